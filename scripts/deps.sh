@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The one list of Debian 12 packages the project needs to build, run and test.
+# Installs only what is missing, so repeated runs are quick.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6.4
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-pdf-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-image-formats-plugins
+  qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins libqt6sql6-sqlite
+  libgl1-mesa-dev libxkbcommon-dev
+  # libraries
+  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libargon2-dev
+  zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # running headless: X server, session bus, keyring, screenshots
+  xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools imagemagick
+  # fonts: CJK text and the icon font
+  fonts-noto-cjk fonts-noto-core fonts-material-design-icons-iconfont
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

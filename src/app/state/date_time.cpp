@@ -1,0 +1,82 @@
+#include "app/state/date_time.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+QString detail::twoDigits(int value) {
+  const QString text = QString::number(value);
+  return text.size() >= 2 ? text : QString(2 - text.size(), u'0') + text;
+}
+
+QString formatTaskDate(const QDate& value) {
+  return QString::number(value.year()) + u'-' + detail::twoDigits(value.month()) + u'-' +
+         detail::twoDigits(value.day());
+}
+
+QString formatTaskDate(const QDateTime& value) { return formatTaskDate(value.date()); }
+
+QString formatTaskTimestamp(const QDateTime& value) {
+  const QTime time = value.time();
+  return formatTaskDate(value.date()) + u' ' + detail::twoDigits(time.hour()) + u':' +
+         detail::twoDigits(time.minute());
+}
+
+QString todayTaskDate() { return formatTaskDate(QDateTime::currentDateTime()); }
+
+QString currentTimestamp() { return formatTaskTimestamp(QDateTime::currentDateTime()); }
+
+QString formatIso8601(const QDateTime& value) {
+  QString year = QString::number(value.date().year());
+  if (year.size() < 4) {
+    year = QString(4 - year.size(), u'0') + year;
+  }
+  const QTime time = value.time();
+  QString out = year + u'-' + detail::twoDigits(value.date().month()) + u'-' +
+                detail::twoDigits(value.date().day()) + u'T' + detail::twoDigits(time.hour()) + u':' +
+                detail::twoDigits(time.minute()) + u':' + detail::twoDigits(time.second()) + u'.' +
+                QStringLiteral("%1").arg(time.msec(), 3, 10, QChar(u'0'));
+  if (value.timeSpec() == Qt::UTC) {
+    out += u'Z';
+  }
+  return out;
+}
+
+QString currentIso8601Local() { return formatIso8601(QDateTime::currentDateTime()); }
+
+QString currentIso8601Utc() { return formatIso8601(QDateTime::currentDateTimeUtc()); }
+
+std::optional<QDateTime> parseIso8601(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral(
+      R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
+  const QRegularExpressionMatch m = pattern.match(text);
+  if (!m.hasMatch()) {
+    return std::nullopt;
+  }
+  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!date.isValid()) {
+    return std::nullopt;
+  }
+  int msec = 0;
+  if (m.capturedLength(7) > 0) {
+    msec = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+  }
+  const int hour = m.capturedLength(4) ? m.captured(4).toInt() : 0;
+  const int minute = m.capturedLength(5) ? m.captured(5).toInt() : 0;
+  const int second = m.capturedLength(6) ? m.captured(6).toInt() : 0;
+  const QTime time(hour, minute, second, msec);
+  if (!time.isValid()) {
+    return std::nullopt;
+  }
+  const QString zone = m.captured(8);
+  if (zone.isEmpty()) {
+    return QDateTime(date, time, Qt::LocalTime);
+  }
+  if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) {
+    return QDateTime(date, time, Qt::UTC);
+  }
+  const QString digits = QString(zone.mid(1)).remove(u':');
+  const int offsetMinutes = digits.left(2).toInt() * 60 + (digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0);
+  const int sign = zone.startsWith(u'-') ? -1 : 1;
+  QDateTime withOffset(date, time, QTimeZone(sign * offsetMinutes * 60));
+  return withOffset.toUTC();
+}

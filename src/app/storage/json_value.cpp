@@ -1,0 +1,96 @@
+#include "app/storage/json_value.h"
+
+#include <cmath>
+
+std::string dumpJson(const Json& value) {
+  return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+QString dumpJsonText(const Json& value) { return QString::fromStdString(dumpJson(value)); }
+
+std::optional<Json> parseJson(const QByteArray& utf8) {
+  Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+  if (parsed.is_discarded()) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+const Json* jsonField(const Json& object, const char* key) {
+  if (!object.is_object()) {
+    return nullptr;
+  }
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+QString readJsonString(const Json& object, const char* key, const QString& fallback) {
+  const Json* value = jsonField(object, key);
+  return value && value->is_string() ? fromJsonString(*value) : fallback;
+}
+
+QString readJsonTrimmed(const Json& object, const char* key, const QString& fallback) {
+  const Json* value = jsonField(object, key);
+  return value && value->is_string() ? fromJsonString(*value).trimmed() : fallback;
+}
+
+bool readJsonBool(const Json& object, const char* key, bool fallback) {
+  const Json* value = jsonField(object, key);
+  return value && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+qint64 readJsonInt(const Json& object, const char* key, qint64 fallback) {
+  const Json* value = jsonField(object, key);
+  if (!value) {
+    return fallback;
+  }
+  if (value->is_number_integer()) {
+    return value->get<qint64>();
+  }
+  if (value->is_number_float()) {
+    const double d = value->get<double>();
+    if (std::isfinite(d) && d >= -9.0e18 && d <= 9.0e18) {
+      return static_cast<qint64>(d);
+    }
+  }
+  return fallback;
+}
+
+double readJsonDouble(const Json& object, const char* key, double fallback) {
+  const Json* value = jsonField(object, key);
+  return value && value->is_number() ? value->get<double>() : fallback;
+}
+
+QStringList readJsonStringList(const Json& object, const char* key) {
+  QStringList out;
+  const Json* value = jsonField(object, key);
+  if (value && value->is_array()) {
+    for (const Json& item : *value) {
+      if (item.is_string()) {
+        out.append(fromJsonString(item));
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<const Json*> readJsonObjectList(const Json& object, const char* key) {
+  std::vector<const Json*> out;
+  const Json* value = jsonField(object, key);
+  if (value && value->is_array()) {
+    for (const Json& item : *value) {
+      if (item.is_object()) {
+        out.push_back(&item);
+      }
+    }
+  }
+  return out;
+}
+
+Json toJsonArray(const QStringList& list) {
+  Json out = Json::array();
+  for (const QString& item : list) {
+    out.push_back(item.toStdString());
+  }
+  return out;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/storage/json_value.h"
+
+// A failed file-system operation: the operating-system error code (errno) and the path.
+class FileSystemError : public std::runtime_error {
+ public:
+  FileSystemError(const QString& operation, const QString& path, int osCode);
+  int osCode() const { return osCode_; }
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+  int osCode_;
+};
+
+// A stored value of the wrong JSON type where the caller needs a text.
+class JsonTypeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file operations shared by every module storage. The plain functions are synchronous
+// and meant for worker threads; the *Async ones run the same work on the file I/O pool.
+class StorageFs {
+ public:
+  using Encoder = std::function<std::string(const Json&)>;
+
+  // Missing, blank, damaged or non-object files all read as an empty object.
+  static Json readJsonIfExists(const QString& file);
+  static QCoro::Task<Json> readJsonIfExistsAsync(const QString& file);
+
+  // Writes only when the encoded text differs from the file's text; returns whether it wrote.
+  static bool writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder = {});
+  static QCoro::Task<bool> writeJsonIfChangedAsync(const QString& file, const Json& map,
+                                                   Encoder encoder = {});
+
+  // Replaces a text file: temporary sibling, flushed to disk, renamed over the target.
+  // The old file survives every failure and the temporary file is removed.
+  static void writeTextFile(const QString& file, const QString& text);
+  static void writeBytesFile(const QString& file, const QByteArray& bytes);
+  static QCoro::Task<void> writeTextFileAsync(const QString& file, const QString& text);
+
+  // As writeTextFile, but serialised per path (case- and separator-insensitive key) and the
+  // final rename retried on transient errors.
+  static void atomicWriteText(const QString& file, const QString& text);
+  static QCoro::Task<void> atomicWriteTextAsync(const QString& file, const QString& text);
+
+  static QString sanitizeFileSystemName(const QString& name,
+                                        const QString& fallback = QStringLiteral("untitled"));
+  // The first free name in folder: "notes.txt", "notes 2.txt", "notes 3.txt"...
+  static QString nextAvailableName(const QString& folder, const QString& name, bool directoryName,
+                                   const QString& excludingName = QString());
+  // The folder named after title under parent; an existing currentFolder is moved there.
+  static QString ensureNamedDirectory(const QString& title, const QString& currentFolder,
+                                      const QString& parent);
+
+  static QString entityName(const QString& path);
+  static QString extensionOf(const QString& name);
+  static QString relativePathFromRoot(const QString& dataRoot, const QString& path);
+
+  static QString readId(const Json& map, const QString& fallback);
+  static QString readString(const Json& map, const char* key, const QString& fallback = QString());
+  static QString readHeaderValue(const QMap<QString, QString>& headers, const QString& key,
+                                 const QString& fallback = QString());
+
+  // The per-path queue key: backslashes become slashes, then lower case.
+  static QString writeQueueKey(const QString& file);
+  static QString temporaryPathFor(const QString& file);
+  static bool isTransientReplaceError(int osCode);
+};
+
+namespace detail {
+// Test seam: called before each file-system step; a non-zero errno makes that step fail.
+enum class FsStep { WriteTemp, Rename };
+using FsFaultInjector = std::function<int(FsStep step, const QString& path)>;
+void setFsFaultInjector(FsFaultInjector injector);
+}  // namespace detail

@@ -1,0 +1,2 @@
+target_link_libraries(${TARGET} PRIVATE VerdalisHost)
+add_dependencies(${TARGET} verdalis)

@@ -1,0 +1,292 @@
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <cerrno>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/storage/io_limiter.h"
+#include "app/storage/path_utils.h"
+#include "app/storage/storage_fs.h"
+#include "support/test_support.h"
+
+namespace {
+
+class FaultGuard {
+ public:
+  explicit FaultGuard(detail::FsFaultInjector injector) { detail::setFsFaultInjector(std::move(injector)); }
+  ~FaultGuard() { detail::setFsFaultInjector({}); }
+};
+
+TEST(ReadJsonIfExists, AnythingButAnObjectReadsAsEmpty) {
+  TempRoot root;
+  writeFileText(root.file("blank.json"), "  \n\t ");
+  writeFileText(root.file("list.json"), "[1, 2]");
+  writeFileText(root.file("broken.json"), "{\"a\": ");
+  writeFileText(root.file("text.json"), "\"hello\"");
+  QDir().mkpath(root.file("folder.json"));
+  for (const char* name : {"missing.json", "blank.json", "list.json", "broken.json", "text.json", "folder.json"}) {
+    const Json value = StorageFs::readJsonIfExists(root.file(name));
+    EXPECT_TRUE(value.is_object() && value.empty()) << name;
+  }
+  writeFileText(root.file("object.json"), "{\"b\": 1, \"a\": [\"x\"]}");
+  Json object = StorageFs::readJsonIfExists(root.file("object.json"));
+  EXPECT_EQ(object.begin().key(), "b");  // file order is kept
+  object["c"] = true;                    // a modifiable copy
+  EXPECT_EQ(object.size(), 3u);
+}
+
+TEST(WriteJsonIfChanged, EqualTextLeavesFileAndMtimeAlone) {
+  TempRoot root;
+  const QString path = root.file("settings/a.json");
+  Json map = {{"zeta", 1}, {"alpha", "中文"}, {"real", 240.0}};
+  EXPECT_TRUE(StorageFs::writeJsonIfChanged(path, map));
+  EXPECT_EQ(readFileText(path), "{\n  \"zeta\": 1,\n  \"alpha\": \"中文\",\n  \"real\": 240.0\n}");
+  const QDateTime before = QFileInfo(path).lastModified();
+  QThread::msleep(20);
+  EXPECT_FALSE(StorageFs::writeJsonIfChanged(path, map));
+  EXPECT_EQ(QFileInfo(path).lastModified(), before);
+  map["zeta"] = 2;
+  EXPECT_TRUE(StorageFs::writeJsonIfChanged(path, map));
+  EXPECT_EQ(StorageFs::readJsonIfExists(path)["zeta"], 2);
+  EXPECT_EQ(folderEntries(root.file("settings")), QStringList{"a.json"});  // no temporary left
+}
+
+TEST(WriteJsonIfChanged, AsyncFormWritesOnce) {
+  TempRoot root;
+  const QString path = root.file("b.json");
+  EXPECT_TRUE(await(StorageFs::writeJsonIfChangedAsync(path, Json{{"k", "v"}})));
+  EXPECT_FALSE(await(StorageFs::writeJsonIfChangedAsync(path, Json{{"k", "v"}})));
+  EXPECT_EQ(await(StorageFs::readJsonIfExistsAsync(path))["k"], "v");
+}
+
+// A write that fails at any step leaves the old file whole and no temporary file behind.
+TEST(CrashSafety, FailedWriteKeepsOldFile) {
+  TempRoot root;
+  const QString path = root.file("data/file.json");
+  StorageFs::writeTextFile(path, "old contents");
+  for (const detail::FsStep failing : {detail::FsStep::WriteTemp, detail::FsStep::Rename}) {
+    FaultGuard guard([failing](detail::FsStep step, const QString&) { return step == failing ? ENOSPC : 0; });
+    EXPECT_THROW(StorageFs::writeTextFile(path, QString(4096, u'n')), FileSystemError);
+    EXPECT_THROW(StorageFs::atomicWriteText(path, QString(4096, u'n')), FileSystemError);
+    EXPECT_THROW(StorageFs::writeJsonIfChanged(path, Json{{"new", true}}), FileSystemError);
+    EXPECT_EQ(readFileText(path), "old contents");
+    EXPECT_EQ(folderEntries(root.file("data")), QStringList{"file.json"});
+  }
+}
+
+TEST(CrashSafety, TemporaryNameIsSiblingWithMicroseconds) {
+  const QString temp = StorageFs::temporaryPathFor("/r/a.json");
+  EXPECT_TRUE(QRegularExpression(R"(^/r/a\.json\.\d{16,}\.tmp$)").match(temp).hasMatch()) << temp.toStdString();
+  EXPECT_NE(temp, StorageFs::temporaryPathFor("/r/a.json"));
+}
+
+TEST(AtomicWriteText, TransientErrorIsRetriedSixTimes) {
+  TempRoot root;
+  const QString path = root.file("a.txt");
+  int attempts = 0;
+  FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+    if (step != detail::FsStep::Rename) return 0;
+    ++attempts;
+    return EIO;  // 5: transient
+  });
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    StorageFs::atomicWriteText(path, "x");
+    FAIL() << "expected a failure";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.osCode(), EIO);
+  }
+  EXPECT_EQ(attempts, 6);
+  EXPECT_GE(timer.elapsed(), 370);
+  EXPECT_TRUE(folderEntries(root.path()).isEmpty());
+}
+
+TEST(AtomicWriteText, FinalErrorFailsAtOnceAndTransientRecovers) {
+  TempRoot root;
+  const QString path = root.file("a.txt");
+  int attempts = 0;
+  {
+    FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+      return step == detail::FsStep::Rename ? (++attempts, EACCES) : 0;  // 13: final
+    });
+    EXPECT_THROW(StorageFs::atomicWriteText(path, "x"), FileSystemError);
+    EXPECT_EQ(attempts, 1);
+  }
+  attempts = 0;
+  FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+    return step == detail::FsStep::Rename && ++attempts < 3 ? EIO : 0;
+  });
+  StorageFs::atomicWriteText(path, "third time");
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(readFileText(path), "third time");
+}
+
+TEST(AtomicWriteText, OneQueuePerCaseInsensitiveKeyInCallOrder) {
+  TempRoot root;
+  QDir().mkpath(root.file("A"));
+  QStringList order;
+  QMutex mutex;
+  // The first write is slowed down; the second must still land after it.
+  FaultGuard guard([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::Rename) {
+      QMutexLocker lock(&mutex);
+      if (order.isEmpty()) QThread::msleep(150);
+      order << path;
+    }
+    return 0;
+  });
+  auto first = StorageFs::atomicWriteTextAsync(root.file("A/x.txt"), "first");
+  auto second = StorageFs::atomicWriteTextAsync(root.file("A/x.txt"), "second");
+  auto third = StorageFs::atomicWriteTextAsync(root.file("A/x.txt"), "third");
+  await(std::move(first));
+  await(std::move(second));
+  await(std::move(third));
+  EXPECT_EQ(order.size(), 3);
+  EXPECT_EQ(readFileText(root.file("A/x.txt")), "third");
+  EXPECT_EQ(StorageFs::writeQueueKey("A\\x.TXT"), StorageFs::writeQueueKey("a/X.txt"));
+}
+
+TEST(AtomicWriteText, FailedWriteDoesNotBlockTheQueue) {
+  TempRoot root;
+  const QString path = root.file("q.txt");
+  bool failOnce = true;
+  FaultGuard guard([&failOnce](detail::FsStep step, const QString&) {
+    if (step == detail::FsStep::WriteTemp && failOnce) {
+      failOnce = false;
+      return ENOSPC;
+    }
+    return 0;
+  });
+  auto failing = StorageFs::atomicWriteTextAsync(path, "lost");
+  auto next = StorageFs::atomicWriteTextAsync(path, "kept");
+  EXPECT_THROW(await(std::move(failing)), FileSystemError);
+  await(std::move(next));
+  EXPECT_EQ(readFileText(path), "kept");
+}
+
+TEST(SanitizeFileSystemName, Table) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"a/b:c", "a_b_c"},
+      {"one\t\ntwo", "one two"},
+      {"   ", "untitled"},
+      {"  <>:\"/\\|?*  ", "_________"},
+      {"周 报   草稿", "周 报 草稿"},
+      {"ok.name", "ok.name"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(StorageFs::sanitizeFileSystemName(input), expected) << input.toStdString();
+  }
+  EXPECT_EQ(StorageFs::sanitizeFileSystemName(" ", "未命名"), "未命名");
+}
+
+TEST(NextAvailableName, Table) {
+  TempRoot root;
+  writeFileText(root.file("notes.txt"), "");
+  writeFileText(root.file("notes 2.txt"), "");
+  QDir().mkpath(root.file("draft.final"));
+  QDir().mkpath(root.file("plan"));
+  writeFileText(root.file("notes 2"), "");
+  struct Case {
+    QString name;
+    bool directory;
+    QString excluding;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"notes.txt", false, {}, "notes 3.txt"},
+      {"draft.final", true, {}, "draft.final 2"},
+      {"plan", true, "plan", "plan"},
+      {"fresh.md", false, {}, "fresh.md"},
+      {"notes", true, {}, "notes"},
+      {"notes 2", true, {}, "notes 2 2"},  // a file blocks a folder name too
+      {"plan", true, "plan 2", "plan 2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StorageFs::nextAvailableName(root.path(), c.name, c.directory, c.excluding), c.expected)
+        << c.name.toStdString();
+  }
+}
+
+TEST(EnsureNamedDirectory, CreatesMovesAndKeeps) {
+  TempRoot root;
+  const QString created = StorageFs::ensureNamedDirectory("Board: A", QString(), root.path());
+  EXPECT_EQ(created, root.file("Board_ A"));
+  EXPECT_TRUE(QFileInfo(created).isDir());
+  writeFileText(created + "/meta.json", "{}");
+  const QString moved = StorageFs::ensureNamedDirectory("Renamed", created, root.path());
+  EXPECT_EQ(moved, root.file("Renamed"));
+  EXPECT_TRUE(QFileInfo(moved + "/meta.json").exists());
+  EXPECT_FALSE(QFileInfo(created).exists());
+  EXPECT_EQ(StorageFs::ensureNamedDirectory("Renamed", moved, root.path()), moved);
+  const QString gone = root.file("vanished");
+  EXPECT_EQ(StorageFs::ensureNamedDirectory("Other", gone, root.path()), gone);
+  EXPECT_TRUE(QFileInfo(gone).isDir());
+}
+
+TEST(PathHelpers, Table) {
+  EXPECT_EQ(StorageFs::extensionOf(".gitignore"), "");
+  EXPECT_EQ(StorageFs::extensionOf("name."), "");
+  EXPECT_EQ(StorageFs::extensionOf("a.b.c"), ".c");
+  EXPECT_EQ(StorageFs::extensionOf("a.tar.gz"), ".gz");
+  EXPECT_EQ(StorageFs::extensionOf("plain"), "");
+  EXPECT_EQ(PathUtils::join("root/", "/x/"), "root/x");
+  EXPECT_EQ(PathUtils::join("", "x"), "x");
+  EXPECT_EQ(PathUtils::join("root", "/"), "root");
+  EXPECT_EQ(PathUtils::join("/", "x"), "/x");
+  EXPECT_EQ(PathUtils::trimTrailingSeparators("/"), "/");
+  EXPECT_EQ(PathUtils::trimTrailingSeparators("\\"), "\\");
+  EXPECT_EQ(PathUtils::trimTrailingSeparators("C:/"), "C:/");
+  EXPECT_EQ(PathUtils::trimTrailingSeparators("a//"), "a");
+  EXPECT_EQ(PathUtils::trimTrailingSeparators("  "), "");
+  EXPECT_EQ(StorageFs::relativePathFromRoot("/r", "/r/a/b"), "a/b");
+  EXPECT_EQ(StorageFs::relativePathFromRoot("/r", "/rx/a"), "/rx/a");
+  EXPECT_EQ(StorageFs::relativePathFromRoot("\\r", "\\r\\a"), "a");
+  EXPECT_TRUE(PathUtils::isAbsolute("\\\\server\\share"));
+  EXPECT_TRUE(PathUtils::isAbsolute("C:\\x"));
+  EXPECT_TRUE(PathUtils::isAbsolute("/home/x"));
+  EXPECT_FALSE(PathUtils::isAbsolute("relative/x"));
+  EXPECT_EQ(StorageFs::entityName("a/b/"), "b");
+  EXPECT_EQ(StorageFs::entityName("a\\b\\c.txt"), "c.txt");
+  EXPECT_TRUE(PathUtils::isInside("/r/notes", "/r/notes/a/../b"));
+  EXPECT_FALSE(PathUtils::isInside("/r/notes", "/r/notes/../x"));
+  EXPECT_FALSE(PathUtils::isInside("/r/notes", "/r/notesx"));
+}
+
+TEST(ReadId, TextOrAbsentElseError) {
+  EXPECT_EQ(StorageFs::readId(Json{{"id", "  a-1 "}}, "fb"), "a-1");
+  EXPECT_EQ(StorageFs::readId(Json{{"id", "  "}}, "fb"), "fb");
+  EXPECT_EQ(StorageFs::readId(Json::object(), "fb"), "fb");
+  EXPECT_THROW(StorageFs::readId(Json{{"id", 5}}, "fb"), JsonTypeError);
+  EXPECT_EQ(StorageFs::readString(Json{{"title", " T "}}, "title"), "T");
+  EXPECT_EQ(StorageFs::readHeaderValue({{"url", " https://x "}}, "url"), "https://x");
+  EXPECT_EQ(StorageFs::readHeaderValue({}, "url", "none"), "none");
+}
+
+TEST(IoLimiter, ThirtyThirdTaskWaitsForTheFirstToEnd) {
+  IoLimiter limiter(32);
+  std::vector<QCoro::Task<int>> tasks;
+  int started = 0;
+  for (int i = 0; i < 33; ++i) {
+    tasks.push_back(limiter.run<int>([&started, i]() -> QCoro::Task<int> {
+      ++started;
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.start(i == 0 ? 20 : 200);
+      co_await timer;
+      co_return i;
+    }));
+  }
+  EXPECT_EQ(started, 32);
+  EXPECT_EQ(limiter.waiting(), 1);
+  EXPECT_EQ(await(std::move(tasks[0])), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(started, 33);
+  for (int i = 1; i < 33; ++i) {
+    EXPECT_EQ(await(std::move(tasks[i])), i);
+  }
+  EXPECT_EQ(limiter.running(), 0);
+}
+
+}  // namespace
