@@ -36,6 +36,24 @@ TEST(ReadJsonIfExists, AnythingButAnObjectReadsAsEmpty) {
   EXPECT_EQ(object.size(), 3u);
 }
 
+TEST(ReadJsonKeepingDamaged, DamagedFileIsCopiedAsideBeforeAnyWrite) {
+  TempRoot root;
+  writeFileText(root.file("ok.json"), "{\"a\": 1}");
+  writeFileText(root.file("bad.json"), "{\"events\": [ broken");
+  writeFileText(root.file("blank.json"), "   ");
+  EXPECT_EQ(StorageFs::readJsonKeepingDamaged(root.file("ok.json")).value["a"], 1);
+  EXPECT_TRUE(StorageFs::readJsonKeepingDamaged(root.file("ok.json")).keptAsidePath.isEmpty());
+  EXPECT_TRUE(StorageFs::readJsonKeepingDamaged(root.file("blank.json")).keptAsidePath.isEmpty());
+  EXPECT_TRUE(StorageFs::readJsonKeepingDamaged(root.file("missing.json")).keptAsidePath.isEmpty());
+  const auto bad = StorageFs::readJsonKeepingDamaged(root.file("bad.json"));
+  EXPECT_TRUE(bad.value.empty());
+  ASSERT_FALSE(bad.keptAsidePath.isEmpty());
+  EXPECT_TRUE(bad.keptAsidePath.startsWith(root.file("bad.json.corrupt-")));
+  EXPECT_EQ(readFileText(bad.keptAsidePath), "{\"events\": [ broken");
+  const auto again = StorageFs::readJsonKeepingDamaged(root.file("bad.json"));
+  EXPECT_NE(again.keptAsidePath, bad.keptAsidePath);  // a second copy never overwrites the first
+}
+
 TEST(WriteJsonIfChanged, EqualTextLeavesFileAndMtimeAlone) {
   TempRoot root;
   const QString path = root.file("settings/a.json");

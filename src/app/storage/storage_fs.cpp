@@ -1,5 +1,6 @@
 #include "app/storage/storage_fs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +247,42 @@ Json StorageFs::readJsonIfExists(const QString& file) {
 }
 
 // GCC 12 destroys temporaries inside a co_await expression twice: tasks are named first.
+StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file) {
+  JsonRead result{Json::object(), QString()};
+  const QFileInfo info(file);
+  if (!info.exists() || info.isDir()) {
+    return result;
+  }
+  QFile handle(file);
+  if (!handle.open(QIODevice::ReadOnly)) {
+    result.keptAsidePath = keepAside(file);
+    return result;
+  }
+  const QByteArray bytes = handle.readAll();
+  if (bytes.trimmed().isEmpty()) {
+    return result;
+  }
+  std::optional<Json> parsed = parseJson(bytes);
+  if (!parsed || !parsed->is_object()) {
+    result.keptAsidePath = keepAside(file);
+    return result;
+  }
+  result.value = std::move(*parsed);
+  return result;
+}
+
+QString StorageFs::keepAside(const QString& file) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = file + QStringLiteral(".corrupt-") + stamp;
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    target = file + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+  }
+  if (!QFile::copy(file, target)) {
+    throw FileSystemError(QStringLiteral("keep aside"), file, errno ? errno : EIO);
+  }
+  return target;
+}
+
 QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(const QString& file) {
   auto task = runOn(fileIoPool(), [file] { return readJsonIfExists(file); });
   co_return co_await std::move(task);

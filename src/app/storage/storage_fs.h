@@ -37,6 +37,16 @@ class StorageFs {
   static Json readJsonIfExists(const QString& file);
   static QCoro::Task<Json> readJsonIfExistsAsync(const QString& file);
 
+  // As readJsonIfExists, but a file that exists with content that is no JSON object is first
+  // copied aside (keepAside) so a later write over it cannot lose the user's bytes.
+  struct JsonRead {
+    Json value;
+    QString keptAsidePath;  // set when the file was unreadable and has been copied aside
+  };
+  static JsonRead readJsonKeepingDamaged(const QString& file);
+  // Copies file to "<file>.corrupt-<yyyyMMdd-HHmmss>" (made unique) and returns that path.
+  static QString keepAside(const QString& file);
+
   // Writes only when the encoded text differs from the file's text; returns whether it wrote.
   static bool writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder = {});
   static QCoro::Task<bool> writeJsonIfChangedAsync(const QString& file, const Json& map,
