@@ -46,12 +46,13 @@ std::optional<std::pair<int, int>> parseClockTime(const QString& text) {
   return std::make_pair(hour, minute);
 }
 
+// The calendar date a date or date-time text names, as written (a zone does not move it).
 std::optional<QDate> parseDate(const QString& text) {
   const std::optional<QDateTime> parsed = parseIso8601(text);
   if (!parsed) {
     return std::nullopt;
   }
-  return parsed->toLocalTime().date();
+  return parsed->date();
 }
 
 }  // namespace
