@@ -9,35 +9,10 @@
 #include "app/diagnostics/diagnostic_exporter.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/diagnostics/diagnostic_startup.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 namespace {
-
-// Sets an environment variable for one scope and restores the old value after it.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, std::optional<QByteArray> value) : name_(name) {
-    if (qEnvironmentVariableIsSet(name)) {
-      old_ = qgetenv(name);
-    }
-    if (value) {
-      qputenv(name, *value);
-    } else {
-      qunsetenv(name);
-    }
-  }
-  ~EnvGuard() {
-    if (old_) {
-      qputenv(name_, *old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
 
 // A clock the test moves by hand: "ts", the session id and the stopwatch all read it.
 struct ManualClock {
