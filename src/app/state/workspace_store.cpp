@@ -110,25 +110,8 @@ void WorkspaceStore::rememberRoot(const QString& path) {
   remembered = path;
 }
 
-Json WorkspaceStore::readLauncherConfigJson() {
-  const QString file = launcherConfigFile();
-  if (!QFileInfo(file).isFile()) {
-    return Json::object();
-  }
-  QFile handle(file);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    return Json::object();
-  }
-  const QByteArray bytes = handle.readAll();
-  if (bytes.trimmed().isEmpty()) {
-    return Json::object();
-  }
-  std::optional<Json> parsed = parseJson(bytes);
-  if (!parsed || !parsed->is_object()) {
-    return Json::object();
-  }
-  return std::move(*parsed);
-}
+// A missing, blank, damaged or non-object file reads as an empty map.
+Json WorkspaceStore::readLauncherConfigJson() { return StorageFs::readJsonIfExists(launcherConfigFile()); }
 
 void WorkspaceStore::writeJsonFile(const QString& file, const Json& map) {
   StorageFs::writeTextFile(file, dumpJsonText(map));
