@@ -247,8 +247,9 @@ Json StorageFs::readJsonIfExists(const QString& file) {
 }
 
 // GCC 12 destroys temporaries inside a co_await expression twice: tasks are named first.
-StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file) {
-  JsonRead result{Json::object(), QString()};
+StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonShape shape) {
+  const bool wantArray = shape == JsonShape::Array;
+  JsonRead result{wantArray ? Json::array() : Json::object(), QString()};
   const QFileInfo info(file);
   if (!info.exists() || info.isDir()) {
     return result;
@@ -263,7 +264,7 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file) {
     return result;
   }
   std::optional<Json> parsed = parseJson(bytes);
-  if (!parsed || !parsed->is_object()) {
+  if (!parsed || (wantArray ? !parsed->is_array() : !parsed->is_object())) {
     result.keptAsidePath = keepAside(file);
     return result;
   }
