@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "app/storage/json_shape.h"
+
 namespace {
 
 template <typename T>
-Json recordsToJson(const SharedList<T>& records) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(listItems(records).size());
-  for (const T& record : listItems(records)) array.push_back(record.toJson());
-  return array;
+Json listToJson(const SharedList<T>& records) {
+  return recordsToJson(listItems(records));
 }
 
 Json routesToJson(const std::vector<WorkspaceRoute>& routes) {
@@ -87,28 +86,28 @@ Json WorkspaceState::toJson() const {
   json["openFolders"] = textsToJson(openFolders);
   json["storage"] = storage.toJson();
   json["preferences"] = preferences.toJson();
-  json["workspaces"] = recordsToJson(workspaces);
-  json["navSpaces"] = recordsToJson(navSpaces);
-  json["passwordVaults"] = recordsToJson(passwordVaults);
-  json["folders"] = recordsToJson(folders);
-  json["notes"] = recordsToJson(notes);
-  json["trashFolders"] = recordsToJson(trashFolders);
-  json["trashNotes"] = recordsToJson(trashNotes);
-  json["events"] = recordsToJson(events);
+  json["workspaces"] = listToJson(workspaces);
+  json["navSpaces"] = listToJson(navSpaces);
+  json["passwordVaults"] = listToJson(passwordVaults);
+  json["folders"] = listToJson(folders);
+  json["notes"] = listToJson(notes);
+  json["trashFolders"] = listToJson(trashFolders);
+  json["trashNotes"] = listToJson(trashNotes);
+  json["events"] = listToJson(events);
   json["scheduleCategories"] = textsToJson(scheduleCategories);
-  json["navCategories"] = recordsToJson(navCategories);
-  json["itToolCategories"] = recordsToJson(itToolCategories);
-  json["passwordEntries"] = recordsToJson(passwordEntries);
-  json["canvasWorkspaces"] = recordsToJson(canvasWorkspaces);
-  json["stickyNotes"] = recordsToJson(stickyNotes);
+  json["navCategories"] = listToJson(navCategories);
+  json["itToolCategories"] = listToJson(itToolCategories);
+  json["passwordEntries"] = listToJson(passwordEntries);
+  json["canvasWorkspaces"] = listToJson(canvasWorkspaces);
+  json["stickyNotes"] = listToJson(stickyNotes);
   json["stickyViewport"] = stickyViewport.toJson();
-  json["resourceNamespaces"] = recordsToJson(resourceNamespaces);
-  json["resourceHosts"] = recordsToJson(resourceHosts);
-  json["resources"] = recordsToJson(resources);
-  json["resourcePorts"] = recordsToJson(resourcePorts);
-  json["resourcePortPlans"] = recordsToJson(resourcePortPlans);
-  json["resourceRedisDatabasePlans"] = recordsToJson(resourceRedisDatabasePlans);
-  json["resourceRedisDatabaseUsages"] = recordsToJson(resourceRedisDatabaseUsages);
+  json["resourceNamespaces"] = listToJson(resourceNamespaces);
+  json["resourceHosts"] = listToJson(resourceHosts);
+  json["resources"] = listToJson(resources);
+  json["resourcePorts"] = listToJson(resourcePorts);
+  json["resourcePortPlans"] = listToJson(resourcePortPlans);
+  json["resourceRedisDatabasePlans"] = listToJson(resourceRedisDatabasePlans);
+  json["resourceRedisDatabaseUsages"] = listToJson(resourceRedisDatabaseUsages);
   json["resourceTopologyPositions"] = resourceTopologyPositionsToJson(listItems(resourceTopologyPositions));
   json["resourceNamespace"] = ::toJson(resourceNamespace);
   json["resourceManagementSection"] = ::toJson(resourceManagementSection);

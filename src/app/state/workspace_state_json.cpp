@@ -2,12 +2,9 @@
 
 #include <exception>
 
-namespace {
+#include "app/storage/json_shape.h"
 
-// A list item as text: a text as it is, any other value in its JSON spelling (5 -> "5").
-QString jsonItemText(const Json& item) {
-  return item.is_string() ? fromJsonString(item) : QString::fromStdString(item.dump());
-}
+namespace {
 
 template <typename T>
 bool canReadRecord(const Json& item) {
@@ -66,7 +63,7 @@ std::optional<QStringList> readTexts(const Json& json, const char* key) {
   const Json* value = jsonField(json, key);
   if (!value || !value->is_array()) return std::nullopt;
   QStringList texts;
-  for (const Json& item : *value) texts.append(jsonItemText(item));
+  for (const Json& item : *value) texts.append(jsonTextForm(item));
   return texts;
 }
 
