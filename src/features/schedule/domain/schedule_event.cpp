@@ -46,13 +46,15 @@ std::optional<std::pair<int, int>> parseClockTime(const QString& text) {
   return std::make_pair(hour, minute);
 }
 
-// The calendar date a date or date-time text names, as written (a zone does not move it).
+// The calendar date a date or date-time text names, as written. Taken from the text itself
+// because the reader turns an offset into UTC, which can move the time to another day.
 std::optional<QDate> parseDate(const QString& text) {
-  const std::optional<QDateTime> parsed = parseIso8601(text);
-  if (!parsed) {
+  if (!parseIso8601(text)) {
     return std::nullopt;
   }
-  return parsed->date();
+  static const QRegularExpression datePart(QStringLiteral(R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2}))"));
+  const QRegularExpressionMatch match = datePart.match(text);
+  return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
 }
 
 }  // namespace
