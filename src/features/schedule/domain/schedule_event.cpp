@@ -15,7 +15,7 @@ constexpr const char* kTextKeys[] = {"id", "seriesId", "linkedTaskId", "reminder
 constexpr const char* kBoolKeys[] = {"generated", "cancelled", "recurrenceException", "done",
                                      "autoCompleteWhenPastEnd", "allDay"};
 
-const QString kDefaultStart = QStringLiteral("09:00");
+QString defaultStart() { return QStringLiteral("09:00"); }
 
 // A text value, or nothing when the key is absent, null or holds another kind of value.
 std::optional<QString> optionalText(const Json& json, const char* key) {
@@ -175,11 +175,11 @@ QString normalizeScheduleEventTime(const QString& value, bool allDay) {
   }
   const QString text = value.trimmed();
   if (text.isEmpty()) {
-    return kDefaultStart;
+    return defaultStart();
   }
   const auto clock = parseClockTime(text);
   if (!clock) {
-    return kDefaultStart;
+    return defaultStart();
   }
   return detail::twoDigits(clock->first) + u':' + detail::twoDigits(clock->second);
 }
