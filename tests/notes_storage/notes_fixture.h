@@ -68,6 +68,17 @@ inline Json imageAttachment(const QString& path) {
   return Json{{"custom", wrapper.dump()}};
 }
 
+// An entry as the scan would describe the file at id (kind from its name).
+inline NoteEntry entryFor(const QString& id) {
+  NoteEntry entry;
+  entry.id = entry.relativePath = id;
+  entry.fileName = notes_fs::ownName(id);
+  entry.extension = StorageFs::extensionOf(entry.fileName);
+  entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
+  entry.kind = notes_fs::entryKindForFileName(entry.fileName);
+  return entry;
+}
+
 inline const NoteEntry* findNote(const std::vector<NoteEntry>& list, const QString& id) {
   for (const NoteEntry& entry : list) {
     if (entry.id == id) return &entry;
