@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include "app/platform/host_channels.h"
@@ -15,13 +16,35 @@ HostAnswer callWindow(HostChannels& channels, const QString& method, std::option
   return await(channels.callHost("orvik.windowControl", {method, std::move(arguments)}));
 }
 
-TEST(MainHostWindow, RegistersTheFiveChannelsInOrder) {
+TEST(MainHostWindow, RegistersTheFiveChannelsInOrderForItsLifetime) {
   HostChannels channels;
+  {
+    MainHostWindow window;
+    window.registerChannels(channels);
+    EXPECT_EQ(channels.hostChannelNames(),
+              (QStringList{"orvik.directoryPicker", "orvik.windowControl", "orvik.systemNotifications",
+                           "orvik.passwordSecureStore", "orvik.systemFileLauncher"}));
+  }
+  EXPECT_TRUE(channels.hostChannelNames().isEmpty());
+  EXPECT_TRUE(callWindow(channels, "closeMainWindow", std::nullopt).isNotImplemented());
+}
+
+// Only the exact value "1" places the window for screenshots, inside the screen's free area.
+TEST(MainHostWindow, ScreenshotModeNeedsExactlyOne) {
+  for (const auto& [value, enabled] : std::vector<std::pair<QByteArray, bool>>{
+           {"1", true}, {" 1", false}, {"true", false}, {"", false}}) {
+    SCOPED_TRACE(value.toStdString());
+    qputenv("ORVIK_SCREENSHOT_MODE", value);
+    MainHostWindow window;
+    EXPECT_EQ(window.screenshotModeEnabled(), enabled);
+  }
+  qunsetenv("ORVIK_SCREENSHOT_MODE");
   MainHostWindow window;
-  window.registerChannels(channels);
-  EXPECT_EQ(channels.hostChannelNames(),
-            (QStringList{"orvik.directoryPicker", "orvik.windowControl", "orvik.systemNotifications",
-                         "orvik.passwordSecureStore", "orvik.systemFileLauncher"}));
+  window.show();
+  window.placeForScreenshot();
+  const QRect visible = window.screen()->availableGeometry();
+  EXPECT_EQ(window.geometry().size(), visible.size() - QSize(56, 48));
+  EXPECT_EQ(window.geometry().center(), visible.center());
 }
 
 // Closing hides the window and the program keeps running; zoom switches maximised and normal.
