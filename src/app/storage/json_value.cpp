@@ -94,3 +94,21 @@ Json toJsonArray(const QStringList& list) {
   }
   return out;
 }
+
+std::optional<QString> readJsonOptionalString(const Json& object, const char* key) {
+  const Json* value = jsonField(object, key);
+  if (!value || !value->is_string()) {
+    return std::nullopt;
+  }
+  return fromJsonString(*value);
+}
+
+bool jsonFieldIsText(const Json& object, const char* key) {
+  const Json* value = jsonField(object, key);
+  return value && value->is_string();
+}
+
+bool jsonFieldIsTextOrAbsent(const Json& object, const char* key) {
+  const Json* value = jsonField(object, key);
+  return !value || value->is_null() || value->is_string();
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 // Every data file is an ordered_json document: keys keep the order they were written in.
@@ -32,3 +33,9 @@ QStringList readJsonStringList(const Json& object, const char* key);
 std::vector<const Json*> readJsonObjectList(const Json& object, const char* key);
 
 Json toJsonArray(const QStringList& list);
+
+// The text under key, or none when the key is missing or holds another type.
+std::optional<QString> readJsonOptionalString(const Json& object, const char* key);
+// Type checks for the records' canReadJson: a text; a text, null or nothing.
+bool jsonFieldIsText(const Json& object, const char* key);
+bool jsonFieldIsTextOrAbsent(const Json& object, const char* key);

@@ -37,13 +37,15 @@ class StorageFs {
   static Json readJsonIfExists(const QString& file);
   static QCoro::Task<Json> readJsonIfExistsAsync(const QString& file);
 
-  // As readJsonIfExists, but a file that exists with content that is no JSON object is first
-  // copied aside (keepAside) so a later write over it cannot lose the user's bytes.
+  // As readJsonIfExists, but a file that exists with content that is no JSON value of the
+  // expected shape is first copied aside (keepAside) so a later write over it cannot lose the
+  // user's bytes. Missing, blank or damaged files read as an empty value of that shape.
+  enum class JsonShape { Object, Array };
   struct JsonRead {
     Json value;
     QString keptAsidePath;  // set when the file was unreadable and has been copied aside
   };
-  static JsonRead readJsonKeepingDamaged(const QString& file);
+  static JsonRead readJsonKeepingDamaged(const QString& file, JsonShape shape = JsonShape::Object);
   // Copies file to "<file>.corrupt-<yyyyMMdd-HHmmss>" (made unique) and returns that path.
   static QString keepAside(const QString& file);
 

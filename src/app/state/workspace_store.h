@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/storage/json_value.h"
+
+// The launcher file outside the data root, and the data root's own structure.
+// Every operation that touches a file is a task; launcher-file reads and writes run one after
+// another on their own queue, so two overlapping writes never lose each other's keys.
+class WorkspaceStore {
+ public:
+  // The nine folders of a new root, in the order they are created.
+  static const QStringList& rootFolders();
+  // The six of them a root must hold to be accepted.
+  static const QStringList& requiredRootFolders();
+
+  // Launcher values; none when missing, blank or not a text.
+  static QCoro::Task<std::optional<QString>> configuredRootPath();
+  static QCoro::Task<std::optional<QString>> validConfiguredRootPath();
+  static QCoro::Task<std::optional<QString>> configuredRootBookmarkBase64();
+  static QCoro::Task<std::optional<QString>> configuredUpdateManifestUrl();
+  static QCoro::Task<std::optional<QDateTime>> configuredLastUpdateCheckAt();
+
+  // Creates the root's structure, then stores "rootPath" and the bookmark (a blank bookmark
+  // removes the key). A failure while creating folders leaves the launcher file unchanged.
+  static QCoro::Task<void> configureRoot(QString path, std::optional<QString> bookmarkBase64);
+  // Stores "rootPath" and the bookmark without touching any folder.
+  static QCoro::Task<void> saveConfiguredRootAccess(QString path, std::optional<QString> bookmarkBase64);
+  static QCoro::Task<void> configureUpdateManifestUrl(std::optional<QString> url);
+  static QCoro::Task<void> recordLastUpdateCheckAt(QDateTime at);
+
+  static QString suggestedRootPath();
+  static QCoro::Task<bool> isRootStructurallyValid(QString path);
+  static QCoro::Task<void> ensureRootStructure(QString path);
+  static QString sanitizeRootPathForPrompt(const QString& path);
+  static bool isLikelyHiddenContainerPath(const QString& path);
+
+  // Synchronous forms for code that already runs on a worker thread.
+  static bool isRootStructurallyValidNow(const QString& path);
+  static void ensureRootStructureNow(const QString& path);
+  // The root most recently read or written through the launcher file, if any.
+  static std::optional<QString> rememberedRootPath();
+
+ private:
+  static QString normalizeRootPath(const QString& path);
+  static QString launcherConfigFile();
+  static Json readLauncherConfigJson();
+  static void writeLauncherConfigJson(const Json& map);
+  static void writeConfiguredRoot(const QString& normalizedPath, const std::optional<QString>& bookmark);
+  static void writeJsonFile(const QString& file, const Json& map);
+  static std::optional<QString> launcherText(const char* key);
+  static std::optional<QString> configuredRootPathNow();
+  static void rememberRoot(const QString& path);
+};

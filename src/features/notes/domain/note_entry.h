@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/storage/json_value.h"
+#include "app/storage/storage_fs.h"  // JsonTypeError
+#include "features/notes/domain/note_entry_kind.h"
+
+// The id of the notes folder itself, used as folderId of top-level files.
+inline const QString kNotesRootId = QStringLiteral("__notes_root__");
+
+// One file of the notes tree. id and relativePath are the file's data-root-relative path.
+struct NoteEntry {
+  QString id;
+  QString folderId;
+  QString title;  // file name without extension
+  QString relativePath;
+  QString fileName;
+  QString extension;  // with its dot, in its own case; empty when none
+  NoteEntryKind kind = NoteEntryKind::nativeNote;
+  QString content;  // empty for a binary file
+  QString createdAt;  // "yyyy-MM-dd HH:mm"
+  QString updatedAt;
+  bool starred = false;
+  QStringList tags;
+  QString trashedAt;  // empty outside the trash
+
+  // Replaces the content and the update label, keeps everything else.
+  NoteEntry copyWith(const QString& newContent, const QString& newUpdatedAt) const;
+
+  Json toJson() const;
+  // Throws JsonTypeError when "id", "folderId", "title", "content" or "updatedAt" is not a
+  // text, "starred" not a boolean or "tags" not a list; other fields get defaults.
+  static NoteEntry fromJson(const Json& json);
+
+  bool operator==(const NoteEntry&) const = default;
+};

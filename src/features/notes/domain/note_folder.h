@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "app/storage/json_value.h"
+#include "app/storage/storage_fs.h"  // JsonTypeError
+
+// One directory of the notes tree, identified by its data-root-relative path.
+struct NoteFolder {
+  QString id;
+  QString name;
+  std::optional<QString> parentId;  // none at the top level and at the top of the trash
+  QString createdAt;
+  QString trashedAt;  // empty outside the trash
+
+  Json toJson() const;
+  // Throws JsonTypeError when "id" or "name" is not a text.
+  static NoteFolder fromJson(const Json& json);
+
+  bool operator==(const NoteFolder&) const = default;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+// The records of the notes tree held by the workspace state.
+#include "features/notes/domain/note_entry.h"
+#include "features/notes/domain/note_entry_kind.h"
+#include "features/notes/domain/note_folder.h"

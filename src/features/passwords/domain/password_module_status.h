@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "features/passwords/domain/password_entry.h"
+#include "features/passwords/domain/password_vault.h"
+
+// Whether the data root holds the secure store; the index names it "kdbx-vaults".
+enum class PasswordStorageMode { none, kdbxVaults };
+
+QString toStorageName(PasswordStorageMode mode);
+// "kdbx-vaults" (trimmed) gives kdbxVaults, anything else none.
+PasswordStorageMode passwordStorageModeFromStorageName(const QString& name);
+
+// What an inspection of the store finds; the passwords route picks its page by it.
+struct PasswordModuleStatus {
+  PasswordStorageMode mode = PasswordStorageMode::none;
+  bool needsMigration = false;  // older layout present, no secure store yet
+  bool unlocked = false;        // the module session holds the master password
+};
+
+// The vaults and entries one read of the module's files returns.
+struct PasswordsSnapshot {
+  std::vector<PasswordVault> vaults;
+  std::vector<PasswordEntry> entries;
+};

@@ -1,0 +1,107 @@
+#include "features/schedule/infrastructure/schedule_storage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "app/storage/path_utils.h"
+#include "app/storage/ensure_folder.h"
+#include "app/storage/storage_fs.h"
+#include "features/schedule/domain/schedule_category.h"
+
+namespace {
+
+void ensureScheduleFolder(const QString& root) { ensureFolder(PathUtils::join(root, QStringLiteral("schedule"))); }
+
+void writeArray(const QString& file, const Json& array) {
+  StorageFs::writeTextFile(file, dumpJsonText(array));
+}
+
+// A schedule file's list. A missing file gets the fallback written; a blank one is an empty
+// list. A file that is no JSON array, or whose array decode rejects, is copied aside first
+// and the fallback is used, so the rewrite of the next persist cannot lose the user's data.
+template <typename List>
+List readArrayFile(const QString& root, const QString& file, const List& fallback, QStringList& keptAside,
+                   const std::function<std::optional<List>(const Json&)>& decode,
+                   const std::function<void(const List&)>& writeFallback) {
+  ensureScheduleFolder(root);
+  if (!QFileInfo::exists(file)) {
+    writeFallback(fallback);
+    return fallback;
+  }
+  const StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file, StorageFs::JsonShape::Array);
+  if (!stored.keptAsidePath.isEmpty()) {
+    keptAside.append(stored.keptAsidePath);
+    return fallback;
+  }
+  std::optional<List> decoded = decode(stored.value);
+  if (!decoded) {
+    keptAside.append(StorageFs::keepAside(file));
+    return fallback;
+  }
+  return std::move(*decoded);
+}
+
+QString elementText(const Json& element) {
+  return element.is_string() ? fromJsonString(element) : QString::fromStdString(element.dump());
+}
+
+}  // namespace
+
+QString ScheduleStorage::eventsFile(const QString& root) {
+  return PathUtils::join(root, QStringLiteral("schedule"), QStringLiteral("events.json"));
+}
+
+QString ScheduleStorage::categoriesFile(const QString& root) {
+  return PathUtils::join(root, QStringLiteral("schedule"), QStringLiteral("categories.json"));
+}
+
+ScheduleEventsRead ScheduleStorage::read(const QString& root, const std::vector<ScheduleEvent>& fallback) {
+  ScheduleEventsRead result;
+  result.events = readArrayFile<std::vector<ScheduleEvent>>(
+      root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths,
+      [](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
+        std::vector<ScheduleEvent> events;
+        for (const Json& element : array) {
+          if (!element.is_object()) {
+            continue;
+          }
+          if (!ScheduleEvent::canReadJson(element)) {
+            return std::nullopt;  // one unreadable record discards the file's list
+          }
+          events.push_back(ScheduleEvent::fromJson(element));
+        }
+        return sortScheduleEvents(events);
+      },
+      [&root](const std::vector<ScheduleEvent>& events) { write(root, events); });
+  return result;
+}
+
+void ScheduleStorage::write(const QString& root, const std::vector<ScheduleEvent>& events) {
+  Json array = Json::array();
+  for (const ScheduleEvent& event : sortScheduleEvents(events)) {
+    array.push_back(event.toJson());
+  }
+  writeArray(eventsFile(root), array);
+}
+
+ScheduleCategoriesRead ScheduleStorage::readCategories(const QString& root, const QStringList& fallback) {
+  ScheduleCategoriesRead result;
+  result.categories = readArrayFile<QStringList>(
+      root, categoriesFile(root), normalizeScheduleCategories(fallback), result.keptAsidePaths,
+      [](const Json& array) -> std::optional<QStringList> {
+        QStringList entries;
+        for (const Json& element : array) {
+          entries.append(elementText(element));
+        }
+        return normalizeScheduleCategories(entries);
+      },
+      [&root](const QStringList& entries) { writeCategories(root, entries); });
+  return result;
+}
+
+void ScheduleStorage::writeCategories(const QString& root, const QStringList& entries) {
+  writeArray(categoriesFile(root), toJsonArray(normalizeScheduleCategories(entries)));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "features/schedule/domain/schedule_event.h"
+
+struct ScheduleEventsRead {
+  std::vector<ScheduleEvent> events;  // in schedule order
+  QStringList keptAsidePaths;         // copies of an unreadable events file, for the log
+};
+
+struct ScheduleCategoriesRead {
+  QStringList categories;       // normalised category entries
+  QStringList keptAsidePaths;   // copies of an unreadable categories file, for the log
+};
+
+// "schedule/events.json" and "schedule/categories.json" under a data root. Synchronous: the
+// store calls these one at a time on the root I/O worker. Both files are rewritten whole on
+// every write. A file that cannot be used is copied aside before the fallback list is
+// returned, so the next write cannot destroy the user's only copy.
+class ScheduleStorage {
+ public:
+  // Missing file: the fallback, sorted, is written and returned. Blank file: no events.
+  // Not an array, not JSON, or an unreadable record: the sorted fallback.
+  static ScheduleEventsRead read(const QString& root, const std::vector<ScheduleEvent>& fallback);
+  static void write(const QString& root, const std::vector<ScheduleEvent>& events);
+
+  // The same rules for the category entries; every element's text form is taken.
+  static ScheduleCategoriesRead readCategories(const QString& root, const QStringList& fallback);
+  static void writeCategories(const QString& root, const QStringList& entries);
+
+ private:
+  static QString eventsFile(const QString& root);
+  static QString categoriesFile(const QString& root);
+};

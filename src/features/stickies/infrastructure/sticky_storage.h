@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/state/shared_list.h"
+#include "features/stickies/domain/stickies_records.h"
+
+// The board's notes (in list order, not stacking order) and its viewport.
+struct StickySnapshot {
+  SharedList<StickyNote> notes;
+  StickyViewport viewport;
+};
+
+// The sticky board file "stickies/state.json" under a data root. Synchronous: it runs on the
+// root I/O worker and the controller awaits it.
+class StickyStorage {
+ public:
+  struct ReadResult {
+    StickySnapshot snapshot;
+    // Copies of a file that could not be taken in full; the file itself may be rewritten.
+    QStringList keptAsidePaths;
+  };
+
+  // No file gives the fallbacks (the same list object). Never throws for file contents;
+  // throws FileSystemError when the folder cannot be made or a copy cannot be kept aside.
+  static ReadResult read(const QString& dataRoot, const SharedList<StickyNote>& fallbackNotes,
+                         const StickyViewport& fallbackViewport);
+  // Writes the file only when its text changes; returns whether it wrote.
+  static bool write(const QString& dataRoot, const SharedList<StickyNote>& notes,
+                    const StickyViewport& viewport);
+
+  static QString stateFile(const QString& dataRoot);
+  static Json toFileJson(const SharedList<StickyNote>& notes, const StickyViewport& viewport);
+};
