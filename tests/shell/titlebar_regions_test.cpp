@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/shell/macos_titlebar_regions.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/window_control.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
@@ -136,7 +136,7 @@ TEST_F(TitlebarRegions, ExclusionRegionsFollowTheirControl) {
   expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-create", 214, 4, 112, 42)});
   EXPECT_EQ(sent(), expected);
 
-  region->setName("stickies-toolbar-clear");
+  region->setRegionId("stickies-toolbar-clear");
   QTest::qWait(20);
   expected.push_back({"clearTitlebarExclusionRect", {{"id", "stickies-toolbar-create"}}});
   expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-clear", 214, 4, 112, 42)});
