@@ -1,0 +1,407 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/storage/io_queues.h"
+#include "app/storage/path_utils.h"
+#include "app/storage/storage_fs.h"
+#include "features/notes/infrastructure/notes_document_text.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/notes_paths.h"
+#include "features/notes/infrastructure/notes_storage_internal.h"
+#include "features/notes/infrastructure/notes_write_queue.h"
+
+using namespace notes_fs;
+using namespace notes_storage_internal;
+
+namespace {
+
+const char* const kTrashKeys[] = {"trashedAt", "originalRelativePath", "kind"};
+
+QString relative(const QString& rootPath, const QString& path) {
+  return StorageFs::relativePathFromRoot(rootPath, path);
+}
+
+Json withTrashKeys(Json map, const QString& formerPath, const char* kind) {
+  if (!map.is_object()) {
+    map = Json::object();
+  }
+  map["trashedAt"] = ::toJson(currentStoredDateTime());
+  map["originalRelativePath"] = ::toJson(formerPath);
+  map["kind"] = kind;
+  return map;
+}
+
+Json withoutTrashKeys(Json map) {
+  for (const char* key : kTrashKeys) {
+    map.erase(key);
+  }
+  return map;
+}
+
+// A former path from a metadata file, accepted only as a clean path below notes/ that is not
+// in a trash and names no helper file; anything else counts as "no former path known".
+std::optional<QString> acceptedFormerPath(const Json& map) {
+  const Json* value = jsonField(map, "originalRelativePath");
+  if (value == nullptr || value->is_null()) {
+    return std::nullopt;
+  }
+  if (!value->is_string()) {
+    throw JsonTypeError("\"originalRelativePath\" is not a text");
+  }
+  const QString text = fromJsonString(*value).trimmed().replace(u'\\', u'/');
+  if (text.isEmpty() || PathUtils::isAbsolute(text) || text.startsWith(u'/')) {
+    return std::nullopt;
+  }
+  QStringList segments;
+  for (const QString& segment : text.split(u'/', Qt::SkipEmptyParts)) {
+    if (segment == QLatin1String(".")) {
+      continue;
+    }
+    if (segment == QLatin1String("..") || segment == kTrashName || isHiddenHelperFile(segment)) {
+      return std::nullopt;
+    }
+    segments.append(segment);
+  }
+  if (segments.size() < 2 || segments.first() != QLatin1String("notes")) {
+    return std::nullopt;
+  }
+  return segments.join(u'/');
+}
+
+// True when the deepest existing folder on the way to path, links resolved, is below notes/.
+bool staysInsideNotes(const QString& rootPath, const QString& path) {
+  const QString notes = QFileInfo(notesDirectory(rootPath)).canonicalFilePath();
+  QString existing = PathUtils::parentOf(path);
+  while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+    existing = PathUtils::parentOf(existing);
+  }
+  const QString resolved = QFileInfo(existing).canonicalFilePath();
+  return !notes.isEmpty() && !resolved.isEmpty() && PathUtils::isInside(notes, resolved);
+}
+
+bool inTrash(const QString& path) { return QString(path).replace(u'\\', u'/').split(u'/').contains(kTrashName); }
+
+QString moveFileBundleToTrash(const QString& rootPath, const QString& file) {
+  const QString trash = trashDirectory(rootPath);
+  makeDirectories(trash);
+  const QString formerPath = relative(rootPath, file);
+  const QString target = PathUtils::join(trash, nextAvailableBundleName(trash, ownName(file)));
+  const bool hadSidecar = isFile(sidecarPath(file));
+  moveFileBundle(file, target);
+  if (hadSidecar) {
+    StorageFs::writeJsonIfChanged(sidecarPath(target),
+                                  withTrashKeys(StorageFs::readJsonIfExists(sidecarPath(target)), formerPath, "note"));
+  } else {
+    StorageFs::writeJsonIfChanged(trashMetaPath(target), withTrashKeys(Json::object(), formerPath, "note"));
+  }
+  return relative(rootPath, target);
+}
+
+QString moveDirectoryToTrash(const QString& rootPath, const QString& directory) {
+  const QString trash = trashDirectory(rootPath);
+  makeDirectories(trash);
+  const QString formerPath = relative(rootPath, directory);
+  const QString target = PathUtils::join(trash, nextAvailableName(trash, ownName(directory), true));
+  renameNoReplace(directory, target);
+  const QString meta = folderMetaFile(target);
+  StorageFs::writeJsonIfChanged(meta, withTrashKeys(StorageFs::readJsonIfExists(meta), formerPath, "folder"));
+  return relative(rootPath, target);
+}
+
+std::optional<QString> restoreFileBundleFromTrash(const QString& rootPath, const QString& file) {
+  if (!isFile(file)) {
+    return std::nullopt;
+  }
+  const bool fromSidecar = isFile(sidecarPath(file));
+  const QString metaFile = fromSidecar ? sidecarPath(file) : trashMetaPath(file);
+  const Json map = StorageFs::readJsonIfExists(metaFile);
+  const std::optional<QString> formerPath = acceptedFormerPath(map);
+  if (!formerPath) {
+    return std::nullopt;
+  }
+  // The former place when free, else the next free name beside it.
+  QString target = PathUtils::join(rootPath, *formerPath);
+  const QString folder = PathUtils::parentOf(target);
+  target = PathUtils::join(folder, nextAvailableBundleName(folder, ownName(target)));
+  if (!staysInsideNotes(rootPath, target)) {
+    return std::nullopt;
+  }
+  makeDirectories(folder);
+  moveFileBundle(file, target);
+  if (fromSidecar) {
+    StorageFs::writeJsonIfChanged(sidecarPath(target), withoutTrashKeys(map));
+  } else if (isFile(metaFile)) {
+    QFile::remove(metaFile);
+  }
+  return relative(rootPath, target);
+}
+
+std::optional<QString> restoreDirectoryFromTrash(const QString& rootPath, const QString& directory) {
+  if (!isDirectory(directory)) {
+    return std::nullopt;
+  }
+  const Json map = StorageFs::readJsonIfExists(folderMetaFile(directory));
+  const std::optional<QString> formerPath = acceptedFormerPath(map);
+  if (!formerPath) {
+    return std::nullopt;
+  }
+  QString target = PathUtils::join(rootPath, *formerPath);
+  const QString parent = PathUtils::parentOf(target);
+  target = PathUtils::join(parent, nextAvailableName(parent, ownName(target), true));
+  if (!staysInsideNotes(rootPath, target)) {
+    return std::nullopt;
+  }
+  makeDirectories(parent);
+  renameNoReplace(directory, target);
+  StorageFs::writeJsonIfChanged(folderMetaFile(target), withoutTrashKeys(map));
+  return relative(rootPath, target);
+}
+
+}  // namespace
+
+QCoro::Task<QString> NotesModuleStorage::createNativeNote(const QString& rootPath, const QString& title,
+                                                          const QString& folderId) {
+  auto task = runOn(fileIoPool(), [=] {
+    const QString directory = folderDirectory(rootPath, folderId);
+    makeDirectories(directory);
+    const QString name = StorageFs::sanitizeFileSystemName(title) + QStringLiteral(".note");
+    const QString file = PathUtils::join(directory, nextAvailableBundleName(directory, name));
+    const QDateTime now = QDateTime::currentDateTime();
+    StorageFs::writeTextFile(file, newNativeNoteDocumentText());
+    writeNativeMeta(sidecarPath(file), now, false, now);
+    return relative(rootPath, file);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(const QString& rootPath, const QString& noteId) {
+  const QString file = pathForId(rootPath, noteId);
+  auto wait = NotesWriteQueue::waitForBundleWrites(file);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
+    if (!isFile(file)) {
+      return std::nullopt;
+    }
+    return moveFileBundleToTrash(rootPath, file);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(const QString& rootPath,
+                                                                     const QString& folderId) {
+  if (folderId == kNotesRootId) {
+    co_return std::nullopt;
+  }
+  const QString directory = pathForId(rootPath, folderId);
+  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
+    if (!isDirectory(directory) || QDir::cleanPath(directory) == QDir::cleanPath(trashDirectory(rootPath))) {
+      return std::nullopt;
+    }
+    return moveDirectoryToTrash(rootPath, directory);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(const QString& rootPath,
+                                                                         const QString& trashNoteId) {
+  const QString file = pathForId(rootPath, trashNoteId);
+  auto wait = NotesWriteQueue::waitForBundleWrites(file);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=] { return restoreFileBundleFromTrash(rootPath, file); });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(const QString& rootPath,
+                                                                           const QString& trashFolderId) {
+  const QString directory = pathForId(rootPath, trashFolderId);
+  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=] { return restoreDirectoryFromTrash(rootPath, directory); });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(const QString& rootPath,
+                                                                 const QString& trashNoteId) {
+  const QString file = pathForId(rootPath, trashNoteId);
+  if (!inTrash(trashNoteId)) {
+    co_return;  // only what lies in a trash is ever deleted for good
+  }
+  auto wait = NotesWriteQueue::waitForBundleWrites(file);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=] {
+    if (!isFile(file)) {
+      return;
+    }
+    removeTree(file);
+    removeTree(sidecarPath(file));
+    removeTree(trashMetaPath(file));
+    removeTree(noteAssetsDirectory(file));
+  });
+  co_await std::move(task);
+}
+
+QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(const QString& rootPath,
+                                                                   const QString& trashFolderId) {
+  const QString directory = pathForId(rootPath, trashFolderId);
+  if (!inTrash(trashFolderId)) {
+    co_return;
+  }
+  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=] {
+    if (isDirectory(directory)) {
+      removeTree(directory);
+    }
+  });
+  co_await std::move(task);
+}
+
+QCoro::Task<void> NotesModuleStorage::emptyTrash(const QString& rootPath) {
+  const QString trash = trashDirectory(rootPath);
+  auto wait = NotesWriteQueue::waitForWritesUnder(trash);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=] {
+    if (isDirectory(trash)) {
+      removeTree(trash);
+    }
+  });
+  co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::renameFolder(const QString& rootPath, const QString& folderId,
+                                                      const QString& newName) {
+  if (folderId == kNotesRootId) {
+    co_return folderId;
+  }
+  const QString directory = pathForId(rootPath, folderId);
+  // Writes still queued for notes inside must land before the folder changes its name.
+  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isDirectory(directory)) {
+      return folderId;
+    }
+    const QString parent = PathUtils::parentOf(directory);
+    const QString target = PathUtils::join(
+        parent, nextAvailableName(parent, StorageFs::sanitizeFileSystemName(newName), true, ownName(directory)));
+    if (target == directory) {
+      return folderId;
+    }
+    renameNoReplace(directory, target);
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::moveNote(const QString& rootPath, const NoteEntry& entry,
+                                                  const QString& targetFolderId) {
+  const QString file = pathForId(rootPath, entry.id);
+  const QString directory = folderDirectory(rootPath, targetFolderId);
+  auto wait = NotesWriteQueue::waitForBundleWrites(file);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isFile(file)) {
+      return entry.id;
+    }
+    makeDirectories(directory);
+    const QString name = entry.fileName.isEmpty() ? ownName(file) : entry.fileName;
+    const QString excluding = PathUtils::parentOf(file) == directory ? name : QString();
+    const QString target = PathUtils::join(directory, nextAvailableBundleName(directory, name, excluding));
+    if (target != file) {
+      moveFileBundle(file, target);
+    }
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::moveFolder(const QString& rootPath, const QString& folderId,
+                                                    const QString& targetFolderId) {
+  if (folderId == kNotesRootId) {
+    co_return folderId;
+  }
+  const QString source = pathForId(rootPath, folderId);
+  const QString directory = folderDirectory(rootPath, targetFolderId);
+  if (PathUtils::isInside(source, directory)) {
+    co_return folderId;  // a folder cannot go into itself
+  }
+  auto wait = NotesWriteQueue::waitForWritesUnder(source);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isDirectory(source)) {
+      return folderId;
+    }
+    makeDirectories(directory);
+    const QString name = ownName(source);
+    const QString excluding = PathUtils::parentOf(source) == directory ? name : QString();
+    const QString target = PathUtils::join(directory, nextAvailableName(directory, name, true, excluding));
+    if (target != source) {
+      renameNoReplace(source, target);
+    }
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::importFileIntoFolder(const QString& rootPath, const QString& folderId,
+                                                              const QString& sourcePath) {
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isFile(sourcePath)) {
+      return sourcePath;
+    }
+    const QString directory = folderDirectory(rootPath, folderId);
+    makeDirectories(directory);
+    const QString target = PathUtils::join(directory, nextAvailableName(directory, ownName(sourcePath), false));
+    if (target != sourcePath && !QFile::copy(sourcePath, target)) {
+      throw FileSystemError(QStringLiteral("copy"), sourcePath, errno ? errno : EIO);
+    }
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> NotesModuleStorage::importDirectoryIntoFolder(const QString& rootPath,
+                                                                                  const QString& folderId,
+                                                                                  const QString& sourcePath) {
+  auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
+    if (!isDirectory(sourcePath)) {
+      return std::nullopt;
+    }
+    const QString directory = folderDirectory(rootPath, folderId);
+    // A copy into the source itself would read its own output.
+    QString existing = directory;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+      existing = PathUtils::parentOf(existing);
+    }
+    const QString resolvedSource = QFileInfo(sourcePath).canonicalFilePath();
+    if (PathUtils::isInside(resolvedSource, QFileInfo(existing).canonicalFilePath())) {
+      return std::nullopt;
+    }
+    makeDirectories(directory);
+    const QString target = PathUtils::join(directory, nextAvailableName(directory, ownName(resolvedSource), true));
+    copyDirectoryRecursive(resolvedSource, target);
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoFolder(const QString& rootPath,
+                                                                        const QString& folderId,
+                                                                        const QByteArray& imageBytes) {
+  auto task = runOn(fileIoPool(), [=] {
+    const QString directory = folderDirectory(rootPath, folderId);
+    makeDirectories(directory);
+    const QString name = QStringLiteral("pasted-image-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
+                         QStringLiteral(".png");
+    const QString target = PathUtils::join(directory, nextAvailableName(directory, name, false));
+    StorageFs::writeBytesFile(target, imageBytes);
+    return relative(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}

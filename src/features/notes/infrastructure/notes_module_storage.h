@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/notes/domain/notes_snapshot.h"
+
+// The notes tree under "<data root>/notes": folders are directories, notes are files, with
+// hidden sidecars, folder metadata and attachment folders beside them. Every operation takes
+// the data root first and answers with data-root-relative ids ("/"-separated). Asynchronous
+// operations are started on the UI thread; their file work runs on the file I/O pool.
+class NotesModuleStorage {
+ public:
+  struct ScanResult {
+    NotesSnapshot snapshot;
+    QStringList skipped;  // "<path>: <reason>" for every entry that could not be read
+  };
+
+  // --- reading ---------------------------------------------------------------------------
+  // Scans the tree (seeding an empty one), timed and logged as "notes.scan".
+  static QCoro::Task<NotesSnapshot> read(const QString& rootPath);
+  // The same, synchronously, for worker threads.
+  static ScanResult scan(const QString& rootPath);
+  // One file read exactly as the scan reads it; none when no file is at that path.
+  static QCoro::Task<std::optional<NoteEntry>> readNoteEntry(const QString& rootPath, const QString& relativePath,
+                                                             const QString& folderId, bool inTrash = false);
+
+  // --- queued writes (return at once; failures are logged as "notes.write") ---------------
+  static void writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text);
+  static void writeNoteStar(const QString& rootPath, const NoteEntry& entry);
+
+  // --- note files --------------------------------------------------------------------------
+  static QCoro::Task<QString> renameNote(const QString& rootPath, const NoteEntry& entry, const QString& newTitle);
+  static QCoro::Task<QString> importFileIntoNote(const QString& rootPath, const NoteEntry& entry,
+                                                 const QString& sourcePath);
+  static QCoro::Task<QString> importClipboardImageIntoNote(const QString& rootPath, const NoteEntry& entry,
+                                                           const QByteArray& pngBytes);
+  static QCoro::Task<QString> createNativeNote(const QString& rootPath, const QString& title,
+                                               const QString& folderId);
+  static QCoro::Task<QString> moveNote(const QString& rootPath, const NoteEntry& entry, const QString& targetFolderId);
+
+  // --- folders -----------------------------------------------------------------------------
+  static QCoro::Task<QString> createFolder(const QString& rootPath, const QString& name,
+                                           const std::optional<QString>& parentId = std::nullopt);
+  static QCoro::Task<QString> renameFolder(const QString& rootPath, const QString& folderId, const QString& newName);
+  static QCoro::Task<QString> moveFolder(const QString& rootPath, const QString& folderId,
+                                         const QString& targetFolderId);
+
+  // --- trash -------------------------------------------------------------------------------
+  static QCoro::Task<std::optional<QString>> deleteNote(const QString& rootPath, const QString& noteId);
+  static QCoro::Task<std::optional<QString>> deleteFolder(const QString& rootPath, const QString& folderId);
+  static QCoro::Task<std::optional<QString>> restoreTrashNote(const QString& rootPath, const QString& trashNoteId);
+  static QCoro::Task<std::optional<QString>> restoreTrashFolder(const QString& rootPath,
+                                                                const QString& trashFolderId);
+  static QCoro::Task<void> permanentlyDeleteTrashNote(const QString& rootPath, const QString& trashNoteId);
+  static QCoro::Task<void> permanentlyDeleteTrashFolder(const QString& rootPath, const QString& trashFolderId);
+  static QCoro::Task<void> emptyTrash(const QString& rootPath);
+
+  // --- imports into folders ----------------------------------------------------------------
+  static QCoro::Task<QString> importFileIntoFolder(const QString& rootPath, const QString& folderId,
+                                                   const QString& sourcePath);
+  // None when no folder is at the source, or when the target lies inside the source.
+  static QCoro::Task<std::optional<QString>> importDirectoryIntoFolder(const QString& rootPath,
+                                                                       const QString& folderId,
+                                                                       const QString& sourcePath);
+  static QCoro::Task<QString> importClipboardImageIntoFolder(const QString& rootPath, const QString& folderId,
+                                                             const QByteArray& imageBytes);
+};

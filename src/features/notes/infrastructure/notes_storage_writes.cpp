@@ -1,0 +1,394 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QFuture>
+#include <QPromise>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/state/date_time.h"
+#include "app/storage/io_queues.h"
+#include "app/storage/path_utils.h"
+#include "app/storage/storage_fs.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/notes_paths.h"
+#include "features/notes/infrastructure/notes_storage_internal.h"
+#include "features/notes/infrastructure/notes_storage_log.h"
+#include "features/notes/infrastructure/notes_write_queue.h"
+
+using namespace notes_fs;
+
+namespace notes_storage_internal {
+namespace {
+
+QDateTime fromTimespec(const struct timespec& time) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+struct stat statOrThrow(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    throw FileSystemError(QStringLiteral("read status"), path, errno);
+  }
+  return st;
+}
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileSystemError(QStringLiteral("read"), path, errno ? errno : EIO);
+  }
+  return file.readAll();
+}
+
+QString strictLabel(const Json& map, const char* key, const QString& current) {
+  const Json* value = jsonField(map, key);
+  if (value == nullptr || value->is_null()) {
+    return current;
+  }
+  if (!value->is_string()) {
+    throw JsonTypeError(std::string("sidecar \"") + key + "\" is not a text");
+  }
+  const QString text = fromJsonString(*value).trimmed();
+  if (text.isEmpty()) {
+    return current;
+  }
+  const std::optional<QDateTime> parsed = parseIso8601(text);
+  if (!parsed) {
+    throw std::runtime_error(std::string("sidecar \"") + key + "\" is no date");
+  }
+  return formatTaskTimestamp(*parsed);
+}
+
+
+}  // namespace
+
+NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QString& folderId, bool inTrash) {
+  const struct stat st = statOrThrow(file);
+  NoteEntry entry;
+  entry.fileName = ownName(file);
+  entry.extension = StorageFs::extensionOf(entry.fileName);
+  entry.kind = entryKindForFileName(entry.fileName);
+  entry.id = StorageFs::relativePathFromRoot(rootPath, file);
+  entry.relativePath = entry.id;
+  entry.folderId = folderId;
+  entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
+  entry.updatedAt = formatTaskTimestamp(fromTimespec(st.st_mtim));
+  entry.createdAt = entry.updatedAt;
+  const bool native = entry.kind == NoteEntryKind::nativeNote;
+  if (entry.kind != NoteEntryKind::binaryFile) {
+    const QByteArray bytes = readBytes(file);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+      // Not UTF-8: shown read-only, so an edit can never rewrite bytes it could not read.
+      entry.kind = NoteEntryKind::binaryFile;
+    } else {
+      entry.content = std::move(text);
+    }
+  }
+  const QString sidecar = sidecarPath(file);
+  if (native && isFile(sidecar)) {
+    try {
+      const struct stat sidecarStat = statOrThrow(sidecar);
+      const std::optional<Json> map = parseJson(readBytes(sidecar));
+      if (!map || !map->is_object()) {
+        throw std::runtime_error("sidecar is no JSON object");
+      }
+      bool starred = false;
+      if (const Json* value = jsonField(*map, "starred"); value != nullptr && !value->is_null()) {
+        if (!value->is_boolean()) {
+          throw JsonTypeError("sidecar \"starred\" is not a boolean");
+        }
+        starred = value->get<bool>();
+      }
+      entry.createdAt = strictLabel(*map, "createdAt", entry.createdAt);
+      entry.updatedAt = strictLabel(*map, "updatedAt", entry.updatedAt);
+      entry.starred = starred;
+      if (inTrash) {
+        entry.trashedAt = trashedAtLabel(*map, fromTimespec(sidecarStat.st_mtim));
+      }
+    } catch (const std::exception&) {
+      entry.starred = false;
+      entry.trashedAt.clear();
+    }
+  } else if (inTrash) {
+    // Also a note trashed without a sidecar: its trash meta file tells when.
+    const QString meta = trashMetaPath(file);
+    struct stat metaStat {};
+    if (::stat(QFile::encodeName(meta).constData(), &metaStat) == 0 && !S_ISDIR(metaStat.st_mode)) {
+      entry.trashedAt = trashedAtLabel(StorageFs::readJsonIfExists(meta), fromTimespec(metaStat.st_mtim));
+    }
+  }
+  return entry;
+}
+
+void writeNativeMeta(const QString& sidecar, const QDateTime& createdAt, bool starred, const QDateTime& updatedAt) {
+  Json meta = Json::object();
+  meta["starred"] = starred;
+  meta["createdAt"] = ::toJson(formatStoredDateTime(createdAt));
+  meta["updatedAt"] = ::toJson(formatStoredDateTime(updatedAt));
+  StorageFs::writeTextFile(sidecar, dumpJsonText(meta));
+}
+
+QString pathForId(const QString& rootPath, const QString& id) {
+  const QString path = PathUtils::join(rootPath, id);
+  const QString notes = notesDirectory(rootPath);
+  if (id.trimmed().isEmpty() || !PathUtils::isInside(notes, path) ||
+      QDir::cleanPath(path) == QDir::cleanPath(notes)) {
+    throw std::invalid_argument("not a path below the notes folder: " + id.toStdString());
+  }
+  return path;
+}
+
+QString folderDirectory(const QString& rootPath, const QString& folderId) {
+  if (folderId.isEmpty() || folderId == kNotesRootId) {
+    return notesDirectory(rootPath);
+  }
+  return pathForId(rootPath, folderId);
+}
+
+QString createFolderSync(const QString& rootPath, const QString& name, const std::optional<QString>& parentId) {
+  const QString parent = folderDirectory(rootPath, parentId.value_or(QString()));
+  makeDirectories(parent);
+  const QString folderName = nextAvailableName(parent, StorageFs::sanitizeFileSystemName(name), true);
+  const QString directory = PathUtils::join(parent, folderName);
+  if (::mkdir(QFile::encodeName(directory).constData(), 0777) != 0) {
+    throw FileSystemError(QStringLiteral("create folder"), directory, errno);
+  }
+  Json meta = Json::object();
+  meta["createdAt"] = ::toJson(currentStoredDateTime());
+  StorageFs::writeJsonIfChanged(folderMetaFile(directory), meta);
+  return StorageFs::relativePathFromRoot(rootPath, directory);
+}
+
+void moveFileBundle(const QString& from, const QString& to) {
+  renameNoReplace(from, to);
+  if (isFile(sidecarPath(from))) {
+    renameNoReplace(sidecarPath(from), sidecarPath(to));
+  }
+  const QString oldAssets = noteAssetsDirectory(from);
+  if (isDirectory(oldAssets)) {
+    renameNoReplace(oldAssets, noteAssetsDirectory(to));
+  }
+  if (entryKindForFileName(ownName(to)) != NoteEntryKind::nativeNote || ownName(from) == ownName(to)) {
+    return;
+  }
+  // The document names its attachments by folder name; keep them pointing at the moved folder.
+  const QByteArray bytes = readBytes(to);
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  const QString text = decoder(bytes);
+  if (decoder.hasError()) {
+    return;
+  }
+  if (const auto rewritten =
+          rewriteNoteAssetReferences(text, noteAssetsDirectoryName(from), noteAssetsDirectoryName(to))) {
+    StorageFs::writeTextFile(to, *rewritten);
+  }
+}
+
+void cleanupNoteAssetsForContent(const QString& file, const QString& text) {
+  const QString directory = noteAssetsDirectory(file);
+  if (!isDirectory(directory)) {
+    return;
+  }
+  const std::optional<NoteAssetReferences> references =
+      extractReferencedNoteAssets(text, noteAssetsDirectoryName(file));
+  if (!references || references->pointsElsewhere) {
+    return;
+  }
+  QStringList folders;
+  QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info = it.fileInfo();
+    if (info.isDir() && !info.isSymLink()) {
+      folders.append(path);
+      continue;
+    }
+    const QString inside = path.mid(directory.size() + 1).replace(u'\\', u'/');
+    if (!references->paths.contains(inside)) {
+      ::unlink(QFile::encodeName(path).constData());  // a failure leaves it for a later write
+    }
+  }
+  std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& folder : std::as_const(folders)) {
+    ::rmdir(QFile::encodeName(folder).constData());  // only empty folders go
+  }
+  ::rmdir(QFile::encodeName(directory).constData());
+}
+
+}  // namespace notes_storage_internal
+
+using namespace notes_storage_internal;
+
+namespace {
+
+// A queued write of a note that has been moved away meanwhile must not bring it back.
+void requireNoteFile(const QString& file) {
+  if (!isFile(file)) {
+    throw std::runtime_error("the note file no longer exists: " + file.toStdString());
+  }
+}
+
+QCoro::Task<void> writeSidecarAfterContent(QString file, QDateTime createdAt, bool starred,
+                                           QFuture<bool> contentChanged) {
+  if (!contentChanged.isFinished()) {
+    co_await contentChanged;
+  }
+  if (contentChanged.resultCount() == 0 || !contentChanged.result()) {
+    co_return;  // nothing was written, so nothing was updated
+  }
+  auto task = runOn(fileIoPool(), [file, createdAt, starred] {
+    requireNoteFile(file);
+    writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
+  });
+  co_await std::move(task);
+}
+
+std::optional<QString> queuedNotePath(const QString& rootPath, const NoteEntry& entry) {
+  try {
+    return pathForId(rootPath, entry.id);
+  } catch (const std::exception& e) {
+    logNotesError(QStringLiteral("notes.write"), QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+QString attachmentReference(const QString& file, const QString& name) {
+  return noteAssetsDirectoryName(file) + u'/' + name;
+}
+
+QString pastedImageName() {
+  return QStringLiteral("pasted-image-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
+         QStringLiteral(".png");
+}
+
+}  // namespace
+
+void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text) {
+  if (entry.kind == NoteEntryKind::binaryFile) {
+    return;
+  }
+  const std::optional<QString> file = queuedNotePath(rootPath, entry);
+  if (!file) {
+    return;
+  }
+  const bool native = entry.kind == NoteEntryKind::nativeNote;
+  auto changed = std::make_shared<QPromise<bool>>();
+  changed->start();
+  QFuture<bool> changedFuture = changed->future();
+  NotesWriteQueue::enqueue(*file, [file = *file, text, native, changed] {
+    return runOn(fileIoPool(), [file, text, native, changed] {
+      bool wrote = false;
+      try {
+        requireNoteFile(file);
+        const QByteArray bytes = text.toUtf8();
+        // Showing a note must not rewrite it: only a different text is written.
+        if (readBytes(file) != bytes) {
+          StorageFs::writeBytesFile(file, bytes);
+          wrote = true;
+          if (native) {
+            cleanupNoteAssetsForContent(file, text);
+          }
+        }
+      } catch (...) {
+        changed->addResult(wrote);
+        changed->finish();
+        throw;
+      }
+      changed->addResult(wrote);
+      changed->finish();
+    });
+  });
+  if (native) {
+    const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
+    const bool starred = entry.starred;
+    NotesWriteQueue::enqueue(sidecarPath(*file), [file = *file, createdAt, starred, changedFuture] {
+      return writeSidecarAfterContent(file, createdAt, starred, changedFuture);
+    });
+  }
+}
+
+void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry& entry) {
+  if (entry.kind != NoteEntryKind::nativeNote) {
+    return;
+  }
+  const std::optional<QString> file = queuedNotePath(rootPath, entry);
+  if (!file) {
+    return;
+  }
+  const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
+  const bool starred = entry.starred;
+  NotesWriteQueue::enqueue(sidecarPath(*file), [file = *file, createdAt, starred] {
+    return runOn(fileIoPool(), [file, createdAt, starred] {
+      requireNoteFile(file);
+      writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
+    });
+  });
+}
+
+QCoro::Task<QString> NotesModuleStorage::renameNote(const QString& rootPath, const NoteEntry& entry,
+                                                    const QString& newTitle) {
+  const QString file = pathForId(rootPath, entry.id);
+  auto wait = NotesWriteQueue::waitForBundleWrites(file);
+  co_await std::move(wait);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isFile(file)) {
+      return entry.id;
+    }
+    const QString directory = PathUtils::parentOf(file);
+    const QString name = StorageFs::sanitizeFileSystemName(newTitle) + entry.extension;
+    const QString current = entry.fileName.isEmpty() ? ownName(file) : entry.fileName;
+    const QString target = PathUtils::join(directory, nextAvailableBundleName(directory, name, current));
+    if (target != file) {
+      moveFileBundle(file, target);
+    }
+    return StorageFs::relativePathFromRoot(rootPath, target);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(const QString& rootPath, const NoteEntry& entry,
+                                                            const QString& sourcePath) {
+  const QString file = pathForId(rootPath, entry.id);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    if (!isFile(sourcePath)) {
+      return sourcePath;
+    }
+    const QString assets = noteAssetsDirectory(file);
+    makeDirectories(assets);
+    const QString name = nextAvailableName(assets, ownName(sourcePath), false);
+    const QString target = PathUtils::join(assets, name);
+    if (target != sourcePath && !QFile::copy(sourcePath, target)) {
+      throw FileSystemError(QStringLiteral("copy"), sourcePath, errno ? errno : EIO);
+    }
+    return attachmentReference(file, name);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(const QString& rootPath, const NoteEntry& entry,
+                                                                      const QByteArray& pngBytes) {
+  const QString file = pathForId(rootPath, entry.id);
+  auto task = runOn(fileIoPool(), [=]() -> QString {
+    const QString assets = noteAssetsDirectory(file);
+    makeDirectories(assets);
+    const QString name = nextAvailableName(assets, pastedImageName(), false);
+    StorageFs::writeBytesFile(PathUtils::join(assets, name), pngBytes);
+    return attachmentReference(file, name);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> NotesModuleStorage::createFolder(const QString& rootPath, const QString& name,
+                                                      const std::optional<QString>& parentId) {
+  auto task = runOn(fileIoPool(), [=] { return createFolderSync(rootPath, name, parentId); });
+  co_return co_await std::move(task);
+}

@@ -1,0 +1,101 @@
+#include "features/notes/infrastructure/notes_write_queue.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorofuture.h>
+
+#include "features/notes/infrastructure/notes_paths.h"
+#include "features/notes/infrastructure/notes_storage_log.h"
+
+namespace {
+
+struct Tail {
+  QFuture<void> done;
+  quint64 serial = 0;
+};
+
+QHash<QString, Tail>& tails() {
+  static QHash<QString, Tail> map;
+  return map;
+}
+
+quint64 nextSerial() {
+  static quint64 serial = 0;
+  return ++serial;
+}
+
+QString comparable(const QString& path) { return QString(path).replace(u'\\', u'/').toLower(); }
+
+QCoro::Task<void> runChained(QString path, QFuture<void> previous, NotesWriteQueue::Job job,
+                             std::shared_ptr<QPromise<void>> promise, quint64 serial) {
+  if (!previous.isFinished()) {
+    co_await previous;
+  }
+  try {
+    auto task = measureNotes<void>(QStringLiteral("notes.write"), job);
+    co_await std::move(task);
+  } catch (...) {
+    // Already recorded; the queue goes on with the next write.
+  }
+  promise->finish();
+  const auto it = tails().find(path);
+  if (it != tails().end() && it->serial == serial) {
+    tails().erase(it);
+  }
+}
+
+QCoro::Task<void> awaitAll(std::vector<QFuture<void>> futures) {
+  for (QFuture<void>& future : futures) {
+    if (!future.isFinished()) {
+      co_await future;
+    }
+  }
+}
+
+}  // namespace
+
+void NotesWriteQueue::enqueue(const QString& path, Job job) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  const quint64 serial = nextSerial();
+  QFuture<void> previous;
+  if (const auto it = tails().constFind(path); it != tails().constEnd()) {
+    previous = it->done;
+  } else {
+    QPromise<void> ready;
+    ready.start();
+    ready.finish();
+    previous = ready.future();
+  }
+  tails().insert(path, Tail{promise->future(), serial});
+  // Runs on its own; the task object may go, the coroutine finishes by itself.
+  auto detached = runChained(path, previous, std::move(job), promise, serial);
+  Q_UNUSED(detached);
+}
+
+QCoro::Task<void> NotesWriteQueue::waitForWritesUnder(const QString& path) {
+  const QString key = comparable(path);
+  std::vector<QFuture<void>> pending;
+  for (auto it = tails().cbegin(); it != tails().cend(); ++it) {
+    const QString other = comparable(it.key());
+    if (other == key || other.startsWith(key + u'/')) {
+      pending.push_back(it->done);
+    }
+  }
+  auto task = awaitAll(std::move(pending));
+  co_await std::move(task);
+}
+
+QCoro::Task<void> NotesWriteQueue::waitForBundleWrites(const QString& file) {
+  const QStringList parts = {file, notes_fs::sidecarPath(file), notes_fs::noteAssetsDirectory(file)};
+  for (const QString& part : parts) {
+    auto task = waitForWritesUnder(part);
+    co_await std::move(task);
+  }
+}
+
+int NotesWriteQueue::pendingPaths() { return static_cast<int>(tails().size()); }

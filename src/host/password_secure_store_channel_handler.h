@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+#include "app/platform/host_channels.h"
+
+// Host side of "orvik.passwordSecureStore": one secret per data root in the desktop's secret
+// service (service "orvik.passwordSecureStore", account the root path). Without a secret
+// service nothing is stored: there is never a plain-text fallback. The password is never
+// logged.
+class OrvikPasswordSecureStoreChannelHandler {
+ public:
+  explicit OrvikPasswordSecureStoreChannelHandler(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+  void registerOn(HostChannels& channels);
+  QCoro::Task<HostAnswer> handleMethodCall(HostMethodCall call);
+
+  QCoro::Task<std::optional<QString>> readPassword(QString account);
+  QCoro::Task<bool> savePassword(QString account, QString password);
+  QCoro::Task<bool> deletePassword(QString account);
+
+  static const QString serviceName;
+
+ private:
+  std::chrono::milliseconds timeout_;
+};
