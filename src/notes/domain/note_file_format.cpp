@@ -86,7 +86,7 @@ NoteDocument noteDocumentFromText(const QString& content) {
   if (trimmed.isEmpty()) {
     return legacyNoteDocument(content);
   }
-  const std::optional<Json> parsed = parseJson(trimmed.toUtf8());
+  const std::optional<Json> parsed = parseNoteJson(trimmed.toUtf8());
   if (!parsed || !parsed->is_object()) {
     return legacyNoteDocument(content);
   }

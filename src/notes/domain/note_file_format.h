@@ -11,7 +11,8 @@
 // flat block maps ("id", "type", then the type's fields), two-space indentation.
 
 // The document of a native note's text. Never fails: text that is no readable document
-// (blank, not JSON, not an object with a "blocks" list, or any value of a wrong type)
+// (blank, not JSON, nested deeper than kMaxNoteJsonDepth, not an object with a "blocks"
+// list, or any value of a wrong type)
 // reads as one paragraph holding the text. An object with "format" "blocks_v1" or a
 // non-null "version" is read in the storage form, any other object with a "blocks" list
 // in the record form (NoteDocument::fromJson).
