@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "notes/domain/note_editor_delta.h"
+#include "features/notes/domain/note_entry.h"
 #include "notes/domain/note_embeds.h"
 #include "notes/domain/note_file_format.h"
 #include "notes/domain/note_json_fields.h"
@@ -151,6 +152,27 @@ TEST(NoteFile, FormAndVersionChooseTheReader) {
   ASSERT_EQ(saved["blocks"].size(), 1u);
   EXPECT_TRUE(saved["blocks"][0]["id"].get<std::string>().starts_with("block-"));
   EXPECT_EQ(saved["blocks"][0]["delta"].dump(), parse(R"([{"insert":"\n"}])").dump());
+}
+
+TEST(NoteFile, OnlyNativeNotesAreReadAsDocuments) {
+  const QString stored = storageText(R"([{"id":"h","type":"heading","level":2,"text":"T"}])");
+  const struct {
+    NoteEntryKind kind;
+    NoteBlockType type;
+  } cases[] = {{NoteEntryKind::nativeNote, NoteBlockType::heading},
+               {NoteEntryKind::textFile, NoteBlockType::paragraph},
+               {NoteEntryKind::binaryFile, NoteBlockType::paragraph}};
+  for (const auto& c : cases) {
+    NoteEntry entry;
+    entry.kind = c.kind;
+    entry.content = QStringLiteral(" ") + stored + QStringLiteral("\r\n");
+    const NoteDocument document = noteDocumentFor(entry);
+    ASSERT_EQ(document.blocks.size(), 1u) << toStorageName(c.kind).toStdString();
+    ASSERT_EQ(document.blocks[0]->type(), c.type) << toStorageName(c.kind).toStdString();
+    if (c.type == NoteBlockType::paragraph) {
+      EXPECT_EQ(deltaToPlainText(static_cast<const ParagraphBlock&>(*document.blocks[0]).delta), stored + u'\n');
+    }
+  }
 }
 
 TEST(NoteFile, StoredBlocksWithoutIdGetNewIds) {

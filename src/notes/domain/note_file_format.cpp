@@ -1,6 +1,7 @@
 #include "notes/domain/note_file_format.h"
 
 #include "app/storage/unique_clock.h"
+#include "features/notes/domain/note_entry.h"
 #include "notes/domain/note_embeds.h"
 #include "notes/domain/note_json_fields.h"
 #include "notes/domain/note_plain_text.h"
@@ -79,6 +80,11 @@ NoteDocument legacyNoteDocument(const QString& content) {
   NoteDocument document;
   document.blocks.push_back(makeNoteBlock(std::move(paragraph)));
   return document;
+}
+
+NoteDocument noteDocumentFor(const NoteEntry& entry) {
+  return entry.kind == NoteEntryKind::nativeNote ? noteDocumentFromText(entry.content)
+                                                 : legacyNoteDocument(entry.content);
 }
 
 NoteDocument noteDocumentFromText(const QString& content) {
