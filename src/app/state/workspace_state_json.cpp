@@ -111,7 +111,8 @@ struct NestedSelection {
 template <typename Parent, typename Child>
 NestedSelection resolveNestedSelection(const std::vector<Parent>& parents, std::vector<Child> Parent::*children,
                                        const QString& storedParent, const QString& storedChild) {
-  const Parent* parent = findById(parents, storedParent.trimmed());
+  const QString wantedParent = storedParent.trimmed();
+  const Parent* parent = wantedParent.isEmpty() ? nullptr : findById(parents, wantedParent);
   if (!parent && !parents.empty()) parent = &parents.front();
   if (!parent) return {};
   const std::vector<Child>& items = parent->*children;
