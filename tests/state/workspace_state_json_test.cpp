@@ -258,4 +258,40 @@ TEST(WorkspaceStateJson, OneUnreadableRecordKeepsItsList) {
   EXPECT_EQ(read.activeBoardId, "board-2");
 }
 
+// The settings merge hands over only the settings files' values; every loaded list must come
+// back as the very same object, so the next persist does not see changes that never happened.
+TEST(WorkspaceStateJson, SettingsOnlyDocumentKeepsEveryLoadedList) {
+  const WorkspaceState loaded = populatedState();
+  const Json settings = Json::parse(R"({"route":"schedule","activeBoardId":"board-2","activeCanvasId":"canvas-editor",
+      "preferences":{"desktopNotify":false,"offlineCache":true,"autoOpenLastBoard":true,"compactSidebar":false}})");
+  const WorkspaceState read = WorkspaceState::fromJson(settings, loaded);
+  EXPECT_EQ(read.route, R::schedule);
+  EXPECT_EQ(read.activeBoardId, "board-2");
+  EXPECT_EQ(read.activeCanvasId, "canvas-editor");
+  EXPECT_FALSE(read.preferences.desktopNotify);
+  EXPECT_EQ(read.openFolders, loaded.openFolders);
+  EXPECT_EQ(read.workspaces, loaded.workspaces);
+  EXPECT_EQ(read.navSpaces, loaded.navSpaces);
+  EXPECT_EQ(read.passwordVaults, loaded.passwordVaults);
+  EXPECT_EQ(read.folders, loaded.folders);
+  EXPECT_EQ(read.notes, loaded.notes);
+  EXPECT_EQ(read.trashFolders, loaded.trashFolders);
+  EXPECT_EQ(read.trashNotes, loaded.trashNotes);
+  EXPECT_EQ(read.events, loaded.events);
+  EXPECT_EQ(read.scheduleCategories, loaded.scheduleCategories);
+  EXPECT_EQ(read.navCategories, loaded.navCategories);
+  EXPECT_EQ(read.itToolCategories, loaded.itToolCategories);
+  EXPECT_EQ(read.passwordEntries, loaded.passwordEntries);
+  EXPECT_EQ(read.canvasWorkspaces, loaded.canvasWorkspaces);
+  EXPECT_EQ(read.stickyNotes, loaded.stickyNotes);
+  EXPECT_EQ(read.resourceNamespaces, loaded.resourceNamespaces);
+  EXPECT_EQ(read.resourceHosts, loaded.resourceHosts);
+  EXPECT_EQ(read.resources, loaded.resources);
+  EXPECT_EQ(read.resourcePorts, loaded.resourcePorts);
+  EXPECT_EQ(read.resourcePortPlans, loaded.resourcePortPlans);
+  EXPECT_EQ(read.resourceRedisDatabasePlans, loaded.resourceRedisDatabasePlans);
+  EXPECT_EQ(read.resourceRedisDatabaseUsages, loaded.resourceRedisDatabaseUsages);
+  EXPECT_EQ(read.resourceTopologyPositions, loaded.resourceTopologyPositions);
+}
+
 }  // namespace

@@ -111,7 +111,8 @@ struct NestedSelection {
 template <typename Parent, typename Child>
 NestedSelection resolveNestedSelection(const std::vector<Parent>& parents, std::vector<Child> Parent::*children,
                                        const QString& storedParent, const QString& storedChild) {
-  const Parent* parent = findById(parents, storedParent.trimmed());
+  const QString wantedParent = storedParent.trimmed();
+  const Parent* parent = wantedParent.isEmpty() ? nullptr : findById(parents, wantedParent);
   if (!parent && !parents.empty()) parent = &parents.front();
   if (!parent) return {};
   const std::vector<Child>& items = parent->*children;
@@ -250,12 +251,10 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
   state.trashFolders = recordsOr(json, "trashFolders", fallback.trashFolders);
   state.trashNotes = recordsOr(json, "trashNotes", fallback.trashNotes);
   state.events = recordsOr(json, "events", fallback.events);
-  const std::optional<QStringList> categories = readTexts(json, "scheduleCategories");
-  const QStringList storedCategories =
-      categories ? *categories
-                 : QStringList(listItems(fallback.scheduleCategories).begin(), listItems(fallback.scheduleCategories).end());
-  const QStringList normalizedCategories = normalizeScheduleCategories(storedCategories);
-  state.scheduleCategories =
-      makeSharedList(std::vector<QString>(normalizedCategories.begin(), normalizedCategories.end()));
+  // Values taken from the fallback are already clean and stay the same objects.
+  if (const std::optional<QStringList> categories = readTexts(json, "scheduleCategories")) {
+    const QStringList cleaned = normalizeScheduleCategories(*categories);
+    state.scheduleCategories = makeSharedList(std::vector<QString>(cleaned.begin(), cleaned.end()));
+  }
   return state;
 }
