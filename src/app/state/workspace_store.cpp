@@ -418,7 +418,12 @@ WorkspaceState WorkspaceStore::restoreSettingsState(const WorkspaceState& state,
     return state;
   }
   try {
-    Json object = state.toJson();
+    // Only the values the settings files carry go through JSON; every list stays the one its
+    // storage just read (the same object), and the read-back resolves the selections against
+    // those lists exactly as a full round trip would, without converting every record twice.
+    Json object = uiStateJson(state);
+    object["activePasswordEntryId"] = state.activePasswordEntryId.toStdString();
+    object["preferences"] = state.preferences.toJson();
     if (!noPreferences) {
       object["preferences"] = preferences;
     }
