@@ -53,9 +53,6 @@ class WorkspaceController : public QObject {
   void setPrimaryRouteVisibility(WorkspaceRoute route, bool visible);
   void updatePreferences(const PreferenceChanges& changes);
 
-  // The ten counts that go with the load and persist records.
-  static Json stateScale(const WorkspaceState& state);
-
  Q_SIGNALS:
   void changed();
 
@@ -76,6 +73,8 @@ class WorkspaceController : public QObject {
     std::optional<WorkspaceState> lastPersisted;
   };
 
+  // The ten counts that go with the load and persist records.
+  static Json stateScale(const WorkspaceState& state);
   QCoro::Task<void> loadSteps();
   QCoro::Task<void> persistInBackground();
   static QCoro::Task<void> runPersist(std::shared_ptr<PersistRecord> record, WorkspaceState snapshot,
