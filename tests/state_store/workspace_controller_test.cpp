@@ -62,6 +62,7 @@ class WorkspaceControllerTest : public DataRootTest {
 std::vector<WorkspaceRoute> routes(std::initializer_list<WorkspaceRoute> list) { return list; }
 
 TEST_F(WorkspaceControllerTest, LoadReadsTheRootOnceAndNotifiesOnce) {
+  startLog(true);
   WorkspaceController controller;
   QSignalSpy changed(&controller, &WorkspaceController::changed);
   EXPECT_EQ(controller.state().storage.path, WorkspaceSeed::build().storage.path);
@@ -78,6 +79,14 @@ TEST_F(WorkspaceControllerTest, LoadReadsTheRootOnceAndNotifiesOnce) {
   await(controller.load());
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(controller.state().route, WorkspaceRoute::notes);
+
+  const std::vector<Json> loads = logRecordsNamed("workspace.load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0]["level"], "event");
+  EXPECT_TRUE(loads[0].contains("tookMs"));
+  EXPECT_EQ(loads[0]["events"], 8);
+  EXPECT_EQ(loads[0]["tasks"], 5);
+  EXPECT_EQ(loads[0]["canvases"], 1);
 }
 
 TEST_F(WorkspaceControllerTest, LoadWithoutAValidRootFailsAndWritesNothing) {
