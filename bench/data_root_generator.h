@@ -143,7 +143,7 @@ inline void generateDataRoot(const QString& root, const DataRootSize& size = {})
   StickyStorage::write(root, makeSharedList(bench_detail::stickies(size.stickies)), StickyViewport{1.25, -40, 12});
   PreferenceProfile preferences;
   preferences.compactSidebar = true;
-  StorageFs::writeJsonIfChanged(WorkspaceStore::settingsPreferencesFile(root), preferences.toJson());
+  StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/preferences.json"), preferences.toJson());
   const Json uiState = {{"route", "schedule"},
                         {"routeOrder", {"schedule", "overview", "boards", "notes", "stickies", "navigator", "itTools",
                                         "passwords", "canvases", "resources"}},
@@ -161,5 +161,5 @@ inline void generateDataRoot(const QString& root, const DataRootSize& size = {})
                         {"resourceNamespace", "命名空间1"},
                         {"resourceManagementSection", "ports"},
                         {"openFolders", Json::array()}};
-  StorageFs::writeJsonIfChanged(WorkspaceStore::settingsUiStateFile(root), uiState);
+  StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/ui_state.json"), uiState);
 }

@@ -63,11 +63,6 @@ class WorkspaceStore {
   // root, in each case normalised.
   static StorageProfile defaultStorageProfile(const std::optional<QString>& root = std::nullopt);
 
-  static QString settingsPreferencesFile(const QString& root);
-  static QString settingsUiStateFile(const QString& root);
-  // The object of "settings/ui_state.json" for a state.
-  static Json uiStateJson(const WorkspaceState& state);
-
   // Synchronous forms for code that already runs on a worker thread.
   static bool isRootStructurallyValidNow(const QString& path);
   static void ensureRootStructureNow(const QString& path);
@@ -75,6 +70,10 @@ class WorkspaceStore {
   static std::optional<QString> rememberedRootPath();
 
  private:
+  static QString settingsPreferencesFile(const QString& root);
+  static QString settingsUiStateFile(const QString& root);
+  // The object of "settings/ui_state.json" for a state.
+  static Json uiStateJson(const WorkspaceState& state);
   static std::optional<WorkspaceState> readNow();
   static void writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope);
   static WorkspaceState restoreSettingsState(const WorkspaceState& state, const Json& preferences,
