@@ -59,9 +59,12 @@ class DiagnosticLogTest : public ::testing::Test {
   }
   void configure(bool verbose) { await(DiagnosticLog::configure(folder(), verbose)); }
   QString folder() const { return root_.file(QStringLiteral("logs")); }
+  QString logFile(int number) const {
+    return folder() + (number == 0 ? QStringLiteral("/diagnostic.log") : QStringLiteral("/diagnostic.%1.log").arg(number));
+  }
   std::vector<Json> records() {
     await(DiagnosticLog::flush());
-    return readRecords(DiagnosticLog::rotatedFilePath(folder(), 0));
+    return readRecords(logFile(0));
   }
 
   TempRoot root_;
@@ -125,7 +128,7 @@ TEST_F(DiagnosticLogTest, NothingIsWrittenBeforeConfigurationOrAfterClose) {
   await(DiagnosticLog::close());
   EXPECT_FALSE(DiagnosticLog::isEnabled());
   DiagnosticLog::state(QStringLiteral("late"));
-  const std::vector<Json> lines = readRecords(DiagnosticLog::rotatedFilePath(folder(), 0));
+  const std::vector<Json> lines = readRecords(logFile(0));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["name"], "kept");
 }
@@ -169,7 +172,7 @@ TEST_F(DiagnosticLogTest, MeasureRecordsSlowFromOneHundredMillisecondsOn) {
       EXPECT_EQ(fieldCalls, 1) << label;
     }
     await(DiagnosticLog::close());
-    QFile::remove(DiagnosticLog::rotatedFilePath(folder(), 0));
+    QFile::remove(logFile(0));
   }
 }
 
@@ -201,32 +204,46 @@ TEST_F(DiagnosticLogTest, MeasurePassesFailuresOnAfterAnErrorRecord) {
                std::logic_error);
 }
 
-TEST(DiagnosticText, ErrorTextsAndStackFramesAreCut) {
+TEST_F(DiagnosticLogTest, ErrorRecordsCutTheirTextAndKeepSixStackLines) {
+  configure(false);
   const QString five = QString(500, u'e');
-  EXPECT_EQ(DiagnosticLog::cutErrorText(five), five);
-  EXPECT_EQ(DiagnosticLog::cutErrorText(five + u'x'), five + QStringLiteral("…"));
-  EXPECT_EQ(DiagnosticLog::cutErrorText(QString(241, u'a'), 240), QString(240, u'a') + QStringLiteral("…"));
-
   struct Case {
-    const char* stack;
-    const char* frames;
+    QString error;
+    QString stack;  // null: no stack given
+    QString loggedError;
+    std::optional<QString> loggedStack;
   };
-  const Case cases[] = {
-      {"1\n \n3\n4\n5\n6\n7\n8", "1\n3\n4\n5\n6\n7"},
-      {"  #0 a\n\n\t\n  #1 b", "  #0 a\n  #1 b"},
-      {"", ""},
+  const std::vector<Case> cases = {
+      {five, QString(), five, std::nullopt},
+      {five + u'x', QString(), five + QStringLiteral("…"), std::nullopt},
+      {QStringLiteral("e"), QStringLiteral("1\n \n3\n4\n5\n6\n7\n8"), QStringLiteral("e"),
+       QStringLiteral("1\n3\n4\n5\n6\n7")},
+      {QStringLiteral("e"), QStringLiteral("  #0 a\r\n\n\t\n  #1 b"), QStringLiteral("e"), QStringLiteral("  #0 a\n  #1 b")},
+      {QStringLiteral("e"), QStringLiteral(""), QStringLiteral("e"), QStringLiteral("")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DiagnosticLog::firstStackFrames(QString::fromUtf8(c.stack)), QString::fromUtf8(c.frames)) << c.stack;
+    DiagnosticLog::error(QStringLiteral("notes.write"), c.error, c.stack);
   }
-  EXPECT_EQ(DiagnosticLog::describeError(std::make_exception_ptr(42)), QStringLiteral("unknown error"));
+  DiagnosticLog::error(QStringLiteral("notes.write"), std::make_exception_ptr(42));
+  const std::vector<Json> lines = records();
+  ASSERT_EQ(lines.size(), cases.size() + 1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(QString::fromStdString(lines[i]["error"]), cases[i].loggedError) << i;
+    if (cases[i].loggedStack) {
+      EXPECT_EQ(QString::fromStdString(lines[i]["stack"]), *cases[i].loggedStack) << i;
+    } else {
+      EXPECT_FALSE(lines[i].contains("stack")) << i;
+    }
+  }
+  EXPECT_EQ(lines.back()["error"], "unknown error");
+  EXPECT_EQ(DiagnosticLog::cutErrorText(QString(241, u'a'), 240), QString(240, u'a') + QStringLiteral("…"));
 }
 
 TEST_F(DiagnosticLogTest, RotationKeepsThreeFilesOfAtMostTwoMebibytes) {
   ManualClock clock;  // a fixed clock gives every record the same length
-  const QString current = DiagnosticLog::rotatedFilePath(folder(), 0);
-  const QString first = DiagnosticLog::rotatedFilePath(folder(), 1);
-  const QString second = DiagnosticLog::rotatedFilePath(folder(), 2);
+  const QString current = logFile(0);
+  const QString first = logFile(1);
+  const QString second = logFile(2);
   configure(false);
   DiagnosticLog::state(QStringLiteral("probe"), Json{{"n", 1}});
   await(DiagnosticLog::flush());

@@ -25,6 +25,41 @@ QString toStorageName(DiagnosticLevel level) {
 }
 
 namespace {
+QString rotatedFilePath(const QString& folder, int number) {
+  if (number <= 0) {
+    return folder + QStringLiteral("/diagnostic.log");
+  }
+  return folder + QStringLiteral("/diagnostic.%1.log").arg(number);
+}
+
+QString describeError(const std::exception_ptr& failure) {
+  if (!failure) {
+    return QStringLiteral("unknown error");
+  }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return DiagnosticLog::cutErrorText(QString::fromUtf8(e.what()));
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+QString firstStackFrames(const QString& stack) {
+  QStringList kept;
+  const QStringList lines = stack.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  for (const QString& line : lines) {
+    if (line.trimmed().isEmpty()) {
+      continue;
+    }
+    kept.append(line);
+    if (kept.size() == 6) {
+      break;
+    }
+  }
+  return kept.join(u'\n');
+}
+
 std::mutex clockMutex;
 std::function<qint64()> fakeClock;
 
@@ -109,9 +144,9 @@ void rotate() {
     fail();
     return;
   }
-  const QString current = DiagnosticLog::rotatedFilePath(folder, 0);
-  const QString first = DiagnosticLog::rotatedFilePath(folder, 1);
-  const QString second = DiagnosticLog::rotatedFilePath(folder, 2);
+  const QString current = rotatedFilePath(folder, 0);
+  const QString first = rotatedFilePath(folder, 1);
+  const QString second = rotatedFilePath(folder, 2);
   if (QFileInfo::exists(second) && !QFile::remove(second)) {
     fail();
     return;
@@ -171,6 +206,32 @@ void setDiagnosticClock(std::function<qint64()> clock) {
 }
 }  // namespace detail
 
+namespace {
+void recordTiming(const QString& name, std::chrono::microseconds duration, const DiagnosticFieldsFn& fields) {
+  if (!DiagnosticLog::isEnabled()) {
+    return;
+  }
+  if (duration.count() >= DiagnosticLog::kSlowMicros) {
+    DiagnosticLog::slow(name, duration, fields ? fields() : Json::object());
+    return;
+  }
+  if (!DiagnosticLog::isVerbose()) {
+    return;
+  }
+  Json record = Json::object();
+  record["tookMs"] = duration.count() / 1000;
+  if (fields) {
+    const Json extra = fields();
+    if (extra.is_object()) {
+      for (auto it = extra.begin(); it != extra.end(); ++it) {
+        record[it.key()] = it.value();
+      }
+    }
+  }
+  DiagnosticLog::event(name, record);
+}
+}  // namespace
+
 qint64 DiagnosticLog::nowMicros() { return clockMicros<std::chrono::steady_clock>(); }
 
 void DiagnosticLog::finishMeasure(const QString& name, qint64 startedMicros, const std::exception_ptr& failure,
@@ -182,12 +243,6 @@ void DiagnosticLog::finishMeasure(const QString& name, qint64 startedMicros, con
   recordTiming(name, std::chrono::microseconds(nowMicros() - startedMicros), fields);
 }
 
-QString DiagnosticLog::rotatedFilePath(const QString& folder, int number) {
-  if (number <= 0) {
-    return folder + QStringLiteral("/diagnostic.log");
-  }
-  return folder + QStringLiteral("/diagnostic.%1.log").arg(number);
-}
 
 QCoro::Task<void> DiagnosticLog::configure(const QString& folder, bool verbose) {
   auto closing = close();
@@ -341,43 +396,7 @@ void DiagnosticLog::error(const QString& name, const std::exception_ptr& failure
   error(name, describeError(failure), stack);
 }
 
-void DiagnosticLog::recordTiming(const QString& name, std::chrono::microseconds duration,
-                                 const DiagnosticFieldsFn& fields) {
-  if (!isEnabled()) {
-    return;
-  }
-  if (duration.count() >= kSlowMicros) {
-    slow(name, duration, fields ? fields() : Json::object());
-    return;
-  }
-  if (!isVerbose()) {
-    return;
-  }
-  Json record = Json::object();
-  record["tookMs"] = duration.count() / 1000;
-  if (fields) {
-    const Json extra = fields();
-    if (extra.is_object()) {
-      for (auto it = extra.begin(); it != extra.end(); ++it) {
-        record[it.key()] = it.value();
-      }
-    }
-  }
-  event(name, record);
-}
 
-QString DiagnosticLog::describeError(const std::exception_ptr& failure) {
-  if (!failure) {
-    return QStringLiteral("unknown error");
-  }
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return cutErrorText(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 QString DiagnosticLog::cutErrorText(const QString& text, int limit) {
   if (text.size() <= limit) {
@@ -386,17 +405,3 @@ QString DiagnosticLog::cutErrorText(const QString& text, int limit) {
   return text.left(limit) + QStringLiteral("…");
 }
 
-QString DiagnosticLog::firstStackFrames(const QString& stack) {
-  QStringList kept;
-  const QStringList lines = stack.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-  for (const QString& line : lines) {
-    if (line.trimmed().isEmpty()) {
-      continue;
-    }
-    kept.append(line);
-    if (kept.size() == 6) {
-      break;
-    }
-  }
-  return kept.join(u'\n');
-}

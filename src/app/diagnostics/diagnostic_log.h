@@ -64,16 +64,10 @@ class DiagnosticLog {
   static std::optional<QString> currentFile();
   static std::optional<QString> folder();
 
-  // Text helpers shared with the exporter.
-  static QString describeError(const std::exception_ptr& error);
+  // A text cut to limit characters, "…" marking the cut.
   static QString cutErrorText(const QString& text, int limit = kErrorTextLimit);
-  static QString firstStackFrames(const QString& stack);
-  static QString rotatedFilePath(const QString& folder, int number);
-
   // Microseconds on the logger's clock (the stopwatch of `measure`).
   static qint64 nowMicros();
-  static void recordTiming(const QString& name, std::chrono::microseconds duration,
-                           const DiagnosticFieldsFn& fields);
 
  private:
   // Records the measured outcome; rethrows failure after its error record.

@@ -47,8 +47,11 @@ void toolkitMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 // handler end the process as it would have.
 [[noreturn]] void terminateHandler() {
   const std::exception_ptr current = std::current_exception();
-  DiagnosticLog::error(QStringLiteral("uncaught_platform_error"),
-                       current ? DiagnosticLog::describeError(current) : QStringLiteral("terminate called"));
+  if (current) {
+    DiagnosticLog::error(QStringLiteral("uncaught_platform_error"), current);
+  } else {
+    DiagnosticLog::error(QStringLiteral("uncaught_platform_error"), QStringLiteral("terminate called"));
+  }
   DiagnosticLog::waitForWrites(500);
   if (previousTerminate != nullptr) {
     previousTerminate();

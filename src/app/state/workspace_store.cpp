@@ -7,7 +7,13 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/state/date_time.h"
+#include "app/state/workspace_seed.h"
+#include "features/resources/domain/resource_text.h"
+#include "features/resources/infrastructure/resource_storage.h"
+#include "features/schedule/infrastructure/schedule_storage.h"
+#include "features/stickies/infrastructure/sticky_storage.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
@@ -279,4 +285,230 @@ QString WorkspaceStore::sanitizeRootPathForPrompt(const QString& path) {
     return QString();
   }
   return trimmed;
+}
+
+// ---- Whole-state read and write ----
+
+namespace {
+// An unreadable module or settings file has been copied aside before anything can overwrite it.
+void logKeptAside(const char* name, const QStringList& keptAside) {
+  for (const QString& path : keptAside) {
+    DiagnosticLog::error(QString::fromLatin1(name), QStringLiteral("unreadable file kept aside as %1").arg(path));
+  }
+}
+
+Json readSettingsFile(const QString& file) {
+  StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
+  if (!read.keptAsidePath.isEmpty()) {
+    logKeptAside("settings.corrupt", {read.keptAsidePath});
+  }
+  return read.value.is_object() ? read.value : Json::object();
+}
+
+QStringList toStringList(const SharedList<QString>& list) {
+  const std::vector<QString>& items = listItems(list);
+  return QStringList(items.begin(), items.end());
+}
+
+Json routeNames(const std::vector<WorkspaceRoute>& routes) {
+  Json names = Json::array();
+  for (WorkspaceRoute route : routes) {
+    names.push_back(toStorageName(route).toStdString());
+  }
+  return names;
+}
+
+// A new list of the text items of a JSON list; other items are dropped.
+Json textItems(const Json& list) {
+  Json items = Json::array();
+  for (const Json& item : list) {
+    if (item.is_string()) {
+      items.push_back(item);
+    }
+  }
+  return items;
+}
+
+ResourceRegister registerOf(const WorkspaceState& state) {
+  return ResourceRegister{state.resourceNamespaces,         state.resourceHosts,
+                          state.resources,                  state.resourcePorts,
+                          state.resourcePortPlans,          state.resourceRedisDatabasePlans,
+                          state.resourceRedisDatabaseUsages, state.resourceTopologyPositions};
+}
+}  // namespace
+
+StorageProfile WorkspaceStore::defaultStorageProfile(const std::optional<QString>& root) {
+  StorageProfile profile;
+  if (root) {
+    profile.path = normalizeRootPath(*root);
+  } else if (const std::optional<QString> current = rememberedRootPath()) {
+    profile.path = normalizeRootPath(*current);
+  } else {
+    profile.path = normalizeRootPath(suggestedRootPath());
+  }
+  return profile;
+}
+
+QString WorkspaceStore::settingsPreferencesFile(const QString& root) {
+  return PathUtils::join(root, QStringLiteral("settings/preferences.json"));
+}
+
+QString WorkspaceStore::settingsUiStateFile(const QString& root) {
+  return PathUtils::join(root, QStringLiteral("settings/ui_state.json"));
+}
+
+Json WorkspaceStore::uiStateJson(const WorkspaceState& state) {
+  const std::vector<WorkspaceRoute>& order = listItems(state.routeOrder);
+  const std::vector<WorkspaceRoute>& hidden = listItems(state.hiddenPrimaryRoutes);
+  std::vector<WorkspaceRoute> hiddenInOrder;
+  for (WorkspaceRoute route : order) {
+    if (std::find(hidden.begin(), hidden.end(), route) != hidden.end()) {
+      hiddenInOrder.push_back(route);
+    }
+  }
+  Json map = Json::object();
+  map["route"] = toStorageName(state.route).toStdString();
+  map["routeOrder"] = routeNames(order);
+  map["hiddenPrimaryRoutes"] = routeNames(hiddenInOrder);
+  map["activeWorkspaceId"] = state.activeWorkspaceId.toStdString();
+  map["activeBoardId"] = state.activeBoardId.toStdString();
+  map["activeItToolCategoryId"] = state.activeItToolCategoryId.toStdString();
+  map["activeItToolId"] = state.activeItToolId.toStdString();
+  map["activeCanvasWorkspaceId"] = state.activeCanvasWorkspaceId.toStdString();
+  map["activeCanvasId"] = state.activeCanvasId.toStdString();
+  map["activeNavSpaceId"] = state.activeNavSpaceId.toStdString();
+  map["activePasswordVaultId"] = state.activePasswordVaultId.toStdString();
+  map["activeNoteId"] = state.activeNoteId.toStdString();
+  map["activeFolderId"] = state.activeFolderId.toStdString();
+  map["resourceNamespace"] = state.resourceNamespace.toStdString();
+  map["resourceManagementSection"] = state.resourceManagementSection.toStdString();
+  map["openFolders"] = toJsonArray(toStringList(state.openFolders));
+  return map;
+}
+
+void WorkspaceStore::mergeUiStateIntoJson(Json& stateObject, const Json& uiState) {
+  if (const Json* route = jsonField(uiState, "route"); route != nullptr && route->is_string()) {
+    const QString name = fromJsonString(*route);
+    for (WorkspaceRoute known : allWorkspaceRoutes()) {
+      if (toStorageName(known) == name) {
+        stateObject["route"] = *route;
+        break;
+      }
+    }
+  }
+  for (const char* key : {"routeOrder", "hiddenPrimaryRoutes", "openFolders"}) {
+    if (const Json* list = jsonField(uiState, key); list != nullptr && list->is_array()) {
+      stateObject[key] = textItems(*list);
+    }
+  }
+  for (const char* key : {"activeWorkspaceId", "activeBoardId", "activeItToolCategoryId", "activeItToolId",
+                          "activeCanvasWorkspaceId", "activeCanvasId", "activeNavSpaceId", "activePasswordVaultId",
+                          "activeNoteId", "activeFolderId", "resourceNamespace", "resourceManagementSection"}) {
+    if (const Json* text = jsonField(uiState, key); text != nullptr && text->is_string()) {
+      stateObject[key] = *text;
+    }
+  }
+}
+
+WorkspaceState WorkspaceStore::restoreSettingsState(const WorkspaceState& state, const Json& preferences,
+                                                    const Json& uiState) {
+  const bool noPreferences = !preferences.is_object() || preferences.empty();
+  const bool noUiState = !uiState.is_object() || uiState.empty();
+  if (noPreferences && noUiState) {
+    return state;
+  }
+  try {
+    // Only the values the settings files carry go through JSON; every list stays the one its
+    // storage just read (the same object), and the read-back resolves the selections against
+    // those lists exactly as a full round trip would, without converting every record twice.
+    Json object = uiStateJson(state);
+    object["activePasswordEntryId"] = state.activePasswordEntryId.toStdString();
+    object["preferences"] = state.preferences.toJson();
+    if (!noPreferences) {
+      object["preferences"] = preferences;
+    }
+    if (!noUiState) {
+      mergeUiStateIntoJson(object, uiState);
+    }
+    // A key the files cannot supply keeps the loaded value, never an empty default.
+    WorkspaceState restored = WorkspaceState::fromJson(object, state);
+    restored.resourceNamespace =
+        resolveResourceNamespaceSelection(listItems(restored.resourceNamespaces), restored.resourceNamespace);
+    return restored;
+  } catch (...) {
+    // Neither file applies for this load; the next write replaces both with this state's values.
+    return state;
+  }
+}
+
+std::optional<WorkspaceState> WorkspaceStore::readNow() {
+  const std::optional<QString> configured = configuredRootPathNow();
+  if (!configured || !isRootStructurallyValidNow(*configured)) {
+    return std::nullopt;
+  }
+  const QString root = *configured;
+  WorkspaceState seed = WorkspaceSeed::build();
+  seed.storage = defaultStorageProfile(root);
+
+  WorkspaceState state = seed;
+  // Module groups in their fixed order, each with the built-in lists as its fallbacks. The
+  // board tree, the password vaults and the canvases have no storage yet: their built-in
+  // lists stand, and their storages' reads go in at their places in this order.
+  ScheduleEventsRead events = ScheduleStorage::read(root, listItems(seed.events));
+  logKeptAside("schedule.corrupt", events.keptAsidePaths);
+  ScheduleCategoriesRead categories = ScheduleStorage::readCategories(root, toStringList(seed.scheduleCategories));
+  logKeptAside("schedule.corrupt", categories.keptAsidePaths);
+  StickyStorage::ReadResult stickies = StickyStorage::read(root, seed.stickyNotes, seed.stickyViewport);
+  logKeptAside("stickies.corrupt", stickies.keptAsidePaths);
+  ResourceStorage::ReadResult resources = ResourceStorage::read(root, registerOf(seed));
+  logKeptAside("resources.corrupt", resources.keptAsidePaths);
+
+  state.storage = defaultStorageProfile(root);
+  state.events = makeSharedList(std::move(events.events));
+  state.scheduleCategories =
+      makeSharedList(std::vector<QString>(categories.categories.begin(), categories.categories.end()));
+  state.stickyNotes = stickies.snapshot.notes;
+  state.stickyViewport = stickies.snapshot.viewport;
+  const ResourceRegister& loaded = resources.value;
+  state.resourceNamespaces = loaded.namespaces;
+  state.resourceHosts = loaded.hosts;
+  state.resources = loaded.resources;
+  state.resourcePorts = loaded.ports;
+  state.resourcePortPlans = loaded.portPlans;
+  state.resourceRedisDatabasePlans = loaded.redisDatabasePlans;
+  state.resourceRedisDatabaseUsages = loaded.redisDatabaseUsages;
+  state.resourceTopologyPositions = loaded.topologyPositions;
+
+  const Json preferences = readSettingsFile(settingsPreferencesFile(root));
+  const Json uiState = readSettingsFile(settingsUiStateFile(root));
+  return restoreSettingsState(state, preferences, uiState);
+}
+
+void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope) {
+  // The snapshot's own root: a write queued before a root switch must not land in the new root.
+  const QString root = state.storage.path.trimmed();
+  if (root.isEmpty() || !isRootStructurallyValidNow(root)) {
+    throw WorkspaceRootError(QStringLiteral("not a valid data root: %1").arg(root).toStdString());
+  }
+  // Groups in their fixed order; the first failure ends the write. The board tree (when
+  // scope.boards is set), the password vaults and the canvases have no storage yet, so
+  // nothing is written for them; their storages' writes go in at their places in this order.
+  ScheduleStorage::write(root, listItems(state.events));
+  ScheduleStorage::writeCategories(root, toStringList(state.scheduleCategories));
+  StickyStorage::write(root, state.stickyNotes, state.stickyViewport);
+  if (scope.resources) {
+    ResourceStorage::write(root, registerOf(state));
+  }
+  StorageFs::writeJsonIfChanged(settingsPreferencesFile(root), state.preferences.toJson());
+  StorageFs::writeJsonIfChanged(settingsUiStateFile(root), uiStateJson(state));
+}
+
+QCoro::Task<std::optional<WorkspaceState>> WorkspaceStore::read() {
+  auto reading = runOn(rootIoQueue(), [] { return readNow(); });
+  co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> WorkspaceStore::write(WorkspaceState state, WorkspaceWriteScope scope) {
+  auto writing = runOn(rootIoQueue(), [state = std::move(state), scope] { writeNow(state, scope); });
+  co_await std::move(writing);
 }

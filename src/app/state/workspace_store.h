@@ -4,12 +4,23 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
+#include "app/state/storage_profile.h"
+#include "app/state/workspace_state.h"
+#include "app/state/workspace_write_scope.h"
 #include "app/storage/json_value.h"
 
-// The launcher file outside the data root, and the data root's own structure.
+// A whole-state read or write found no usable data root; nothing was read or written.
+class WorkspaceRootError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The launcher file outside the data root, the data root's own structure, and the whole-state
+// read and write that assemble the workspace from the module files under the root.
 // Every operation that touches a file is a task; launcher-file reads and writes run one after
 // another on their own queue, so two overlapping writes never lose each other's keys.
 class WorkspaceStore {
@@ -40,6 +51,18 @@ class WorkspaceStore {
   static QString sanitizeRootPathForPrompt(const QString& path);
   static bool isLikelyHiddenContainerPath(const QString& path);
 
+  // The state read from the configured, valid data root, or none when there is no such root.
+  // Runs on the root I/O queue, behind every write queued before it.
+  static QCoro::Task<std::optional<WorkspaceState>> read();
+  // Writes the state's groups into its own root (state.storage.path), never into whatever
+  // root the launcher file names by then. A root that is not a valid data root gets nothing
+  // and the write fails with WorkspaceRootError. Runs on the root I/O queue.
+  static QCoro::Task<void> write(WorkspaceState state, WorkspaceWriteScope scope = WorkspaceWriteScope::all());
+
+  // A profile whose path is the given root, else the remembered root, else the suggested
+  // root, in each case normalised.
+  static StorageProfile defaultStorageProfile(const std::optional<QString>& root = std::nullopt);
+
   // Synchronous forms for code that already runs on a worker thread.
   static bool isRootStructurallyValidNow(const QString& path);
   static void ensureRootStructureNow(const QString& path);
@@ -47,6 +70,15 @@ class WorkspaceStore {
   static std::optional<QString> rememberedRootPath();
 
  private:
+  static QString settingsPreferencesFile(const QString& root);
+  static QString settingsUiStateFile(const QString& root);
+  // The object of "settings/ui_state.json" for a state.
+  static Json uiStateJson(const WorkspaceState& state);
+  static std::optional<WorkspaceState> readNow();
+  static void writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope);
+  static WorkspaceState restoreSettingsState(const WorkspaceState& state, const Json& preferences,
+                                             const Json& uiState);
+  static void mergeUiStateIntoJson(Json& stateObject, const Json& uiState);
   static QString normalizeRootPath(const QString& path);
   static QString launcherConfigFile();
   static Json readLauncherConfigJson();

@@ -1,0 +1,165 @@
+#pragma once
+
+// Builds a large data root in the stored file formats, written through the modules' own
+// storages so the files are exactly what the program writes. Each module adds its files here.
+
+#include <QDir>
+#include <QString>
+#include <vector>
+
+#include "app/state/date_time.h"
+#include "app/state/workspace_store.h"
+#include "app/storage/storage_fs.h"
+#include "features/resources/infrastructure/resource_storage.h"
+#include "features/schedule/infrastructure/schedule_storage.h"
+#include "features/stickies/infrastructure/sticky_storage.h"
+
+struct DataRootSize {
+  int events = 2000;
+  int hosts = 100;          // the register's 500 records: hosts, ports, plans, entries, usages
+  int portsPerHost = 2;
+  int portPlans = 60;
+  int resourceEntries = 70;
+  int redisUsages = 65;
+  int stickies = 300;
+};
+
+namespace bench_detail {
+inline QString dayText(int offset) { return formatTaskDate(QDate(2025, 1, 1).addDays(offset)); }
+
+inline std::vector<ScheduleEvent> events(int count) {
+  static const char* const kTypes[] = {"待办", "重要", "紧急"};
+  std::vector<ScheduleEvent> list;
+  list.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    ScheduleEvent event;
+    event.id = QStringLiteral("event-%1").arg(i);
+    event.date = dayText(i % 730);
+    event.time = QStringLiteral("%1:%2").arg(8 + i % 10, 2, 10, QLatin1Char('0')).arg((i % 4) * 15, 2, 10, QLatin1Char('0'));
+    event.endTime = QStringLiteral("%1:00").arg(9 + i % 10, 2, 10, QLatin1Char('0'));
+    event.title = QStringLiteral("日程 %1 需求评审与同步").arg(i);
+    event.type = QString::fromUtf8(kTypes[i % 3]);
+    event.owner = QStringLiteral("我");
+    event.done = i % 5 == 0;
+    event.description = QStringLiteral("第 %1 个日程的说明：对齐范围、时间与下一步。").arg(i);
+    event.createdAt = event.date + QStringLiteral(" 08:00");
+    event.updatedAt = event.createdAt;
+    list.push_back(event);
+  }
+  return list;
+}
+
+inline ResourceRegister resourceRegister(const DataRootSize& size) {
+  std::vector<ResourceNamespace> namespaces;
+  for (int i = 0; i < 5; ++i) {
+    namespaces.push_back(ResourceNamespace{QStringLiteral("ns-%1").arg(i), QStringLiteral("命名空间%1").arg(i),
+                                           QStringLiteral("2025-01-01 08:00"), QStringLiteral("2025-01-01 08:00")});
+  }
+  std::vector<ResourceHost> hosts;
+  std::vector<ResourcePort> ports;
+  for (int i = 0; i < size.hosts; ++i) {
+    ResourceHost host;
+    host.id = QStringLiteral("host-%1").arg(i);
+    host.namespaceName = namespaces[static_cast<size_t>(i % 5)].name;
+    host.name = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+    host.aliases = {QStringLiteral("node-%1").arg(i)};
+    host.createdAt = QStringLiteral("2025-01-01 08:00");
+    host.updatedAt = host.createdAt;
+    hosts.push_back(host);
+    for (int p = 0; p < size.portsPerHost; ++p) {
+      ResourcePort port;
+      port.id = QStringLiteral("port-%1-%2").arg(i).arg(p);
+      port.hostId = host.id;
+      port.port = 20000 + i * 10 + p;
+      port.label = QStringLiteral("服务 %1").arg(p);
+      port.allocatedAt = host.createdAt;
+      ports.push_back(port);
+    }
+  }
+  std::vector<ResourcePortPlan> plans;
+  for (int i = 0; i < size.portPlans; ++i) {
+    ResourcePortPlan plan;
+    plan.id = QStringLiteral("plan-%1").arg(i);
+    plan.namespaceName = namespaces[static_cast<size_t>(i % 5)].name;
+    plan.name = QStringLiteral("端口段 %1").arg(i);
+    plan.startPort = 30000 + i * 100;
+    plan.endPort = plan.startPort + 99;
+    plans.push_back(plan);
+  }
+  std::vector<ResourceEntry> entries;
+  for (int i = 0; i < size.resourceEntries; ++i) {
+    ResourceEntry entry;
+    entry.id = QStringLiteral("resource-%1").arg(i);
+    entry.hostId = hosts[static_cast<size_t>(i % size.hosts)].id;
+    entry.name = QStringLiteral("服务-%1").arg(i);
+    entry.createdAt = QStringLiteral("2025-01-01 08:00");
+    entry.updatedAt = entry.createdAt;
+    entries.push_back(entry);
+  }
+  std::vector<ResourceRedisDatabaseUsage> usages;
+  for (int i = 0; i < size.redisUsages; ++i) {
+    ResourceRedisDatabaseUsage usage;
+    usage.id = QStringLiteral("redis-usage-%1").arg(i);
+    usage.hostId = hosts[static_cast<size_t>(i % size.hosts)].id;
+    usage.database = i % 16;
+    usage.allocatedAt = QStringLiteral("2025-01-01 08:00");
+    usages.push_back(usage);
+  }
+  return ResourceRegister{makeSharedList(std::move(namespaces)),
+                          makeSharedList(std::move(hosts)),
+                          makeSharedList(std::move(entries)),
+                          makeSharedList(std::move(ports)),
+                          makeSharedList(std::move(plans)),
+                          makeSharedList<ResourceRedisDatabasePlan>(),
+                          makeSharedList(std::move(usages)),
+                          makeSharedList<ResourceTopologyPositionEntry>()};
+}
+
+inline std::vector<StickyNote> stickies(int count) {
+  std::vector<StickyNote> list;
+  for (int i = 0; i < count; ++i) {
+    StickyNote note;
+    note.id = QStringLiteral("sticky-%1").arg(i);
+    note.title = QStringLiteral("便签 %1").arg(i);
+    note.text = QStringLiteral("第 %1 张便签\n- 待跟进事项\n- 需要确认的问题").arg(i);
+    note.x = (i % 20) * 170;
+    note.y = (i / 20) * 150;
+    note.zIndex = i;
+    note.createdAt = QStringLiteral("2025-01-01 08:00");
+    note.updatedAt = note.createdAt;
+    list.push_back(note);
+  }
+  return list;
+}
+}  // namespace bench_detail
+
+// Creates the root's structure and its module and settings files.
+inline void generateDataRoot(const QString& root, const DataRootSize& size = {}) {
+  WorkspaceStore::ensureRootStructureNow(root);
+  ScheduleStorage::write(root, bench_detail::events(size.events));
+  ScheduleStorage::writeCategories(root, {QStringLiteral("待办::#2D68C4"), QStringLiteral("重要::#C48A2D"),
+                                          QStringLiteral("紧急::#C63B3B"), QStringLiteral("会议::#3B8C5A")});
+  ResourceStorage::write(root, bench_detail::resourceRegister(size));
+  StickyStorage::write(root, makeSharedList(bench_detail::stickies(size.stickies)), StickyViewport{1.25, -40, 12});
+  PreferenceProfile preferences;
+  preferences.compactSidebar = true;
+  StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/preferences.json"), preferences.toJson());
+  const Json uiState = {{"route", "schedule"},
+                        {"routeOrder", {"schedule", "overview", "boards", "notes", "stickies", "navigator", "itTools",
+                                        "passwords", "canvases", "resources"}},
+                        {"hiddenPrimaryRoutes", {"canvases"}},
+                        {"activeWorkspaceId", "workspace-default"},
+                        {"activeBoardId", "board-mvp"},
+                        {"activeItToolCategoryId", "tool-category-general"},
+                        {"activeItToolId", "tool-json"},
+                        {"activeCanvasWorkspaceId", ""},
+                        {"activeCanvasId", ""},
+                        {"activeNavSpaceId", ""},
+                        {"activePasswordVaultId", ""},
+                        {"activeNoteId", ""},
+                        {"activeFolderId", ""},
+                        {"resourceNamespace", "命名空间1"},
+                        {"resourceManagementSection", "ports"},
+                        {"openFolders", Json::array()}};
+  StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/ui_state.json"), uiState);
+}

@@ -1,0 +1,248 @@
+#include "app/state/workspace_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "app/diagnostics/diagnostic_log.h"
+#include "app/state/workspace_seed.h"
+#include "app/state/workspace_store.h"
+#include "app/state/workspace_write_scope.h"
+
+WorkspaceController::WorkspaceController(QObject* parent)
+    : QObject(parent), state_(WorkspaceSeed::build()), persisted_(std::make_shared<PersistRecord>()) {}
+
+WorkspaceController::~WorkspaceController() = default;
+
+Json WorkspaceController::stateScale(const WorkspaceState& state) {
+  qint64 boards = 0;
+  qint64 tasks = 0;
+  for (const TaskWorkspace& space : listItems(state.workspaces)) {
+    boards += space.boards.size();
+    for (const TaskBoard& board : space.boards) {
+      tasks += board.tasks.size();
+    }
+  }
+  Json scale = Json::object();
+  scale["notes"] = listItems(state.notes).size();
+  scale["folders"] = listItems(state.folders).size();
+  scale["trashNotes"] = listItems(state.trashNotes).size();
+  scale["workspaces"] = listItems(state.workspaces).size();
+  scale["boards"] = boards;
+  scale["tasks"] = tasks;
+  scale["events"] = listItems(state.events).size();
+  scale["stickies"] = listItems(state.stickyNotes).size();
+  scale["canvases"] = listItems(state.canvasWorkspaces).size();
+  scale["passwords"] = listItems(state.passwordEntries).size();
+  return scale;
+}
+
+QCoro::Task<void> WorkspaceController::load() {
+  if (loaded_) {
+    co_return;
+  }
+  loaded_ = true;
+  QPointer<WorkspaceController> self(this);
+  auto measured = DiagnosticLog::measure(
+      QStringLiteral("workspace.load"), [this] { return loadSteps(); },
+      [self] { return self ? stateScale(self->state_) : Json::object(); });
+  co_await std::move(measured);
+  if (!self) {
+    co_return;
+  }
+  persisted_->lastPersisted = state_;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> WorkspaceController::loadSteps() {
+  QPointer<WorkspaceController> self(this);
+  auto reading = WorkspaceStore::read();
+  std::optional<WorkspaceState> read = co_await std::move(reading);
+  if (!read) {
+    // Writing the built-in state anywhere here could overwrite a real workspace.
+    throw WorkspaceRootError("no valid data root is configured");
+  }
+  if (!self) {
+    co_return;
+  }
+  state_ = std::move(*read);
+  applyBoards(state_.workspaces);
+  auto notes = reloadNotesFromStorage();
+  co_await std::move(notes);
+  auto navigation = reloadNavigationFromStorage();
+  co_await std::move(navigation);
+  auto passwords = reloadPasswordsFromStorage(false);
+  co_await std::move(passwords);
+  auto canvases = reloadCanvasesFromStorage();
+  co_await std::move(canvases);
+}
+
+QCoro::Task<void> WorkspaceController::reloadNotesFromStorage() { co_return; }
+
+QCoro::Task<void> WorkspaceController::reloadNavigationFromStorage() { co_return; }
+
+QCoro::Task<void> WorkspaceController::reloadPasswordsFromStorage(bool notify) {
+  if (notify) {
+    notifyAndPersist();
+  }
+  co_return;
+}
+
+QCoro::Task<void> WorkspaceController::reloadCanvasesFromStorage() { co_return; }
+
+void WorkspaceController::applyBoards(SharedList<TaskWorkspace> workspaces) {
+  const std::vector<TaskWorkspace>& spaces = listItems(workspaces);
+  WorkspaceState next = state_;
+  next.workspaces = std::move(workspaces);
+  const auto space = std::find_if(spaces.begin(), spaces.end(),
+                                  [this](const TaskWorkspace& item) { return item.id == state_.activeWorkspaceId; });
+  const TaskWorkspace* selected = space != spaces.end() ? &*space : (spaces.empty() ? nullptr : &spaces.front());
+  next.activeWorkspaceId = selected != nullptr ? selected->id : QString();
+  if (selected == nullptr || selected->boards.isEmpty()) {
+    next.activeBoardId = QString();
+  } else {
+    const bool kept = std::any_of(selected->boards.begin(), selected->boards.end(),
+                                  [this](const TaskBoard& board) { return board.id == state_.activeBoardId; });
+    next.activeBoardId = kept ? state_.activeBoardId : selected->boards.front().id;
+  }
+  state_ = std::move(next);
+}
+
+void WorkspaceController::replaceState(WorkspaceState next) { state_ = std::move(next); }
+
+void WorkspaceController::notify() { Q_EMIT changed(); }
+
+void WorkspaceController::notifyAndPersist() {
+  Q_EMIT changed();
+  // Not awaited: the write runs behind the earlier ones and its failure ends in the log.
+  auto background = persistInBackground();
+  Q_UNUSED(background);
+}
+
+QCoro::Task<void> WorkspaceController::persistInBackground() {
+  std::exception_ptr failure;
+  try {
+    auto persisting = persist();
+    co_await std::move(persisting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    DiagnosticLog::error(QStringLiteral("workspace.persist"), failure);
+  }
+}
+
+QCoro::Task<void> WorkspaceController::persist() {
+  if (!persisted_->lastPersisted) {
+    // Until a load has succeeded the state is the built-in one; writing it could replace the
+    // files of the very root that is about to be read.
+    throw WorkspaceRootError("the workspace has not been loaded");
+  }
+  // Taken now: a later change must not leak into this write, and the scope compares against
+  // the last state that reached the disk.
+  WorkspaceState snapshot = state_;
+  std::shared_ptr<PersistRecord> record = persisted_;
+  const qint64 queuedAt = DiagnosticLog::nowMicros();
+  auto link = persistChain_.append(
+      [record, snapshot, queuedAt] { return runPersist(record, snapshot, queuedAt); });
+  co_await std::move(link);
+}
+
+QCoro::Task<void> WorkspaceController::runPersist(std::shared_ptr<PersistRecord> record, WorkspaceState snapshot,
+                                                  qint64 queuedAtMicros) {
+  // The scope is taken against the last successful persist when this link runs, so groups a
+  // failed link left unwritten are written again here.
+  const WorkspaceWriteScope scope = WorkspaceWriteScope::diff(record->lastPersisted, snapshot);
+  const qint64 waitMs = (DiagnosticLog::nowMicros() - queuedAtMicros) / 1000;
+  auto measured = DiagnosticLog::measure(
+      QStringLiteral("workspace.persist"), [snapshot, scope] { return WorkspaceStore::write(snapshot, scope); },
+      [waitMs, scope, snapshot] {
+        Json fields = Json::object();
+        fields["queueWaitMs"] = waitMs;
+        fields["modules"] = scope.describe().join(u',').toStdString();
+        const Json scale = stateScale(snapshot);
+        for (auto it = scale.begin(); it != scale.end(); ++it) {
+          fields[it.key()] = it.value();
+        }
+        return fields;
+      });
+  co_await std::move(measured);
+  record->lastPersisted = std::move(snapshot);
+}
+
+QCoro::Task<void> WorkspaceController::whenPersisted() {
+  auto draining = persistChain_.drain();
+  co_await std::move(draining);
+}
+
+void WorkspaceController::setRoute(WorkspaceRoute route) {
+  DiagnosticLog::event(QStringLiteral("route.change"), Json{{"route", toStorageName(route).toStdString()}});
+  WorkspaceState next = state_;
+  next.route = route;
+  const std::vector<TaskWorkspace>& spaces = listItems(state_.workspaces);
+  if (route == WorkspaceRoute::boards && !spaces.empty()) {
+    const TaskWorkspace& first = spaces.front();
+    next.activeWorkspaceId = first.id;
+    next.activeBoardId = first.boards.isEmpty() ? QString() : first.boards.front().id;
+  } else if (route == WorkspaceRoute::passwords) {
+    const std::vector<PasswordVault>& vaults = listItems(state_.passwordVaults);
+    next.activePasswordVaultId = vaults.empty() ? QString() : vaults.front().id;
+    next.activePasswordEntryId = QString();
+  }
+  replaceState(std::move(next));
+  notifyAndPersist();
+}
+
+void WorkspaceController::reorderPrimaryRoutes(int newIndex, int oldIndex) {
+  std::vector<WorkspaceRoute> order = listItems(state_.routeOrder);
+  const int count = static_cast<int>(order.size());
+  if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex > count) {
+    return;
+  }
+  const WorkspaceRoute moved = order[static_cast<size_t>(oldIndex)];
+  order.erase(order.begin() + oldIndex);
+  const int target = oldIndex < newIndex ? newIndex - 1 : newIndex;
+  order.insert(order.begin() + target, moved);
+  WorkspaceState next = state_;
+  next.routeOrder = makeSharedList(std::move(order));
+  replaceState(std::move(next));
+  notifyAndPersist();
+}
+
+void WorkspaceController::setPrimaryRouteVisibility(WorkspaceRoute route, bool visible) {
+  if (!isPrimaryRoute(route)) {
+    return;
+  }
+  const std::vector<WorkspaceRoute>& current = listItems(state_.hiddenPrimaryRoutes);
+  std::vector<WorkspaceRoute> hidden = current;
+  if (visible) {
+    hidden.erase(std::remove(hidden.begin(), hidden.end(), route), hidden.end());
+  } else if (std::find(hidden.begin(), hidden.end(), route) == hidden.end()) {
+    hidden.push_back(route);
+  }
+  const std::vector<WorkspaceRoute>& order = listItems(state_.routeOrder);
+  std::vector<WorkspaceRoute> normalized = normalizeHiddenPrimaryRoutes(hidden, order);
+  const auto sameMembers = [](std::vector<WorkspaceRoute> a, std::vector<WorkspaceRoute> b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+  };
+  if (sameMembers(normalized, current)) {
+    return;
+  }
+  const std::vector<WorkspaceRoute> visibleRoutes = buildVisiblePrimaryRoutes(order, normalized);
+  WorkspaceState next = state_;
+  next.route = normalizeVisibleWorkspaceRoute(state_.route, visibleRoutes);
+  next.hiddenPrimaryRoutes = makeSharedList(std::move(normalized));
+  replaceState(std::move(next));
+  notifyAndPersist();
+}
+
+void WorkspaceController::updatePreferences(const PreferenceChanges& changes) {
+  WorkspaceState next = state_;
+  next.preferences.scheduleShowCompletedEvents =
+      changes.scheduleShowCompletedEvents.value_or(state_.preferences.scheduleShowCompletedEvents);
+  next.preferences.scheduleShowTaskDueItems =
+      changes.scheduleShowTaskDueItems.value_or(state_.preferences.scheduleShowTaskDueItems);
+  replaceState(std::move(next));
+  notifyAndPersist();
+}

@@ -1,0 +1,276 @@
+#include <QDir>
+#include <QThread>
+#include <cerrno>
+
+#include "app/state/workspace_seed.h"
+#include "app/state/workspace_store.h"
+#include "app/state/workspace_write_scope.h"
+#include "data_root_fixture.h"
+#include "features/resources/infrastructure/resource_storage.h"
+#include "features/schedule/infrastructure/schedule_storage.h"
+#include "features/stickies/infrastructure/sticky_storage.h"
+
+namespace {
+
+using WorkspaceStoreTest = DataRootTest;
+
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    keys.push_back(it.key());
+  }
+  return keys;
+}
+
+StickyNote stickyNote(const QString& id, const QString& text) {
+  StickyNote note;
+  note.id = id;
+  note.text = text;
+  note.createdAt = QStringLiteral("2026-03-21 10:00");
+  note.updatedAt = note.createdAt;
+  return note;
+}
+
+ResourceHost host(const QString& id, const QString& name) {
+  Json json = {{"id", id.toStdString()}, {"name", name.toStdString()}};
+  return ResourceHost::fromJson(json);
+}
+
+TEST_F(WorkspaceStoreTest, NewRootReadsAsTheBuiltInStateAndGetsItsScheduleFiles) {
+  const std::optional<WorkspaceState> read = await(WorkspaceStore::read());
+  ASSERT_TRUE(read.has_value());
+  const WorkspaceState seed = WorkspaceSeed::build();
+  EXPECT_EQ(read->storage.path, root());
+  EXPECT_EQ(read->route, WorkspaceRoute::overview);
+  EXPECT_EQ(listItems(read->routeOrder), defaultPrimaryRouteOrder());
+  ASSERT_EQ(listItems(read->events).size(), 8u);
+  std::vector<QString> ids;
+  for (const ScheduleEvent& event : listItems(read->events)) {
+    ids.push_back(event.id);
+  }
+  std::vector<QString> expected;
+  for (const ScheduleEvent& event : sortScheduleEvents(listItems(seed.events))) {
+    expected.push_back(event.id);
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(listItems(read->scheduleCategories), listItems(seed.scheduleCategories));
+  EXPECT_TRUE(listItems(read->stickyNotes).empty());
+  ASSERT_EQ(listItems(read->resourceNamespaces).size(), 1u);
+  EXPECT_EQ(listItems(read->resourceNamespaces)[0].id, QStringLiteral("resource-namespace-default"));
+  EXPECT_EQ(read->resourceNamespace, QStringLiteral("全部"));
+  EXPECT_EQ(read->resourceManagementSection, QStringLiteral("hosts"));
+  // The schedule storage writes its fallbacks into a new root; the other files wait for a write.
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("schedule/events.json"))).size(), 8u);
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("schedule/categories.json"))).size(), 3u);
+  EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("settings/ui_state.json"))));
+}
+
+TEST_F(WorkspaceStoreTest, NoValidRootReadsAsNothingAndCreatesNothing) {
+  const QString halfRoot = homeDir_.file(QStringLiteral("half"));
+  QDir().mkpath(halfRoot + QStringLiteral("/notes"));
+  await(WorkspaceStore::saveConfiguredRootAccess(halfRoot, std::nullopt));
+  EXPECT_EQ(await(WorkspaceStore::read()), std::nullopt);
+  EXPECT_EQ(folderEntries(halfRoot), QStringList{"notes"});
+
+  writeFileText(homeDir_.file(QStringLiteral("Library/Application Support/Orvik/launcher.json")),
+                QStringLiteral("[]"));
+  EXPECT_EQ(await(WorkspaceStore::read()), std::nullopt);
+}
+
+TEST_F(WorkspaceStoreTest, SettingsFilesAreLaidOverTheModuleData) {
+  writeFileText(file(QStringLiteral("settings/preferences.json")),
+                QStringLiteral("{\"desktopNotify\": false, \"offlineCache\": true, \"autoOpenLastBoard\": true, "
+                               "\"compactSidebar\": true}"));
+  writeFileText(file(QStringLiteral("settings/ui_state.json")),
+                QStringLiteral("{\"route\": \"schedule\", \"routeOrder\": [\"notes\", 3, \"boards\"], "
+                               "\"hiddenPrimaryRoutes\": [\"canvases\", null], \"activeWorkspaceId\": 42, "
+                               "\"activeNoteId\": \"notes/a.note\", \"unknown\": true}"));
+  const std::optional<WorkspaceState> read = await(WorkspaceStore::read());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->route, WorkspaceRoute::schedule);
+  ASSERT_GE(listItems(read->routeOrder).size(), 2u);
+  EXPECT_EQ(listItems(read->routeOrder)[0], WorkspaceRoute::notes);
+  EXPECT_EQ(listItems(read->routeOrder)[1], WorkspaceRoute::boards);
+  EXPECT_EQ(listItems(read->hiddenPrimaryRoutes), std::vector<WorkspaceRoute>{WorkspaceRoute::canvases});
+  EXPECT_EQ(read->activeWorkspaceId, QStringLiteral("workspace-default"));  // a number is not an id
+  EXPECT_EQ(read->activeNoteId, QStringLiteral("notes/a.note"));
+  EXPECT_FALSE(read->preferences.desktopNotify);
+  EXPECT_TRUE(read->preferences.compactSidebar);
+  EXPECT_TRUE(read->preferences.scheduleShowCompletedEvents);  // absent schedule flags read as true
+  EXPECT_TRUE(read->preferences.scheduleShowTaskDueItems);
+
+  for (const char* route : {"Notes", "account", ""}) {
+    writeFileText(file(QStringLiteral("settings/ui_state.json")),
+                  QStringLiteral("{\"route\": \"%1\"}").arg(QString::fromLatin1(route)));
+    EXPECT_EQ(await(WorkspaceStore::read())->route, WorkspaceRoute::overview) << route;
+  }
+}
+
+TEST_F(WorkspaceStoreTest, UiStateFileHoldsTheSelectionInItsKeyOrder) {
+  WorkspaceState state = *await(WorkspaceStore::read());
+  state.route = WorkspaceRoute::resources;
+  state.routeOrder = makeSharedList(std::vector<WorkspaceRoute>{
+      WorkspaceRoute::resources, WorkspaceRoute::overview, WorkspaceRoute::boards, WorkspaceRoute::notes,
+      WorkspaceRoute::stickies, WorkspaceRoute::schedule, WorkspaceRoute::navigator, WorkspaceRoute::itTools,
+      WorkspaceRoute::passwords, WorkspaceRoute::canvases});
+  // Stored in rail order, not in the order the routes were hidden.
+  state.hiddenPrimaryRoutes = makeSharedList(std::vector<WorkspaceRoute>{WorkspaceRoute::notes, WorkspaceRoute::boards});
+  state.openFolders = makeSharedList(std::vector<QString>{QStringLiteral("notes/b"), QStringLiteral("notes/a")});
+  state.activePasswordEntryId = QStringLiteral("entry-never-stored");
+  state.resourceManagementSection = QStringLiteral("ports");
+  await(WorkspaceStore::write(state));
+  const Json ui = readJsonFile(file(QStringLiteral("settings/ui_state.json")));
+  EXPECT_EQ(keysOf(ui), (std::vector<std::string>{
+                            "route", "routeOrder", "hiddenPrimaryRoutes", "activeWorkspaceId", "activeBoardId",
+                            "activeItToolCategoryId", "activeItToolId", "activeCanvasWorkspaceId", "activeCanvasId",
+                            "activeNavSpaceId", "activePasswordVaultId", "activeNoteId", "activeFolderId",
+                            "resourceNamespace", "resourceManagementSection", "openFolders"}));
+  EXPECT_EQ(ui["route"], "resources");
+  EXPECT_EQ(ui["routeOrder"][0], "resources");
+  EXPECT_EQ(ui["hiddenPrimaryRoutes"], (Json{"boards", "notes"}));
+  EXPECT_EQ(ui["openFolders"], (Json{"notes/b", "notes/a"}));
+  EXPECT_EQ(ui["resourceManagementSection"], "ports");
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/preferences.json"))), state.preferences.toJson());
+  EXPECT_FALSE(readFileText(file(QStringLiteral("settings/ui_state.json"))).contains(QStringLiteral("entry-never")));
+}
+
+TEST(WorkspaceWriteScope, OnlyBoardsAndRegisterFollowListIdentity) {
+  const WorkspaceState before = WorkspaceSeed::build();
+  using Names = QStringList;
+  const Names always = {"schedule", "passwords", "canvases", "stickies", "preferences", "uiState"};
+  EXPECT_EQ(WorkspaceWriteScope::diff(std::nullopt, before).describe(),
+            (Names{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences", "uiState"}));
+  EXPECT_EQ(WorkspaceWriteScope::diff(before, before).describe(), always);
+
+  struct Case {
+    const char* label;
+    std::function<void(WorkspaceState&)> change;
+    bool boards;
+    bool resources;
+  };
+  const Case cases[] = {
+      {"nothing", [](WorkspaceState&) {}, false, false},
+      {"equal board list, new object", [](WorkspaceState& s) { s.workspaces = makeSharedList(listItems(s.workspaces)); },
+       true, false},
+      {"events only", [](WorkspaceState& s) { s.events = makeSharedList<ScheduleEvent>(); }, false, false},
+      {"hosts", [](WorkspaceState& s) { s.resourceHosts = makeSharedList<ResourceHost>(); }, false, true},
+      {"namespaces", [](WorkspaceState& s) { s.resourceNamespaces = makeSharedList<ResourceNamespace>(); }, false,
+       true},
+      {"ports", [](WorkspaceState& s) { s.resourcePorts = makeSharedList<ResourcePort>(); }, false, true},
+      {"port plans", [](WorkspaceState& s) { s.resourcePortPlans = makeSharedList<ResourcePortPlan>(); }, false, true},
+      {"redis plans",
+       [](WorkspaceState& s) { s.resourceRedisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>(); }, false,
+       true},
+      {"redis usages",
+       [](WorkspaceState& s) { s.resourceRedisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>(); },
+       false, true},
+      {"entries", [](WorkspaceState& s) { s.resources = makeSharedList<ResourceEntry>(); }, false, true},
+      {"positions",
+       [](WorkspaceState& s) { s.resourceTopologyPositions = makeSharedList<ResourceTopologyPositionEntry>(); },
+       false, true},
+      {"route and preferences",
+       [](WorkspaceState& s) {
+         s.route = WorkspaceRoute::notes;
+         s.preferences.compactSidebar = true;
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    WorkspaceState next = before;
+    c.change(next);
+    const WorkspaceWriteScope scope = WorkspaceWriteScope::diff(before, next);
+    EXPECT_EQ(scope.boards, c.boards) << c.label;
+    EXPECT_EQ(scope.resources, c.resources) << c.label;
+    EXPECT_TRUE(scope.schedule && scope.passwords && scope.canvases && scope.stickies && scope.preferences &&
+                scope.uiState)
+        << c.label;
+  }
+}
+
+TEST_F(WorkspaceStoreTest, WriteGoesToTheSnapshotsOwnRootAfterALauncherSwitch) {
+  WorkspaceState first = *await(WorkspaceStore::read());
+  first.route = WorkspaceRoute::stickies;
+  const QString second = homeDir_.file(QStringLiteral("second"));
+  await(WorkspaceStore::configureRoot(second, std::nullopt));
+  await(WorkspaceStore::write(first));
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/ui_state.json")))["route"], "stickies");
+  EXPECT_EQ(folderEntries(second + QStringLiteral("/settings")), QStringList{});
+  EXPECT_EQ(folderEntries(second + QStringLiteral("/schedule")), QStringList{});
+}
+
+TEST_F(WorkspaceStoreTest, InvalidRootGetsNothing) {
+  WorkspaceState state = *await(WorkspaceStore::read());
+  const QString bare = homeDir_.file(QStringLiteral("bare"));
+  QDir().mkpath(bare);
+  const QString missing = homeDir_.file(QStringLiteral("missing"));
+  for (const QString& path : {bare, missing, QString(), QStringLiteral("   ")}) {
+    state.storage.path = path;
+    EXPECT_THROW(await(WorkspaceStore::write(state)), WorkspaceRootError) << path.toStdString();
+  }
+  EXPECT_EQ(folderEntries(bare), QStringList{});
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  EXPECT_FALSE(QFileInfo::exists(homeDir_.file(QStringLiteral("orvik.d"))));  // not the suggested root either
+}
+
+TEST_F(WorkspaceStoreTest, DamagedFilesAreKeptAsideLoggedAndSurviveTheNextWrite) {
+  startLog(false);
+  struct Damaged {
+    QString relative;
+    QString bytes;
+    const char* record;
+  };
+  const std::vector<Damaged> files = {
+      {QStringLiteral("schedule/events.json"), QStringLiteral("[{\"id\": \"e1\", \"title\": \"半截"),
+       "schedule.corrupt"},
+      {QStringLiteral("resources/resources.json"), QStringLiteral("{\"hosts\": [ {\"id\""), "resources.corrupt"},
+      {QStringLiteral("stickies/state.json"), QStringLiteral("{\"notes\": [{\"id\": \"s1\", \"text\": 7"),
+       "stickies.corrupt"},
+      {QStringLiteral("settings/ui_state.json"), QStringLiteral("{\"route\": "), "settings.corrupt"},
+  };
+  for (const Damaged& damaged : files) {
+    writeFileText(file(damaged.relative), damaged.bytes);
+  }
+  const WorkspaceState state = *await(WorkspaceStore::read());
+  await(WorkspaceStore::write(state));
+  for (const Damaged& damaged : files) {
+    const QFileInfo original(file(damaged.relative));
+    const QStringList copies = original.dir().entryList({original.fileName() + QStringLiteral(".corrupt-*")});
+    ASSERT_EQ(copies.size(), 1) << damaged.relative.toStdString();
+    EXPECT_EQ(readFileText(original.dir().filePath(copies[0])), damaged.bytes) << damaged.relative.toStdString();
+    const std::vector<Json> records = logRecordsNamed(damaged.record);
+    ASSERT_FALSE(records.empty()) << damaged.record;
+    EXPECT_EQ(records[0]["level"], "error");
+    EXPECT_TRUE(QString::fromStdString(records[0]["error"]).contains(copies[0])) << damaged.record;
+  }
+}
+
+TEST_F(WorkspaceStoreTest, FailingGroupEndsTheWriteAfterTheGroupsBeforeIt) {
+  WorkspaceState state = *await(WorkspaceStore::read());
+  state.stickyNotes = makeSharedList(std::vector<StickyNote>{stickyNote(QStringLiteral("s1"), QStringLiteral("a"))});
+  state.route = WorkspaceRoute::notes;
+  const QString stickies = StickyStorage::stateFile(root());
+  detail::setFsFaultInjector([stickies](detail::FsStep step, const QString& path) {
+    return step == detail::FsStep::Rename && path == stickies ? EIO : 0;
+  });
+  const FileStamp eventsBefore = fileStamp(file(QStringLiteral("schedule/events.json")));
+  EXPECT_THROW(await(WorkspaceStore::write(state)), FileSystemError);
+  EXPECT_NE(fileStamp(file(QStringLiteral("schedule/events.json"))), eventsBefore);  // written before the failure
+  EXPECT_FALSE(QFileInfo::exists(stickies));
+  EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("settings/ui_state.json"))));  // after it: not reached
+  detail::setFsFaultInjector({});
+  await(WorkspaceStore::write(state));  // the queue survives the failure
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/ui_state.json")))["route"], "notes");
+}
+
+TEST_F(WorkspaceStoreTest, RegisterIsWrittenOnlyWhenItsScopeIsSet) {
+  WorkspaceState state = *await(WorkspaceStore::read());
+  state.resourceHosts = makeSharedList(std::vector<ResourceHost>{host(QStringLiteral("h1"), QStringLiteral("db-1"))});
+  WorkspaceWriteScope withoutRegister;
+  withoutRegister.resources = false;
+  await(WorkspaceStore::write(state, withoutRegister));
+  EXPECT_FALSE(QFileInfo::exists(ResourceStorage::stateFile(root())));
+  await(WorkspaceStore::write(state));
+  EXPECT_EQ(readJsonFile(ResourceStorage::stateFile(root()))["hosts"][0]["name"], "db-1");
+}
+
+}  // namespace
