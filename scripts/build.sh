@@ -12,4 +12,11 @@ BUILD_DIR="${BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 fi
+# When files come or go (a merge, a new class), Qt's moc step may not notice on its own:
+# make it scan again.
+sources=$( (git ls-files -co --exclude-standard src tests 2>/dev/null || find src tests -type f) | sort | md5sum)
+if [ "$sources" != "$(cat "$BUILD_DIR/.source-list" 2>/dev/null)" ]; then
+  find "$BUILD_DIR" -path '*_autogen/timestamp' -delete
+fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+echo "$sources" > "$BUILD_DIR/.source-list"

@@ -1,10 +1,12 @@
 #include <QApplication>
-#include <QMainWindow>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/platform/host_channels.h"
+#include "host/main_host_window.h"
+#include "host/single_instance.h"
 #include "main.h"
 
 namespace {
@@ -39,12 +41,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Verdalis"));
   QApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));
+  // The window only hides when closed; the program runs on until the user quits.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SingleInstance instance;
+  if (!instance.claim()) {
+    return 0;
+  }
   quitOnTerminationSignals(app);
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Verdalis"));
-  window.resize(1280, 820);
+  MainHostWindow window;
+  window.registerChannels(HostChannels::shared());
+  QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainHostWindow::reopenMainWindow);
+  window.installTrayIcon();
   verdalisAppMain(&window);
   window.show();
+  if (window.screenshotModeEnabled()) {
+    window.placeForScreenshot();
+  }
   return app.exec();
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/unique_clock.h"
@@ -47,12 +48,7 @@ void setFsFaultInjector(FsFaultInjector next) {
 namespace {
 using detail::FsStep;
 
-void ensureParentFolder(const QString& file) {
-  const QString parent = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(parent)) {
-    throw FileSystemError(QStringLiteral("create folder"), parent, errno ? errno : EACCES);
-  }
-}
+void ensureParentFolder(const QString& file) { ensureFolder(QFileInfo(file).absolutePath()); }
 
 // Writes bytes to a fresh file and flushes them to disk before closing it.
 void writeFlushed(const QString& path, const QByteArray& bytes) {
@@ -273,6 +269,16 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonS
 }
 
 QString StorageFs::keepAside(const QString& file) {
+  // A file that stays damaged across several starts is kept once, not once per start.
+  const QFileInfo info(file);
+  const QByteArray bytes = readWholeFile(file);
+  const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+  for (const QString& name : copies) {
+    QFile copy(info.dir().filePath(name));
+    if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes) {
+      return copy.fileName();
+    }
+  }
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = file + QStringLiteral(".corrupt-") + stamp;
   for (int n = 2; QFileInfo::exists(target); ++n) {
@@ -378,17 +384,12 @@ QString StorageFs::ensureNamedDirectory(const QString& title, const QString& cur
   const QString name = nextAvailableName(parent, sanitizeFileSystemName(title), true,
                                          current.isEmpty() ? QString() : entityName(current));
   const QString target = PathUtils::join(parent, name);
-  auto makeFolder = [](const QString& path) {
-    if (!QDir().mkpath(path)) {
-      throw FileSystemError(QStringLiteral("create folder"), path, errno ? errno : EACCES);
-    }
-  };
   if (current.isEmpty()) {
-    makeFolder(target);
+    ensureFolder(target);
     return target;
   }
   if (current != target && QFileInfo(current).isDir()) {
-    makeFolder(parent);
+    ensureFolder(parent);
     const QByteArray src = QFile::encodeName(current);
     const QByteArray dst = QFile::encodeName(target);
     if (::rename(src.constData(), dst.constData()) != 0) {
@@ -396,7 +397,7 @@ QString StorageFs::ensureNamedDirectory(const QString& title, const QString& cur
     }
     return target;
   }
-  makeFolder(current);
+  ensureFolder(current);
   return current;
 }
 

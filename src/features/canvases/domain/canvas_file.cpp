@@ -4,7 +4,7 @@ Json createEmptyCanvasScene(const QString& name) {
   Json scene = Json::object();
   scene["type"] = "excalidraw";
   scene["version"] = 2;
-  scene["source"] = ::toJson(kCanvasSceneSource);
+  scene["source"] = ::toJson(canvasSceneSource());
   scene["name"] = ::toJson(name);
   scene["elements"] = Json::array();
   Json appState = Json::object();

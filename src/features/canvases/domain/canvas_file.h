@@ -10,7 +10,7 @@
 using CanvasScene = std::shared_ptr<const Json>;
 
 // The address every scene without a source of its own gets.
-inline const QString kCanvasSceneSource = QStringLiteral("https://excalidraw.com");
+inline QString canvasSceneSource() { return QStringLiteral("https://excalidraw.com"); }
 
 // A new scene: type, version 2, source, name, no elements, a white background, no files.
 Json createEmptyCanvasScene(const QString& name);

@@ -48,7 +48,7 @@ ITToolItem ITToolItem::fromJson(const Json& json) {
   item.id = readJsonString(json, "id");
   item.title = readJsonString(json, "title");
   item.summary = readJsonString(json, "summary");
-  item.status = readJsonString(json, "status", kDefaultStatus);
+  item.status = readJsonString(json, "status", defaultStatus());
   item.favorite = readJsonBool(json, "favorite", false);
   item.platform = readJsonString(json, "platform");
   item.runMode = readJsonString(json, "runMode");

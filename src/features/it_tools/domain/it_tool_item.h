@@ -12,7 +12,7 @@ struct ITToolItem {
   QString id;
   QString title;
   QString summary;
-  QString status = kDefaultStatus;  // "ready", "beta" or "draft"
+  QString status = defaultStatus();  // "ready", "beta" or "draft"
   bool favorite = false;
   QString platform;
   QString runMode;
@@ -27,7 +27,7 @@ struct ITToolItem {
   QStringList notes;
   std::vector<ITToolRunRecord> recentRuns;  // newest first
 
-  static inline const QString kDefaultStatus = QStringLiteral("draft");
+  static QString defaultStatus() { return QStringLiteral("draft"); }
 
   Json toJson() const;
   // Lenient; a missing status is "draft", tags and notes are taken as trimmed non-empty texts.

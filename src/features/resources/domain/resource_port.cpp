@@ -23,7 +23,7 @@ ResourcePort ResourcePort::fromJson(const Json& json) {
   ResourcePort port;
   port.id = readJsonString(json, "id");
   port.hostId = readJsonString(json, "hostId");
-  port.protocol = readJsonString(json, "protocol", kResourcePortProtocol);
+  port.protocol = readJsonString(json, "protocol", resourcePortProtocol());
   port.port = readJsonInt(json, "port", 0);
   port.label = readJsonString(json, "label");
   port.resourceId = readJsonString(json, "resourceId");
@@ -39,7 +39,7 @@ ResourcePort ResourcePort::fromJson(const Json& json) {
 ResourcePort normalizeResourcePort(ResourcePort value) {
   value.id = value.id.trimmed();
   value.hostId = value.hostId.trimmed();
-  value.protocol = kResourcePortProtocol;
+  value.protocol = resourcePortProtocol();
   value.label = normalizeResourceText(value.label);
   value.resourceId = value.resourceId.trimmed();
   value.softwareName = normalizeResourceText(value.softwareName);

@@ -5,13 +5,13 @@
 #include "app/storage/json_value.h"
 
 // The only transport protocol the register knows.
-inline const QString kResourcePortProtocol = QStringLiteral("TCP");
+inline QString resourcePortProtocol() { return QStringLiteral("TCP"); }
 
 // One port number registered on a host, by hand or allocated from a plan.
 struct ResourcePort {
   QString id;
   QString hostId;
-  QString protocol = kResourcePortProtocol;
+  QString protocol = resourcePortProtocol();
   qint64 port = 0;
   QString label;
   QString resourceId;

@@ -23,7 +23,7 @@ ResourcePortPlan ResourcePortPlan::fromJson(const Json& json) {
   plan.name = readJsonString(json, "name");
   plan.startPort = readJsonInt(json, "startPort", 0);
   plan.endPort = readJsonInt(json, "endPort", 0);
-  plan.protocol = readJsonString(json, "protocol", kResourcePortProtocol);
+  plan.protocol = readJsonString(json, "protocol", resourcePortProtocol());
   plan.note = readJsonString(json, "note");
   plan.createdAt = readJsonString(json, "createdAt");
   plan.updatedAt = readJsonString(json, "updatedAt");
@@ -34,7 +34,7 @@ ResourcePortPlan normalizeResourcePortPlan(ResourcePortPlan value) {
   value.id = value.id.trimmed();
   value.namespaceName = normalizeResourceNamespace(value.namespaceName);
   value.name = normalizeResourceText(value.name);
-  value.protocol = kResourcePortProtocol;
+  value.protocol = resourcePortProtocol();
   value.note = value.note.trimmed();
   return value;
 }

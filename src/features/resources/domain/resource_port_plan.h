@@ -12,7 +12,7 @@ struct ResourcePortPlan {
   QString name;
   qint64 startPort = 0;
   qint64 endPort = 0;
-  QString protocol = kResourcePortProtocol;
+  QString protocol = resourcePortProtocol();
   QString note;
   QString createdAt;
   QString updatedAt;

@@ -24,7 +24,7 @@ QString normalizeResourceText(const QString& text) {
 
 QString normalizeResourceNamespace(const QString& text) {
   const QString normalized = normalizeResourceText(text);
-  return normalized.isEmpty() ? kDefaultResourceNamespaceName : normalized;
+  return normalized.isEmpty() ? defaultResourceNamespaceName() : normalized;
 }
 
 QStringList normalizeResourceTextList(const QStringList& items) {
@@ -44,13 +44,13 @@ QStringList normalizeResourceTextList(const QStringList& items) {
 QString resolveResourceNamespaceSelection(const std::vector<ResourceNamespace>& namespaces,
                                           const QString& selection) {
   const QString trimmed = selection.trimmed();
-  if (trimmed.isEmpty() || trimmed == kAllResourceNamespaces) {
-    return kAllResourceNamespaces;
+  if (trimmed.isEmpty() || trimmed == allResourceNamespaces()) {
+    return allResourceNamespaces();
   }
   for (const ResourceNamespace& item : namespaces) {
     if (item.name == trimmed) {
       return trimmed;
     }
   }
-  return kAllResourceNamespaces;
+  return allResourceNamespaces();
 }

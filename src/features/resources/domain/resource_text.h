@@ -7,9 +7,9 @@
 struct ResourceNamespace;
 
 // The filter value that selects every namespace.
-inline const QString kAllResourceNamespaces = QStringLiteral("全部");
+inline QString allResourceNamespaces() { return QStringLiteral("全部"); }
 // The namespace a host or plan falls back to when it names none.
-inline const QString kDefaultResourceNamespaceName = QStringLiteral("默认");
+inline QString defaultResourceNamespaceName() { return QStringLiteral("默认"); }
 
 // Trimmed, with every run of white space (line breaks and the ideographic space included)
 // collapsed into one blank.

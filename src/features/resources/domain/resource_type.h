@@ -14,4 +14,4 @@ enum class ResourcePortAllocationStrategy { Sequential, Random };
 QString toStorageName(ResourcePortAllocationStrategy strategy);
 QString displayLabel(ResourcePortAllocationStrategy strategy);
 // Stored instead of a strategy name when the user asked for one particular number.
-inline const QString kSpecifiedAllocationStrategy = QStringLiteral("specified");
+inline QString specifiedAllocationStrategy() { return QStringLiteral("specified"); }

@@ -1,23 +1,17 @@
 #include "features/schedule/infrastructure/schedule_storage.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <cerrno>
 #include <functional>
 #include <optional>
 
 #include "app/storage/path_utils.h"
+#include "app/storage/ensure_folder.h"
 #include "app/storage/storage_fs.h"
 #include "features/schedule/domain/schedule_category.h"
 
 namespace {
 
-void ensureScheduleFolder(const QString& root) {
-  const QString folder = PathUtils::join(root, QStringLiteral("schedule"));
-  if (!QDir().mkpath(folder)) {
-    throw FileSystemError(QStringLiteral("create folder"), folder, errno ? errno : EIO);
-  }
-}
+void ensureScheduleFolder(const QString& root) { ensureFolder(PathUtils::join(root, QStringLiteral("schedule"))); }
 
 void writeArray(const QString& file, const Json& array) {
   StorageFs::writeTextFile(file, dumpJsonText(array));

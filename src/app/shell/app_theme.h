@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+// The one application theme: colours derived from the seed colour, the text font (with a
+// CJK face so Chinese texts render) and the style sheet every screen shares.
+namespace AppColors {
+inline constexpr QRgb seed = 0xFF2D68C4;
+inline constexpr QRgb surface = 0xFFF4F7FB;
+inline constexpr QRgb windowBackground = 0xFFEAF0F7;
+inline constexpr QRgb divider = 0xFFD5DEEA;
+inline constexpr QRgb card = 0xFFFFFFFF;
+inline constexpr QRgb cardBorder = 0xFFD9E1EB;
+inline constexpr QRgb inputBorder = 0xFFC8D3E0;
+inline constexpr QRgb text = 0xFF17202B;
+inline constexpr QRgb mutedText = 0xFF5E6B7A;
+inline constexpr QRgb railIdle = 0xFF556375;
+inline constexpr QRgb badge = 0xFFD94343;
+inline constexpr QRgb warningFill = 0xFFFFF4D6;
+inline constexpr QRgb warningBorder = 0xFFE8B93C;
+inline constexpr QRgb warningText = 0xFF6B4A00;
+}  // namespace AppColors
+
+struct AppTheme {
+  QPalette palette;
+  QFont font;
+  QString styleSheet;
+  QColor primary;
+  QColor primaryContainer;
+  QColor onPrimaryContainer;
+};
+
+AppTheme buildAppTheme();
+// Installs the theme on the application (palette, font, style sheet).
+void applyAppTheme(QApplication& app);
+
+// The icon font's family; icons are drawn from their names (ligatures).
+QString iconFontFamily();
+QFont iconFont(int pixelSize);
+// An icon drawn from the icon font's glyph of that name.
+class QIcon;
+QIcon glyphIcon(const QString& name, const QColor& color, int pixelSize);

@@ -1,0 +1,38 @@
+#include "app/shell/route_placeholder_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/shell/app_theme.h"
+#include "app/shell/route_meta.h"
+
+RoutePlaceholderPage::RoutePlaceholderPage(WorkspaceRoute route, QWidget* parent) : ShellPage(parent) {
+  setObjectName(QStringLiteral("routePlaceholder-") + toStorageName(route));
+  const RouteMeta& meta = routeMetaFor(route);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 40, 28, 28);
+  column->setSpacing(8);
+
+  auto* icon = new QLabel(meta.icon, this);
+  icon->setFont(iconFont(40));
+  icon->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::railIdle).name()));
+  icon->setAccessibleName(meta.title);
+  column->addWidget(icon);
+
+  auto* title = new QLabel(meta.title, this);
+  title->setObjectName(QStringLiteral("placeholderTitle"));
+  QFont titleFont = title->font();
+  titleFont.setPixelSize(24);
+  titleFont.setWeight(QFont::Bold);
+  title->setFont(titleFont);
+  column->addWidget(title);
+
+  if (!meta.description.isEmpty()) {
+    auto* description = new QLabel(meta.description, this);
+    description->setObjectName(QStringLiteral("placeholderDescription"));
+    description->setWordWrap(true);
+    description->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    column->addWidget(description);
+  }
+  column->addStretch(1);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+struct WorkspaceState;
+
+// A route's page or middle pane. The shell creates it once, the first time its route is
+// shown, and calls sync with the new state after every change while it is shown (and when it
+// is shown again). A page redraws only what changed: a list that is the same object as the
+// one it drew last is left alone, so an editor keeps its focus, caret and composition.
+class ShellPage : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  virtual void sync(const WorkspaceState& state) = 0;
+};

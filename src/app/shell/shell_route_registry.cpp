@@ -1,0 +1,53 @@
+#include "app/shell/shell_route_registry.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+std::map<WorkspaceRoute, ShellRouteViews>& routeViews() {
+  static std::map<WorkspaceRoute, ShellRouteViews> views;
+  return views;
+}
+std::vector<std::function<void(ShellServices&)>>& startHooks() {
+  static std::vector<std::function<void(ShellServices&)>> hooks;
+  return hooks;
+}
+}  // namespace
+
+void registerShellRoute(WorkspaceRoute route, ShellRouteViews views) { routeViews()[route] = std::move(views); }
+
+const ShellRouteViews* shellRouteViews(WorkspaceRoute route) {
+  auto it = routeViews().find(route);
+  return it == routeViews().end() || !it->second.page ? nullptr : &it->second;
+}
+
+void registerShellStartHook(std::function<void(ShellServices&)> hook) { startHooks().push_back(std::move(hook)); }
+
+void runShellStartHooks(ShellServices& services) {
+  for (const auto& hook : startHooks()) {
+    hook(services);
+  }
+}
+
+MiddlePaneSpec middlePaneSpecFor(WorkspaceRoute route) {
+  switch (route) {
+    case WorkspaceRoute::overview:
+    case WorkspaceRoute::stickies:
+    case WorkspaceRoute::settings:
+      return {};
+    case WorkspaceRoute::boards:
+    case WorkspaceRoute::resources:
+      return {MiddlePaneWidth::fixed, 232, false};
+    case WorkspaceRoute::itTools:
+      return {MiddlePaneWidth::fixed, 272, false};
+    case WorkspaceRoute::canvases:
+      return {MiddlePaneWidth::fixed, 296, false};
+    case WorkspaceRoute::notes:
+      return {MiddlePaneWidth::shared, 0, true};
+    case WorkspaceRoute::schedule:
+    case WorkspaceRoute::navigator:
+    case WorkspaceRoute::passwords:
+      return {MiddlePaneWidth::shared, 0, false};
+  }
+  return {};
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "app/state/workspace_route.h"
+
+class ShellPage;
+class ShellServices;
+
+// Which widgets a route shows: its page and, for routes with one, its middle pane. Modules
+// register their route once (at load time, through ShellRouteRegistration); a route nobody
+// registered shows its title and description only.
+struct ShellRouteViews {
+  std::function<ShellPage*(ShellServices&)> page;
+  std::function<ShellPage*(ShellServices&)> middlePane;
+};
+
+void registerShellRoute(WorkspaceRoute route, ShellRouteViews views);
+// The registered views of a route, or null.
+const ShellRouteViews* shellRouteViews(WorkspaceRoute route);
+
+// Runs once for every new shell, after its pages exist and before its first frame: the
+// modules connect their timers and handlers (reminder scan, notification clicks, the update
+// badge) to the shell's services here.
+void registerShellStartHook(std::function<void(ShellServices&)> hook);
+void runShellStartHooks(ShellServices& services);
+
+// Registers at load time: `static ShellRouteRegistration notes(WorkspaceRoute::notes, {...});`
+struct ShellRouteRegistration {
+  ShellRouteRegistration(WorkspaceRoute route, ShellRouteViews views) { registerShellRoute(route, std::move(views)); }
+};
+
+// The width of a route's middle pane: fixed, the shared dragged width, or none.
+enum class MiddlePaneWidth { none, fixed, shared };
+struct MiddlePaneSpec {
+  MiddlePaneWidth kind = MiddlePaneWidth::none;
+  int fixedWidth = 0;
+  bool draggable = false;
+};
+MiddlePaneSpec middlePaneSpecFor(WorkspaceRoute route);

@@ -1,0 +1,94 @@
+#include "app/shell/shell_services.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include "app/system_file_launcher.h"
+
+ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config,
+                             QObject* parent)
+    : QObject(parent),
+      controller_(controller),
+      window_(window),
+      config_(std::move(config)),
+      toast_(window),
+      clockNow_(QDateTime::currentDateTime()) {
+  searchField_ = new QLineEdit(window);
+  searchField_->setObjectName(QStringLiteral("sharedSearchField"));
+  searchField_->setClearButtonEnabled(true);
+  searchField_->hide();
+  connect(searchField_, &QLineEdit::textChanged, this, &ShellServices::onSearchFieldNotified);
+  connect(searchField_, &QLineEdit::cursorPositionChanged, this, &ShellServices::onSearchFieldNotified);
+}
+
+void ShellServices::setUpdaterValues(std::optional<QString> updateManifestUrl,
+                                     std::optional<QDateTime> lastUpdateCheckAt) {
+  config_.updateManifestUrl = std::move(updateManifestUrl);
+  config_.lastUpdateCheckAt = std::move(lastUpdateCheckAt);
+}
+
+void ShellServices::onSearchFieldNotified() {
+  const QString raw = searchField_->text();
+  if (raw == searchQuery_) {
+    return;
+  }
+  searchQuery_ = raw.trimmed();
+  Q_EMIT searchQueryChanged(searchQuery_);
+}
+
+void ShellServices::tickClock() {
+  clockNow_ = QDateTime::currentDateTime();
+  Q_EMIT clockTicked(clockNow_);
+}
+
+void ShellServices::showPlanMessage(const QString& message, int durationMs) { toast_.show(message, durationMs); }
+
+void ShellServices::hidePlanMessageToast() { toast_.hide(); }
+
+QCoro::Task<void> ShellServices::openPathInSystem(QString path) {
+  const QString target = path.trimmed();
+  if (target.isEmpty()) {
+    co_return;
+  }
+  try {
+    auto open = openSystemPath(target);
+    co_await std::move(open);
+  } catch (...) {
+    // Opening is best effort; a failure here has nothing to tell the user.
+  }
+}
+
+QCoro::Task<void> ShellServices::revealPathInSystem(QString path) {
+  const QString target = path.trimmed();
+  if (target.isEmpty()) {
+    co_return;
+  }
+  try {
+    auto reveal = revealSystemPath(target);
+    co_await std::move(reveal);
+  } catch (...) {
+  }
+}
+
+MenuPosition ShellServices::menuPosition(const QWidget* context, const QPoint& globalPosition) const {
+  return ::menuPosition(context ? context : window_.data(), globalPosition);
+}
+
+void ShellServices::setDataRootDialogOpen(bool open) {
+  if (dataRootDialogOpen_ != open) {
+    dataRootDialogOpen_ = open;
+    Q_EMIT dataRootDialogOpenChanged(open);
+  }
+}
+
+void ShellServices::setUpdateBadge(std::function<bool()> hasUnreadUpdate, std::function<void()> markUpdateSeen) {
+  hasUnreadUpdate_ = std::move(hasUnreadUpdate);
+  markUpdateSeen_ = std::move(markUpdateSeen);
+  Q_EMIT updateStatusChanged();
+}
+
+void ShellServices::markUpdateSeen() const {
+  if (markUpdateSeen_) {
+    markUpdateSeen_();
+  }
+}

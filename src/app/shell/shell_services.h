@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/shell/menu_position.h"
+#include "app/shell/plan_message_toast.h"
+#include "app/state/workspace_route.h"
+
+class QLineEdit;
+class QWidget;
+class WorkspaceController;
+
+// What the bootstrap hands the main window besides the controller.
+struct DesktopShellConfig {
+  // Switches the data root (path, optional Base64 bookmark); fails when the current
+  // workspace could not be written first.
+  std::function<QCoro::Task<void>(QString, std::optional<QString>)> onSwitchDataRoot;
+  std::optional<QString> updateManifestUrl;
+  std::optional<QDateTime> lastUpdateCheckAt;
+  std::function<QCoro::Task<void>(QString)> onUpdateManifestUrlChanged;
+  std::function<QCoro::Task<void>(QDateTime)> onAppUpdateCheckRecorded;
+};
+
+// The shell's shared services, handed to every page and pane: the controller, the toast,
+// open and reveal, menu positions, the one shared search field and its trimmed text, the
+// clock, and the hooks the modules plug into (reminder scan, first frame, notification
+// clicks, the update badge).
+class ShellServices : public QObject {
+  Q_OBJECT
+ public:
+  ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config, QObject* parent = nullptr);
+
+  WorkspaceController& controller() const { return controller_; }
+  const DesktopShellConfig& config() const { return config_; }
+  void setUpdaterValues(std::optional<QString> updateManifestUrl, std::optional<QDateTime> lastUpdateCheckAt);
+
+  void showPlanMessage(const QString& message, int durationMs = PlanMessageToast::defaultDurationMs);
+  void hidePlanMessageToast();
+  PlanMessageToast& toast() { return toast_; }
+
+  // Both do nothing for a blank path and never report a failure.
+  QCoro::Task<void> openPathInSystem(QString path);
+  QCoro::Task<void> revealPathInSystem(QString path);
+  MenuPosition menuPosition(const QWidget* context, const QPoint& globalPosition) const;
+
+  // The one search field: the notes pane and the navigator page place it in their layouts.
+  QLineEdit* searchField() const { return searchField_; }
+  // Its text without leading or trailing blanks.
+  const QString& searchQuery() const { return searchQuery_; }
+
+  QDateTime clockNow() const { return clockNow_; }
+
+  // True while the data-root switch dialog is open; the window shortcuts are off then.
+  bool dataRootDialogOpen() const { return dataRootDialogOpen_; }
+  void setDataRootDialogOpen(bool open);
+
+  // Set when the notes route was entered from another route; the notes page clears it once
+  // it has given its editor the focus.
+  bool focusNoteEditorPending() const { return focusNoteEditorPending_; }
+  void setFocusNoteEditorPending(bool pending) { focusNoteEditorPending_ = pending; }
+
+  // The updater reports whether an update is unseen and how to mark it seen; it calls
+  // updateStatusChanged whenever that may have changed.
+  void setUpdateBadge(std::function<bool()> hasUnreadUpdate, std::function<void()> markUpdateSeen);
+  bool hasUnreadUpdate() const { return hasUnreadUpdate_ ? hasUnreadUpdate_() : false; }
+  void markUpdateSeen() const;
+
+ Q_SIGNALS:
+  // The shared search text changed (also emitted on every notification of the field while
+  // its text has blanks around it).
+  void searchQueryChanged(const QString& query);
+  void clockTicked(const QDateTime& now);
+  void reminderScanDue();
+  void firstFramePresented();
+  void systemNotificationActivated(const QString& id);
+  void updateStatusChanged();
+  void dataRootDialogOpenChanged(bool open);
+
+ private:
+  friend class DesktopShell;
+  void onSearchFieldNotified();
+  void tickClock();
+
+  WorkspaceController& controller_;
+  QPointer<QWidget> window_;
+  DesktopShellConfig config_;
+  PlanMessageToast toast_;
+  QLineEdit* searchField_ = nullptr;
+  QString searchQuery_;
+  QDateTime clockNow_;
+  bool dataRootDialogOpen_ = false;
+  bool focusNoteEditorPending_ = false;
+  std::function<bool()> hasUnreadUpdate_;
+  std::function<void()> markUpdateSeen_;
+};

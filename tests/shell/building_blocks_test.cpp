@@ -1,0 +1,273 @@
+#include <QApplication>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/shell/dialog_submit_on_enter.h"
+#include "app/shell/managed_dialog.h"
+#include "app/shell/menu_position.h"
+#include "app/shell/plan_message_toast.h"
+#include "app/shell/section_card.h"
+#include "app/shell/titlebar_regions.h"
+#include "support/test_support.h"
+
+namespace {
+
+void sendPreedit(QWidget* field, const QString& preedit) {
+  QInputMethodEvent event(preedit, {});
+  QApplication::sendEvent(field, &event);
+}
+
+void sendCommit(QWidget* field, const QString& commit) {
+  QInputMethodEvent event;
+  event.setCommitString(commit);
+  QApplication::sendEvent(field, &event);
+}
+
+// A dialog with a main field, a second field and a button; counts submissions.
+struct PromptDialog {
+  QDialog dialog;
+  QLineEdit* main = new QLineEdit(&dialog);
+  QLineEdit* other = new QLineEdit(&dialog);
+  QPushButton* button = new QPushButton(QStringLiteral("确定"), &dialog);
+  int submits = 0;
+  int buttonClicks = 0;
+
+  explicit PromptDialog(bool withController) {
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(main);
+    layout->addWidget(other);
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, [this] { ++buttonClicks; });
+    new DialogSubmitOnEnter(&dialog, [this] { ++submits; }, withController ? main : nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+  }
+  void focus(QWidget* widget) {
+    widget->setFocus();
+    QApplication::processEvents();
+  }
+};
+
+TEST(DialogSubmitOnEnter, EnterSubmitsOnlyWithATextInputAndNoComposition) {
+  struct Case {
+    const char* name;
+    bool withController;
+    QString focused;  // "main", "other", "button"
+    int expectedSubmits;
+  };
+  const Case cases[] = {
+      {"controller, focus in main field", true, "main", 1},
+      {"controller, focus on the button", true, "button", 1},
+      {"no controller, focus in a field", false, "other", 1},
+      {"no controller, focus on the button", false, "button", 0},
+  };
+  for (const Case& c : cases) {
+    PromptDialog prompt(c.withController);
+    QWidget* target = c.focused == "main" ? static_cast<QWidget*>(prompt.main)
+                      : c.focused == "other" ? static_cast<QWidget*>(prompt.other)
+                                             : static_cast<QWidget*>(prompt.button);
+    prompt.focus(target);
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(prompt.submits, c.expectedSubmits) << c.name;
+    // The binding takes the key: the focused button never acts on it.
+    EXPECT_EQ(prompt.buttonClicks, 0) << c.name;
+  }
+}
+
+TEST(DialogSubmitOnEnter, ModifiedAndKeypadEnterAreNotBound) {
+  PromptDialog prompt(true);
+  prompt.focus(prompt.main);
+  QTest::keyClick(prompt.main, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(prompt.main, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(prompt.main, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(prompt.submits, 0);
+}
+
+TEST(DialogSubmitOnEnter, TheEnterThatCommitsACompositionDoesNotSubmit) {
+  PromptDialog prompt(true);
+  prompt.focus(prompt.main);
+  sendPreedit(prompt.main, QStringLiteral("ni"));
+  QTest::keyClick(prompt.main, Qt::Key_Return);
+  EXPECT_EQ(prompt.submits, 0) << "Enter during the composition";
+  sendCommit(prompt.main, QStringLiteral("你"));
+  QTest::keyClick(prompt.main, Qt::Key_Return);
+  EXPECT_EQ(prompt.submits, 0) << "Enter in the same frame as the commit";
+  EXPECT_EQ(prompt.main->text(), QStringLiteral("你"));
+  QTest::qWait(DialogSubmitOnEnter::compositionGraceMs * 4);
+  QTest::keyClick(prompt.main, Qt::Key_Return);
+  EXPECT_EQ(prompt.submits, 1) << "Enter after the composition has ended";
+}
+
+TEST(DialogSubmitOnEnter, OnlyTheTrackedFieldsCompositionCounts) {
+  {
+    // With a controller, another field's composition does not hold Enter back.
+    PromptDialog prompt(true);
+    prompt.focus(prompt.other);
+    sendPreedit(prompt.other, QStringLiteral("ha"));
+    QTest::keyClick(prompt.other, Qt::Key_Return);
+    EXPECT_EQ(prompt.submits, 1);
+  }
+  {
+    // Without one, the focused field's own composition does.
+    PromptDialog prompt(false);
+    prompt.focus(prompt.other);
+    sendPreedit(prompt.other, QStringLiteral("ha"));
+    QTest::keyClick(prompt.other, Qt::Key_Return);
+    EXPECT_EQ(prompt.submits, 0);
+    sendCommit(prompt.other, QStringLiteral("哈"));
+    QTest::keyClick(prompt.other, Qt::Key_Return);
+    EXPECT_EQ(prompt.submits, 1);
+  }
+  {
+    // A new controller starts without the old one's composition.
+    PromptDialog prompt(true);
+    prompt.focus(prompt.main);
+    sendPreedit(prompt.main, QStringLiteral("ni"));
+    auto* wrapper = prompt.dialog.findChild<DialogSubmitOnEnter*>();
+    ASSERT_TRUE(wrapper->composing());
+    wrapper->setController(prompt.other);
+    EXPECT_FALSE(wrapper->composing());
+    QTest::keyClick(prompt.main, Qt::Key_Return);
+    EXPECT_EQ(prompt.submits, 1);
+  }
+}
+
+class ToastTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(900, 600);
+    window.show();
+  }
+  QWidget* visibleToast() const {
+    QWidget* toast = toaster.toastWidget();
+    return toast && toast->isVisible() ? toast : nullptr;
+  }
+  QMainWindow window;
+  PlanMessageToast toaster{&window};
+};
+
+TEST_F(ToastTest, ShowsTrimmedTextCentredAndHidesAfterItsDuration) {
+  toaster.show(QStringLiteral("  已保存  "), 120);
+  QWidget* toast = visibleToast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toaster.text(), QStringLiteral("已保存"));
+  EXPECT_LE(toast->width(), 420);
+  EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(toast->focusPolicy(), Qt::NoFocus);
+  const QPoint windowCentre = window.geometry().center();
+  EXPECT_LE((toast->geometry().center() - windowCentre).manhattanLength(), 4);
+  QTest::qWait(60);
+  EXPECT_NE(visibleToast(), nullptr);
+  QTest::qWait(120);
+  EXPECT_EQ(visibleToast(), nullptr);
+}
+
+TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
+  toaster.show(QStringLiteral("第一条"), 200);
+  QTest::qWait(100);
+  toaster.show(QStringLiteral("第二条"), 200);
+  EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
+  QTest::qWait(150);  // past the first toast's end
+  EXPECT_NE(visibleToast(), nullptr);
+  EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
+  QTest::qWait(120);
+  EXPECT_EQ(visibleToast(), nullptr);
+}
+
+TEST_F(ToastTest, BlankMessageShowsNothingAndKeepsAVisibleToast) {
+  toaster.show(QStringLiteral("   "));
+  EXPECT_EQ(visibleToast(), nullptr);
+  toaster.show(QStringLiteral("已复制"));
+  toaster.show(QStringLiteral(" \t "));
+  EXPECT_EQ(toaster.text(), QStringLiteral("已复制"));
+  toaster.hide();
+  toaster.hide();
+  EXPECT_EQ(visibleToast(), nullptr);
+}
+
+TEST(ManagedDialog, AnswersTheValueOnlyAfterTheDialogIsGone) {
+  QMainWindow window;
+  window.show();
+  QPointer<QDialog> shown;
+  auto task = showDialogWithManagedTextControllers<QString>(
+      &window, [&](QWidget* parent, std::function<void(QString)> closeWith) {
+        auto* dialog = new QDialog(parent);
+        auto* field = new QLineEdit(dialog);
+        field->setObjectName("name");
+        auto* ok = new QPushButton(QStringLiteral("创建"), dialog);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, dialog, [field, closeWith] { closeWith(field->text()); });
+        shown = dialog;
+        return dialog;
+      });
+  QTimer::singleShot(20, [&] {
+    ASSERT_TRUE(shown && shown->isVisible());
+    shown->findChild<QLineEdit*>("name")->insert(QStringLiteral("新目录"));
+    QTest::mouseClick(shown->findChild<QPushButton*>(), Qt::LeftButton);
+  });
+  const std::optional<QString> answer = await(std::move(task));
+  EXPECT_EQ(answer, QStringLiteral("新目录"));
+  EXPECT_TRUE(shown.isNull());
+}
+
+TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
+  QMainWindow window;
+  window.show();
+  QPointer<QDialog> shown;
+  auto task = showDialogWithManagedTextControllers<QString>(&window, [&](QWidget* parent, auto) {
+    shown = new QDialog(parent);
+    return shown.data();
+  });
+  QTimer::singleShot(20, [&] { QTest::keyClick(shown.data(), Qt::Key_Escape); });
+  EXPECT_EQ(await(std::move(task)), std::nullopt);
+  EXPECT_TRUE(shown.isNull());
+}
+
+TEST(MenuPosition, IsAOnePixelBoxAtThePointerRelativeToTheWindow) {
+  QMainWindow window;
+  window.resize(800, 600);
+  auto* inner = new QWidget(&window);
+  window.setCentralWidget(inner);
+  window.show();
+  const QPoint global = window.mapToGlobal(QPoint(120, 45));
+  const MenuPosition position = menuPosition(inner, global);
+  EXPECT_EQ(position.left, 120);
+  EXPECT_EQ(position.top, 45);
+  EXPECT_EQ(position.right, 800 - 121);
+  EXPECT_EQ(position.bottom, 600 - 46);
+}
+
+TEST(DisplayBlocks, ShowTheirTextsWithAccessibleNames) {
+  auto* content = new QLabel(QStringLiteral("内容"));
+  SectionCard card(QStringLiteral("最近笔记"), content, true);
+  EXPECT_EQ(card.title(), QStringLiteral("最近笔记"));
+  EXPECT_EQ(card.accessibleName(), QStringLiteral("最近笔记"));
+  EXPECT_EQ(content->parentWidget(), &card);
+  EXPECT_TRUE(card.findChild<QLabel*>("sectionCardTitle")->font().bold());
+
+  MiniTag tag(QStringLiteral("已归档"), true);
+  EXPECT_EQ(tag.text(), QStringLiteral("已归档"));
+  EXPECT_TRUE(tag.styleSheet().contains("#6f7882"));
+  MiniTag normal(QStringLiteral("标签"));
+  EXPECT_TRUE(normal.styleSheet().contains("#eef3f9"));
+
+  StatusPill pill(QStringLiteral("进行中"), QColor(0x2D, 0x68, 0xC4));
+  EXPECT_EQ(pill.accessibleName(), QStringLiteral("进行中"));
+  EXPECT_TRUE(pill.styleSheet().contains("rgba(45,104,196,0.12)"));
+
+  auto* button = new QPushButton(QStringLiteral("新建"));
+  MacOSTitlebarExclusionRegion region(QStringLiteral("stickies-toolbar-create"), button);
+  EXPECT_EQ(region.regionId(), QStringLiteral("stickies-toolbar-create"));
+  EXPECT_EQ(button->parentWidget(), &region);
+}
+
+}  // namespace
