@@ -111,3 +111,62 @@ TEST(NotesRules, PathsAsIds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NotesRules, FolderPrefixTrashAndRestoreEdits) {
+  const NotesSnapshot s = sample();
+  EXPECT_EQ(Actions::preferredFolderAfterPrefix("notes/A/B", "notes/A", "notes/Z"), "notes/Z/B");
+  EXPECT_EQ(Actions::preferredFolderAfterPrefix("notes/A", "notes/A", "notes/Z"), "notes/Z");
+  EXPECT_EQ(Actions::preferredFolderAfterPrefix("notes/AB", "notes/A", "notes/Z"), "notes/AB");
+  EXPECT_EQ(Actions::preferredNoteAfterPrefix("notes/A/B/C/new.note", "notes/A", "notes/Z"), "notes/Z/B/C/new.note");
+  EXPECT_EQ(Actions::preferredNoteAfterPrefix("", "notes/A", "notes/Z"), "");
+
+  const NotesSnapshot renamed = Actions::withFolderPrefix(s, "notes/Z", "notes/A", QString("a/b"));
+  EXPECT_EQ(renamed.folders[0].id, "notes/Z");
+  EXPECT_EQ(renamed.folders[0].name, "a/b");
+  EXPECT_EQ(renamed.folders[2].id, "notes/Z/B/C");
+  EXPECT_EQ(renamed.folders[2].parentId.value_or(""), "notes/Z/B");
+  EXPECT_EQ(renamed.notes[0].id, "notes/Z/B/C/new.note");
+  EXPECT_EQ(renamed.notes[0].folderId, "notes/Z/B/C");
+  EXPECT_EQ(renamed.notes[1], s.notes[1]);
+
+  const NotesSnapshot trashed = Actions::withFolderTrashed(s, "notes/A/B", "notes/.trash/B 2", "2026-01-01 00:00");
+  ASSERT_EQ(trashed.trashFolders.size(), 3u);
+  EXPECT_EQ(trashed.trashFolders[1].id, "notes/.trash/B 2");
+  EXPECT_EQ(trashed.trashFolders[1].parentId.value_or(""), "notes/A");  // kept until the next scan
+  EXPECT_EQ(trashed.trashFolders[2].id, "notes/.trash/B 2/C");
+  EXPECT_EQ(trashed.trashFolders[2].parentId.value_or(""), "notes/.trash/B 2");
+  EXPECT_EQ(trashed.trashFolders[2].trashedAt, "2026-01-01 00:00");
+  ASSERT_EQ(trashed.trashNotes.size(), 1u);
+  EXPECT_EQ(trashed.trashNotes[0].id, "notes/.trash/B 2/C/new.note");
+  EXPECT_EQ(trashed.trashNotes[0].folderId, "notes/.trash/B 2/C");
+  EXPECT_EQ(trashed.folders.size(), 2u);
+  EXPECT_EQ(trashed.notes.size(), 3u);
+
+  const NotesSnapshot restored = Actions::withFolderRestored(trashed, "notes/.trash/B 2", "notes/A/B 3");
+  EXPECT_EQ(restored.trashFolders.size(), 1u);
+  EXPECT_EQ(restored.folders.back().id, "notes/A/B 3/C");
+  EXPECT_EQ(restored.folders.back().trashedAt, "");
+  EXPECT_EQ(restored.notes.back().id, "notes/A/B 3/C/new.note");
+  EXPECT_EQ(restored.notes.back().trashedAt, "");
+}
+
+TEST(NotesRules, MovedNativeNotesFollowTheirAttachmentFolder) {
+  NoteEntry plan = note("notes/A/Plan.note", "notes/A");
+  plan.kind = NoteEntryKind::nativeNote;
+  plan.title = "Plan";
+  plan.fileName = "Plan.note";
+  plan.extension = ".note";
+  plan.content = R"({"blocks":[{"type":"image","path":"Plan.note.assets/a.png"}]})";
+  const NoteEntry same = Actions::movedNote(plan, "notes/B/Plan.note", "notes/B");
+  EXPECT_EQ(same.content, plan.content);
+  const NoteEntry renumbered = Actions::movedNote(plan, "notes/B/Plan 2.note", "notes/B", QString("t"));
+  EXPECT_TRUE(renumbered.content.contains("Plan 2.note.assets/a.png"));
+  EXPECT_EQ(renumbered.title, "Plan 2");
+  EXPECT_EQ(renumbered.fileName, "Plan 2.note");
+  EXPECT_EQ(renumbered.trashedAt, "t");
+  EXPECT_EQ(renumbered.relativePath, "notes/B/Plan 2.note");
+}
+
+}  // namespace

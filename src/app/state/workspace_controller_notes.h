@@ -70,6 +70,24 @@ class WorkspaceControllerNotesActions {
   // True when path is folderId or lies below it (ids compared case-sensitively).
   static bool pathIsInsideFolder(const QString& path, const QString& folderId);
 
+  // --- list edits (pure) ------------------------------------------------------------------------
+  // The active ids after the folder oldPrefix became newPrefix.
+  static QString preferredFolderAfterPrefix(const QString& activeFolderId, const QString& oldPrefix,
+                                            const QString& newPrefix);
+  static QString preferredNoteAfterPrefix(const QString& activeNoteId, const QString& oldPrefix, const QString& newPrefix);
+  // Folders and notes below oldPrefix re-prefixed in place; the folder itself takes the name.
+  static NotesSnapshot withFolderPrefix(NotesSnapshot snapshot, const QString& newPrefix, const QString& oldPrefix,
+                                        const std::optional<QString>& renamedFolderName);
+  // Everything inside folderId moved to the trash lists under trashId, trashed at label.
+  static NotesSnapshot withFolderTrashed(NotesSnapshot snapshot, const QString& folderId, const QString& trashId,
+                                         const QString& label);
+  // Everything inside trashFolderId moved back to the live lists under newId.
+  static NotesSnapshot withFolderRestored(NotesSnapshot snapshot, const QString& trashFolderId, const QString& newId);
+  // The note under a new id; a native note whose file name changed gets its attachment
+  // references rewritten, as the storage did in the file.
+  static NoteEntry movedNote(const NoteEntry& note, const QString& newId, const QString& folderId,
+                             const std::optional<QString>& trashedAt = std::nullopt);
+
  private:
   void applyNotesSnapshot(const NotesSnapshot& snapshot, const std::optional<QString>& preferredFolderId,
                           const std::optional<QString>& preferredNoteId, bool notify = true);

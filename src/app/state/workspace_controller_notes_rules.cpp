@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/state/workspace_controller_notes.h"
+#include "features/notes/infrastructure/notes_paths.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ bool hasFolder(const NotesSnapshot& snapshot, const QString& id) {
 const NoteEntry* findNote(const NotesSnapshot& snapshot, const QString& id) {
   const auto it = std::find_if(snapshot.notes.begin(), snapshot.notes.end(), [&](const NoteEntry& n) { return n.id == id; });
   return it == snapshot.notes.end() ? nullptr : &*it;
+}
+
+QString replaceFirst(const QString& text, const QString& from, const QString& to) {
+  const qsizetype at = text.indexOf(from);
+  return at < 0 ? text : text.left(at) + to + text.mid(at + from.size());
+}
+
+NoteFolder movedFolder(const NoteFolder& folder, const QString& oldPrefix, const QString& newPrefix) {
+  NoteFolder copy = folder;
+  copy.id = replaceFirst(folder.id, oldPrefix, newPrefix);
+  if (folder.parentId) {
+    copy.parentId = replaceFirst(*folder.parentId, oldPrefix, newPrefix);
+  }
+  return copy;
 }
 
 }  // namespace
@@ -131,4 +146,117 @@ bool WorkspaceControllerNotesActions::pathIsInsideFolder(const QString& path, co
   p.replace(u'\\', u'/');
   f.replace(u'\\', u'/');
   return p == f || p.startsWith(f + u'/');
+}
+
+QString WorkspaceControllerNotesActions::preferredFolderAfterPrefix(const QString& activeFolderId,
+                                                                    const QString& oldPrefix, const QString& newPrefix) {
+  if (!pathIsInsideFolder(activeFolderId, oldPrefix)) {
+    return activeFolderId;
+  }
+  return activeFolderId == oldPrefix ? newPrefix : replaceFirst(activeFolderId, oldPrefix, newPrefix);
+}
+
+QString WorkspaceControllerNotesActions::preferredNoteAfterPrefix(const QString& activeNoteId, const QString& oldPrefix,
+                                                                  const QString& newPrefix) {
+  if (!activeNoteId.isEmpty() && pathIsInsideFolder(activeNoteId, oldPrefix)) {
+    return replaceFirst(activeNoteId, oldPrefix, newPrefix);
+  }
+  return activeNoteId;
+}
+
+NoteEntry WorkspaceControllerNotesActions::movedNote(const NoteEntry& note, const QString& newId,
+                                                     const QString& folderId, const std::optional<QString>& trashedAt) {
+  NoteEntry copy = note;
+  copy.id = copy.relativePath = newId;
+  copy.folderId = folderId;
+  if (trashedAt) {
+    copy.trashedAt = *trashedAt;
+  }
+  const QString oldName = notes_fs::ownName(note.id);
+  const QString newName = notes_fs::ownName(newId);
+  if (note.kind == NoteEntryKind::nativeNote && oldName != newName) {
+    copy.fileName = newName;
+    copy.title = newName.left(newName.size() - copy.extension.size());
+    if (const auto rewritten = notes_fs::rewriteNoteAssetReferences(note.content, oldName + QStringLiteral(".assets"),
+                                                                    newName + QStringLiteral(".assets"))) {
+      copy.content = *rewritten;
+    }
+  }
+  return copy;
+}
+
+NotesSnapshot WorkspaceControllerNotesActions::withFolderPrefix(NotesSnapshot snapshot, const QString& newPrefix,
+                                                                const QString& oldPrefix,
+                                                                const std::optional<QString>& renamedFolderName) {
+  for (NoteFolder& folder : snapshot.folders) {
+    if (folder.id == oldPrefix) {
+      folder.id = newPrefix;
+      if (renamedFolderName) {
+        folder.name = *renamedFolderName;
+      }
+    } else if (pathIsInsideFolder(folder.id, oldPrefix)) {
+      folder = movedFolder(folder, oldPrefix, newPrefix);
+    }
+  }
+  for (NoteEntry& note : snapshot.notes) {
+    if (pathIsInsideFolder(note.id, oldPrefix)) {
+      const QString id = replaceFirst(note.id, oldPrefix, newPrefix);
+      note = movedNote(note, id, folderIdOfPath(id));
+    }
+  }
+  return snapshot;
+}
+
+NotesSnapshot WorkspaceControllerNotesActions::withFolderTrashed(NotesSnapshot snapshot, const QString& folderId,
+                                                                 const QString& trashId, const QString& label) {
+  std::vector<NoteFolder> folders;
+  for (NoteFolder& folder : snapshot.folders) {
+    if (!pathIsInsideFolder(folder.id, folderId)) {
+      folders.push_back(std::move(folder));
+      continue;
+    }
+    NoteFolder moved = folder.id == folderId ? folder : movedFolder(folder, folderId, trashId);
+    moved.id = replaceFirst(folder.id, folderId, trashId);
+    moved.trashedAt = label;
+    snapshot.trashFolders.push_back(std::move(moved));
+  }
+  snapshot.folders = std::move(folders);
+  std::vector<NoteEntry> notes;
+  for (NoteEntry& note : snapshot.notes) {
+    if (!pathIsInsideFolder(note.id, folderId)) {
+      notes.push_back(std::move(note));
+      continue;
+    }
+    const QString id = replaceFirst(note.id, folderId, trashId);
+    snapshot.trashNotes.push_back(movedNote(note, id, folderIdOfPath(id), label));
+  }
+  snapshot.notes = std::move(notes);
+  return snapshot;
+}
+
+NotesSnapshot WorkspaceControllerNotesActions::withFolderRestored(NotesSnapshot snapshot, const QString& trashFolderId,
+                                                                  const QString& newId) {
+  std::vector<NoteFolder> trashFolders;
+  for (NoteFolder& folder : snapshot.trashFolders) {
+    if (!pathIsInsideFolder(folder.id, trashFolderId)) {
+      trashFolders.push_back(std::move(folder));
+      continue;
+    }
+    NoteFolder moved = folder.id == trashFolderId ? folder : movedFolder(folder, trashFolderId, newId);
+    moved.id = replaceFirst(folder.id, trashFolderId, newId);
+    moved.trashedAt.clear();
+    snapshot.folders.push_back(std::move(moved));
+  }
+  snapshot.trashFolders = std::move(trashFolders);
+  std::vector<NoteEntry> trashNotes;
+  for (NoteEntry& note : snapshot.trashNotes) {
+    if (!pathIsInsideFolder(note.id, trashFolderId)) {
+      trashNotes.push_back(std::move(note));
+      continue;
+    }
+    const QString id = replaceFirst(note.id, trashFolderId, newId);
+    snapshot.notes.push_back(movedNote(note, id, folderIdOfPath(id), QString()));
+  }
+  snapshot.trashNotes = std::move(trashNotes);
+  return snapshot;
 }
