@@ -89,6 +89,9 @@ class WorkspaceControllerNotesActions {
                              const std::optional<QString>& trashedAt = std::nullopt);
 
  private:
+  static void moveSubtree(std::vector<NoteFolder>& fromFolders, std::vector<NoteFolder>& toFolders,
+                          std::vector<NoteEntry>& fromNotes, std::vector<NoteEntry>& toNotes, const QString& oldPrefix,
+                          const QString& newPrefix, const QString& trashedAt);
   void applyNotesSnapshot(const NotesSnapshot& snapshot, const std::optional<QString>& preferredFolderId,
                           const std::optional<QString>& preferredNoteId, bool notify = true);
   QCoro::Task<void> applyFolderPrefix(QString newPrefix, QString oldPrefix, QString preferredFolderId,

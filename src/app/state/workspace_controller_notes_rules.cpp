@@ -33,6 +33,37 @@ NoteFolder movedFolder(const NoteFolder& folder, const QString& oldPrefix, const
 
 }  // namespace
 
+// Moves the folders and notes inside oldPrefix from one pair of lists to the end of the other,
+// re-prefixed, with trashedAt set; the others keep their order.
+void WorkspaceControllerNotesActions::moveSubtree(std::vector<NoteFolder>& fromFolders, std::vector<NoteFolder>& toFolders,
+                                                  std::vector<NoteEntry>& fromNotes, std::vector<NoteEntry>& toNotes,
+                                                  const QString& oldPrefix, const QString& newPrefix,
+                                                  const QString& trashedAt) {
+  std::vector<NoteFolder> keptFolders;
+  for (NoteFolder& folder : fromFolders) {
+    if (!pathIsInsideFolder(folder.id, oldPrefix)) {
+      keptFolders.push_back(std::move(folder));
+      continue;
+    }
+    // The folder itself keeps its parent until the next scan.
+    NoteFolder moved = folder.id == oldPrefix ? folder : movedFolder(folder, oldPrefix, newPrefix);
+    moved.id = replaceFirst(folder.id, oldPrefix, newPrefix);
+    moved.trashedAt = trashedAt;
+    toFolders.push_back(std::move(moved));
+  }
+  fromFolders = std::move(keptFolders);
+  std::vector<NoteEntry> keptNotes;
+  for (NoteEntry& note : fromNotes) {
+    if (!pathIsInsideFolder(note.id, oldPrefix)) {
+      keptNotes.push_back(std::move(note));
+      continue;
+    }
+    const QString id = replaceFirst(note.id, oldPrefix, newPrefix);
+    toNotes.push_back(movedNote(note, id, folderIdOfPath(id), trashedAt));
+  }
+  fromNotes = std::move(keptNotes);
+}
+
 QString WorkspaceControllerNotesActions::resolveNextActiveFolderId(const NotesSnapshot& snapshot,
                                                                    const std::optional<QString>& preferredFolderId,
                                                                    const std::optional<QString>& preferredNoteId) {
@@ -209,54 +240,13 @@ NotesSnapshot WorkspaceControllerNotesActions::withFolderPrefix(NotesSnapshot sn
 
 NotesSnapshot WorkspaceControllerNotesActions::withFolderTrashed(NotesSnapshot snapshot, const QString& folderId,
                                                                  const QString& trashId, const QString& label) {
-  std::vector<NoteFolder> folders;
-  for (NoteFolder& folder : snapshot.folders) {
-    if (!pathIsInsideFolder(folder.id, folderId)) {
-      folders.push_back(std::move(folder));
-      continue;
-    }
-    NoteFolder moved = folder.id == folderId ? folder : movedFolder(folder, folderId, trashId);
-    moved.id = replaceFirst(folder.id, folderId, trashId);
-    moved.trashedAt = label;
-    snapshot.trashFolders.push_back(std::move(moved));
-  }
-  snapshot.folders = std::move(folders);
-  std::vector<NoteEntry> notes;
-  for (NoteEntry& note : snapshot.notes) {
-    if (!pathIsInsideFolder(note.id, folderId)) {
-      notes.push_back(std::move(note));
-      continue;
-    }
-    const QString id = replaceFirst(note.id, folderId, trashId);
-    snapshot.trashNotes.push_back(movedNote(note, id, folderIdOfPath(id), label));
-  }
-  snapshot.notes = std::move(notes);
+  moveSubtree(snapshot.folders, snapshot.trashFolders, snapshot.notes, snapshot.trashNotes, folderId, trashId, label);
   return snapshot;
 }
 
 NotesSnapshot WorkspaceControllerNotesActions::withFolderRestored(NotesSnapshot snapshot, const QString& trashFolderId,
                                                                   const QString& newId) {
-  std::vector<NoteFolder> trashFolders;
-  for (NoteFolder& folder : snapshot.trashFolders) {
-    if (!pathIsInsideFolder(folder.id, trashFolderId)) {
-      trashFolders.push_back(std::move(folder));
-      continue;
-    }
-    NoteFolder moved = folder.id == trashFolderId ? folder : movedFolder(folder, trashFolderId, newId);
-    moved.id = replaceFirst(folder.id, trashFolderId, newId);
-    moved.trashedAt.clear();
-    snapshot.folders.push_back(std::move(moved));
-  }
-  snapshot.trashFolders = std::move(trashFolders);
-  std::vector<NoteEntry> trashNotes;
-  for (NoteEntry& note : snapshot.trashNotes) {
-    if (!pathIsInsideFolder(note.id, trashFolderId)) {
-      trashNotes.push_back(std::move(note));
-      continue;
-    }
-    const QString id = replaceFirst(note.id, trashFolderId, newId);
-    snapshot.notes.push_back(movedNote(note, id, folderIdOfPath(id), QString()));
-  }
-  snapshot.trashNotes = std::move(trashNotes);
+  moveSubtree(snapshot.trashFolders, snapshot.folders, snapshot.trashNotes, snapshot.notes, trashFolderId, newId,
+              QString());
   return snapshot;
 }
