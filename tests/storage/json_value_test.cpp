@@ -34,6 +34,10 @@ TEST(JsonText, StoredFormKeepsOrderRealsAndUtf8) {
   value["empty"] = Json::array();
   EXPECT_EQ(dumpJson(value), "{\n  \"z\": 240.0,\n  \"a\": \"中文\\n\",\n  \"empty\": []\n}");
   EXPECT_FALSE(parseJson("{broken").has_value());
+  // Over-deep nesting reads as unreadable; brackets inside strings do not count.
+  EXPECT_FALSE(parseJson(QByteArray(100000, '[') + QByteArray(100000, ']')).has_value());
+  EXPECT_TRUE(parseJson(QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']')).has_value());
+  EXPECT_TRUE(parseJson("[\"" + QByteArray(1000, '[') + "\"]").has_value());
   EXPECT_EQ(parseJson(QByteArray::fromStdString(dumpJson(value))), value);
 }
 

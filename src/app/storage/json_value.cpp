@@ -10,7 +10,40 @@ std::string dumpJson(const Json& value) {
 
 QString dumpJsonText(const Json& value) { return QString::fromStdString(dumpJson(value)); }
 
+namespace {
+// A linear scan of brackets outside strings, so the check itself cannot run out of stack;
+// malformed text is left to the parser to refuse.
+bool nestsDeeperThan(const QByteArray& utf8, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char ch : utf8) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (ch == '\\') {
+        escaped = true;
+      } else if (ch == '"') {
+        inString = false;
+      }
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > limit) {
+        return true;
+      }
+    } else if ((ch == ']' || ch == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 std::optional<Json> parseJson(const QByteArray& utf8) {
+  if (nestsDeeperThan(utf8, kMaxJsonDepth)) {
+    return std::nullopt;
+  }
   Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
   if (parsed.is_discarded()) {
     return std::nullopt;

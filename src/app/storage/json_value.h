@@ -12,7 +12,12 @@ using Json = nlohmann::ordered_json;
 std::string dumpJson(const Json& value);
 QString dumpJsonText(const Json& value);
 
-// Parses a JSON text; nullopt for anything that is not valid JSON.
+// Data files come from a root that may be copied from anywhere. Copying, comparing and
+// writing a JSON value recurse once per nesting level, so text nested deeper than any of our
+// files needs counts as unreadable rather than risking the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses a JSON text; nullopt for anything that is not valid JSON or nests deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(const QByteArray& utf8);
 
 inline Json toJson(const QString& text) { return Json(text.toStdString()); }

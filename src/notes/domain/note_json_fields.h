@@ -25,10 +25,7 @@ Json noteObjectField(const Json& object, const char* key);
 // A list field: absent or null gives nullptr.
 const Json* noteListField(const Json& object, const char* key);
 
-// Note texts come from the data root, which may be copied from anywhere. Copying, comparing
-// and writing a JSON value recurse once per nesting level, so a value nested deeper than
-// any note needs could exhaust the stack: such text counts as unreadable.
-inline constexpr int kMaxNoteJsonDepth = 256;
+inline constexpr int kMaxNoteJsonDepth = kMaxJsonDepth;
 
 // Parses the JSON text of a note or an embed payload; nullopt when it is no valid JSON or
 // nests objects and lists deeper than kMaxNoteJsonDepth.
