@@ -44,6 +44,18 @@ TEST(NotesPaths, StoredDatesReadBackToLabels) {
   EXPECT_TRUE(parseIso8601(currentStoredDateTime()).has_value());
 }
 
+TEST(NotesPaths, FastLocalLabelsMatchQtsLocalTime) {
+  // Every 7 hours 13 minutes over two years crosses each daylight-saving change of the zone.
+  const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+  for (qint64 ms = start; ms < start + 2LL * 366 * 86400000; ms += (7 * 60 + 13) * 60000 + 17) {
+    ASSERT_EQ(localTimestampLabel(ms), formatTaskTimestamp(QDateTime::fromMSecsSinceEpoch(ms))) << ms;
+  }
+  EXPECT_EQ(storedDateLabel("2026-03-05T09:07:59.123"), "2026-03-05 09:07");
+  EXPECT_EQ(storedDateLabel("2026-03-05 09:07"), "2026-03-05 09:07");
+  EXPECT_EQ(storedDateLabel("2026-03-05T23:30:00+02:00"), "2026-03-05 21:30");
+  EXPECT_EQ(storedDateLabel("not a date").size(), 16);
+}
+
 TEST(NotesPaths, NextAvailableNames) {
   NotesRoot root;
   root.write("notes/Plan.note", "");

@@ -45,7 +45,14 @@ QString currentIso8601Local() { return formatIso8601(QDateTime::currentDateTime(
 
 QString currentIso8601Utc() { return formatIso8601(QDateTime::currentDateTimeUtc()); }
 
-std::optional<QDateTime> parseIso8601(const QString& text) {
+namespace {
+struct Iso8601Parts {
+  QDate date;
+  QTime time;
+  QString zone;
+};
+
+std::optional<Iso8601Parts> matchIso8601(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral(
       R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
   const QRegularExpressionMatch m = pattern.match(text);
@@ -67,16 +74,40 @@ std::optional<QDateTime> parseIso8601(const QString& text) {
   if (!time.isValid()) {
     return std::nullopt;
   }
-  const QString zone = m.captured(8);
-  if (zone.isEmpty()) {
-    return QDateTime(date, time, Qt::LocalTime);
+  return Iso8601Parts{date, time, m.captured(8)};
+}
+
+// A value with a zone designator, as UTC.
+QDateTime zonedToUtc(const Iso8601Parts& parts) {
+  if (parts.zone.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) {
+    return QDateTime(parts.date, parts.time, Qt::UTC);
   }
-  if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) {
-    return QDateTime(date, time, Qt::UTC);
-  }
-  const QString digits = QString(zone.mid(1)).remove(u':');
+  const QString digits = QString(parts.zone.mid(1)).remove(u':');
   const int offsetMinutes = digits.left(2).toInt() * 60 + (digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0);
-  const int sign = zone.startsWith(u'-') ? -1 : 1;
-  QDateTime withOffset(date, time, QTimeZone(sign * offsetMinutes * 60));
-  return withOffset.toUTC();
+  const int sign = parts.zone.startsWith(u'-') ? -1 : 1;
+  return QDateTime(parts.date, parts.time, QTimeZone(sign * offsetMinutes * 60)).toUTC();
+}
+}  // namespace
+
+std::optional<QDateTime> parseIso8601(const QString& text) {
+  const std::optional<Iso8601Parts> parts = matchIso8601(text);
+  if (!parts) {
+    return std::nullopt;
+  }
+  if (parts->zone.isEmpty()) {
+    return QDateTime(parts->date, parts->time, Qt::LocalTime);
+  }
+  return zonedToUtc(*parts);
+}
+
+std::optional<QString> iso8601TimestampLabel(const QString& text) {
+  const std::optional<Iso8601Parts> parts = matchIso8601(text);
+  if (!parts) {
+    return std::nullopt;
+  }
+  if (parts->zone.isEmpty()) {
+    return formatTaskDate(parts->date) + u' ' + detail::twoDigits(parts->time.hour()) + u':' +
+           detail::twoDigits(parts->time.minute());
+  }
+  return formatTaskTimestamp(zonedToUtc(*parts));
 }

@@ -19,6 +19,9 @@ QString currentIso8601Utc();
 // Lenient reader of ISO-8601 dates and date-times ("T" or a blank between date and time,
 // optional seconds, fraction, "Z" or an offset); nullopt for anything else.
 std::optional<QDateTime> parseIso8601(const QString& text);
+// The display timestamp of such a text, read from its own fields (UTC when it has a zone);
+// unlike a local QDateTime it needs no time-zone lookup, so parallel readers do not contend.
+std::optional<QString> iso8601TimestampLabel(const QString& text);
 
 namespace detail {
 QString twoDigits(int value);

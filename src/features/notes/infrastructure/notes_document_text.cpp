@@ -29,7 +29,3 @@ Json paragraphBlockJson(const QString& id, const QString& text) {
   block["delta"] = delta;
   return block;
 }
-
-QString newNativeNoteDocumentText() {
-  return blocksDocumentText(Json::array({paragraphBlockJson(QStringLiteral("b1"), QString())}));
-}

@@ -4,8 +4,7 @@
 
 #include "app/storage/json_value.h"
 
-// Note file texts that the storage writes itself: a new empty note and the sample notes.
-QString newNativeNoteDocumentText();
+// The sample notes' documents, written when an empty notes tree is seeded.
 Json headingBlockJson(const QString& id, const QString& text);
 Json paragraphBlockJson(const QString& id, const QString& text);
 QString blocksDocumentText(const Json& blocks);

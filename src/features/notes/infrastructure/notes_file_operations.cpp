@@ -8,11 +8,11 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
-#include "features/notes/infrastructure/notes_document_text.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
 #include "features/notes/infrastructure/notes_write_queue.h"
+#include "notes/domain/note_file_format.h"
 
 using namespace notes_fs;
 using namespace notes_storage_internal;
@@ -171,7 +171,7 @@ QCoro::Task<QString> NotesModuleStorage::createNativeNote(const QString& rootPat
     const QString name = StorageFs::sanitizeFileSystemName(title) + QStringLiteral(".note");
     const QString file = PathUtils::join(directory, nextAvailableBundleName(directory, name));
     const QDateTime now = QDateTime::currentDateTime();
-    StorageFs::writeTextFile(file, newNativeNoteDocumentText());
+    StorageFs::writeTextFile(file, newNoteText());
     writeNativeMeta(sidecarPath(file), now, false, now);
     return relative(rootPath, file);
   });

@@ -1,6 +1,7 @@
 #include "features/notes/infrastructure/notes_paths.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -295,9 +296,42 @@ QString currentStoredDateTime() {
   return formatStoredDateTime(QDateTime::fromMSecsSinceEpoch(micros / 1000), static_cast<int>(micros % 1000));
 }
 
-QString trashedAtLabel(const Json& map, const QDateTime& fallback) {
+QString storedDateLabel(const QString& text) {
+  if (auto label = iso8601TimestampLabel(text)) {
+    return *label;
+  }
+  const QStringList parts = text.trimmed().split(u' ');
+  if (parts.size() == 2) {
+    if (auto label = iso8601TimestampLabel(parts[0] + u'T' + parts[1] + QStringLiteral(":00"))) {
+      return *label;
+    }
+  }
+  return currentTimestamp();
+}
+
+QString localTimestampLabel(qint64 msecsSinceEpoch) {
+  // The zone lookup behind local time takes a process-wide lock; the offset is cached per
+  // quarter hour (zones change their offset only on such boundaries).
+  constexpr qint64 kBucketMs = 15 * 60 * 1000;
+  const qint64 bucket = msecsSinceEpoch >= 0 ? msecsSinceEpoch / kBucketMs : (msecsSinceEpoch - kBucketMs + 1) / kBucketMs;
+  thread_local QHash<qint64, int> offsets;
+  auto it = offsets.constFind(bucket);
+  if (it == offsets.constEnd()) {
+    if (offsets.size() > 4096) {
+      offsets.clear();
+    }
+    it = offsets.insert(bucket, QDateTime::fromMSecsSinceEpoch(bucket * kBucketMs).offsetFromUtc());
+  }
+  return formatTaskTimestamp(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + qint64(*it) * 1000, Qt::UTC));
+}
+
+QString localTimestampLabel(const struct timespec& time) {
+  return localTimestampLabel(static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+QString trashedAtLabel(const Json& map, const QString& fallbackLabel) {
   const QString stored = readJsonTrimmed(map, "trashedAt");
-  return formatTaskTimestamp(stored.isEmpty() ? fallback : parseStoredDateTime(stored));
+  return stored.isEmpty() ? fallbackLabel : storedDateLabel(stored);
 }
 
 // Any entry takes a name: a file and a folder can never share one in a directory.

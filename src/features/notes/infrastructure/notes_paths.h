@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <ctime>
 #include <QString>
 #include <optional>
 
@@ -36,8 +37,13 @@ QDateTime parseStoredDateTime(const QString& text);
 // ISO-8601 local time without zone, milliseconds, plus microseconds when they are not zero.
 QString formatStoredDateTime(const QDateTime& value, int microseconds = 0);
 QString currentStoredDateTime();
-// Label of the map's "trashedAt" when it is a non-blank text, else of the fallback time.
-QString trashedAtLabel(const Json& map, const QDateTime& fallback);
+// The display label of a stored date: formatTaskTimestamp(parseStoredDateTime(text)), faster.
+QString storedDateLabel(const QString& text);
+// The display label of a moment (milliseconds since the epoch) in local time.
+QString localTimestampLabel(qint64 msecsSinceEpoch);
+QString localTimestampLabel(const struct timespec& time);
+// Label of the map's "trashedAt" when it is a non-blank text, else the fallback label.
+QString trashedAtLabel(const Json& map, const QString& fallbackLabel);
 
 // The first free name in directory: name, "stem 2.ext", "stem 3.ext"... (a directory name has
 // no extension). A name is taken by an entry of any kind; excludingName counts as free.

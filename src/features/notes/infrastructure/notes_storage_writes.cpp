@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QStringDecoder>
 #include <algorithm>
+#include <fcntl.h>
 #include <cerrno>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,9 +27,6 @@ using namespace notes_fs;
 namespace notes_storage_internal {
 namespace {
 
-QDateTime fromTimespec(const struct timespec& time) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
-}
 
 struct stat statOrThrow(const QString& path) {
   struct stat st {};
@@ -38,13 +36,60 @@ struct stat statOrThrow(const QString& path) {
   return st;
 }
 
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileSystemError(QStringLiteral("read"), path, errno ? errno : EIO);
+struct FileBytes {
+  QByteArray bytes;
+  struct stat st {};
+};
+
+// One open, one status call and the reads: the scan does this for thousands of files.
+std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsNone) {
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missingIsNone && (errno == ENOENT || errno == ENOTDIR)) {
+      return std::nullopt;
+    }
+    throw FileSystemError(QStringLiteral("read"), path, errno);
   }
-  return file.readAll();
+  FileBytes out;
+  int failure = 0;
+  if (::fstat(fd, &out.st) != 0) {
+    failure = errno;
+  } else if (S_ISDIR(out.st.st_mode)) {
+    failure = EISDIR;
+  } else {
+    out.bytes.resize(static_cast<qsizetype>(std::max<off_t>(out.st.st_size, 0)));
+    qsizetype filled = 0;
+    for (;;) {
+      if (filled == out.bytes.size()) {
+        out.bytes.resize(filled + 4096);  // the file may have grown
+      }
+      const ssize_t got = ::read(fd, out.bytes.data() + filled, static_cast<size_t>(out.bytes.size() - filled));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        failure = errno;
+        break;
+      }
+      if (got == 0) {
+        break;
+      }
+      filled += got;
+    }
+    out.bytes.resize(filled);
+  }
+  ::close(fd);
+  if (failure != 0) {
+    if (missingIsNone && failure == EISDIR) {
+      return std::nullopt;
+    }
+    throw FileSystemError(QStringLiteral("read"), path, failure);
+  }
+  return out;
 }
+
+QByteArray readBytes(const QString& path) { return readFileWithStatus(path, false)->bytes; }
 
 QString strictLabel(const Json& map, const char* key, const QString& current) {
   const Json* value = jsonField(map, key);
@@ -58,18 +103,17 @@ QString strictLabel(const Json& map, const char* key, const QString& current) {
   if (text.isEmpty()) {
     return current;
   }
-  const std::optional<QDateTime> parsed = parseIso8601(text);
-  if (!parsed) {
+  const std::optional<QString> label = iso8601TimestampLabel(text);
+  if (!label) {
     throw std::runtime_error(std::string("sidecar \"") + key + "\" is no date");
   }
-  return formatTaskTimestamp(*parsed);
+  return *label;
 }
 
 
 }  // namespace
 
 NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QString& folderId, bool inTrash) {
-  const struct stat st = statOrThrow(file);
   NoteEntry entry;
   entry.fileName = ownName(file);
   entry.extension = StorageFs::extensionOf(entry.fileName);
@@ -78,13 +122,15 @@ NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QS
   entry.relativePath = entry.id;
   entry.folderId = folderId;
   entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
-  entry.updatedAt = formatTaskTimestamp(fromTimespec(st.st_mtim));
-  entry.createdAt = entry.updatedAt;
   const bool native = entry.kind == NoteEntryKind::nativeNote;
-  if (entry.kind != NoteEntryKind::binaryFile) {
-    const QByteArray bytes = readBytes(file);
+  struct stat st {};
+  if (entry.kind == NoteEntryKind::binaryFile) {
+    st = statOrThrow(file);
+  } else {
+    FileBytes read = *readFileWithStatus(file, false);
+    st = read.st;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
+    QString text = decoder(read.bytes);
     if (decoder.hasError()) {
       // Not UTF-8: shown read-only, so an edit can never rewrite bytes it could not read.
       entry.kind = NoteEntryKind::binaryFile;
@@ -92,37 +138,42 @@ NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QS
       entry.content = std::move(text);
     }
   }
-  const QString sidecar = sidecarPath(file);
-  if (native && isFile(sidecar)) {
+  entry.updatedAt = localTimestampLabel(st.st_mtim);
+  entry.createdAt = entry.updatedAt;
+  if (native) {
     try {
-      const struct stat sidecarStat = statOrThrow(sidecar);
-      const std::optional<Json> map = parseJson(readBytes(sidecar));
-      if (!map || !map->is_object()) {
-        throw std::runtime_error("sidecar is no JSON object");
-      }
-      bool starred = false;
-      if (const Json* value = jsonField(*map, "starred"); value != nullptr && !value->is_null()) {
-        if (!value->is_boolean()) {
-          throw JsonTypeError("sidecar \"starred\" is not a boolean");
+      if (const std::optional<FileBytes> sidecar = readFileWithStatus(sidecarPath(file), true)) {
+        const std::optional<Json> map = parseJson(sidecar->bytes);
+        if (!map || !map->is_object()) {
+          throw std::runtime_error("sidecar is no JSON object");
         }
-        starred = value->get<bool>();
-      }
-      entry.createdAt = strictLabel(*map, "createdAt", entry.createdAt);
-      entry.updatedAt = strictLabel(*map, "updatedAt", entry.updatedAt);
-      entry.starred = starred;
-      if (inTrash) {
-        entry.trashedAt = trashedAtLabel(*map, fromTimespec(sidecarStat.st_mtim));
+        bool starred = false;
+        if (const Json* value = jsonField(*map, "starred"); value != nullptr && !value->is_null()) {
+          if (!value->is_boolean()) {
+            throw JsonTypeError("sidecar \"starred\" is not a boolean");
+          }
+          starred = value->get<bool>();
+        }
+        entry.createdAt = strictLabel(*map, "createdAt", entry.createdAt);
+        entry.updatedAt = strictLabel(*map, "updatedAt", entry.updatedAt);
+        entry.starred = starred;
+        if (inTrash) {
+          entry.trashedAt = trashedAtLabel(*map, localTimestampLabel(sidecar->st.st_mtim));
+        }
+        return entry;
       }
     } catch (const std::exception&) {
       entry.starred = false;
       entry.trashedAt.clear();
+      return entry;
     }
-  } else if (inTrash) {
+  }
+  if (inTrash) {
     // Also a note trashed without a sidecar: its trash meta file tells when.
     const QString meta = trashMetaPath(file);
     struct stat metaStat {};
     if (::stat(QFile::encodeName(meta).constData(), &metaStat) == 0 && !S_ISDIR(metaStat.st_mode)) {
-      entry.trashedAt = trashedAtLabel(StorageFs::readJsonIfExists(meta), fromTimespec(metaStat.st_mtim));
+      entry.trashedAt = trashedAtLabel(StorageFs::readJsonIfExists(meta), localTimestampLabel(metaStat.st_mtim));
     }
   }
   return entry;

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -35,9 +36,6 @@ QThreadPool* notesScanPool() {
   return pool;
 }
 
-QDateTime fromTimespec(const struct timespec& time) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
-}
 
 QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -131,14 +129,14 @@ FolderRead readFolder(const FolderTask& task) {
   if (::stat(QFile::encodeName(task.path).constData(), &st) != 0) {
     return {std::nullopt, task.path + QStringLiteral(": ") + errnoText(errno)};
   }
-  const QDateTime changed = fromTimespec(st.st_ctim);
+  const QString changed = localTimestampLabel(st.st_ctim);
   const Json meta = StorageFs::readJsonIfExists(folderMetaFile(task.path));
   NoteFolder folder;
   folder.id = task.id;
   folder.name = task.name;
   folder.parentId = task.parentId;
   const QString created = readJsonTrimmed(meta, "createdAt");
-  folder.createdAt = formatTaskTimestamp(created.isEmpty() ? changed : parseStoredDateTime(created));
+  folder.createdAt = created.isEmpty() ? changed : storedDateLabel(created);
   if (task.inTrash) {
     folder.trashedAt = trashedAtLabel(meta, changed);
   }
@@ -249,29 +247,38 @@ NotesModuleStorage::ScanResult NotesModuleStorage::scan(const QString& rootPath)
 
   ScanResult result;
   result.skipped = walk.skipped;
-  const std::vector<FolderRead> folders =
-      QtConcurrent::blockingMapped<std::vector<FolderRead>>(notesScanPool(), walk.folders, readFolder);
-  const std::vector<FileRead> files = QtConcurrent::blockingMapped<std::vector<FileRead>>(
-      notesScanPool(), walk.files, [&rootPath](const FileTask& task) { return readFile(rootPath, task); });
+  // Each slot is written by one worker only, so the results need no lock and keep walk order.
+  std::vector<FolderRead> folders(walk.folders.size());
+  std::vector<FileRead> files(walk.files.size());
+  std::vector<std::size_t> folderSlots(folders.size());
+  std::vector<std::size_t> fileSlots(files.size());
+  std::iota(folderSlots.begin(), folderSlots.end(), 0);
+  std::iota(fileSlots.begin(), fileSlots.end(), 0);
+  QtConcurrent::blockingMap(notesScanPool(), folderSlots,
+                            [&](std::size_t i) { folders[i] = readFolder(walk.folders[i]); });
+  QtConcurrent::blockingMap(notesScanPool(), fileSlots,
+                            [&](std::size_t i) { files[i] = readFile(rootPath, walk.files[i]); });
 
   NotesSnapshot& snapshot = result.snapshot;
+  snapshot.notes.reserve(files.size());
+  snapshot.folders.reserve(folders.size());
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (!folders[i].folder) {
       result.skipped.append(folders[i].problem);
       continue;
     }
-    (walk.folders[i].inTrash ? snapshot.trashFolders : snapshot.folders).push_back(*folders[i].folder);
+    (walk.folders[i].inTrash ? snapshot.trashFolders : snapshot.folders).push_back(std::move(*folders[i].folder));
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!files[i].entry) {
       result.skipped.append(files[i].problem);
       continue;
     }
-    const NoteEntry& entry = *files[i].entry;
+    NoteEntry& entry = *files[i].entry;
     if (!walk.files[i].inTrash) {
-      snapshot.notes.push_back(entry);
+      snapshot.notes.push_back(std::move(entry));
     } else if (!entry.trashedAt.isEmpty()) {
-      snapshot.trashNotes.push_back(entry);
+      snapshot.trashNotes.push_back(std::move(entry));
     }
   }
   std::stable_sort(snapshot.folders.begin(), snapshot.folders.end(),

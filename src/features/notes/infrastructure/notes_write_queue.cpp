@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QMutex>
 #include <QPromise>
 #include <memory>
 #include <vector>
@@ -17,6 +18,12 @@ struct Tail {
   QFuture<void> done;
   quint64 serial = 0;
 };
+
+// Callers are on the UI thread; the lock only guards against a stray caller elsewhere.
+QMutex& tailsLock() {
+  static QMutex lock;
+  return lock;
+}
 
 QHash<QString, Tail>& tails() {
   static QHash<QString, Tail> map;
@@ -43,6 +50,7 @@ QCoro::Task<void> runChained(QString path, QFuture<void> previous, NotesWriteQue
     DiagnosticLog::error(QStringLiteral("notes.write"), std::current_exception());
   }
   promise->finish();
+  QMutexLocker locker(&tailsLock());
   const auto it = tails().find(path);
   if (it != tails().end() && it->serial == serial) {
     tails().erase(it);
@@ -62,6 +70,7 @@ QCoro::Task<void> awaitAll(std::vector<QFuture<void>> futures) {
 void NotesWriteQueue::enqueue(const QString& path, Job job) {
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
+  QMutexLocker locker(&tailsLock());
   const quint64 serial = nextSerial();
   QFuture<void> previous;
   if (const auto it = tails().constFind(path); it != tails().constEnd()) {
@@ -73,6 +82,7 @@ void NotesWriteQueue::enqueue(const QString& path, Job job) {
     previous = ready.future();
   }
   tails().insert(path, Tail{promise->future(), serial});
+  locker.unlock();
   // Runs on its own; the task object may go, the coroutine finishes by itself.
   auto detached = runChained(path, previous, std::move(job), promise, serial);
   Q_UNUSED(detached);
@@ -81,12 +91,14 @@ void NotesWriteQueue::enqueue(const QString& path, Job job) {
 QCoro::Task<void> NotesWriteQueue::waitForWritesUnder(const QString& path) {
   const QString key = comparable(path);
   std::vector<QFuture<void>> pending;
+  QMutexLocker locker(&tailsLock());
   for (auto it = tails().cbegin(); it != tails().cend(); ++it) {
     const QString other = comparable(it.key());
     if (other == key || other.startsWith(key + u'/')) {
       pending.push_back(it->done);
     }
   }
+  locker.unlock();
   auto task = awaitAll(std::move(pending));
   co_await std::move(task);
 }
@@ -99,4 +111,7 @@ QCoro::Task<void> NotesWriteQueue::waitForBundleWrites(const QString& file) {
   }
 }
 
-int NotesWriteQueue::pendingPaths() { return static_cast<int>(tails().size()); }
+int NotesWriteQueue::pendingPaths() {
+  QMutexLocker locker(&tailsLock());
+  return static_cast<int>(tails().size());
+}
