@@ -17,6 +17,11 @@
 
 namespace {
 
+const QStringList kHostChannels = {QStringLiteral("orvik.directoryPicker"), QStringLiteral("orvik.windowControl"),
+                                   QStringLiteral("orvik.systemNotifications"),
+                                   QStringLiteral("orvik.passwordSecureStore"),
+                                   QStringLiteral("orvik.systemFileLauncher")};
+
 QString rectText(const QRect& rect) {
   return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
@@ -45,13 +50,19 @@ MainHostWindow::MainHostWindow(QWidget* parent)
       screenshotModeEnabled_(qgetenv("ORVIK_SCREENSHOT_MODE") == "1") {
   setWindowTitle(QStringLiteral("Verdalis"));
   setWindowIcon(appIcon());
-  setMinimumSize(960, 600);
   resize(1280, 820);
 }
 
-MainHostWindow::~MainHostWindow() = default;
+MainHostWindow::~MainHostWindow() {
+  if (channels_ != nullptr) {
+    for (const QString& channel : kHostChannels) {
+      channels_->setHostHandler(channel, {});
+    }
+  }
+}
 
 void MainHostWindow::registerChannels(HostChannels& channels) {
+  channels_ = &channels;
   directoryPicker_->registerOn(channels);
   windowControl_ = std::make_unique<OrvikWindowControlChannelHandler>(this);
   windowControl_->registerOn(channels);

@@ -24,7 +24,8 @@ class MainHostWindow : public QMainWindow {
   ~MainHostWindow() override;
 
   // Opens the service channels on the registry in their fixed order: directory picker,
-  // window control, system notifications, password secure store, file launcher.
+  // window control, system notifications, password secure store, file launcher. They close
+  // again with the window.
   void registerChannels(HostChannels& channels);
 
   // Shows the window again, wherever it was hidden or minimised; false when there is none.
@@ -62,4 +63,5 @@ class MainHostWindow : public QMainWindow {
   QHash<QString, QRectF> exclusionRects_;
   bool screenshotModeEnabled_ = false;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  HostChannels* channels_ = nullptr;
 };

@@ -9,10 +9,11 @@
 // Host side of "orvik.passwordSecureStore": one secret per data root in the desktop's secret
 // service (service "orvik.passwordSecureStore", account the root path). Without a secret
 // service nothing is stored: there is never a plain-text fallback. The password is never
-// logged.
+// logged. A job that does not finish in time (a hung service, an unlock prompt left open)
+// counts as a failure.
 class OrvikPasswordSecureStoreChannelHandler {
  public:
-  explicit OrvikPasswordSecureStoreChannelHandler(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  explicit OrvikPasswordSecureStoreChannelHandler(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   void registerOn(HostChannels& channels);
   QCoro::Task<HostAnswer> handleMethodCall(HostMethodCall call);

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "host_process_environment.h"
 #include "support/test_support.h"
 
 namespace {
@@ -9,14 +10,7 @@ namespace {
 TEST(HostExecutable, StartsAndExitsCleanlyOnTerminate) {
   TempRoot home;
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  if (env.value("DISPLAY").isEmpty()) {
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-  } else {
-    env.remove("QT_QPA_PLATFORM");
-  }
-  process.setProcessEnvironment(env);
+  process.setProcessEnvironment(hostProcessEnvironment(home.path()));
   process.start(VERDALIS_HOST_EXECUTABLE, {});
   ASSERT_TRUE(process.waitForStarted(10000));
   EXPECT_FALSE(process.waitForFinished(1500)) << "exited early: " << process.readAllStandardError().toStdString();

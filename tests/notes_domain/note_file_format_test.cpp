@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "notes/domain/note_editor_delta.h"
+#include "features/notes/domain/note_entry.h"
+#include "notes/domain/note_embeds.h"
 #include "notes/domain/note_file_format.h"
+#include "notes/domain/note_json_fields.h"
 #include "notes/domain/note_plain_text.h"
 
 namespace {
@@ -151,6 +154,27 @@ TEST(NoteFile, FormAndVersionChooseTheReader) {
   EXPECT_EQ(saved["blocks"][0]["delta"].dump(), parse(R"([{"insert":"\n"}])").dump());
 }
 
+TEST(NoteFile, OnlyNativeNotesAreReadAsDocuments) {
+  const QString stored = storageText(R"([{"id":"h","type":"heading","level":2,"text":"T"}])");
+  const struct {
+    NoteEntryKind kind;
+    NoteBlockType type;
+  } cases[] = {{NoteEntryKind::nativeNote, NoteBlockType::heading},
+               {NoteEntryKind::textFile, NoteBlockType::paragraph},
+               {NoteEntryKind::binaryFile, NoteBlockType::paragraph}};
+  for (const auto& c : cases) {
+    NoteEntry entry;
+    entry.kind = c.kind;
+    entry.content = QStringLiteral(" ") + stored + QStringLiteral("\r\n");
+    const NoteDocument document = noteDocumentFor(entry);
+    ASSERT_EQ(document.blocks.size(), 1u) << toStorageName(c.kind).toStdString();
+    ASSERT_EQ(document.blocks[0]->type(), c.type) << toStorageName(c.kind).toStdString();
+    if (c.type == NoteBlockType::paragraph) {
+      EXPECT_EQ(deltaToPlainText(static_cast<const ParagraphBlock&>(*document.blocks[0]).delta), stored + u'\n');
+    }
+  }
+}
+
 TEST(NoteFile, StoredBlocksWithoutIdGetNewIds) {
   const NoteDocument document = noteDocumentFromText(storageText(R"([{"type":"divider"},{"type":"divider","id":null}])"));
   ASSERT_EQ(document.blocks.size(), 2u);
@@ -203,6 +227,52 @@ TEST(NoteFile, ContentThatIsNoDocumentReadsAsOneParagraph) {
     EXPECT_EQ(richTextDeltaToJson(static_cast<const ParagraphBlock&>(*document.blocks[0]).delta).dump(), expected.dump())
         << c.name;
   }
+}
+
+std::string nested(int depth, const std::string& inner = std::string()) {
+  return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// Nesting far beyond any note would exhaust the stack when the value is copied or written:
+// such content is unreadable and falls back like any other.
+TEST(NoteFile, OverDeepContentReadsAsOneParagraph) {
+  const std::string deep = nested(200000);
+  // The last case nests just one level beyond the limit.
+  const std::string cases[] = {
+      deep,
+      R"({"format":"blocks_v1","version":1,"blocks":[{"id":"p","type":"paragraph","delta":[{"insert":"x","attributes":{"a":)" +
+          deep + "}}]}]}",
+      R"({"blocks":[{"id":"u","type":"Widget","data":{"a":)" + deep + "}}]}",
+      R"({"format":"blocks_v1","blocks":[{"id":"p","type":"paragraph","delta":[{"insert":{"custom":"x"},"attributes":)" +
+          nested(kMaxNoteJsonDepth) + "}]}]}",
+  };
+  for (const std::string& content : cases) {
+    NoteDocument document;
+    ASSERT_NO_THROW(document = noteDocumentFromText(QString::fromStdString(content))) << content.substr(0, 60);
+    ASSERT_EQ(document.blocks.size(), 1u);
+    const auto& paragraph = static_cast<const ParagraphBlock&>(*document.blocks[0]);
+    EXPECT_EQ(deltaToPlainText(paragraph.delta), QString::fromStdString(content + "\n")) << content.substr(0, 60);
+    EXPECT_FALSE(serializeNoteDocument(noteDocumentFromEditorDelta(document, documentEditorDelta(document))).isEmpty());
+  }
+}
+
+TEST(NoteFile, NestingUpToTheLimitStillReads) {
+  // Root object, blocks, block, data: the unknown block's value may nest to the limit.
+  const std::string value = nested(kMaxNoteJsonDepth - 4, R"("]]]{{{")");
+  const std::string content = R"({"blocks":[{"id":"u","type":"Widget","data":{"a":)" + value + "}}]}";
+  const NoteDocument document = noteDocumentFromText(QString::fromStdString(content));
+  ASSERT_EQ(document.blocks.size(), 1u);
+  ASSERT_EQ(document.blocks[0]->type(), NoteBlockType::unknown);
+  EXPECT_EQ(document.blocks[0]->toJson()["data"]["a"].dump(), parse(value.c_str()).dump());
+}
+
+TEST(NoteFile, OverDeepEmbedPayloadReadsAsEmpty) {
+  const NoteCustomEmbed deep{QStringLiteral("file_attachment"),
+                             QString::fromStdString("{\"a\":" + nested(100000) + "}")};
+  EXPECT_EQ(deep.payload(), Json::object());
+  Json insert = Json::object();
+  insert["custom"] = "{\"file_attachment\":" + nested(100000, "\"x\"") + "}";
+  EXPECT_FALSE(NoteCustomEmbed::fromInsertMap(insert).has_value());
 }
 
 TEST(NoteFile, CustomEmbedPayloadsSurviveByteForByte) {

@@ -13,6 +13,7 @@
 #include "app/system_file_launcher.h"
 #include "app/system_notifications.h"
 #include "app/window_control.h"
+#include "support/fake_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,32 +21,10 @@ namespace {
 const QStringList kAllChannels = {kDirectoryPickerChannel, kSystemFileLauncherChannel, kSystemNotificationsChannel,
                                   kPasswordSecureStoreChannel, kWindowControlChannel};
 
-struct RecordedCall {
-  QString channel;
-  QString method;
-  std::optional<QVariantMap> arguments;
-};
-
-// Stands in for the host on every channel: records each call and answers what the test says.
-class FakeHost {
+// Every test plays the host on all five channels.
+class AllChannelsHost : public FakeHost {
  public:
-  FakeHost() {
-    for (const QString& channel : kAllChannels) {
-      HostChannels::shared().setHostHandler(channel, [this, channel](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-        calls.push_back({channel, call.method, call.arguments});
-        co_return answer(call);
-      });
-    }
-  }
-  ~FakeHost() { removeAll(); }
-  static void removeAll() {
-    for (const QString& channel : kAllChannels) {
-      HostChannels::shared().setHostHandler(channel, {});
-    }
-  }
-
-  std::vector<RecordedCall> calls;
-  std::function<HostAnswer(const HostMethodCall&)> answer = [](const HostMethodCall&) { return HostAnswer::ofValue(); };
+  AllChannelsHost() : FakeHost(kAllChannels) {}
 };
 
 QString writeImage(const TempRoot& root) {
@@ -125,7 +104,7 @@ TEST(HostBridges, SendExactMethodsAndArguments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost host;
+    AllChannelsHost host;
     host.answer = [](const HostMethodCall& call) {
       return call.method == QLatin1String("copyImage") ? HostAnswer::ofValue(true) : HostAnswer::ofValue();
     };
@@ -146,7 +125,7 @@ TEST(HostBridges, SendExactMethodsAndArguments) {
 // Blank inputs give the neutral result without bothering the host.
 TEST(HostBridges, BlankInputsAnswerWithoutCallingTheHost) {
   TempRoot root;
-  FakeHost host;
+  AllChannelsHost host;
   EXPECT_FALSE(await(activateMacOSDirectoryBookmark(QStringLiteral("  \n"))));
   EXPECT_FALSE(await(activateMacOSDirectoryBookmark(std::nullopt)));
   EXPECT_FALSE(await(activateMacOSExportDirectoryBookmark(QString())));
@@ -168,7 +147,7 @@ enum class HostFailure { noHandler, notImplemented, platformError };
 TEST(HostBridges, OptionalServicesAreNeutralWhenTheHostCannotServe) {
   for (const HostFailure failure : {HostFailure::noHandler, HostFailure::notImplemented, HostFailure::platformError}) {
     SCOPED_TRACE(int(failure));
-    std::optional<FakeHost> host;
+    std::optional<AllChannelsHost> host;
     if (failure != HostFailure::noHandler) {
       host.emplace();
       host->answer = [failure](const HostMethodCall&) {
@@ -200,7 +179,7 @@ TEST(HostBridges, PassErrorsWhereTheCallerMustKnow) {
     return HostAnswer::ofError("access_denied", "Failed to start accessing the selected directory.", "/root");
   };
   {
-    FakeHost host;
+    AllChannelsHost host;
     host.answer = platformError;
     try {
       await(pickDirectorySelection());
@@ -223,7 +202,7 @@ TEST(HostBridges, PassErrorsWhereTheCallerMustKnow) {
   EXPECT_THROW(await(closeMainWindow()), HostServiceMissing);
   EXPECT_THROW(await(DesktopDirectoryAccess().pickDataRoot()), HostServiceMissing);
 
-  FakeHost host;
+  AllChannelsHost host;
   host.answer = [](const HostMethodCall& call) {
     if (call.method.startsWith(QLatin1String("pick"))) {
       return HostAnswer::ofValue(QVariantMap{{"path", 5}});
@@ -256,7 +235,7 @@ TEST(HostBridges, ReadsPickedPathAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost host;
+    AllChannelsHost host;
     host.answer = [&c](const HostMethodCall&) { return HostAnswer::ofValue(c.answer); };
     EXPECT_EQ(await(pickDirectorySelection()), c.expected);
     EXPECT_EQ(await(activateMacOSDirectoryBookmark(QStringLiteral("L2Q="))), c.expected);
@@ -286,7 +265,7 @@ TEST(HostBridges, QuickUnlockReportsTheHostsAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.toString().toStdString());
-    FakeHost host;
+    AllChannelsHost host;
     host.answer = [&c](const HostMethodCall& call) {
       const bool boolMethod = call.method != QLatin1String("readPassword");
       if (boolMethod && isHostText(c.answer)) {
@@ -310,7 +289,7 @@ TEST(HostBridges, CopyImageFallsBackToTheLocalClipboard) {
   const QString notImage = root.file("note.txt");
   writeFileText(notImage, "plain");
   for (const QVariant& hostAnswer : {QVariant(false), QVariant()}) {
-    FakeHost host;
+    AllChannelsHost host;
     host.answer = [hostAnswer](const HostMethodCall&) { return HostAnswer::ofValue(hostAnswer); };
     QGuiApplication::clipboard()->clear();
     EXPECT_TRUE(await(copySystemImage(image)));
@@ -318,7 +297,7 @@ TEST(HostBridges, CopyImageFallsBackToTheLocalClipboard) {
     EXPECT_FALSE(await(copySystemImage(notImage)));
     EXPECT_EQ(host.calls.size(), 2u);
   }
-  FakeHost host;
+  AllChannelsHost host;
   host.answer = [](const HostMethodCall&) { return HostAnswer::ofValue(true); };
   QGuiApplication::clipboard()->clear();
   EXPECT_TRUE(await(copySystemImage(image)));

@@ -91,6 +91,8 @@ TEST(ScheduleEventJson, FieldsAreNormalisedOnRead) {
       {R"({"date": "2026-03-10", "endDate": "soon"})", "endDate", "2026-03-10"},
       {R"({"date": "2026-03-10", "endDate": "2026-03-12T18:00"})", "endDate", "2026-03-12"},
       {R"({"date": "2026-03-10", "endDate": "2026-03-12T23:30:00Z"})", "endDate", "2026-03-12"},
+      {R"({"date": "2026-03-10", "endDate": "2026-03-12T01:30:00+05:00"})", "endDate", "2026-03-12"},
+      {R"({"date": "2026-03-12T01:30+05:00", "endDate": "2026-03-11T23:00"})", "endDate", "2026-03-12T01:30+05:00"},
       {R"({"date": " ", "endDate": "2026-03-12"})", "date", ""},
       {R"({"date": " "})", "endDate", today},
       {R"({"date": null})", "date", today},

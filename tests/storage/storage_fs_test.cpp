@@ -50,8 +50,13 @@ TEST(ReadJsonKeepingDamaged, DamagedFileIsCopiedAsideBeforeAnyWrite) {
   ASSERT_FALSE(bad.keptAsidePath.isEmpty());
   EXPECT_TRUE(bad.keptAsidePath.startsWith(root.file("bad.json.corrupt-")));
   EXPECT_EQ(readFileText(bad.keptAsidePath), "{\"events\": [ broken");
-  const auto again = StorageFs::readJsonKeepingDamaged(root.file("bad.json"));
-  EXPECT_NE(again.keptAsidePath, bad.keptAsidePath);  // a second copy never overwrites the first
+  // The same damaged bytes are kept once; other damaged bytes get a copy of their own.
+  EXPECT_EQ(StorageFs::readJsonKeepingDamaged(root.file("bad.json")).keptAsidePath, bad.keptAsidePath);
+  writeFileText(root.file("bad.json"), "{ also broken");
+  const auto other = StorageFs::readJsonKeepingDamaged(root.file("bad.json"));
+  EXPECT_NE(other.keptAsidePath, bad.keptAsidePath);
+  EXPECT_EQ(readFileText(other.keptAsidePath), "{ also broken");
+  EXPECT_EQ(readFileText(bad.keptAsidePath), "{\"events\": [ broken");
 }
 
 TEST(WriteJsonIfChanged, EqualTextLeavesFileAndMtimeAlone) {

@@ -26,6 +26,7 @@ QString jsonTextForm(const Json& value);
 template <typename Records>
 Json recordsToJson(const Records& records) {
   Json array = Json::array();
+  array.get_ref<Json::array_t&>().reserve(records.size());
   for (const auto& record : records) {
     array.push_back(record.toJson());
   }

@@ -1,6 +1,8 @@
 #include "app/storage/json_value.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 std::string dumpJson(const Json& value) {
   return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
@@ -43,6 +45,10 @@ qint64 readJsonInt(const Json& object, const char* key, qint64 fallback) {
   const Json* value = jsonField(object, key);
   if (!value) {
     return fallback;
+  }
+  if (value->is_number_unsigned()) {
+    const auto u = value->get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? static_cast<qint64>(u) : fallback;
   }
   if (value->is_number_integer()) {
     return value->get<qint64>();

@@ -269,6 +269,16 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonS
 }
 
 QString StorageFs::keepAside(const QString& file) {
+  // A file that stays damaged across several starts is kept once, not once per start.
+  const QFileInfo info(file);
+  const QByteArray bytes = readWholeFile(file);
+  const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+  for (const QString& name : copies) {
+    QFile copy(info.dir().filePath(name));
+    if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes) {
+      return copy.fileName();
+    }
+  }
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = file + QStringLiteral(".corrupt-") + stamp;
   for (int n = 2; QFileInfo::exists(target); ++n) {

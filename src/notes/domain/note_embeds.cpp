@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/storage/unique_clock.h"
+#include "notes/domain/note_json_fields.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json:
 }  // namespace
 
 Json NoteCustomEmbed::payload() const {
-  const std::optional<Json> parsed = parseJson(data.toUtf8());
+  const std::optional<Json> parsed = parseNoteJson(data.toUtf8());
   return parsed && parsed->is_object() ? *parsed : Json::object();
 }
 
@@ -46,7 +47,7 @@ std::optional<NoteCustomEmbed> NoteCustomEmbed::fromInsertMap(const Json& insert
   if (!custom || !custom->is_string()) {
     return std::nullopt;
   }
-  const std::optional<Json> wrapper = parseJson(QByteArray::fromStdString(custom->get<std::string>()));
+  const std::optional<Json> wrapper = parseNoteJson(QByteArray::fromStdString(custom->get<std::string>()));
   if (!wrapper || !wrapper->is_object() || wrapper->size() != 1 || !wrapper->begin().value().is_string()) {
     return std::nullopt;
   }

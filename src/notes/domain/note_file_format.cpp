@@ -1,6 +1,7 @@
 #include "notes/domain/note_file_format.h"
 
 #include "app/storage/unique_clock.h"
+#include "features/notes/domain/note_entry.h"
 #include "notes/domain/note_embeds.h"
 #include "notes/domain/note_json_fields.h"
 #include "notes/domain/note_plain_text.h"
@@ -81,12 +82,17 @@ NoteDocument legacyNoteDocument(const QString& content) {
   return document;
 }
 
+NoteDocument noteDocumentFor(const NoteEntry& entry) {
+  return entry.kind == NoteEntryKind::nativeNote ? noteDocumentFromText(entry.content)
+                                                 : legacyNoteDocument(entry.content);
+}
+
 NoteDocument noteDocumentFromText(const QString& content) {
   const QString trimmed = content.trimmed();
   if (trimmed.isEmpty()) {
     return legacyNoteDocument(content);
   }
-  const std::optional<Json> parsed = parseJson(trimmed.toUtf8());
+  const std::optional<Json> parsed = parseNoteJson(trimmed.toUtf8());
   if (!parsed || !parsed->is_object()) {
     return legacyNoteDocument(content);
   }

@@ -10,11 +10,17 @@
 // The ".note" file: UTF-8 JSON {"format": "blocks_v1", "version": n, "blocks": [...]} with
 // flat block maps ("id", "type", then the type's fields), two-space indentation.
 
+struct NoteEntry;
+
+// The document of a notes-tree entry: a native note's content as below; the content of a
+// text or binary file always in the plain-text reading.
+NoteDocument noteDocumentFor(const NoteEntry& entry);
+
 // The document of a native note's text. Never fails: text that is no readable document
-// (blank, not JSON, not an object with a "blocks" list, or any value of a wrong type)
-// reads as one paragraph holding the text. An object with "format" "blocks_v1" or a
-// non-null "version" is read in the storage form, any other object with a "blocks" list
-// in the record form (NoteDocument::fromJson).
+// (blank, not JSON, nested deeper than kMaxNoteJsonDepth, not an object with a "blocks"
+// list, or any value of a wrong type) reads as one paragraph holding the text. An object
+// with "format" "blocks_v1" or a non-null "version" is read in the storage form, any other
+// object with a "blocks" list in the record form (NoteDocument::fromJson).
 NoteDocument noteDocumentFromText(const QString& content);
 // The plain-text reading: the text with CR LF as LF, trimmed, as one paragraph block.
 NoteDocument legacyNoteDocument(const QString& content);

@@ -9,7 +9,42 @@ const Json* presentField(const Json& object, const char* key) {
   return value && !value->is_null() ? value : nullptr;
 }
 
+// Whether the brackets outside strings nest deeper than the limit. A linear scan, so the
+// check itself cannot run out of stack; malformed text is left to the parser to refuse.
+bool nestsDeeperThan(const QByteArray& utf8, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char ch : utf8) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (ch == '\\') {
+        escaped = true;
+      } else if (ch == '"') {
+        inString = false;
+      }
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > limit) {
+        return true;
+      }
+    } else if ((ch == ']' || ch == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<Json> parseNoteJson(const QByteArray& utf8) {
+  if (nestsDeeperThan(utf8, kMaxNoteJsonDepth)) {
+    return std::nullopt;
+  }
+  return parseJson(utf8);
+}
 
 std::optional<QString> noteTextField(const Json& object, const char* key) {
   const Json* value = presentField(object, key);

@@ -25,6 +25,15 @@ Json noteObjectField(const Json& object, const char* key);
 // A list field: absent or null gives nullptr.
 const Json* noteListField(const Json& object, const char* key);
 
+// Note texts come from the data root, which may be copied from anywhere. Copying, comparing
+// and writing a JSON value recurse once per nesting level, so a value nested deeper than
+// any note needs could exhaust the stack: such text counts as unreadable.
+inline constexpr int kMaxNoteJsonDepth = 256;
+
+// Parses the JSON text of a note or an embed payload; nullopt when it is no valid JSON or
+// nests objects and lists deeper than kMaxNoteJsonDepth.
+std::optional<Json> parseNoteJson(const QByteArray& utf8);
+
 // The object elements of a list value; anything but a list gives none.
 std::vector<const Json*> noteObjectElements(const Json& value);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/storage/json_shape.h"
+
 
 Json TaskBoard::toJson() const {
   Json json = Json::object();
@@ -9,9 +11,7 @@ Json TaskBoard::toJson() const {
   json["name"] = ::toJson(name);
   json["focus"] = ::toJson(focus);
   json["team"] = ::toJson(team);
-  Json taskArray = Json::array();
-  for (const TaskItem& task : tasks) taskArray.push_back(task.toJson());
-  json["tasks"] = std::move(taskArray);
+  json["tasks"] = recordsToJson(tasks);
   return json;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include "app/storage/json_shape.h"
+
 
 QList<QStringList> normalizeTaskBoardColumns(const QList<QStringList>& columns, const QList<TaskBoard>& boards) {
   QSet<QString> boardIds;
@@ -30,9 +32,7 @@ Json TaskWorkspace::toJson() const {
   json["id"] = ::toJson(id);
   json["name"] = ::toJson(name);
   json["description"] = ::toJson(description);
-  Json boardArray = Json::array();
-  for (const TaskBoard& board : boards) boardArray.push_back(board.toJson());
-  json["boards"] = std::move(boardArray);
+  json["boards"] = recordsToJson(boards);
   Json columnArray = Json::array();
   for (const QStringList& column : boardColumns) columnArray.push_back(toJsonArray(column));
   json["boardColumns"] = std::move(columnArray);

@@ -18,7 +18,7 @@
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "features/notes/infrastructure/notes_storage_log.h"
+#include "app/diagnostics/diagnostic_log.h"
 #include "features/notes/infrastructure/notes_write_queue.h"
 
 using namespace notes_fs;
@@ -256,7 +256,7 @@ std::optional<QString> queuedNotePath(const QString& rootPath, const NoteEntry& 
   try {
     return pathForId(rootPath, entry.id);
   } catch (const std::exception& e) {
-    logNotesError(QStringLiteral("notes.write"), QString::fromUtf8(e.what()));
+    DiagnosticLog::error(QStringLiteral("notes.write"), QString::fromUtf8(e.what()));
     return std::nullopt;
   }
 }

@@ -17,7 +17,7 @@
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "features/notes/infrastructure/notes_storage_log.h"
+#include "app/diagnostics/diagnostic_log.h"
 
 using namespace notes_fs;
 
@@ -283,14 +283,25 @@ NotesModuleStorage::ScanResult NotesModuleStorage::scan(const QString& rootPath)
 }
 
 QCoro::Task<NotesSnapshot> NotesModuleStorage::read(const QString& rootPath) {
-  auto task = measureNotes<ScanResult>(QStringLiteral("notes.scan"), [rootPath]() -> QCoro::Task<ScanResult> {
-    return runOn(fileIoPool(), [rootPath] { return scan(rootPath); });
-  });
-  ScanResult result = co_await std::move(task);
-  for (const QString& problem : std::as_const(result.skipped)) {
-    logNotesError(QStringLiteral("notes.scan"), QStringLiteral("skipped ") + problem);
+  auto result = std::make_shared<ScanResult>();
+  auto task = DiagnosticLog::measure(
+      QStringLiteral("notes.scan"),
+      [rootPath, result]() -> QCoro::Task<void> {
+        return runOn(fileIoPool(), [rootPath, result] { *result = scan(rootPath); });
+      },
+      [result] {
+        Json fields = Json::object();
+        fields["notes"] = result->snapshot.notes.size();
+        fields["folders"] = result->snapshot.folders.size();
+        fields["trashNotes"] = result->snapshot.trashNotes.size();
+        fields["trashFolders"] = result->snapshot.trashFolders.size();
+        return fields;
+      });
+  co_await std::move(task);
+  for (const QString& problem : std::as_const(result->skipped)) {
+    DiagnosticLog::error(QStringLiteral("notes.scan"), QStringLiteral("skipped ") + problem);
   }
-  co_return std::move(result.snapshot);
+  co_return std::move(result->snapshot);
 }
 
 QCoro::Task<std::optional<NoteEntry>> NotesModuleStorage::readNoteEntry(const QString& rootPath,

@@ -9,7 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "features/notes/infrastructure/notes_paths.h"
-#include "features/notes/infrastructure/notes_storage_log.h"
+#include "app/diagnostics/diagnostic_log.h"
 
 namespace {
 
@@ -36,10 +36,11 @@ QCoro::Task<void> runChained(QString path, QFuture<void> previous, NotesWriteQue
     co_await previous;
   }
   try {
-    auto task = measureNotes<void>(QStringLiteral("notes.write"), job);
+    auto task = DiagnosticLog::measure(QStringLiteral("notes.write"), job);
     co_await std::move(task);
   } catch (...) {
-    // Already recorded; the queue goes on with the next write.
+    // The queue goes on with the next write; the caller is never told.
+    DiagnosticLog::error(QStringLiteral("notes.write"), std::current_exception());
   }
   promise->finish();
   const auto it = tails().find(path);

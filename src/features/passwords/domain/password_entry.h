@@ -23,6 +23,6 @@ struct PasswordEntry {
 
   Json toJson() const;
   // Lenient: texts unchanged (not trimmed), missing or wrong-typed ones empty; tags are every
-  // list item's text, trimmed, blanks dropped.
+  // non-null list item's text, trimmed, blanks dropped.
   static PasswordEntry fromJson(const Json& json);
 };

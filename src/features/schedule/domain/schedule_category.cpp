@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kSeparator = QStringLiteral("::");
+QString separator() { return QStringLiteral("::"); }
 
 bool isLegacyName(const QString& lower) {
   return lower == QLatin1String("focus") || lower == QLatin1String("sync") ||
@@ -14,11 +14,11 @@ bool isLegacyName(const QString& lower) {
 
 // The colour part of an entry: the text after the first "::", or nothing without one.
 std::optional<QString> colorPart(const QString& trimmedEntry) {
-  const qsizetype at = trimmedEntry.indexOf(kSeparator);
+  const qsizetype at = trimmedEntry.indexOf(separator());
   if (at < 0) {
     return std::nullopt;
   }
-  return trimmedEntry.mid(at + kSeparator.size());
+  return trimmedEntry.mid(at + separator().size());
 }
 
 QString entryColor(const QString& entry, const QString& name) {
@@ -30,7 +30,7 @@ QString entryColor(const QString& entry, const QString& name) {
 
 QString scheduleCategoryEntryName(const QString& entry) {
   const QString text = entry.trimmed();
-  const qsizetype at = text.indexOf(kSeparator);
+  const qsizetype at = text.indexOf(separator());
   return at < 0 ? text : text.left(at).trimmed();
 }
 
@@ -68,7 +68,7 @@ QString buildScheduleCategoryEntry(const QString& name, const QString& color) {
   if (normalized.isEmpty()) {
     return QString();
   }
-  return normalized + kSeparator + normalizeScheduleCategoryColorHex(color, normalized);
+  return normalized + separator() + normalizeScheduleCategoryColorHex(color, normalized);
 }
 
 QString scheduleCategoryEntryColorHex(const QString& entry) {
@@ -88,7 +88,7 @@ QStringList normalizeScheduleCategories(const QStringList& entries) {
       continue;
     }
     taken.insert(key);
-    out.append(name + kSeparator + normalizeScheduleCategoryColorHex(entryColor(entry, name), name));
+    out.append(name + separator() + normalizeScheduleCategoryColorHex(entryColor(entry, name), name));
   }
   return out;
 }

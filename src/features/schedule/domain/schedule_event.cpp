@@ -15,7 +15,7 @@ constexpr const char* kTextKeys[] = {"id", "seriesId", "linkedTaskId", "reminder
 constexpr const char* kBoolKeys[] = {"generated", "cancelled", "recurrenceException", "done",
                                      "autoCompleteWhenPastEnd", "allDay"};
 
-const QString kDefaultStart = QStringLiteral("09:00");
+QString defaultStart() { return QStringLiteral("09:00"); }
 
 // A text value, or nothing when the key is absent, null or holds another kind of value.
 std::optional<QString> optionalText(const Json& json, const char* key) {
@@ -46,13 +46,15 @@ std::optional<std::pair<int, int>> parseClockTime(const QString& text) {
   return std::make_pair(hour, minute);
 }
 
-// The calendar date a date or date-time text names, as written (a zone does not move it).
+// The calendar date a date or date-time text names, as written. Taken from the text itself
+// because the reader turns an offset into UTC, which can move the time to another day.
 std::optional<QDate> parseDate(const QString& text) {
-  const std::optional<QDateTime> parsed = parseIso8601(text);
-  if (!parsed) {
+  if (!parseIso8601(text)) {
     return std::nullopt;
   }
-  return parsed->date();
+  static const QRegularExpression datePart(QStringLiteral(R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2}))"));
+  const QRegularExpressionMatch match = datePart.match(text);
+  return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
 }
 
 }  // namespace
@@ -173,11 +175,11 @@ QString normalizeScheduleEventTime(const QString& value, bool allDay) {
   }
   const QString text = value.trimmed();
   if (text.isEmpty()) {
-    return kDefaultStart;
+    return defaultStart();
   }
   const auto clock = parseClockTime(text);
   if (!clock) {
-    return kDefaultStart;
+    return defaultStart();
   }
   return detail::twoDigits(clock->first) + u':' + detail::twoDigits(clock->second);
 }

@@ -1,8 +1,6 @@
 #include "features/schedule/infrastructure/schedule_storage.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <cerrno>
 #include <functional>
 #include <optional>
 

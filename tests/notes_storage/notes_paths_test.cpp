@@ -1,0 +1,118 @@
+#include "notes_fixture.h"
+
+#include "app/state/date_time.h"
+
+using namespace notes_fs;
+
+namespace {
+
+TEST(NotesPaths, HiddenNamesAndKinds) {
+  const std::vector<std::pair<QString, bool>> hidden = {
+      {"meta.json", true}, {"ROOT.META.JSON", true}, {".DS_Store", true}, {"Plan.note.meta.json", true},
+      {"x.trashmeta.json", true}, {"x.icon.png", true}, {"draft.tmp", true}, {"a.note.assets", true},
+      {"A.NOTE.ASSETS", true}, {"Plan.note", false}, {"assets", false}, {".trash", false}, {"notes.md", false},
+  };
+  for (const auto& [name, expected] : hidden) {
+    EXPECT_EQ(isHiddenHelperFile(name), expected) << name.toStdString();
+  }
+  const std::vector<std::pair<QString, NoteEntryKind>> kinds = {
+      {"Plan.note", NoteEntryKind::nativeNote}, {"Plan.NOTE", NoteEntryKind::textFile},
+      {"Plan.md", NoteEntryKind::textFile},     {"run.PS1", NoteEntryKind::textFile},
+      {".gitignore", NoteEntryKind::binaryFile}, {"name.", NoteEntryKind::binaryFile},
+      {"Makefile", NoteEntryKind::binaryFile},  {"logo.svg", NoteEntryKind::binaryFile},
+  };
+  for (const auto& [name, kind] : kinds) {
+    EXPECT_EQ(entryKindForFileName(name), kind) << name.toStdString();
+  }
+}
+
+TEST(NotesPaths, StoredDatesReadBackToLabels) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"2026-03-05T09:07:59.123", "2026-03-05 09:07"},
+      {"2026-03-05T09:07:59.123456", "2026-03-05 09:07"},
+      {"2026-03-05 09:07", "2026-03-05 09:07"},  // a display label comes back as itself
+      {"  2026-03-05 09:07  ", "2026-03-05 09:07"},
+      {"2026-03-05T09:07:00Z", "2026-03-05 09:07"},  // a zone shows in UTC
+  };
+  for (const auto& [text, label] : cases) {
+    EXPECT_EQ(formatTaskTimestamp(parseStoredDateTime(text)), label) << text.toStdString();
+  }
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  EXPECT_GE(parseStoredDateTime("yesterday"), before);
+  EXPECT_EQ(formatStoredDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6))), "2026-01-02T03:04:05.006");
+  EXPECT_EQ(formatStoredDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)), 789), "2026-01-02T03:04:05.006789");
+  EXPECT_TRUE(parseIso8601(currentStoredDateTime()).has_value());
+}
+
+TEST(NotesPaths, NextAvailableNames) {
+  NotesRoot root;
+  root.write("notes/Plan.note", "");
+  root.write("notes/Plan 2.note.meta.json", "{}");  // leftover of another bundle
+  QDir().mkpath(root.file("notes/Box"));
+  QDir().mkpath(root.file("notes/Box 2"));
+  root.write("notes/Box 3", "");  // a file takes a folder's name too
+  EXPECT_EQ(nextAvailableName(root.notes(), "Plan.note", false), "Plan 2.note");
+  EXPECT_EQ(nextAvailableBundleName(root.notes(), "Plan.note"), "Plan 3.note");
+  EXPECT_EQ(nextAvailableBundleName(root.notes(), "Plan.note", "Plan.note"), "Plan.note");
+  EXPECT_EQ(nextAvailableName(root.notes(), "Box", true), "Box 4");
+  EXPECT_EQ(nextAvailableName(root.notes(), "v1.2", true), "v1.2");
+  EXPECT_EQ(nextAvailableName(root.notes(), "Box", true, "Box"), "Box");
+}
+
+TEST(NotesPaths, ReferencedAssets) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::optional<QSet<QString>> expected;
+    bool elsewhere = false;
+  };
+  const QString dir = "Plan.note.assets";
+  const std::vector<Case> cases = {
+      {"not a document", "plain words", std::nullopt},
+      {"no block list", R"({"format":"blocks_v1"})", std::nullopt},
+      {"image and video embeds",
+       documentWithInserts({Json{{"image", "Plan.note.assets/a.png"}}, Json{{"video", " Plan.note.assets/v.mp4 "}}}),
+       QSet<QString>{"a.png", "v.mp4"}},
+      {"backslashes and sub folders", documentWithInserts({Json{{"image", "Plan.note.assets\\sub\\c.png"}}}),
+       QSet<QString>{"sub/c.png"}},
+      {"escapes and absolute rests protect nothing",
+       documentWithInserts({Json{{"image", "Plan.note.assets/../x.png"}}, Json{{"image", "Plan.note.assets//x.png"}}}),
+       QSet<QString>{}},
+      // Compared case-sensitively, so it protects nothing, and the clean-up holds back.
+      {"other letter case", documentWithInserts({Json{{"image", "plan.note.assets/x.png"}}}), QSet<QString>{}, true},
+      {"custom embed payload", documentWithInserts({imageAttachment("Plan.note.assets/p.png")}), QSet<QString>{"p.png"}},
+      {"broken custom embed is ignored",
+       documentWithInserts({Json{{"custom", "{broken"}}, Json{{"image", "Plan.note.assets/a.png"}}}),
+       QSet<QString>{"a.png"}},
+      {"block paths and list items",
+       R"({"blocks":[{"type":"image","path":"Plan.note.assets/i.png"},{"type":"video","path":"x","posterPath":"Plan.note.assets/p.jpg"},
+          {"type":"bullet_list","items":[{"delta":[{"insert":{"image":"Plan.note.assets/l.png"}}]}]}, 7]})",
+       QSet<QString>{"i.png", "p.jpg", "l.png"}},
+      {"reference into another note's folder",
+       documentWithInserts({Json{{"image", "Old.note.assets/a.png"}}, Json{{"image", "Plan.note.assets/b.png"}}}),
+       QSet<QString>{"b.png"}, true},
+  };
+  for (const Case& c : cases) {
+    const auto refs = extractReferencedNoteAssets(c.text, dir);
+    ASSERT_EQ(refs.has_value(), c.expected.has_value()) << c.name;
+    if (refs) {
+      EXPECT_EQ(refs->paths, *c.expected) << c.name;
+      EXPECT_EQ(refs->pointsElsewhere, c.elsewhere) << c.name;
+    }
+  }
+}
+
+TEST(NotesPaths, RewritesReferencesToANewFolderName) {
+  const QString text = documentWithInserts({Json{{"image", "Old.note.assets\\a.png"}}, imageAttachment("Old.note.assets/p.png"),
+                                            Json{{"video", "Other.note.assets/v.mp4"}}, Json{{"image", "https://x/Old.note.assets/y.png"}}});
+  const auto rewritten = rewriteNoteAssetReferences(text, "Old.note.assets", "New 2.note.assets");
+  ASSERT_TRUE(rewritten);
+  const auto refs = extractReferencedNoteAssets(*rewritten, "New 2.note.assets");
+  EXPECT_EQ(refs->paths, (QSet<QString>{"a.png", "p.png"}));
+  EXPECT_TRUE(rewritten->contains("Other.note.assets/v.mp4"));
+  EXPECT_TRUE(rewritten->contains("https://x/Old.note.assets/y.png"));
+  EXPECT_FALSE(rewriteNoteAssetReferences(*rewritten, "Old.note.assets", "New 2.note.assets"));
+  EXPECT_FALSE(rewriteNoteAssetReferences("not json", "Old.note.assets", "New.note.assets"));
+}
+
+}  // namespace

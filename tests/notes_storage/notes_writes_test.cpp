@@ -1,0 +1,228 @@
+#include <QThread>
+#include <sys/stat.h>
+
+#include "app/state/date_time.h"
+#include "app/storage/io_queues.h"
+#include "notes_fixture.h"
+
+using namespace notes_fs;
+
+namespace {
+
+NoteEntry nativeEntry(const QString& id) {
+  NoteEntry entry = entryFor(id);
+  entry.createdAt = entry.updatedAt = "2024-01-02 03:04";
+  return entry;
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(NotesWriteQueue, RunsWritesOfOnePathInOrderAndGoesOnAfterAFailure) {
+  NotesRoot root;
+  const QString path = root.file("notes/a.md");
+  auto log = std::make_shared<QStringList>();
+  auto job = [log](QString name, int sleepMs, bool fail) {
+    return [=]() -> QCoro::Task<void> {
+      return runOn(fileIoPool(), [=] {
+        log->append(name + " start");
+        QThread::msleep(sleepMs);
+        log->append(name + " end");
+        if (fail) throw std::runtime_error("disk full");
+      });
+    };
+  };
+  NotesWriteQueue::enqueue(path, job("first", 40, false));
+  NotesWriteQueue::enqueue(path, job("second", 0, true));
+  NotesWriteQueue::enqueue(path, job("third", 0, false));
+  EXPECT_EQ(NotesWriteQueue::pendingPaths(), 1);
+  await(NotesWriteQueue::waitForWritesUnder(root.file("NOTES")));  // keys compare lower-cased
+  EXPECT_EQ(*log, (QStringList{"first start", "first end", "second start", "second end", "third start", "third end"}));
+  EXPECT_EQ(NotesWriteQueue::pendingPaths(), 0);
+}
+
+TEST(NotesContentWrite, WritesChangedTextCleansAttachmentsAndUpdatesTheSidecar) {
+  NotesRoot root;
+  root.write("notes/Plan.note", "{}");
+  for (const char* file : {"notes/Plan.note.assets/a.png", "notes/Plan.note.assets/b.png", "notes/Plan.note.assets/sub/c.png"}) {
+    root.write(file, "img");
+  }
+  NoteEntry entry = nativeEntry("notes/Plan.note");
+  entry.starred = true;
+  const QString text = documentWithInserts({imageAttachment("Plan.note.assets/a.png")});
+  NotesModuleStorage::writeNoteContent(root.path(), entry, text);
+  root.flush();
+  EXPECT_EQ(root.read("notes/Plan.note"), text);
+  EXPECT_EQ(root.tree(), (QStringList{"notes/Plan.note", "notes/Plan.note.assets/", "notes/Plan.note.assets/a.png",
+                                      "notes/Plan.note.meta.json"}));
+  const Json meta = root.json("notes/Plan.note.meta.json");
+  EXPECT_EQ(meta["starred"], true);
+  EXPECT_EQ(meta["createdAt"], "2024-01-02T03:04:00.000");
+  EXPECT_EQ(formatTaskTimestamp(parseStoredDateTime(fromJsonString(meta["updatedAt"]))), currentTimestamp());
+
+  // Dropping the last reference leaves no attachment folder behind.
+  NotesModuleStorage::writeNoteContent(root.path(), entry, documentWithInserts({}));
+  root.flush();
+  EXPECT_FALSE(root.exists("notes/Plan.note.assets"));
+}
+
+TEST(NotesContentWrite, KeepsAttachmentsWhenTheTextCannotVouchForThem) {
+  struct Case {
+    const char* name;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"not a document", "plain text"},
+      {"references another folder name", documentWithInserts({Json{{"image", "Old.note.assets/a.png"}}})},
+  };
+  for (const Case& c : cases) {
+    NotesRoot root;
+    root.write("notes/Plan.note", "{}");
+    root.write("notes/Plan.note.assets/a.png", "img");
+    NotesModuleStorage::writeNoteContent(root.path(), nativeEntry("notes/Plan.note"), c.text);
+    root.flush();
+    EXPECT_EQ(root.read("notes/Plan.note"), c.text) << c.name;
+    EXPECT_TRUE(root.exists("notes/Plan.note.assets/a.png")) << c.name;
+  }
+}
+
+TEST(NotesContentWrite, UnchangedTextRewritesNothing) {
+  NotesRoot root;
+  const QString text = documentWithInserts({});
+  root.write("notes/Plan.note", text);
+  root.write("notes/Plan.note.meta.json", "{\"starred\": false}");
+  root.write("notes/Plan.note.assets/orphan.png", "img");
+  const ino_t before = inodeOf(root.file("notes/Plan.note"));
+  NotesModuleStorage::writeNoteContent(root.path(), nativeEntry("notes/Plan.note"), text);
+  root.flush();
+  EXPECT_EQ(inodeOf(root.file("notes/Plan.note")), before);
+  EXPECT_EQ(root.read("notes/Plan.note.meta.json"), "{\"starred\": false}");
+  EXPECT_TRUE(root.exists("notes/Plan.note.assets/orphan.png"));
+}
+
+TEST(NotesContentWrite, KindsDecideWhatIsWritten) {
+  NotesRoot root;
+  root.write("notes/a.md", "old");
+  root.write("notes/b.png", "png");
+  NoteEntry text = nativeEntry("notes/a.md");
+  text.kind = NoteEntryKind::textFile;
+  NoteEntry binary = nativeEntry("notes/b.png");
+  binary.kind = NoteEntryKind::binaryFile;
+  NotesModuleStorage::writeNoteContent(root.path(), text, "new");
+  NotesModuleStorage::writeNoteContent(root.path(), binary, "never");
+  NotesModuleStorage::writeNoteStar(root.path(), text);
+  root.flush();
+  EXPECT_EQ(root.tree(), (QStringList{"notes/a.md", "notes/b.png"}));
+  EXPECT_EQ(root.read("notes/a.md"), "new");
+  EXPECT_EQ(root.read("notes/b.png"), "png");
+}
+
+TEST(NotesContentWrite, StarWritesTheSidecar) {
+  NotesRoot root;
+  root.write("notes/Plan.note", "{}");
+  NoteEntry entry = nativeEntry("notes/Plan.note");
+  entry.starred = true;
+  NotesModuleStorage::writeNoteStar(root.path(), entry);
+  root.flush();
+  const Json meta = root.json("notes/Plan.note.meta.json");
+  EXPECT_EQ(meta["starred"], true);
+  EXPECT_EQ(meta["createdAt"], "2024-01-02T03:04:00.000");
+  EXPECT_EQ(root.scan().notes.front().updatedAt, currentTimestamp());
+}
+
+TEST(NotesRename, NamesTheBundleAndKeepsItsAttachmentsReferenced) {
+  struct Case {
+    const char* title;
+    const char* id;
+  };
+  const std::vector<Case> cases = {
+      {"Plan", "notes/A/Plan.note"},          // own name: nothing moves
+      {"  Plan ", "notes/A/Plan.note"},
+      {"Other", "notes/A/Other 2.note"},      // a file of that name exists
+      {"?*", "notes/A/__.note"},
+      {"Ghost", "notes/A/Ghost 2.note"},      // a leftover sidecar holds that name
+  };
+  for (const Case& c : cases) {
+    NotesRoot root;
+    const QString text = documentWithInserts({imageAttachment("Plan.note.assets/a.png"), Json{{"image", "Plan.note.assets/b.png"}}});
+    root.write("notes/A/Plan.note", text);
+    root.write("notes/A/Plan.note.meta.json", R"({"starred": true})");
+    root.write("notes/A/Plan.note.assets/a.png", "a");
+    root.write("notes/A/Plan.note.assets/b.png", "b");
+    root.write("notes/A/Other.note", "{}");
+    root.write("notes/A/Ghost.note.meta.json", "{}");
+    const QString id = await(NotesModuleStorage::renameNote(root.path(), nativeEntry("notes/A/Plan.note"), c.title));
+    EXPECT_EQ(id, c.id) << c.title;
+    const QString assets = QString(c.id) + ".assets";
+    EXPECT_EQ(root.read(QString(c.id) + ".meta.json"), R"({"starred": true})") << c.title;
+    EXPECT_EQ(root.read(assets + "/a.png"), "a") << c.title;
+    const QString stored = root.read(c.id);
+    const auto refs = extractReferencedNoteAssets(stored, ownName(assets));
+    ASSERT_TRUE(refs);
+    EXPECT_EQ(refs->paths, (QSet<QString>{"a.png", "b.png"})) << c.title;
+    EXPECT_FALSE(refs->pointsElsewhere) << c.title;
+    if (QString(c.id) != "notes/A/Plan.note") {
+      EXPECT_FALSE(root.exists("notes/A/Plan.note") || root.exists("notes/A/Plan.note.assets") ||
+                   root.exists("notes/A/Plan.note.meta.json"))
+          << c.title;
+    }
+    // The next content write of the renamed note keeps both attachments.
+    NoteEntry renamed = nativeEntry(id);
+    NotesModuleStorage::writeNoteContent(root.path(), renamed, stored + " ");
+    root.flush();
+    EXPECT_TRUE(root.exists(assets + "/a.png") && root.exists(assets + "/b.png")) << c.title;
+  }
+}
+
+TEST(NotesRename, AWriteQueuedBeforeARenameNeverReappearsAtTheOldPath) {
+  NotesRoot root;
+  root.write("notes/Plan.note", documentWithInserts({}));
+  root.write("notes/Plan.note.meta.json", R"({"starred": false})");
+  const NoteEntry entry = nativeEntry("notes/Plan.note");
+  const QString edited = documentWithInserts({Json{{"image", "Plan.note.assets/a.png"}}});
+  root.write("notes/Plan.note.assets/a.png", "a");
+  NotesModuleStorage::writeNoteContent(root.path(), entry, edited);
+  NotesModuleStorage::writeNoteStar(root.path(), entry);
+  const QString id = await(NotesModuleStorage::renameNote(root.path(), entry, "Renamed"));
+  // A late save still aimed at the old id is dropped rather than recreating the note.
+  NotesModuleStorage::writeNoteContent(root.path(), entry, edited + " ");
+  NotesModuleStorage::writeNoteStar(root.path(), entry);
+  root.flush();
+  EXPECT_EQ(id, "notes/Renamed.note");
+  EXPECT_EQ(root.tree(), (QStringList{"notes/Renamed.note", "notes/Renamed.note.assets/",
+                                      "notes/Renamed.note.assets/a.png", "notes/Renamed.note.meta.json"}));
+  EXPECT_TRUE(root.read("notes/Renamed.note").contains("Renamed.note.assets/a.png"));
+}
+
+TEST(NotesImports, CopyIntoTheNotesAttachmentFolder) {
+  NotesRoot root;
+  root.write("notes/Plan.note", "{}");
+  root.write("outside/photo.png", "p");
+  const NoteEntry entry = nativeEntry("notes/Plan.note");
+  EXPECT_EQ(await(NotesModuleStorage::importFileIntoNote(root.path(), entry, root.file("outside/none.png"))),
+            root.file("outside/none.png"));
+  EXPECT_EQ(await(NotesModuleStorage::importFileIntoNote(root.path(), entry, root.file("outside/photo.png"))),
+            "Plan.note.assets/photo.png");
+  EXPECT_EQ(await(NotesModuleStorage::importFileIntoNote(root.path(), entry, root.file("outside/photo.png"))),
+            "Plan.note.assets/photo 2.png");
+  const QString pasted = await(NotesModuleStorage::importClipboardImageIntoNote(root.path(), entry, "PNG"));
+  EXPECT_TRUE(pasted.startsWith("Plan.note.assets/pasted-image-") && pasted.endsWith(".png")) << pasted.toStdString();
+  EXPECT_EQ(readFileBytes(root.file("notes/" + pasted)), "PNG");
+  EXPECT_EQ(root.read("notes/Plan.note"), "{}");  // the note's text is the caller's business
+}
+
+TEST(NotesFolders, CreateNamesFoldersUniquelyWithTheirMeta) {
+  NotesRoot root;
+  EXPECT_EQ(await(NotesModuleStorage::createFolder(root.path(), "Work")), "notes/Work");
+  EXPECT_EQ(await(NotesModuleStorage::createFolder(root.path(), "Work")), "notes/Work 2");
+  EXPECT_EQ(await(NotesModuleStorage::createFolder(root.path(), "a/b", QString("notes/Work"))), "notes/Work/a_b");
+  EXPECT_EQ(await(NotesModuleStorage::createFolder(root.path(), " ", QString("__notes_root__"))), "notes/untitled");
+  const Json meta = root.json("notes/Work/a_b/meta.json");
+  EXPECT_EQ(meta.size(), 1u);
+  EXPECT_TRUE(parseIso8601(fromJsonString(meta["createdAt"])).has_value());
+  EXPECT_THROW(await(NotesModuleStorage::createFolder(root.path(), "x", QString("notes/../.."))), std::invalid_argument);
+}
+
+}  // namespace
