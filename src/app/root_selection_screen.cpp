@@ -30,10 +30,7 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
 
   auto* title = new QLabel(QStringLiteral("设置数据根目录"), card);
   title->setObjectName(QStringLiteral("rootSelectionTitle"));
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(20);
-  titleFont.setWeight(QFont::Bold);
-  title->setFont(titleFont);
+  setTextStyle(title, 20, QFont::Bold);
   column->addWidget(title);
 
   auto* explanation = new QLabel(
@@ -63,9 +60,7 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   column->addWidget(warning);
 
   auto* fieldLabel = new QLabel(QStringLiteral("数据根目录路径"), card);
-  QFont labelFont = fieldLabel->font();
-  labelFont.setPixelSize(12);
-  fieldLabel->setFont(labelFont);
+  setTextStyle(fieldLabel, 12);
   column->addWidget(fieldLabel);
   pathField_ = new QLineEdit(card);
   pathField_->setObjectName(QStringLiteral("rootPathField"));

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 
@@ -31,6 +32,13 @@ QFont textFont() {
 }
 
 }  // namespace
+
+void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight) {
+  QFont font = widget->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  widget->setFont(font);
+}
 
 QString iconFontFamily() { return QStringLiteral("Material Icons"); }
 

@@ -39,6 +39,10 @@ AppTheme buildAppTheme();
 // Installs the theme on the application (palette, font, style sheet).
 void applyAppTheme(QApplication& app);
 
+// Sets the widget's text size (pixels) and weight, keeping the theme's font family.
+class QWidget;
+void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal);
+
 // The icon font's family; icons are drawn from their names (ligatures).
 QString iconFontFamily();
 QFont iconFont(int pixelSize);

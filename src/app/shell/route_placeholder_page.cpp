@@ -21,10 +21,7 @@ RoutePlaceholderPage::RoutePlaceholderPage(WorkspaceRoute route, QWidget* parent
 
   auto* title = new QLabel(meta.title, this);
   title->setObjectName(QStringLiteral("placeholderTitle"));
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(24);
-  titleFont.setWeight(QFont::Bold);
-  title->setFont(titleFont);
+  setTextStyle(title, 24, QFont::Bold);
   column->addWidget(title);
 
   if (!meta.description.isEmpty()) {

@@ -24,10 +24,7 @@ SectionCard::SectionCard(const QString& title, QWidget* child, bool expand, QWid
   layout->setAlignment(Qt::AlignTop);
   title_ = new QLabel(title, this);
   title_->setObjectName(QStringLiteral("sectionCardTitle"));
-  QFont font = title_->font();
-  font.setPixelSize(15);
-  font.setWeight(QFont::Bold);
-  title_->setFont(font);
+  setTextStyle(title_, 15, QFont::Bold);
   title_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
   layout->addWidget(title_);
   if (child_) {

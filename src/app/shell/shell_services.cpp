@@ -87,6 +87,11 @@ void ShellServices::setUpdateBadge(std::function<bool()> hasUnreadUpdate, std::f
   Q_EMIT updateStatusChanged();
 }
 
+void ShellServices::setQuickCreateHandler(std::function<void()> handler) {
+  quickCreateHandler_ = std::move(handler);
+  Q_EMIT quickCreateHandlerChanged();
+}
+
 void ShellServices::markUpdateSeen() const {
   if (markUpdateSeen_) {
     markUpdateSeen_();

@@ -69,6 +69,10 @@ class ShellServices : public QObject {
   // The updater reports whether an update is unseen and how to mark it seen; it calls
   // updateStatusChanged whenever that may have changed.
   void setUpdateBadge(std::function<bool()> hasUnreadUpdate, std::function<void()> markUpdateSeen);
+  // The overview header's "快速创建" action, set by the overview module.
+  void setQuickCreateHandler(std::function<void()> handler);
+  const std::function<void()>& quickCreateHandler() const { return quickCreateHandler_; }
+
   bool hasUnreadUpdate() const { return hasUnreadUpdate_ ? hasUnreadUpdate_() : false; }
   void markUpdateSeen() const;
 
@@ -82,6 +86,7 @@ class ShellServices : public QObject {
   void systemNotificationActivated(const QString& id);
   void updateStatusChanged();
   void dataRootDialogOpenChanged(bool open);
+  void quickCreateHandlerChanged();
 
  private:
   friend class DesktopShell;
@@ -99,4 +104,5 @@ class ShellServices : public QObject {
   bool focusNoteEditorPending_ = false;
   std::function<bool()> hasUnreadUpdate_;
   std::function<void()> markUpdateSeen_;
+  std::function<void()> quickCreateHandler_;
 };

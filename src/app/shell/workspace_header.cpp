@@ -12,10 +12,7 @@
 namespace {
 QLabel* makeLabel(int pixelSize, QFont::Weight weight, QRgb color, QWidget* parent) {
   auto* label = new QLabel(parent);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setWeight(weight);
-  label->setFont(font);
+  setTextStyle(label, pixelSize, weight);
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
   label->setWordWrap(true);
   return label;
