@@ -66,8 +66,12 @@ TEST(MainHostWindow, CloseHidesAndZoomToggles) {
   EXPECT_FALSE(window.isMaximized());
   await(closeMainWindow());
   EXPECT_FALSE(window.isVisible());
+  // A zoom while hidden does not bring the window back; it returns zoomed.
+  await(toggleMainWindowZoom());
+  EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(window.reopenMainWindow());
   EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMaximized());
   // The window manager's close button reaches the same handling.
   EXPECT_FALSE(window.close());
   EXPECT_FALSE(window.isVisible());
