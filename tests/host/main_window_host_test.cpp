@@ -222,7 +222,9 @@ bool sendCloseRequest(quint32 window) {
   event.data.data32[0] = atom("WM_DELETE_WINDOW");
   event.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-  const bool sent = xcb_flush(connection) > 0;
+  // A round trip: the server has delivered the message before this connection goes.
+  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  const bool sent = xcb_connection_has_error(connection) == 0;
   xcb_disconnect(connection);
   return sent;
 }
