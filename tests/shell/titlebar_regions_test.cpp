@@ -210,7 +210,7 @@ TEST_F(TitlebarRegions, AFailedZoomReachesTheDiagnosticsLog) {
   now_ += 100;
   press({300, 20});
   await(DiagnosticLog::flush());
-  const QString log = QString::fromUtf8(readFileBytes(DiagnosticLog::rotatedFilePath(logs.path(), 0)));
+  const QString log = QString::fromUtf8(readFileBytes(DiagnosticLog::currentFile().value_or(QString())));
   await(DiagnosticLog::close());
   EXPECT_TRUE(log.contains("uncaught_platform_error")) << log.toStdString();
   EXPECT_TRUE(log.contains("toggleMainWindowZoom")) << log.toStdString();
