@@ -236,7 +236,14 @@ TEST_F(NotesControllerTest, MovingNotesRenumbersAndKeepsAttachmentsReferenced) {
 
 TEST_F(NotesControllerTest, FailedDiskStepsAreLoggedAndChangeNothing) {
   startLog(false);
+  notes_fs::setReadFaultInjector([](const QString& path) { return path.endsWith("/top.md") ? EACCES : 0; });
   loadController();
+  notes_fs::setReadFaultInjector({});
+  // One unreadable file is left out and logged; the load goes on.
+  EXPECT_FALSE(noteIds().contains("notes/top.md"));
+  ASSERT_EQ(logRecordsNamed("notes.scan").size(), 1u);
+  EXPECT_EQ(logRecordsNamed("notes.scan")[0]["level"], "error");
+  EXPECT_NE(logRecordsNamed("notes.scan")[0]["error"].get<std::string>().find("top.md"), std::string::npos);
   const QStringList before = noteIds();
   EXPECT_ANY_THROW(await(controller.notes().deleteNote("../outside.md")));
   writeFileText(file("notes/.trash/bad.md"), "x");
