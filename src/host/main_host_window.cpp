@@ -82,6 +82,11 @@ bool MainHostWindow::reopenMainWindow() {
 }
 
 void MainHostWindow::toggleZoom() {
+  if (isHidden()) {
+    // A hidden window stays hidden; it comes back in the toggled state.
+    setWindowState(windowState() ^ Qt::WindowMaximized);
+    return;
+  }
   if (isMaximized()) {
     showNormal();
   } else {

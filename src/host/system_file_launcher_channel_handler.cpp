@@ -77,7 +77,8 @@ QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::revealPath(QStrin
     QDBusMessage show = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    show << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    // File managers take URIs in their escaped form; a blank or a Chinese name stays intact.
+    show << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     QDBusPendingCall pending = connection_.asyncCall(show, kFileManagerTimeoutMs);
     co_await pending;
     if (pending.reply().type() == QDBusMessage::ReplyMessage) {

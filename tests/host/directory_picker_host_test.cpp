@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 #include "app/directory_picker.h"
 #include "app/platform/host_channels.h"
@@ -117,6 +118,31 @@ TEST_F(DirectoryPickerHost, KeepsTheDataAndExportSlotsApart) {
   check(call("clearActiveDirectoryAccess", std::nullopt), {Expect::nothing, {}});
   EXPECT_EQ(handler_.activeDirectory(), std::nullopt);
   EXPECT_TRUE(call("PickDirectory", std::nullopt).isNotImplemented());
+}
+
+// A folder this user may not enter is refused, and each slot keeps the folder it held.
+TEST_F(DirectoryPickerHost, RefusesFoldersThatCannotBeEntered) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "every folder is open to root";
+  }
+  const QString open = root_.file("open");
+  const QString locked = root_.file("locked");
+  QDir().mkpath(open);
+  QDir().mkpath(locked);
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+  const QVariantMap openBookmark = bookmark(OrvikDirectoryPickerChannelHandler::bookmarkFor(open));
+  const QVariantMap lockedBookmark = bookmark(OrvikDirectoryPickerChannelHandler::bookmarkFor(locked));
+  check(call("activateDirectoryBookmark", openBookmark), {Expect::path, open});
+  check(call("activateExportDirectoryBookmark", openBookmark), {Expect::path, open});
+
+  check(call("activateDirectoryBookmark", lockedBookmark),
+        {Expect::error, "access_denied", "Failed to start accessing the selected directory.", locked});
+  const HostAnswer exportAnswer = call("activateExportDirectoryBookmark", lockedBookmark);
+  check(exportAnswer, {Expect::error, "access_denied", "Failed to access export directory."});
+  EXPECT_TRUE(exportAnswer.error().details.isNull());
+  EXPECT_EQ(handler_.activeDirectory(), open);
+  EXPECT_EQ(handler_.activeExportDirectory(), open);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Clicks the dialog's confirm button, as the user would.

@@ -75,8 +75,20 @@ TEST_F(FileLauncherHost, RevealsThroughTheFileManagerOrTheFolder) {
   ASSERT_TRUE(TestSessionBus::waitForName("org.freedesktop.FileManager1", true));
   opened_.clear();
   EXPECT_TRUE(call("revealPath", " " + file + "\n").isValue());
-  EXPECT_EQ(fileManager_.shown, QList<QStringList>{{QUrl::fromLocalFile(file).toString()}});
+  EXPECT_EQ(fileManager_.shown, QList<QStringList>{{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)}});
   EXPECT_TRUE(opened_.isEmpty());
+
+  // The file manager gets an escaped URI, whatever characters the name holds.
+  const QString odd = root_.file(QStringLiteral("周报 #1.pdf"));
+  writeFileText(odd, "x");
+  fileManager_.shown.clear();
+  EXPECT_TRUE(call("revealPath", odd).isValue());
+  ASSERT_EQ(fileManager_.shown.size(), 1);
+  const QString uri = fileManager_.shown[0].value(0);
+  EXPECT_TRUE(uri.endsWith("/%E5%91%A8%E6%8A%A5%20%231.pdf")) << uri.toStdString();
+  EXPECT_EQ(QUrl(uri, QUrl::StrictMode).toLocalFile(), odd);
+  fileManager_.shown.clear();
+  fileManager_.shown.append({QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
 
   EXPECT_TRUE(call("revealPath", root_.file("missing.pdf")).isValue());
   EXPECT_EQ(opened_, QList<QUrl>{QUrl::fromLocalFile(root_.path())});

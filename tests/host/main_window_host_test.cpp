@@ -2,6 +2,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 #include "app/platform/host_channels.h"
 #include "app/window_control.h"
@@ -66,8 +69,12 @@ TEST(MainHostWindow, CloseHidesAndZoomToggles) {
   EXPECT_FALSE(window.isMaximized());
   await(closeMainWindow());
   EXPECT_FALSE(window.isVisible());
+  // A zoom while hidden does not bring the window back; it returns zoomed.
+  await(toggleMainWindowZoom());
+  EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(window.reopenMainWindow());
   EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMaximized());
   // The window manager's close button reaches the same handling.
   EXPECT_FALSE(window.close());
   EXPECT_FALSE(window.isVisible());
@@ -169,8 +176,8 @@ QString runTool(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// Whether the X server shows the main window of the given process.
-bool mainWindowViewable(qint64 pid) {
+// The X id of the main window of the given process that the X server shows, if any.
+std::optional<quint32> viewableMainWindow(qint64 pid) {
   const QStringList lines = runTool("xwininfo", {"-root", "-tree"}).split(u'\n');
   for (const QString& line : lines) {
     if (!line.contains(QStringLiteral("(\"verdalis\" \"Verdalis\")"))) {
@@ -181,15 +188,50 @@ bool mainWindowViewable(qint64 pid) {
       continue;
     }
     if (runTool("xwininfo", {"-id", id}).contains("IsViewable")) {
-      return true;
+      bool ok = false;
+      const quint32 window = id.toUInt(&ok, 16);
+      if (ok) {
+        return window;
+      }
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-// The real program under the X server: its window shows, and a second start leaves the
-// first running with its window shown.
-TEST(HostExecutable, ShowsItsWindowOnceAcrossTwoStarts) {
+bool mainWindowViewable(qint64 pid) { return viewableMainWindow(pid).has_value(); }
+
+// Asks the window to close the way a window manager's close button does.
+bool sendCloseRequest(quint32 window) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const auto atom = [connection](const char* name) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+  };
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  // A round trip: the server has delivered the message before this connection goes.
+  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  const bool sent = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return sent;
+}
+
+// The real program under the X server: its window shows, closing it only hides it while the
+// program runs on, and a second start shows it again and ends.
+TEST(HostExecutable, HidesOnCloseAndASecondStartShowsItAgain) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     GTEST_SKIP() << "needs an X server (scripts/test runs one)";
   }
@@ -198,7 +240,14 @@ TEST(HostExecutable, ShowsItsWindowOnceAcrossTwoStarts) {
   first.setProcessEnvironment(hostProcessEnvironment(home.path()));
   first.start(VERDALIS_HOST_EXECUTABLE, {});
   ASSERT_TRUE(first.waitForStarted(10000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindowViewable(first.processId()); }, 15000)) << first.readAllStandardError().toStdString();
+  std::optional<quint32> window;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (window = viewableMainWindow(first.processId())).has_value(); }, 15000))
+      << first.readAllStandardError().toStdString();
+  ASSERT_TRUE(window);
+
+  ASSERT_TRUE(sendCloseRequest(*window));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !mainWindowViewable(first.processId()); }, 15000));
+  EXPECT_EQ(first.state(), QProcess::Running);
 
   QProcess second;
   second.setProcessEnvironment(hostProcessEnvironment(home.path()));
@@ -206,7 +255,7 @@ TEST(HostExecutable, ShowsItsWindowOnceAcrossTwoStarts) {
   ASSERT_TRUE(second.waitForFinished(15000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
-  EXPECT_TRUE(mainWindowViewable(first.processId()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindowViewable(first.processId()); }, 15000));
 
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(10000));

@@ -20,6 +20,9 @@ class NotificationsOnBus : public ::testing::Test {
     handler_.registerOn(channels_);
   }
   void TearDown() override {
+    // Nothing of this test may answer once its handler and callback are gone.
+    HostChannels::shared().setHostHandler("orvik.systemNotifications", {});
+    registerSystemNotificationTapHandler({});
     server_.stop();
     TestSessionBus::waitForName(kNotifications, false, 5000);
   }
@@ -105,14 +108,15 @@ TEST_F(NotificationsOnBus, OnlyTheServersClicksOnOurNotificationsReachTheLibrary
   // Another peer forges a click on a real id; the server clicks an id it never got from us.
   QDBusConnection stranger = TestSessionBus::connectPeer("stranger");
   ASSERT_TRUE(TestNotificationServer::emitClick(stranger, 101));
+  // A round trip from the stranger: the bus has routed its signal before the real click below.
+  ASSERT_TRUE(stranger.interface()->isServiceRegistered(kNotifications).value());
   ASSERT_TRUE(server_.click(7));
-  QTest::qWait(400);
-  EXPECT_TRUE(clicked.isEmpty());
 
+  // Signals reach us in the order the bus routed them, so the first click that arrives must be
+  // the real one.
   ASSERT_TRUE(server_.click(102));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, 5000));
   EXPECT_EQ(clicked, QStringList{"event-2"});
-  HostChannels::shared().setHostHandler("orvik.systemNotifications", {});
 }
 
 }  // namespace

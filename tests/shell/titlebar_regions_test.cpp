@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/window_control.h"
 #include "support/fake_host.h"
@@ -196,6 +197,23 @@ TEST_F(TitlebarRegions, BlankRegionDoubleClickZoomsThroughTheHost) {
   EXPECT_TRUE(controller().blankRects().isEmpty());
   EXPECT_TRUE(controller().interactiveRects().isEmpty());
   EXPECT_EQ(methods().second, (QVariantList{false, true}));
+}
+
+// Nobody waits for the zoom a double click starts: when the host cannot zoom, the failure is
+// an uncaught error and lands in the diagnostics log.
+TEST_F(TitlebarRegions, AFailedZoomReachesTheDiagnosticsLog) {
+  controller().setZoomAction({});
+  TempRoot logs;
+  await(DiagnosticLog::configure(logs.path(), false));
+  controller().updateBlankRect("workspace-header-region", QRectF(0, 0, 800, 42));
+  press({300, 20});
+  now_ += 100;
+  press({300, 20});
+  await(DiagnosticLog::flush());
+  const QString log = QString::fromUtf8(readFileBytes(DiagnosticLog::currentFile().value_or(QString())));
+  await(DiagnosticLog::close());
+  EXPECT_TRUE(log.contains("uncaught_platform_error")) << log.toStdString();
+  EXPECT_TRUE(log.contains("toggleMainWindowZoom")) << log.toStdString();
 }
 
 }  // namespace

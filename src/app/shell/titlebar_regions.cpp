@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "app/platform/host_channels.h"
+#include "app/shell/detached_task.h"
 #include "app/window_control.h"
 
 namespace {
@@ -16,17 +16,6 @@ namespace {
 constexpr qint64 kDoubleClickMs = 300;
 constexpr double kDoubleClickDistance = 100.0;
 constexpr double kExclusionMargin = 6.0;
-
-// Runs a host call without waiting for it; a failure is only logged, as nobody awaits it.
-void startDetached(QCoro::Task<void> task, const char* what) {
-  [](QCoro::Task<void> inner, const char* label) -> QCoro::Task<void> {
-    try {
-      co_await std::move(inner);
-    } catch (const std::exception& error) {
-      qWarning("%s failed: %s", label, error.what());
-    }
-  }(std::move(task), what);
-}
 
 }  // namespace
 
@@ -97,7 +86,7 @@ void MacOSTitlebarDoubleClickController::handlePointerPress(Qt::MouseButtons but
     if (zoom_) {
       zoom_();
     } else {
-      startDetached(toggleMainWindowZoom(), "toggleMainWindowZoom");
+      startDetached(toggleMainWindowZoom());
     }
     return;
   }
@@ -111,7 +100,7 @@ void MacOSTitlebarDoubleClickController::syncNativeDoubleClickState() {
     return;
   }
   hostKnowsBlankArea_ = hasBlankArea;
-  startDetached(setMacOSTitlebarDoubleClickEnabled(!hasBlankArea), "setTitlebarDoubleClickEnabled");
+  startDetached(setMacOSTitlebarDoubleClickEnabled(!hasBlankArea));
 }
 
 void MacOSTitlebarDoubleClickController::resetTapState() {
@@ -258,5 +247,5 @@ QRectF MacOSTitlebarExclusionRegion::reportedRect(const QRectF& measured) const 
 
 void MacOSTitlebarExclusionRegion::report(const QString& name, const std::optional<QRectF>& rect) {
   MacOSTitlebarDoubleClickController::instance().updateInteractiveRect(name, rect);
-  startDetached(setMacOSTitlebarExclusionRect(name, rect), "setTitlebarExclusionRect");
+  startDetached(setMacOSTitlebarExclusionRect(name, rect));
 }
