@@ -120,6 +120,35 @@ TEST_F(BootstrapTest, CreateAndOpenOnAnEmptyFolderCreatesTheRootAndShowsTheShell
   EXPECT_EQ(bootstrap->rootPathText(), folder);
 }
 
+TEST_F(BootstrapTest, TheLoadingScreenShowsWhileTheLauncherFileIsRead) {
+  QMainWindow shown;
+  auto* bootstrap = new OrvikBootstrap(&shown);
+  shown.setCentralWidget(bootstrap);
+  shown.show();
+  ASSERT_EQ(bootstrap->stage(), BootstrapStage::loading);
+  auto* text = bootstrap->currentScreen()->findChild<QLabel*>("loadingText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QStringLiteral("正在初始化本地数据根目录..."));
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::selectRoot; }));
+}
+
+TEST_F(BootstrapTest, AFolderThatCannotBecomeARootLeadsBackWithTheAttemptedPath) {
+  OrvikBootstrap* bootstrap = start();
+  writeFileText(home.path("plain-file"), QStringLiteral("not a folder"));
+  const QString impossible = home.path("plain-file/root");
+  pickFolder(bootstrap->rootSelection(), impossible);
+  QTest::mouseClick(bootstrap->rootSelection()->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] {
+    return bootstrap->stage() == BootstrapStage::selectRoot && bootstrap->rootSelection() &&
+           bootstrap->rootSelection()->messageLabel()->text().startsWith(QStringLiteral("无法初始化该数据根目录："));
+  }));
+  RootSelectionScreen* screen = bootstrap->rootSelection();
+  EXPECT_EQ(screen->pathField()->text(), impossible);
+  EXPECT_FALSE(screen->confirmButton()->isEnabled()) << "the folder must be picked again";
+  EXPECT_FALSE(QFile::exists(home.launcherFile()));
+}
+
 TEST_F(BootstrapTest, AFailedLoadReturnsToTheSelectionWithItsMessage) {
   struct Case {
     const char* error;
