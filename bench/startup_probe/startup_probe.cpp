@@ -2,7 +2,8 @@
 // since the epoch) at which the main window's shell has drawn its first frame, then exits.
 // The caller notes the time before starting the process; the difference is the start-up time.
 // With --write-seed it then writes the loaded workspace back to the root before exiting, which
-// turns a new, empty root into one holding the built-in sample data.
+// turns a new, empty root into one holding the built-in sample data. With --generate-large
+// PATH it only fills PATH with a large data root (thousands of records) and exits.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include "app/desktop_shell.h"
 #include "app/state/workspace_controller.h"
+#include "data_root_generator.h"
 #include "main.h"
 
 namespace {
@@ -48,6 +50,12 @@ class FirstFrameWatch : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  const qsizetype generate = arguments.indexOf(QStringLiteral("--generate-large"));
+  if (generate > 0 && generate + 1 < arguments.size()) {
+    generateDataRoot(arguments.at(generate + 1));
+    return 0;
+  }
   writeSeed = QCoreApplication::arguments().contains(QStringLiteral("--write-seed"));
   FirstFrameWatch watch;
   app.installEventFilter(&watch);
