@@ -30,6 +30,16 @@ class CountingPage : public ShellPage {
   WorkspaceRoute lastRoute = WorkspaceRoute::overview;
 };
 
+TEST(DrawnList, OnlyAnotherListObjectCountsAsAChange) {
+  DrawnList<QString> drawn;
+  const SharedList<QString> first = makeSharedList<QString>({QStringLiteral("a")});
+  EXPECT_TRUE(drawn.take(first)) << "the first list is always drawn";
+  EXPECT_FALSE(drawn.take(first));
+  const SharedList<QString> equalButNew = makeSharedList<QString>({QStringLiteral("a")});
+  EXPECT_TRUE(drawn.take(equalButNew));
+  EXPECT_EQ(drawn.drawn(), equalButNew);
+}
+
 class DesktopShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
