@@ -223,12 +223,19 @@ TEST_F(BootstrapTest, ASuccessfulSwitchShowsANewShellAndDisposesTheOldController
   ASSERT_EQ(bootstrap->stage(), BootstrapStage::ready);
   QPointer<WorkspaceController> first = bootstrap->controller();
   QPointer<DesktopShell> firstShell = bootstrap->shell();
+  QStringList disposed;
+  QObject::connect(firstShell.data(), &QObject::destroyed, [&] { disposed << "shell"; });
+  QObject::connect(first.data(), &QObject::destroyed, [&] { disposed << "controller"; });
+  ASSERT_FALSE(QFile::exists(home.path("root/settings/ui_state.json")));
   const QString other = home.path("other");
   await(bootstrap->switchDataRoot(other, FakeDirectoryPicker::bookmarkFor(other)));
   ASSERT_EQ(bootstrap->stage(), BootstrapStage::ready);
   EXPECT_TRUE(QFile::exists(other + "/root.meta.json"));
   EXPECT_EQ(readJsonString(readJsonFile(home.launcherFile()), "rootPath"), other);
   EXPECT_TRUE(waitUntil([&] { return first.isNull() && firstShell.isNull(); }, 2000));
+  EXPECT_EQ(disposed, (QStringList{"shell", "controller"})) << "the old shell goes while its controller lives";
+  // The old workspace was written to the old root before the switch.
+  EXPECT_TRUE(QFile::exists(home.path("root/settings/ui_state.json")));
   EXPECT_NE(bootstrap->controller(), nullptr);
   EXPECT_NE(bootstrap->shell(), nullptr);
   EXPECT_EQ(bootstrap->rootPathText(), other);
