@@ -292,9 +292,13 @@ QCoro::Task<void> OrvikBootstrap::configureAndLoadRoot(QString rootPath, std::op
 }
 
 QCoro::Task<void> OrvikBootstrap::switchDataRoot(QString rootPath, std::optional<QString> rootBookmarkBase64) {
+  QPointer<OrvikBootstrap> self = this;
   if (controller_) {
     auto persist = controller_->persist();
     co_await std::move(persist);
+    if (!self) {
+      co_return;
+    }
   }
   auto configure = configureAndLoadRoot(std::move(rootPath), std::move(rootBookmarkBase64));
   co_await std::move(configure);

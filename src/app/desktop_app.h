@@ -60,7 +60,7 @@ class OrvikBootstrap : public QWidget {
                                                                            std::optional<QString> bookmarkBase64);
   QCoro::Task<void> loadWorkspaceForRoot(QString rootPath);
   void setStage(BootstrapStage stage);
-  void disposeController(WorkspaceController* controller);
+  static void disposeController(WorkspaceController* controller);
 
   WorkspaceLoader loader_;
   PlatformCapabilitiesScope* scope_ = nullptr;
