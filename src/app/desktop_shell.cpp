@@ -254,10 +254,10 @@ void DesktopShell::showRoute(const WorkspaceState& state) {
   header_->setVisible(withHeader);
   headerDivider_->setVisible(withHeader);
 
-  const MiddlePaneSpec spec = middlePaneSpecFor(route);
-  paneBox_->setVisible(spec.kind != MiddlePaneWidth::none);
-  divider_->setVisible(spec.draggable);
-  if (spec.kind != MiddlePaneWidth::none) {
+  const MiddlePaneLayout pane = middlePaneLayoutFor(route);
+  paneBox_->setVisible(pane.kind != MiddlePaneWidth::none);
+  divider_->setVisible(pane.draggable);
+  if (pane.kind != MiddlePaneWidth::none) {
     ShellPage* pane = ensureMiddlePane(route);
     applyMiddlePaneWidth(route);
     paneStack_->setCurrentWidget(pane);
@@ -269,8 +269,8 @@ void DesktopShell::showRoute(const WorkspaceState& state) {
 }
 
 void DesktopShell::applyMiddlePaneWidth(WorkspaceRoute route) {
-  const MiddlePaneSpec spec = middlePaneSpecFor(route);
-  const int width = spec.kind == MiddlePaneWidth::fixed ? spec.fixedWidth : int(std::lround(middlePaneWidth_));
+  const MiddlePaneLayout pane = middlePaneLayoutFor(route);
+  const int width = pane.kind == MiddlePaneWidth::fixed ? pane.fixedWidth : int(std::lround(middlePaneWidth_));
   paneBox_->setFixedWidth(width);
 }
 

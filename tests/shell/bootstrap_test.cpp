@@ -120,17 +120,16 @@ TEST_F(BootstrapTest, CreateAndOpenOnAnEmptyFolderCreatesTheRootAndShowsTheShell
   EXPECT_EQ(bootstrap->rootPathText(), folder);
 }
 
-TEST_F(BootstrapTest, TheLoadingScreenShowsWhileTheLauncherFileIsRead) {
-  QMainWindow shown;
-  auto* bootstrap = new OrvikBootstrap(&shown);
-  shown.setCentralWidget(bootstrap);
-  shown.show();
-  ASSERT_EQ(bootstrap->stage(), BootstrapStage::loading);
-  auto* text = bootstrap->currentScreen()->findChild<QLabel*>("loadingText");
+TEST(BootstrapLoadingScreen, ShowsItsTextAndNoControls) {
+  BootstrapLoadingScreen screen;
+  screen.resize(800, 600);
+  screen.show();
+  auto* text = screen.findChild<QLabel*>("loadingText");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), QStringLiteral("正在初始化本地数据根目录..."));
   EXPECT_TRUE(text->isVisible());
-  EXPECT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::selectRoot; }));
+  EXPECT_TRUE(screen.findChildren<QAbstractButton*>().isEmpty());
+  EXPECT_TRUE(screen.findChildren<QLineEdit*>().isEmpty());
 }
 
 TEST_F(BootstrapTest, AFolderThatCannotBecomeARootLeadsBackWithTheAttemptedPath) {
