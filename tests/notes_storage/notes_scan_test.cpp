@@ -290,15 +290,16 @@ TEST(NotesScan, ListsTheTrashAtAnyDepth) {
 }
 
 TEST(NotesScan, SurvivesUnreadableEntriesLinkLoopsAndForeignBytes) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not bind root";
-  }
   NotesRoot root;
   root.write("notes/ok.md", "fine");
   root.write("notes/locked.md", "secret");
-  ::chmod(QFile::encodeName(root.file("notes/locked.md")).constData(), 0);
   root.write("notes/Closed/inside.md", "x");
+  // Permissions do not bind root, so the refusals are injected as well.
+  ::chmod(QFile::encodeName(root.file("notes/locked.md")).constData(), 0);
   ::chmod(QFile::encodeName(root.file("notes/Closed")).constData(), 0);
+  setReadFaultInjector([](const QString& path) {
+    return path.endsWith("/locked.md") || path.endsWith("/Closed") ? EACCES : 0;
+  });
   QDir().mkpath(root.file("notes/Loop"));
   ASSERT_TRUE(QFile::link(root.file("notes/Loop"), root.file("notes/Loop/again")));
   ASSERT_TRUE(QFile::link(root.file("notes/ok.md"), root.file("notes/linked.md")));
@@ -311,7 +312,6 @@ TEST(NotesScan, SurvivesUnreadableEntriesLinkLoopsAndForeignBytes) {
   }
 
   const NotesModuleStorage::ScanResult result = NotesModuleStorage::scan(root.path());
-  ::chmod(QFile::encodeName(root.file("notes/Closed")).constData(), 0700);
   QStringList ids;
   for (const NoteEntry& e : result.snapshot.notes) ids << e.id;
   ids.sort();
@@ -329,6 +329,8 @@ TEST(NotesScan, SurvivesUnreadableEntriesLinkLoopsAndForeignBytes) {
   EXPECT_TRUE(result.skipped.filter("Closed").size() == 1);
   // The asynchronous scan gives the same lists.
   EXPECT_EQ(root.scan().notes.size(), 3u);
+  setReadFaultInjector({});
+  ::chmod(QFile::encodeName(root.file("notes/Closed")).constData(), 0700);
 }
 
 TEST(NotesScan, ReadsOneEntryLikeTheScan) {

@@ -76,8 +76,6 @@ QCoro::Task<void> WorkspaceController::loadSteps() {
   co_await std::move(canvases);
 }
 
-QCoro::Task<void> WorkspaceController::reloadNotesFromStorage() { co_return; }
-
 QCoro::Task<void> WorkspaceController::reloadNavigationFromStorage() { co_return; }
 
 QCoro::Task<void> WorkspaceController::reloadPasswordsFromStorage(bool notify) {

@@ -10,6 +10,8 @@
 #include "app/state/workspace_state.h"
 #include "app/storage/json_value.h"
 
+class WorkspaceControllerNotesActions;
+
 // New values of the schedule page's two view switches; an unset member keeps its value.
 struct PreferenceChanges {
   std::optional<bool> scheduleShowCompletedEvents;
@@ -52,6 +54,9 @@ class WorkspaceController : public QObject {
   void reorderPrimaryRoutes(int newIndex, int oldIndex);
   void setPrimaryRouteVisibility(WorkspaceRoute route, bool visible);
   void updatePreferences(const PreferenceChanges& changes);
+
+  // The notes operations (include "app/state/workspace_controller_notes.h").
+  WorkspaceControllerNotesActions notes();
 
  Q_SIGNALS:
   void changed();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,7 +30,17 @@ class WorkspaceControllerNotesActions {
                                            bool notify = true);
   QCoro::Task<void> refreshNotes();
 
+  // Makes the note active and its folder the active folder (an unknown id throws).
+  void toggleNote(const QString& noteId);
+  // Makes the folder active and open, with no note active; the id is not checked.
+  void setActiveFolder(const QString& folderId);
+  // Opens or closes a folder in the tree.
+  void toggleFolder(const QString& folderId);
+
   // --- note content, title, star and attachments ------------------------------------------
+  // Replaces the note's content in the state, notifies, and queues the file write. A text
+  // equal to the note's content changes nothing, so showing a note never rewrites it.
+  void updateNoteContent(const QString& noteId, const QString& text);
   QCoro::Task<void> renameNote(QString noteId, QString title);
   void writeNoteContentOnDisk(const QString& noteId, const QString& text);
   void toggleNoteStar(const QString& noteId);
@@ -89,13 +101,15 @@ class WorkspaceControllerNotesActions {
                              const std::optional<QString>& trashedAt = std::nullopt);
 
  private:
+  static QCoro::Task<void> moveEach(QString rootPath, std::vector<NoteEntry> notes, QString targetFolderId,
+                                    std::shared_ptr<QHash<QString, QString>> moved);
   static void moveSubtree(std::vector<NoteFolder>& fromFolders, std::vector<NoteFolder>& toFolders,
                           std::vector<NoteEntry>& fromNotes, std::vector<NoteEntry>& toNotes, const QString& oldPrefix,
                           const QString& newPrefix, const QString& trashedAt);
   void applyNotesSnapshot(const NotesSnapshot& snapshot, const std::optional<QString>& preferredFolderId,
                           const std::optional<QString>& preferredNoteId, bool notify = true);
-  QCoro::Task<void> applyFolderPrefix(QString newPrefix, QString oldPrefix, QString preferredFolderId,
-                                      QString preferredNoteId, std::optional<QString> renamedFolderName);
+  void applyFolderPrefix(const QString& newPrefix, const QString& oldPrefix,
+                         const std::optional<QString>& renamedFolderName);
   const WorkspaceState& state() const;
   QString rootPath() const;
   const NoteEntry& noteById(const QString& noteId) const;

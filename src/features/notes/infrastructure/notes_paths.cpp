@@ -461,6 +461,20 @@ bool isDirectory(const QString& path) {
   return statFollowing(path, &st) && S_ISDIR(st.st_mode);
 }
 
+namespace {
+ReadFaultInjector& readFaultInjector() {
+  static ReadFaultInjector injector;
+  return injector;
+}
+}  // namespace
+
+void setReadFaultInjector(ReadFaultInjector injector) { readFaultInjector() = std::move(injector); }
+
+int injectedReadFault(const QString& path) {
+  const ReadFaultInjector& injector = readFaultInjector();
+  return injector ? injector(path) : 0;
+}
+
 std::optional<NoteAssetReferences> extractReferencedNoteAssets(const QString& text, const QString& directoryName) {
   const std::optional<Json> document = blockDocument(text);
   if (!document) {

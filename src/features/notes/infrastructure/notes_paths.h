@@ -4,6 +4,7 @@
 #include <QSet>
 #include <ctime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "app/storage/json_value.h"
@@ -79,5 +80,11 @@ std::optional<NoteAssetReferences> extractReferencedNoteAssets(const QString& te
 // none when the text is no document or holds no such reference.
 std::optional<QString> rewriteNoteAssetReferences(const QString& text, const QString& oldDirectoryName,
                                                   const QString& newDirectoryName);
+
+// Test seam: a non-zero errno returned for a path makes reading that file or listing that
+// folder fail with it, as a permission problem would (tests may run with root's rights).
+using ReadFaultInjector = std::function<int(const QString& path)>;
+void setReadFaultInjector(ReadFaultInjector injector);
+int injectedReadFault(const QString& path);
 
 }  // namespace notes_fs

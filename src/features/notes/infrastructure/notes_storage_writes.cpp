@@ -44,6 +44,9 @@ struct FileBytes {
 // One open, one status call and the reads: the scan does this for thousands of files.
 std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsNone) {
   const QByteArray name = QFile::encodeName(path);
+  if (const int fault = injectedReadFault(path)) {
+    throw FileSystemError(QStringLiteral("read"), path, fault);
+  }
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (missingIsNone && (errno == ENOENT || errno == ENOTDIR)) {
@@ -129,7 +132,7 @@ NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QS
   } else {
     FileBytes read = *readFileWithStatus(file, false);
     st = read.st;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder(read.bytes);
     if (decoder.hasError()) {
       // Not UTF-8: shown read-only, so an edit can never rewrite bytes it could not read.
@@ -232,7 +235,7 @@ void moveFileBundle(const QString& from, const QString& to) {
   }
   // The document names its attachments by folder name; keep them pointing at the moved folder.
   const QByteArray bytes = readBytes(to);
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
   const QString text = decoder(bytes);
   if (decoder.hasError()) {
     return;

@@ -60,9 +60,10 @@ struct Walk {
   QStringList skipped;
 
   void folder(const QString& directory, const QString& parentId, bool inTrash) {
-    DIR* handle = ::opendir(QFile::encodeName(directory).constData());
+    const int fault = injectedReadFault(directory);
+    DIR* handle = fault != 0 ? nullptr : ::opendir(QFile::encodeName(directory).constData());
     if (handle == nullptr) {
-      skipped.append(directory + QStringLiteral(": ") + errnoText(errno));
+      skipped.append(directory + QStringLiteral(": ") + errnoText(fault != 0 ? fault : errno));
       return;
     }
     std::vector<std::pair<QString, unsigned char>> entries;
