@@ -53,8 +53,10 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   messageLabel_ = new QLabel(shownMessage, warning);
   messageLabel_->setObjectName(QStringLiteral("rootSelectionMessage"));
   messageLabel_->setWordWrap(true);
-  messageLabel_->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(AppColors::warningText).name()));
+  messageLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QPalette warningPalette = messageLabel_->palette();
+  warningPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppColors::warningText));
+  messageLabel_->setPalette(warningPalette);
   warningLayout->addWidget(messageLabel_);
   warning->setVisible(!shownMessage.trimmed().isEmpty());
   column->addWidget(warning);
@@ -163,7 +165,12 @@ QCoro::Task<void> RootSelectionScreen::confirmRootPath() {
 
 void RootSelectionScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  card_->setFixedWidth(std::clamp(width() - 48, 280, cardMaxWidth));
+  const int cardWidth = std::clamp(width() - 48, 280, cardMaxWidth);
+  card_->setFixedWidth(cardWidth);
+  // The wrapped message inside its box does not report its height to the card's layout by
+  // itself; give it the height its lines need at the box's inner width.
+  const int messageWidth = cardWidth - 2 * 24 - 2 * 12 - 2;
+  messageLabel_->setMinimumHeight(messageLabel_->heightForWidth(messageWidth));
 }
 
 bool RootSelectionScreen::eventFilter(QObject* watched, QEvent* event) {

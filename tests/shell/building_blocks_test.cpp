@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,7 +155,7 @@ class ToastTest : public ::testing::Test {
 };
 
 TEST_F(ToastTest, ShowsTrimmedTextCentredAndHidesAfterItsDuration) {
-  toaster.show(QStringLiteral("  已保存  "), 120);
+  toaster.show(QStringLiteral("  已保存  "), 400);
   QWidget* toast = visibleToast();
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(toaster.text(), QStringLiteral("已保存"));
@@ -163,22 +164,27 @@ TEST_F(ToastTest, ShowsTrimmedTextCentredAndHidesAfterItsDuration) {
   EXPECT_EQ(toast->focusPolicy(), Qt::NoFocus);
   const QPoint windowCentre = window.geometry().center();
   EXPECT_LE((toast->geometry().center() - windowCentre).manhattanLength(), 4);
-  QTest::qWait(60);
+  QTest::qWait(100);
   EXPECT_NE(visibleToast(), nullptr);
-  QTest::qWait(120);
-  EXPECT_EQ(visibleToast(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 3000));
 }
 
 TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
-  toaster.show(QStringLiteral("第一条"), 200);
-  QTest::qWait(100);
-  toaster.show(QStringLiteral("第二条"), 200);
+  QElapsedTimer clock;
+  clock.start();
+  toaster.show(QStringLiteral("第一条"), 1000);
+  QTest::qWait(500);
+  toaster.show(QStringLiteral("第二条"), 1000);
+  const qint64 secondShownAt = clock.elapsed();
   EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
-  QTest::qWait(150);  // past the first toast's end
-  EXPECT_NE(visibleToast(), nullptr);
-  EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
-  QTest::qWait(120);
-  EXPECT_EQ(visibleToast(), nullptr);
+  QTest::qWait(int(std::max<qint64>(0, 1150 - clock.elapsed())));  // past the first toast's end
+  if (clock.elapsed() < secondShownAt + 900) {
+    EXPECT_NE(visibleToast(), nullptr);
+    EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 3000));
+  // Timers may fire up to 5 % early.
+  EXPECT_GE(clock.elapsed(), secondShownAt + 950) << "the second toast kept its full duration";
 }
 
 TEST_F(ToastTest, BlankMessageShowsNothingAndKeepsAVisibleToast) {

@@ -1,4 +1,6 @@
+#include "app/state/workspace_seed.h"
 #include "app/state/workspace_state.h"
+#include "features/it_tools/domain/it_tool_catalogue_merge.h"
 #include "state/state_fixtures.h"
 #include "support/test_support.h"
 
@@ -15,7 +17,10 @@ std::vector<std::string> keysOf(const Json& object) {
 std::vector<R> routes(const SharedList<R>& list) { return listItems(list); }
 
 TEST(WorkspaceStateJson, KeysInOrderAndRoundTrip) {
-  const WorkspaceState state = populatedState();
+  WorkspaceState state = populatedState();
+  // Reading completes the catalogue with the built-in tools; start from a complete one.
+  state.itToolCategories = makeSharedList(
+      mergeMissingDefaultItTools(listItems(state.itToolCategories), WorkspaceSeed::buildDefaultITToolCategories()));
   const Json json = state.toJson();
   EXPECT_EQ(keysOf(json),
             (std::vector<std::string>{
@@ -150,6 +155,13 @@ TEST(WorkspaceStateJson, ReadingResolvesRoutesAndSelections) {
        [](const WorkspaceState& s) { EXPECT_EQ(listItems(s.openFolders), (std::vector<QString>{"a", "b"})); }},
       {"schedule categories cleaned", R"({"scheduleCategories":["待办::#2D68C4","待办::#000000"," ::#111111"]})",
        [](const WorkspaceState& s) { EXPECT_EQ(listItems(s.scheduleCategories), std::vector<QString>{"待办::#2D68C4"}); }},
+      {"an empty stored catalogue reads as the built-in one", R"({"itToolCategories":[]})",
+       [](const WorkspaceState& s) {
+         const std::vector<ITToolCategory> builtIn = WorkspaceSeed::buildDefaultITToolCategories();
+         ASSERT_EQ(listItems(s.itToolCategories).size(), builtIn.size());
+         for (size_t i = 0; i < builtIn.size(); ++i) EXPECT_EQ(s.itToolCategories->at(i).id, builtIn[i].id);
+         EXPECT_EQ(s.activeItToolCategoryId, builtIn.empty() ? QString() : builtIn.front().id);
+       }},
       {"section taken as it is", R"({"resourceManagementSection":" redis "})",
        [](const WorkspaceState& s) { EXPECT_EQ(s.resourceManagementSection, " redis "); }},
   };

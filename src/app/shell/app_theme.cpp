@@ -23,9 +23,10 @@ QString cssColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); 
 
 QFont textFont() {
   QFont font;
-  // The CJK face carries Latin glyphs too; the Latin faces come first where installed.
-  font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Noto Sans SC"), QStringLiteral("DejaVu Sans")});
+  // The CJK face first: it carries Latin glyphs too, and widgets with a style sheet of their
+  // own only keep the first family, which must render Chinese.
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                    QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::PreferAntialias);
   return font;

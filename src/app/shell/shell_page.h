@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/state/shared_list.h"
+
 struct WorkspaceState;
 
 // A route's page or middle pane. The shell creates it once, the first time its route is
@@ -13,4 +15,22 @@ class ShellPage : public QWidget {
  public:
   using QWidget::QWidget;
   virtual void sync(const WorkspaceState& state) = 0;
+};
+
+// The list a page drew last. take() answers whether the new list is another object than the
+// one drawn (and remembers it); an unchanged list is the very same object.
+template <typename T>
+class DrawnList {
+ public:
+  bool take(const SharedList<T>& list) {
+    if (drawn_ && list == drawn_) {
+      return false;
+    }
+    drawn_ = list;
+    return true;
+  }
+  const SharedList<T>& drawn() const { return drawn_; }
+
+ private:
+  SharedList<T> drawn_;
 };

@@ -29,7 +29,7 @@ void runShellStartHooks(ShellServices& services) {
   }
 }
 
-MiddlePaneSpec middlePaneSpecFor(WorkspaceRoute route) {
+MiddlePaneLayout middlePaneLayoutFor(WorkspaceRoute route) {
   switch (route) {
     case WorkspaceRoute::overview:
     case WorkspaceRoute::stickies:

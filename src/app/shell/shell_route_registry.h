@@ -32,9 +32,9 @@ struct ShellRouteRegistration {
 
 // The width of a route's middle pane: fixed, the shared dragged width, or none.
 enum class MiddlePaneWidth { none, fixed, shared };
-struct MiddlePaneSpec {
+struct MiddlePaneLayout {
   MiddlePaneWidth kind = MiddlePaneWidth::none;
   int fixedWidth = 0;
   bool draggable = false;
 };
-MiddlePaneSpec middlePaneSpecFor(WorkspaceRoute route);
+MiddlePaneLayout middlePaneLayoutFor(WorkspaceRoute route);

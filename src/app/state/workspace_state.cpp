@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/state/workspace_seed.h"
 #include "app/storage/json_shape.h"
 
 namespace {
@@ -36,6 +37,8 @@ Json textsToJson(const SharedList<QString>& texts) {
   X(resourceNamespaces) X(resourceHosts) X(resources) X(resourcePorts) X(resourcePortPlans)               \
   X(resourceRedisDatabasePlans) X(resourceRedisDatabaseUsages) X(resourceTopologyPositions)               \
   X(resourceNamespace) X(resourceManagementSection)
+
+WorkspaceState WorkspaceState::initial() { return WorkspaceSeed::build(); }
 
 WorkspaceState WorkspaceState::copyWith(const WorkspaceStateChanges& changes) const {
   WorkspaceState next = *this;

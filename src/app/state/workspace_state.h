@@ -117,6 +117,9 @@ struct WorkspaceState {
   QString resourceNamespace = allResourceNamespaces();
   QString resourceManagementSection = QStringLiteral("hosts");
 
+  // The built-in workspace a controller starts from (WorkspaceSeed::build).
+  static WorkspaceState initial();
+
   // A new state; every field not given is the same object as in this one.
   WorkspaceState copyWith(const WorkspaceStateChanges& changes) const;
 

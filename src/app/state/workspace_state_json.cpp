@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/state/workspace_seed.h"
 #include "app/storage/json_shape.h"
+#include "features/it_tools/domain/it_tool_catalogue_merge.h"
 
 namespace {
 
@@ -175,8 +177,11 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
   state.routeOrder = makeSharedList(order);
   state.hiddenPrimaryRoutes = makeSharedList(hidden);
 
-  // Developer tools: the catalogue, then its selection.
-  state.itToolCategories = recordsOr(json, "itToolCategories", fallback.itToolCategories);
+  // Developer tools: a stored catalogue gains the built-in tools it lacks; then its selection.
+  if (std::optional<std::vector<ITToolCategory>> categories = readRecords<ITToolCategory>(json, "itToolCategories")) {
+    state.itToolCategories =
+        makeSharedList(mergeMissingDefaultItTools(*categories, WorkspaceSeed::buildDefaultITToolCategories()));
+  }
   const NestedSelection tool = resolveNestedSelection(
       listItems(state.itToolCategories), &ITToolCategory::tools,
       textOr(json, "activeItToolCategoryId", fallback.activeItToolCategoryId),
