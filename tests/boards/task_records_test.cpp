@@ -106,7 +106,9 @@ class LocalZone {
 // In a zone whose clocks skip midnight on a change day, that day still is a due date and
 // counts from its first moment.
 TEST(TaskRules, DueDatesOnADayWithoutMidnight) {
-  const LocalZone zone("America/Sao_Paulo");  // 2018-11-04 began at 01:00
+  // Clocks go forward at midnight on the first Sunday of November (2018-11-04 began at 01:00);
+  // a rule of its own, so the test needs no time-zone database.
+  const LocalZone zone("BRT3BRST,M11.1.0/0,M2.3.0/0");
   const std::optional<QDateTime> parsed = parseTaskDueDate("2018-11-04");
   ASSERT_TRUE(parsed.has_value());
   EXPECT_TRUE(parsed->isValid());
