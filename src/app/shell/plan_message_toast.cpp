@@ -98,6 +98,7 @@ void PlanMessageToast::show(const QString& message, int durationMs) {
 
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);  // a coarse timer may end a toast up to 5 % early
   QPointer<QWidget> shown = bubble;
   connect(timer_, &QTimer::timeout, this, [this, shown] {
     // A replaced toast's timer must never remove its successor.
