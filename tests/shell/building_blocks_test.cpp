@@ -187,6 +187,34 @@ TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
   EXPECT_GE(clock.elapsed(), secondShownAt + 950) << "the second toast kept its full duration";
 }
 
+TEST_F(ToastTest, TheBoxFitsItsTextUpToItsWidestAndWrapsLongerOnes) {
+  struct Case {
+    int windowWidth;
+    QString message;
+    int minWidth, maxWidth;
+  };
+  const QString longText = QStringLiteral("这是一条很长的提示，用来确认提示框在到达最大宽度之后会换行显示全部内容，而不会被截断。");
+  const Case cases[] = {
+      {900, QStringLiteral("已保存"), 40, 160},
+      {900, longText, 380, 420},
+      {300, longText, 220, 260},
+  };
+  for (const Case& c : cases) {
+    window.resize(c.windowWidth, 600);
+    QApplication::processEvents();
+    toaster.show(c.message);
+    QWidget* toast = visibleToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_GE(toast->width(), c.minWidth) << c.message.toStdString();
+    EXPECT_LE(toast->width(), c.maxWidth) << c.message.toStdString();
+    auto* label = toast->findChild<QLabel*>("planMessageText");
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.message.left(3)));
+    toaster.hide();
+  }
+}
+
 TEST_F(ToastTest, BlankMessageShowsNothingAndKeepsAVisibleToast) {
   toaster.show(QStringLiteral("   "));
   EXPECT_EQ(visibleToast(), nullptr);
