@@ -7,6 +7,7 @@
 
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/route_meta.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_header.h"
 #include "shell/shell_test_support.h"
 
@@ -156,6 +157,29 @@ TEST(WorkspaceHeader, ShowsTheRoutesTextsAndPlacesQuickCreateByWidth) {
     QApplication::processEvents();
     EXPECT_EQ(header.quickCreateBesideTexts(), c.beside) << c.width;
   }
+}
+
+TEST(WorkspaceHeader, OnlyTheOverviewHeaderIsATitleBarDoubleClickArea) {
+  auto& regions = MacOSTitlebarDoubleClickController::instance();
+  regions.resetForTests();
+  WorkspaceHeader header;
+  header.setQuickCreateHandler([] {});
+  header.resize(1000, 120);
+  header.show();
+  const QString name = QStringLiteral("workspace-header-region");
+  struct Step {
+    WorkspaceRoute route;
+    bool blank;
+  };
+  for (const Step step : {Step{WorkspaceRoute::overview, true}, Step{WorkspaceRoute::settings, false},
+                          Step{WorkspaceRoute::overview, true}}) {
+    header.showRoute(step.route);
+    QTest::qWait(20);
+    EXPECT_EQ(regions.blankRects().contains(name), step.blank) << toStorageName(step.route).toStdString();
+    EXPECT_TRUE(header.titleLabel()->isVisible());
+    EXPECT_TRUE(header.isAncestorOf(header.titleLabel()));
+  }
+  regions.resetForTests();
 }
 
 }  // namespace
