@@ -254,16 +254,36 @@ TEST(ManagedDialog, AnswersTheValueOnlyAfterTheDialogIsGone) {
 }
 
 TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
-  QMainWindow window;
-  window.show();
-  QPointer<QDialog> shown;
-  auto task = showDialogWithManagedTextControllers<QString>(&window, [&](QWidget* parent, auto) {
-    shown = new QDialog(parent);
-    return shown.data();
-  });
-  QTimer::singleShot(20, [&] { QTest::keyClick(shown.data(), Qt::Key_Escape); });
-  EXPECT_EQ(await(std::move(task)), std::nullopt);
-  EXPECT_TRUE(shown.isNull());
+  enum class Close { escape, clickOutside };
+  for (const Close close : {Close::escape, Close::clickOutside}) {
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    window.resize(900, 700);
+    window.show();
+    QPointer<QDialog> shown;
+    auto task = showDialogWithManagedTextControllers<QString>(&window, [&](QWidget* parent, auto) {
+      shown = new QDialog(parent);
+      shown->resize(200, 100);
+      return shown.data();
+    });
+    QTimer::singleShot(20, [&] {
+      ASSERT_TRUE(shown && shown->isVisible());
+      if (close == Close::escape) {
+        QTest::keyClick(shown.data(), Qt::Key_Escape);
+      } else {
+        // A press on the window outside the dialog reaches whatever covers the window there.
+        const QPoint outside(5, 5);
+        QWidget* under = window.childAt(outside);
+        ASSERT_NE(under, nullptr);
+        EXPECT_NE(under, central) << "the window's own content never gets the press";
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, outside));
+      }
+    });
+    EXPECT_EQ(await(std::move(task)), std::nullopt) << int(close);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(window.findChild<QWidget*>("managedDialogBarrier"), nullptr) << "nothing stays over the window";
+  }
 }
 
 TEST(MenuPosition, IsAOnePixelBoxAtThePointerRelativeToTheWindow) {
