@@ -2,6 +2,8 @@
 #include "app/state/date_time.h"
 #include "support/test_support.h"
 
+#include <ctime>
+
 namespace {
 
 Json parse(const char* text) { return Json::parse(text); }
@@ -78,6 +80,59 @@ TEST(TaskRules, DueWithinThreeDaysAndUrgencyPromotion) {
   EXPECT_EQ(promoteTaskUrgencyByDue(QString("low"), tomorrow), "high");
   EXPECT_EQ(promoteTaskUrgencyByDue(QString("medium"), nextMonth), "low");
   EXPECT_EQ(promoteTaskUrgencyByDue(std::nullopt, ""), "low");
+}
+
+// Runs the test body in another local time zone and restores the old one afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~LocalZone() {
+    if (hadOld_) {
+      qputenv("TZ", old_);
+    } else {
+      qunsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  QByteArray old_;
+  bool hadOld_;
+};
+
+// In a zone whose clocks skip midnight on a change day, that day still is a due date and
+// counts from its first moment.
+TEST(TaskRules, DueDatesOnADayWithoutMidnight) {
+  // Clocks go forward at midnight on the first Sunday of November (2018-11-04 began at 01:00);
+  // a rule of its own, so the test needs no time-zone database.
+  const LocalZone zone("BRT3BRST,M11.1.0/0,M2.3.0/0");
+  const std::optional<QDateTime> parsed = parseTaskDueDate("2018-11-04");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(parsed->isValid());
+  EXPECT_EQ(parsed->date(), QDate(2018, 11, 4));
+  TaskItem item;
+  item.due = "2018-11-04";
+  EXPECT_TRUE(taskHasDueDate(item));
+
+  struct Case {
+    QString due;
+    QDate today;
+    bool within;
+  };
+  const std::vector<Case> cases = {
+      {"2018-11-04", QDate(2018, 10, 20), false},
+      {"2018-11-04", QDate(2018, 11, 2), true},
+      {"2018-11-05", QDate(2018, 11, 1), true},  // four days ahead, but only 95 hours
+      {"2018-11-08", QDate(2018, 11, 4), true},
+      {"2018-11-09", QDate(2018, 11, 4), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isTaskDueWithinThreeDays(c.due, c.today), c.within)
+        << c.due.toStdString() << " from " << c.today.toString(Qt::ISODate).toStdString();
+  }
 }
 
 TEST(TaskRules, ImportanceUrgencyAndQuadrant) {

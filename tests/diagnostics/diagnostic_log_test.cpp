@@ -133,6 +133,25 @@ TEST_F(DiagnosticLogTest, NothingIsWrittenBeforeConfigurationOrAfterClose) {
   EXPECT_EQ(lines[0]["name"], "kept");
 }
 
+
+TEST_F(DiagnosticLogTest, ConfigureStillKnowsItsFolderAfterTheCallersTextIsGone) {
+  configure(false);  // a configuration to close first, so the new one waits before it opens
+  QCoro::Task<void> pending = [this] {
+    QString temporary = folder() + QStringLiteral("/next");
+    return DiagnosticLog::configure(temporary, true);
+  }();
+  // Whatever reuses the released text's memory must not become the log folder.
+  std::vector<QString> fillers;
+  for (int i = 0; i < 64; ++i) {
+    fillers.push_back(QString(folder().size() + 5, QChar(u'x' + i % 3)));
+  }
+  await(std::move(pending));
+  ASSERT_TRUE(DiagnosticLog::isEnabled());
+  EXPECT_EQ(DiagnosticLog::currentFile(), folder() + QStringLiteral("/next/diagnostic.log"));
+  DiagnosticLog::state(QStringLiteral("kept"));
+  await(DiagnosticLog::flush());
+  EXPECT_EQ(readRecords(folder() + QStringLiteral("/next/diagnostic.log")).size(), 1u);
+}
 TEST_F(DiagnosticLogTest, MeasureRecordsSlowFromOneHundredMillisecondsOn) {
   ManualClock clock;
   struct Case {

@@ -1,4 +1,6 @@
 #include "app/state/workspace_controller_notes.h"
+#include "app/storage/storage_fs.h"
+#include "features/notes/infrastructure/notes_paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -167,6 +169,32 @@ TEST(NotesRules, MovedNativeNotesFollowTheirAttachmentFolder) {
   EXPECT_EQ(renumbered.fileName, "Plan 2.note");
   EXPECT_EQ(renumbered.trashedAt, "t");
   EXPECT_EQ(renumbered.relativePath, "notes/B/Plan 2.note");
+}
+
+TEST(NotesRules, MovedFilesOfEveryKindTakeTheirNewName) {
+  struct Case {
+    const char* from;
+    const char* to;
+    NoteEntryKind kind;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"notes/A/todo.md", "notes/B/todo 2.md", NoteEntryKind::textFile, "todo 2"},
+      {"notes/A/pic.png", "notes/B/pic 2.png", NoteEntryKind::binaryFile, "pic 2"},
+      {"notes/A/.gitignore", "notes/B/.gitignore 2", NoteEntryKind::binaryFile, ".gitignore 2"},
+  };
+  for (const Case& c : cases) {
+    NoteEntry entry = note(c.from, "notes/A");
+    entry.kind = c.kind;
+    entry.fileName = notes_fs::ownName(c.from);
+    entry.extension = StorageFs::extensionOf(entry.fileName);
+    entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
+    entry.content = "Plan.note.assets/a.png";
+    const NoteEntry moved = Actions::movedNote(entry, c.to, "notes/B");
+    EXPECT_EQ(moved.fileName, notes_fs::ownName(c.to)) << c.from;
+    EXPECT_EQ(moved.title, c.title) << c.from;
+    EXPECT_EQ(moved.content, entry.content) << c.from;  // only native documents are rewritten
+  }
 }
 
 }  // namespace

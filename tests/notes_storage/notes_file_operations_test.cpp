@@ -1,4 +1,7 @@
+#include <QThread>
+
 #include "app/state/date_time.h"
+#include "app/storage/io_queues.h"
 #include "notes_fixture.h"
 
 using namespace notes_fs;
@@ -203,6 +206,94 @@ TEST(NotesTrash, WaitsForQueuedWritesOfTheBundleAndTheFolder) {
   EXPECT_FALSE(root.exists("notes/A"));
   EXPECT_EQ(root.read(*trashed + "/b.md"), "new");
   EXPECT_EQ(root.json(*trashed + "/Plan.note.meta.json")["starred"], true);
+}
+
+// A queued write that holds the path for a while, so an operation waits past its call.
+void holdQueue(const QString& path, int ms) {
+  NotesWriteQueue::enqueue(path, [ms] { return runOn(fileIoPool(), [ms] { QThread::msleep(ms); }); });
+}
+
+TEST(NotesWaitingOperations, OutliveTheirCallersTemporaries) {
+  NotesRoot root;
+  writeBundle(root, "notes/A/Plan.note");
+  root.write("notes/A/b.md", "b");
+  root.write("notes/C/c.md", "c");
+  root.write("notes/E/e.md", "e");
+  for (const char* id : {"notes/A/Plan.note", "notes/A/b.md", "notes/C/c.md", "notes/E"}) {
+    holdQueue(root.file(id), 40);
+  }
+  // Every argument is a temporary that is gone before the waits end.
+  auto renamed = NotesModuleStorage::renameNote(QString(root.path()), entryFor(QString("notes/A/Plan.note")),
+                                                QString("Renamed"));
+  auto moved = NotesModuleStorage::moveNote(QString(root.path()), entryFor(QString("notes/A/b.md")), QString("notes/C"));
+  auto trashed = NotesModuleStorage::deleteNote(QString(root.path()), QString("notes/C/c.md"));
+  auto folderRenamed = NotesModuleStorage::renameFolder(QString(root.path()), QString("notes/E"), QString("F"));
+  EXPECT_EQ(await(std::move(renamed)), "notes/A/Renamed.note");
+  EXPECT_EQ(await(std::move(moved)), "notes/C/b.md");
+  EXPECT_EQ(await(std::move(trashed)).value_or(""), "notes/.trash/c.md");
+  EXPECT_EQ(await(std::move(folderRenamed)), "notes/F");
+  expectIntactBundle(root, "notes/A/Renamed.note");
+  holdQueue(root.file("notes/.trash/c.md"), 40);
+  holdQueue(root.file("notes/F/e.md"), 40);
+  auto restored = NotesModuleStorage::restoreTrashNote(QString(root.path()), QString("notes/.trash/c.md"));
+  auto folderMoved = NotesModuleStorage::moveFolder(QString(root.path()), QString("notes/F"), QString("notes/A"));
+  EXPECT_EQ(await(std::move(restored)).value_or(""), "notes/C/c.md");
+  EXPECT_EQ(await(std::move(folderMoved)), "notes/A/F");
+  holdQueue(root.file("notes/A/F/e.md"), 40);
+  auto folderTrashed = NotesModuleStorage::deleteFolder(QString(root.path()), QString("notes/A/F"));
+  EXPECT_EQ(await(std::move(folderTrashed)).value_or(""), "notes/.trash/F");
+  holdQueue(root.file("notes/.trash/F/e.md"), 40);
+  auto folderBack = NotesModuleStorage::restoreTrashFolder(QString(root.path()), QString("notes/.trash/F"));
+  EXPECT_EQ(await(std::move(folderBack)).value_or(""), "notes/A/F");
+  EXPECT_EQ(root.read("notes/A/F/e.md"), "e");
+}
+
+// A save queued after a move has begun to wait (here: for a slow sidecar write) runs side by
+// side with the move; held just before it replaces the file, it must still land before the move
+// (and travel with the file) or not at all, never at the old place.
+TEST(NotesWaitingOperations, ASaveQueuedDuringAMoveNeverRecreatesTheOldPath) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<void>(const NotesRoot&)> move;
+    const char* heldPath;
+    const char* gone;
+    const char* movedTo;
+  };
+  const std::vector<Case> cases = {
+      {"trash the note",
+       [](const NotesRoot& root) -> QCoro::Task<void> {
+         auto task = NotesModuleStorage::deleteNote(root.path(), "notes/A/a.md");
+         co_await std::move(task);
+       },
+       "notes/A/a.md.meta.json", "notes/A/a.md", "notes/.trash/a.md"},
+      {"rename the note",
+       [](const NotesRoot& root) -> QCoro::Task<void> {
+         auto task = NotesModuleStorage::renameNote(root.path(), entryFor("notes/A/a.md"), "b");
+         co_await std::move(task);
+       },
+       "notes/A/a.md.meta.json", "notes/A/a.md", "notes/A/b.md"},
+      {"trash the folder",
+       [](const NotesRoot& root) -> QCoro::Task<void> {
+         auto task = NotesModuleStorage::deleteFolder(root.path(), "notes/A");
+         co_await std::move(task);
+       },
+       "notes/A/other.md", "notes/A", "notes/.trash/A/a.md"},
+  };
+  setBeforeReplaceHook([](const QString& path) {
+    if (path.endsWith("/notes/A/a.md")) QThread::msleep(60);
+  });
+  for (const Case& c : cases) {
+    NotesRoot root;
+    root.write("notes/A/a.md", "old");
+    holdQueue(root.file(c.heldPath), 10);
+    auto move = c.move(root);
+    NotesModuleStorage::writeNoteContent(root.path(), entryFor("notes/A/a.md"), "saved");
+    await(std::move(move));
+    root.flush();
+    EXPECT_FALSE(root.exists(c.gone)) << c.name;
+    EXPECT_EQ(root.read(c.movedTo), "saved") << c.name;
+  }
+  setBeforeReplaceHook({});
 }
 
 TEST(NotesFolderOps, RenameMoveAndRefusals) {

@@ -173,6 +173,19 @@ TEST(NotesScan, SeedsOnlyATreeWithoutVisibleEntries) {
   }
 }
 
+TEST(NotesScan, NeverSeedsANotesFolderItCannotList) {
+  NotesRoot root;
+  ::chmod(QFile::encodeName(root.notes()).constData(), 0300);
+  setReadFaultInjector([](const QString& path) { return path.endsWith("/notes") ? EACCES : 0; });
+  const NotesModuleStorage::ScanResult result = NotesModuleStorage::scan(root.path());
+  setReadFaultInjector({});
+  ::chmod(QFile::encodeName(root.notes()).constData(), 0700);
+  EXPECT_EQ(root.tree(), QStringList{});
+  EXPECT_TRUE(result.snapshot.notes.empty() && result.snapshot.folders.empty());
+  ASSERT_EQ(result.skipped.size(), 1);
+  EXPECT_TRUE(result.skipped[0].startsWith(root.notes() + ": "));
+}
+
 TEST(NotesScan, ReadsKindsHiddenNamesAndSidecars) {
   NotesRoot root;
   const QDateTime modified(QDate(2025, 5, 6), QTime(7, 8, 9));

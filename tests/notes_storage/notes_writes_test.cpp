@@ -211,6 +211,11 @@ TEST(NotesImports, CopyIntoTheNotesAttachmentFolder) {
   EXPECT_TRUE(pasted.startsWith("Plan.note.assets/pasted-image-") && pasted.endsWith(".png")) << pasted.toStdString();
   EXPECT_EQ(readFileBytes(root.file("notes/" + pasted)), "PNG");
   EXPECT_EQ(root.read("notes/Plan.note"), "{}");  // the note's text is the caller's business
+  // A note that has moved away gets no orphaned attachment folder at its old place.
+  const NoteEntry gone = nativeEntry("notes/Gone.note");
+  EXPECT_ANY_THROW(await(NotesModuleStorage::importFileIntoNote(root.path(), gone, root.file("outside/photo.png"))));
+  EXPECT_ANY_THROW(await(NotesModuleStorage::importClipboardImageIntoNote(root.path(), gone, "PNG")));
+  EXPECT_FALSE(root.exists("notes/Gone.note.assets"));
 }
 
 TEST(NotesFolders, CreateNamesFoldersUniquelyWithTheirMeta) {

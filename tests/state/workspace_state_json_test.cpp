@@ -218,7 +218,10 @@ TEST(WorkspaceStateJson, BadPreferenceFlagsKeepTheRestOfTheSettings) {
 }
 
 TEST(WorkspaceStateJson, MalformedInputNeverThrowsAndKeepsWhatItCannotRead) {
-  const WorkspaceState fallback = populatedState();
+  WorkspaceState fallback = populatedState();
+  // Flags away from their defaults, so a preferences value that cannot be read shows.
+  fallback.preferences.scheduleShowCompletedEvents = false;
+  fallback.preferences.scheduleShowTaskDueItems = false;
   const std::vector<const char*> documents = {
       "null", "[]", "\"state\"", "42", "{}",
       R"({"route":5,"routeOrder":"notes","hiddenPrimaryRoutes":{},"openFolders":"a","storage":5,"preferences":[],
@@ -247,11 +250,33 @@ TEST(WorkspaceStateJson, MalformedInputNeverThrowsAndKeepsWhatItCannotRead) {
     EXPECT_EQ(read.activeWorkspaceId, fallback.activeWorkspaceId);
     EXPECT_EQ(read.activeNoteId, fallback.activeNoteId);
     EXPECT_EQ(read.storage.path, fallback.storage.path);
-    EXPECT_EQ(read.preferences.compactSidebar, fallback.preferences.compactSidebar);
+    EXPECT_EQ(read.preferences.toJson(), fallback.preferences.toJson());
     EXPECT_EQ(read.resourceNamespace, fallback.resourceNamespace);
     EXPECT_EQ(read.resourceManagementSection, fallback.resourceManagementSection);
     EXPECT_EQ(read.stickyViewport.scale, fallback.stickyViewport.scale);
   }
+}
+
+// With nothing to fall back on, absent keys read as the built-in values.
+TEST(WorkspaceStateJson, EmptyDocumentReadsTheBuiltInValues) {
+  const WorkspaceState read = WorkspaceState::fromJson(Json::object());
+  const std::vector<ITToolCategory> builtIn = WorkspaceSeed::buildDefaultITToolCategories();
+  ASSERT_EQ(listItems(read.itToolCategories).size(), builtIn.size());
+  for (size_t i = 0; i < builtIn.size(); ++i) EXPECT_EQ(read.itToolCategories->at(i).id, builtIn[i].id);
+  const bool anyTool = !builtIn.empty() && !builtIn.front().tools.empty();
+  EXPECT_EQ(read.activeItToolCategoryId, builtIn.empty() ? QString() : builtIn.front().id);
+  EXPECT_EQ(read.activeItToolId, anyTool ? builtIn.front().tools.front().id : QString());
+  ASSERT_EQ(listItems(read.navSpaces).size(), 1u);
+  EXPECT_EQ(read.navSpaces->front().id, "nav-space-default");
+  EXPECT_EQ(read.activeNavSpaceId, "nav-space-default");
+  EXPECT_EQ(read.route, R::overview);
+  EXPECT_EQ(listItems(read.routeOrder), defaultPrimaryRouteOrder());
+  EXPECT_EQ(read.preferences.toJson(), PreferenceProfile{}.toJson());
+  EXPECT_EQ(read.stickyViewport.toJson(), StickyViewport{}.toJson());
+  EXPECT_EQ(read.resourceNamespace, "全部");
+  EXPECT_EQ(read.resourceManagementSection, "hosts");
+  EXPECT_TRUE(listItems(read.canvasWorkspaces).empty());
+  EXPECT_EQ(read.activeCanvasWorkspaceId, "");
 }
 
 // One record that cannot be read keeps its whole list as it was; the rest of the document applies.

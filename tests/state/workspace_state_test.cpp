@@ -61,6 +61,13 @@ TEST(WorkspaceStateCopy, UnchangedFieldsStayTheSameObject) {
   EXPECT_EQ(state.activeBoardId, "board-mvp");
   EXPECT_EQ(fieldsNotShared(state, cleared), std::vector<std::string>{"activeBoardId"});
 
+  // A null list given is no change: a list field is never left without a list.
+  const WorkspaceState nulls = state.copyWith({.routeOrder = SharedList<R>{},
+                                               .workspaces = SharedList<TaskWorkspace>{},
+                                               .notes = SharedList<NoteEntry>{},
+                                               .resourceTopologyPositions = SharedList<ResourceTopologyPositionEntry>{}});
+  EXPECT_TRUE(fieldsNotShared(state, nulls).empty());
+
   // Replacing any one field replaces exactly that one.
   struct Case {
     std::string name;

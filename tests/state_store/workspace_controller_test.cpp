@@ -238,8 +238,7 @@ TEST_F(WorkspaceControllerTest, OldControllerNeverWritesIntoTheNewRoot) {
   await(leaving->load());
   leaving->setRoute(WorkspaceRoute::resources);
   leaving.reset();
-  await(current->persist());
-  for (auto& r : logRecords()) fprintf(stderr, "%s\n", r.dump().c_str());  // queued behind it on the root I/O queue
+  await(current->persist());  // queued behind it on the root I/O queue
   EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/ui_state.json")))["route"], "resources");
   EXPECT_EQ(readJsonFile(second + QStringLiteral("/settings/ui_state.json"))["route"], "overview");
 }

@@ -106,6 +106,37 @@ TEST_F(WorkspaceStoreTest, SettingsFilesAreLaidOverTheModuleData) {
   }
 }
 
+// A preferences file with a missing or mistyped flag still applies its good flags and the
+// whole UI-state file; the next write completes the file instead of resetting the user's choices.
+TEST_F(WorkspaceStoreTest, BadPreferenceFlagsCostOnlyThemselves) {
+  writeFileText(file(QStringLiteral("settings/preferences.json")),
+                QStringLiteral("{\"desktopNotify\": false, \"offlineCache\": \"no\", \"autoOpenLastBoard\": false, "
+                               "\"scheduleShowCompletedEvents\": false, \"scheduleShowTaskDueItems\": 1}"));
+  writeFileText(file(QStringLiteral("settings/ui_state.json")),
+                QStringLiteral("{\"route\": \"schedule\", \"routeOrder\": [\"schedule\", \"notes\"], "
+                               "\"hiddenPrimaryRoutes\": [\"boards\"], \"activeNoteId\": \"notes/a.note\", "
+                               "\"resourceManagementSection\": \"ports\"}"));
+  const std::optional<WorkspaceState> read = await(WorkspaceStore::read());
+  ASSERT_TRUE(read.has_value());
+  const PreferenceProfile& p = read->preferences;
+  EXPECT_EQ((std::vector<bool>{p.desktopNotify, p.offlineCache, p.autoOpenLastBoard, p.compactSidebar,
+                               p.scheduleShowCompletedEvents, p.scheduleShowTaskDueItems}),
+            (std::vector<bool>{false, true, false, false, false, true}));
+  EXPECT_EQ(read->route, WorkspaceRoute::schedule);
+  EXPECT_EQ(listItems(read->routeOrder).front(), WorkspaceRoute::schedule);
+  EXPECT_EQ(listItems(read->hiddenPrimaryRoutes), std::vector<WorkspaceRoute>{WorkspaceRoute::boards});
+  EXPECT_EQ(read->activeNoteId, QStringLiteral("notes/a.note"));
+  EXPECT_EQ(read->resourceManagementSection, QStringLiteral("ports"));
+
+  await(WorkspaceStore::write(*read));
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/preferences.json"))), read->preferences.toJson());
+  const Json ui = readJsonFile(file(QStringLiteral("settings/ui_state.json")));
+  EXPECT_EQ(ui["route"], "schedule");
+  EXPECT_EQ(ui["routeOrder"][0], "schedule");
+  EXPECT_EQ(ui["hiddenPrimaryRoutes"], (Json{"boards"}));
+  EXPECT_EQ(ui["resourceManagementSection"], "ports");
+}
+
 TEST_F(WorkspaceStoreTest, UiStateFileHoldsTheSelectionInItsKeyOrder) {
   WorkspaceState state = *await(WorkspaceStore::read());
   state.route = WorkspaceRoute::resources;

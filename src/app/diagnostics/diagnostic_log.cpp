@@ -244,7 +244,7 @@ void DiagnosticLog::finishMeasure(const QString& name, qint64 startedMicros, con
 }
 
 
-QCoro::Task<void> DiagnosticLog::configure(const QString& folder, bool verbose) {
+QCoro::Task<void> DiagnosticLog::configure(QString folder, bool verbose) {
   auto closing = close();
   co_await std::move(closing);
   {

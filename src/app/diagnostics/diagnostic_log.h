@@ -32,7 +32,7 @@ class DiagnosticLog {
   static constexpr int kErrorTextLimit = 500;
 
   // Sets up logging into folder (created when missing); on any failure logging stays off.
-  static QCoro::Task<void> configure(const QString& folder, bool verbose);
+  static QCoro::Task<void> configure(QString folder, bool verbose);
   // Waits for the queued lines, then releases the file; the folder is remembered.
   static QCoro::Task<void> close();
   // Resolves once every line queued before the call has reached the file.

@@ -68,6 +68,9 @@ QCoro::Task<void> WorkspaceController::loadSteps() {
   applyBoards(state_.workspaces);
   auto notes = reloadNotesFromStorage();
   co_await std::move(notes);
+  if (!self) {  // the notes scan waits on the disk; the controller may be gone by then
+    co_return;
+  }
   auto navigation = reloadNavigationFromStorage();
   co_await std::move(navigation);
   auto passwords = reloadPasswordsFromStorage(false);

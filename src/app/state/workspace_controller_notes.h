@@ -95,8 +95,8 @@ class WorkspaceControllerNotesActions {
                                          const QString& label);
   // Everything inside trashFolderId moved back to the live lists under newId.
   static NotesSnapshot withFolderRestored(NotesSnapshot snapshot, const QString& trashFolderId, const QString& newId);
-  // The note under a new id; a native note whose file name changed gets its attachment
-  // references rewritten, as the storage did in the file.
+  // The note under a new id; a file whose name changed takes the new name and title, and a
+  // native note also gets its attachment references rewritten, as the storage did in the file.
   static NoteEntry movedNote(const NoteEntry& note, const QString& newId, const QString& folderId,
                              const std::optional<QString>& trashedAt = std::nullopt);
 

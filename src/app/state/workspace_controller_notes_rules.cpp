@@ -205,9 +205,13 @@ NoteEntry WorkspaceControllerNotesActions::movedNote(const NoteEntry& note, cons
   }
   const QString oldName = notes_fs::ownName(note.id);
   const QString newName = notes_fs::ownName(newId);
-  if (note.kind == NoteEntryKind::nativeNote && oldName != newName) {
-    copy.fileName = newName;
-    copy.title = newName.left(newName.size() - copy.extension.size());
+  if (oldName == newName) {
+    return copy;
+  }
+  // A numbered name ("Plan 2.md") is the file's name now; later renames and moves start from it.
+  copy.fileName = newName;
+  copy.title = newName.left(newName.size() - copy.extension.size());
+  if (note.kind == NoteEntryKind::nativeNote) {
     if (const auto rewritten = notes_fs::rewriteNoteAssetReferences(note.content, oldName + QStringLiteral(".assets"),
                                                                     newName + QStringLiteral(".assets"))) {
       copy.content = *rewritten;

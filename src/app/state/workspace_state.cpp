@@ -18,6 +18,18 @@ Json routesToJson(const std::vector<WorkspaceRoute>& routes) {
   return array;
 }
 
+template <typename T>
+void replaceField(T& field, const std::optional<T>& change) {
+  if (change) field = *change;
+}
+
+// A null list is no list: the field keeps its own, as if nothing were given, so that no
+// persist ever reads a missing list as an empty one.
+template <typename T>
+void replaceField(SharedList<T>& field, const std::optional<SharedList<T>>& change) {
+  if (change && *change) field = *change;
+}
+
 Json textsToJson(const SharedList<QString>& texts) {
   Json array = Json::array();
   for (const QString& text : listItems(texts)) array.push_back(toJson(text));
@@ -42,8 +54,7 @@ WorkspaceState WorkspaceState::initial() { return WorkspaceSeed::build(); }
 
 WorkspaceState WorkspaceState::copyWith(const WorkspaceStateChanges& changes) const {
   WorkspaceState next = *this;
-#define VERDALIS_COPY_FIELD(name) \
-  if (changes.name) next.name = *changes.name;
+#define VERDALIS_COPY_FIELD(name) replaceField(next.name, changes.name);
   VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_COPY_FIELD)
 #undef VERDALIS_COPY_FIELD
   return next;

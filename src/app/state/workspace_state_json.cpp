@@ -181,6 +181,9 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
   if (std::optional<std::vector<ITToolCategory>> categories = readRecords<ITToolCategory>(json, "itToolCategories")) {
     state.itToolCategories =
         makeSharedList(mergeMissingDefaultItTools(*categories, WorkspaceSeed::buildDefaultITToolCategories()));
+  } else if (listItems(state.itToolCategories).empty()) {
+    // The catalogue has no file: with nothing stored and nothing to keep, the built-in one stands.
+    state.itToolCategories = makeSharedList(WorkspaceSeed::buildDefaultITToolCategories());
   }
   const NestedSelection tool = resolveNestedSelection(
       listItems(state.itToolCategories), &ITToolCategory::tools,
@@ -192,7 +195,7 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
   // Navigator: an unknown stored space is kept; the reload resolves it.
   state.navCategories = recordsOr(json, "navCategories", fallback.navCategories);
   state.navSpaces = recordsOr(json, "navSpaces", fallback.navSpaces);
-  if (state.navSpaces->empty()) {
+  if (listItems(state.navSpaces).empty()) {
     QStringList categoryIds;
     for (const NavCategory& category : listItems(state.navCategories)) categoryIds.append(category.id);
     state.navSpaces = makeSharedList(std::vector<NavSpace>{NavSpace::defaultSpace(categoryIds)});
@@ -249,7 +252,11 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
 
   // Profiles: each preference flag stands on its own.
   state.storage = StorageProfile::fromJson(fieldOrNull(json, "storage"), fallback.storage);
-  state.preferences = PreferenceProfile::fromJson(fieldOrNull(json, "preferences"), fallback.preferences);
+  // Without a preferences object there is nothing to read: the schedule flags must not turn
+  // back on just because the key is absent.
+  if (const Json* preferences = jsonField(json, "preferences"); preferences && preferences->is_object()) {
+    state.preferences = PreferenceProfile::fromJson(*preferences, fallback.preferences);
+  }
 
   state.folders = recordsOr(json, "folders", fallback.folders);
   state.notes = recordsOr(json, "notes", fallback.notes);

@@ -51,13 +51,17 @@ std::optional<QDateTime> parseTaskDueDate(const QString& text) {
   if (!start.isValid()) return std::nullopt;
   const QDate date = start.addMonths(month - 1).addDays(day - 1);
   if (!date.isValid()) return std::nullopt;
-  return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+  // Where a clock change skips midnight, the day starts at its first valid moment; a plain
+  // midnight QDateTime would be invalid there.
+  const QDateTime midnight = date.startOfDay(Qt::LocalTime);
+  if (!midnight.isValid()) return std::nullopt;
+  return midnight;
 }
 
 bool isTaskDueWithinThreeDays(const QString& due, const QDate& today) {
   const std::optional<QDateTime> dueDate = parseTaskDueDate(due);
   if (!dueDate) return false;
-  const QDateTime todayMidnight(today, QTime(0, 0), Qt::LocalTime);
+  const QDateTime todayMidnight = today.startOfDay(Qt::LocalTime);
   const qint64 days = todayMidnight.msecsTo(*dueDate) / 86'400'000;
   return days <= 3;
 }

@@ -20,8 +20,9 @@ inline const QString kTaskStatusDone = QStringLiteral("done");
 bool isTaskCompleted(const TaskItem& task);
 // The trimmed due text names a calendar date.
 bool taskHasDueDate(const TaskItem& task);
-// Local midnight of a "yyyy-MM-dd" text (month and day roll over as calendar arithmetic
-// gives, so 2024-02-30 is 1 March); none for any other text.
+// Local midnight of a "yyyy-MM-dd" text, or the day's first moment where a clock change
+// skips midnight (month and day roll over as calendar arithmetic gives, so 2024-02-30 is
+// 1 March); none for any other text.
 std::optional<QDateTime> parseTaskDueDate(const QString& text);
 // Overdue dates count as within three days.
 bool isTaskDueWithinThreeDays(const QString& due, const QDate& today = QDate::currentDate());

@@ -178,11 +178,12 @@ QCoro::Task<QString> NotesModuleStorage::createNativeNote(const QString& rootPat
   co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(const QString& rootPath, const QString& noteId) {
+QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(QString rootPath, QString noteId) {
   const QString file = pathForId(rootPath, noteId);
   auto wait = NotesWriteQueue::waitForBundleWrites(file);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
+    const TreeMoveLock lock(treeLock());
     if (!isFile(file)) {
       return std::nullopt;
     }
@@ -191,8 +192,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(const QString
   co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(const QString& rootPath,
-                                                                     const QString& folderId) {
+QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(QString rootPath, QString folderId) {
   if (folderId == kNotesRootId) {
     co_return std::nullopt;
   }
@@ -200,6 +200,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(const QStri
   auto wait = NotesWriteQueue::waitForWritesUnder(directory);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
+    const TreeMoveLock lock(treeLock());
     if (!isDirectory(directory) || QDir::cleanPath(directory) == QDir::cleanPath(trashDirectory(rootPath))) {
       return std::nullopt;
     }
@@ -208,21 +209,25 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(const QStri
   co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(const QString& rootPath,
-                                                                         const QString& trashNoteId) {
+QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(QString rootPath, QString trashNoteId) {
   const QString file = pathForId(rootPath, trashNoteId);
   auto wait = NotesWriteQueue::waitForBundleWrites(file);
   co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] { return restoreFileBundleFromTrash(rootPath, file); });
+  auto task = runOn(fileIoPool(), [=] {
+    const TreeMoveLock lock(treeLock());
+    return restoreFileBundleFromTrash(rootPath, file);
+  });
   co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(const QString& rootPath,
-                                                                           const QString& trashFolderId) {
+QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(QString rootPath, QString trashFolderId) {
   const QString directory = pathForId(rootPath, trashFolderId);
   auto wait = NotesWriteQueue::waitForWritesUnder(directory);
   co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] { return restoreDirectoryFromTrash(rootPath, directory); });
+  auto task = runOn(fileIoPool(), [=] {
+    const TreeMoveLock lock(treeLock());
+    return restoreDirectoryFromTrash(rootPath, directory);
+  });
   co_return co_await std::move(task);
 }
 
@@ -235,6 +240,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(const QString& 
   auto wait = NotesWriteQueue::waitForBundleWrites(file);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=] {
+    const TreeMoveLock lock(treeLock());
     if (!isFile(file)) {
       return;
     }
@@ -255,6 +261,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(const QString
   auto wait = NotesWriteQueue::waitForWritesUnder(directory);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=] {
+    const TreeMoveLock lock(treeLock());
     if (isDirectory(directory)) {
       removeTree(directory);
     }
@@ -267,6 +274,7 @@ QCoro::Task<void> NotesModuleStorage::emptyTrash(const QString& rootPath) {
   auto wait = NotesWriteQueue::waitForWritesUnder(trash);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=] {
+    const TreeMoveLock lock(treeLock());
     if (isDirectory(trash)) {
       removeTree(trash);
     }
@@ -274,8 +282,7 @@ QCoro::Task<void> NotesModuleStorage::emptyTrash(const QString& rootPath) {
   co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::renameFolder(const QString& rootPath, const QString& folderId,
-                                                      const QString& newName) {
+QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString folderId, QString newName) {
   if (folderId == kNotesRootId) {
     co_return folderId;
   }
@@ -284,6 +291,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(const QString& rootPath, c
   auto wait = NotesWriteQueue::waitForWritesUnder(directory);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> QString {
+    const TreeMoveLock lock(treeLock());
     if (!isDirectory(directory)) {
       return folderId;
     }
@@ -299,13 +307,13 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(const QString& rootPath, c
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::moveNote(const QString& rootPath, const NoteEntry& entry,
-                                                  const QString& targetFolderId) {
+QCoro::Task<QString> NotesModuleStorage::moveNote(QString rootPath, NoteEntry entry, QString targetFolderId) {
   const QString file = pathForId(rootPath, entry.id);
   const QString directory = folderDirectory(rootPath, targetFolderId);
   auto wait = NotesWriteQueue::waitForBundleWrites(file);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> QString {
+    const TreeMoveLock lock(treeLock());
     if (!isFile(file)) {
       return entry.id;
     }
@@ -321,8 +329,7 @@ QCoro::Task<QString> NotesModuleStorage::moveNote(const QString& rootPath, const
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::moveFolder(const QString& rootPath, const QString& folderId,
-                                                    const QString& targetFolderId) {
+QCoro::Task<QString> NotesModuleStorage::moveFolder(QString rootPath, QString folderId, QString targetFolderId) {
   if (folderId == kNotesRootId) {
     co_return folderId;
   }
@@ -334,6 +341,7 @@ QCoro::Task<QString> NotesModuleStorage::moveFolder(const QString& rootPath, con
   auto wait = NotesWriteQueue::waitForWritesUnder(source);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> QString {
+    const TreeMoveLock lock(treeLock());
     if (!isDirectory(source)) {
       return folderId;
     }

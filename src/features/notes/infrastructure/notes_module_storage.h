@@ -34,28 +34,28 @@ class NotesModuleStorage {
   static void writeNoteStar(const QString& rootPath, const NoteEntry& entry);
 
   // --- note files --------------------------------------------------------------------------
-  static QCoro::Task<QString> renameNote(const QString& rootPath, const NoteEntry& entry, const QString& newTitle);
+  // The operations that wait for queued writes before their file work take their arguments by
+  // value: a caller's temporaries are gone by the time the wait ends.
+  static QCoro::Task<QString> renameNote(QString rootPath, NoteEntry entry, QString newTitle);
   static QCoro::Task<QString> importFileIntoNote(const QString& rootPath, const NoteEntry& entry,
                                                  const QString& sourcePath);
   static QCoro::Task<QString> importClipboardImageIntoNote(const QString& rootPath, const NoteEntry& entry,
                                                            const QByteArray& pngBytes);
   static QCoro::Task<QString> createNativeNote(const QString& rootPath, const QString& title,
                                                const QString& folderId);
-  static QCoro::Task<QString> moveNote(const QString& rootPath, const NoteEntry& entry, const QString& targetFolderId);
+  static QCoro::Task<QString> moveNote(QString rootPath, NoteEntry entry, QString targetFolderId);
 
   // --- folders -----------------------------------------------------------------------------
   static QCoro::Task<QString> createFolder(const QString& rootPath, const QString& name,
                                            const std::optional<QString>& parentId = std::nullopt);
-  static QCoro::Task<QString> renameFolder(const QString& rootPath, const QString& folderId, const QString& newName);
-  static QCoro::Task<QString> moveFolder(const QString& rootPath, const QString& folderId,
-                                         const QString& targetFolderId);
+  static QCoro::Task<QString> renameFolder(QString rootPath, QString folderId, QString newName);
+  static QCoro::Task<QString> moveFolder(QString rootPath, QString folderId, QString targetFolderId);
 
   // --- trash -------------------------------------------------------------------------------
-  static QCoro::Task<std::optional<QString>> deleteNote(const QString& rootPath, const QString& noteId);
-  static QCoro::Task<std::optional<QString>> deleteFolder(const QString& rootPath, const QString& folderId);
-  static QCoro::Task<std::optional<QString>> restoreTrashNote(const QString& rootPath, const QString& trashNoteId);
-  static QCoro::Task<std::optional<QString>> restoreTrashFolder(const QString& rootPath,
-                                                                const QString& trashFolderId);
+  static QCoro::Task<std::optional<QString>> deleteNote(QString rootPath, QString noteId);
+  static QCoro::Task<std::optional<QString>> deleteFolder(QString rootPath, QString folderId);
+  static QCoro::Task<std::optional<QString>> restoreTrashNote(QString rootPath, QString trashNoteId);
+  static QCoro::Task<std::optional<QString>> restoreTrashFolder(QString rootPath, QString trashFolderId);
   static QCoro::Task<void> permanentlyDeleteTrashNote(const QString& rootPath, const QString& trashNoteId);
   static QCoro::Task<void> permanentlyDeleteTrashFolder(const QString& rootPath, const QString& trashFolderId);
   static QCoro::Task<void> emptyTrash(const QString& rootPath);

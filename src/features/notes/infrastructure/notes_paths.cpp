@@ -475,6 +475,21 @@ int injectedReadFault(const QString& path) {
   return injector ? injector(path) : 0;
 }
 
+namespace {
+BeforeReplaceHook& beforeReplaceHook() {
+  static BeforeReplaceHook hook;
+  return hook;
+}
+}  // namespace
+
+void setBeforeReplaceHook(BeforeReplaceHook hook) { beforeReplaceHook() = std::move(hook); }
+
+void runBeforeReplaceHook(const QString& path) {
+  if (const BeforeReplaceHook& hook = beforeReplaceHook()) {
+    hook(path);
+  }
+}
+
 std::optional<NoteAssetReferences> extractReferencedNoteAssets(const QString& text, const QString& directoryName) {
   const std::optional<Json> document = blockDocument(text);
   if (!document) {

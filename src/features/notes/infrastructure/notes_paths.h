@@ -87,4 +87,10 @@ using ReadFaultInjector = std::function<int(const QString& path)>;
 void setReadFaultInjector(ReadFaultInjector injector);
 int injectedReadFault(const QString& path);
 
+// Test seam: runs on the writer's thread with a note's path right before a queued content
+// write replaces the file, so a test can hold a write at its most delicate point.
+using BeforeReplaceHook = std::function<void(const QString& path)>;
+void setBeforeReplaceHook(BeforeReplaceHook hook);
+void runBeforeReplaceHook(const QString& path);
+
 }  // namespace notes_fs

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <shared_mutex>
 
 #include "features/notes/domain/notes_records.h"
 
@@ -22,5 +23,12 @@ QString folderDirectory(const QString& rootPath, const QString& folderId);
 // attachment references rewritten to the new folder name.
 void moveFileBundle(const QString& from, const QString& to);
 void cleanupNoteAssetsForContent(const QString& file, const QString& text);
+
+// Moves and deletions in the tree hold it exclusively, queued writes and attachment imports
+// shared: a write then lands before a move (and travels with its file) or finds its file gone,
+// and never brings back the old path.
+std::shared_mutex& treeLock();
+using TreeMoveLock = std::unique_lock<std::shared_mutex>;
+using TreeWriteLock = std::shared_lock<std::shared_mutex>;
 
 }  // namespace notes_storage_internal

@@ -246,6 +246,11 @@ void moveFileBundle(const QString& from, const QString& to) {
   }
 }
 
+std::shared_mutex& treeLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
 void cleanupNoteAssetsForContent(const QString& file, const QString& text) {
   const QString directory = noteAssetsDirectory(file);
   if (!isDirectory(directory)) {
@@ -293,13 +298,16 @@ void requireNoteFile(const QString& file) {
 
 QCoro::Task<void> writeSidecarAfterContent(QString file, QDateTime createdAt, bool starred,
                                            QFuture<bool> contentChanged) {
-  if (!contentChanged.isFinished()) {
-    co_await contentChanged;
+  // Awaited as a plain future: a content job that never ran leaves a future without a result.
+  QFuture<void> ended(contentChanged);
+  if (!ended.isFinished()) {
+    co_await ended;
   }
   if (contentChanged.resultCount() == 0 || !contentChanged.result()) {
     co_return;  // nothing was written, so nothing was updated
   }
   auto task = runOn(fileIoPool(), [file, createdAt, starred] {
+    const TreeWriteLock lock(treeLock());
     requireNoteFile(file);
     writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
   });
@@ -342,10 +350,12 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
     return runOn(fileIoPool(), [file, text, native, changed] {
       bool wrote = false;
       try {
+        const TreeWriteLock lock(treeLock());
         requireNoteFile(file);
         const QByteArray bytes = text.toUtf8();
         // Showing a note must not rewrite it: only a different text is written.
         if (readBytes(file) != bytes) {
+          runBeforeReplaceHook(file);
           StorageFs::writeBytesFile(file, bytes);
           wrote = true;
           if (native) {
@@ -382,18 +392,19 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
   const bool starred = entry.starred;
   NotesWriteQueue::enqueue(sidecarPath(*file), [file = *file, createdAt, starred] {
     return runOn(fileIoPool(), [file, createdAt, starred] {
+      const TreeWriteLock lock(treeLock());
       requireNoteFile(file);
       writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
     });
   });
 }
 
-QCoro::Task<QString> NotesModuleStorage::renameNote(const QString& rootPath, const NoteEntry& entry,
-                                                    const QString& newTitle) {
+QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry entry, QString newTitle) {
   const QString file = pathForId(rootPath, entry.id);
   auto wait = NotesWriteQueue::waitForBundleWrites(file);
   co_await std::move(wait);
   auto task = runOn(fileIoPool(), [=]() -> QString {
+    const TreeMoveLock lock(treeLock());
     if (!isFile(file)) {
       return entry.id;
     }
@@ -416,6 +427,9 @@ QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(const QString& rootP
     if (!isFile(sourcePath)) {
       return sourcePath;
     }
+    // An attachment folder beside a note that has moved away would be an orphan.
+    const TreeWriteLock lock(treeLock());
+    requireNoteFile(file);
     const QString assets = noteAssetsDirectory(file);
     makeDirectories(assets);
     const QString name = nextAvailableName(assets, ownName(sourcePath), false);
@@ -432,6 +446,8 @@ QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(const QStr
                                                                       const QByteArray& pngBytes) {
   const QString file = pathForId(rootPath, entry.id);
   auto task = runOn(fileIoPool(), [=]() -> QString {
+    const TreeWriteLock lock(treeLock());
+    requireNoteFile(file);
     const QString assets = noteAssetsDirectory(file);
     makeDirectories(assets);
     const QString name = nextAvailableName(assets, pastedImageName(), false);

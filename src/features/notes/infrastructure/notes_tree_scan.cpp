@@ -159,11 +159,25 @@ FileRead readFile(const QString& rootPath, const FileTask& task) {
 
 // --- seed ------------------------------------------------------------------------------------
 
+// A folder that cannot be listed may well hold the user's notes: it is never seeded.
 bool needsSeed(const QString& notesDirectory) {
-  const QStringList names =
-      QDir(notesDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  return std::none_of(names.begin(), names.end(),
-                      [](const QString& name) { return !name.isEmpty() && !isHiddenHelperFile(name); });
+  if (injectedReadFault(notesDirectory) != 0) {
+    return false;
+  }
+  DIR* handle = ::opendir(QFile::encodeName(notesDirectory).constData());
+  if (handle == nullptr) {
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = ::readdir(handle)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !isHiddenHelperFile(name)) {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(handle);
+  return empty;
 }
 
 QString createSeedNativeNote(const QString& rootPath, const QString& title, const QString& documentText,
