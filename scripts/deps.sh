@@ -17,7 +17,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # running headless: X server, session bus, keyring, screenshots
-  xvfb xauth x11-utils libxcb1-dev dbus dbus-x11 gnome-keyring libsecret-tools imagemagick
+  xvfb xauth x11-utils libxcb1-dev dbus dbus-x11 gnome-keyring libsecret-tools imagemagick xdotool
   # fonts: CJK text and the icon font
   fonts-noto-cjk fonts-noto-core fonts-material-design-icons-iconfont
 )

@@ -10,8 +10,10 @@
 #include <cstdio>
 
 #include "app/desktop_shell.h"
+#include "app/platform/host_channels.h"
 #include "app/state/workspace_controller.h"
 #include "data_root_generator.h"
+#include "host/main_host_window.h"
 #include "main.h"
 
 namespace {
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
   writeSeed = QCoreApplication::arguments().contains(QStringLiteral("--write-seed"));
   FirstFrameWatch watch;
   app.installEventFilter(&watch);
-  QMainWindow window;
+  // The host's own window and channels: a saved root is reopened through its bookmark.
+  MainHostWindow window;
+  window.registerChannels(HostChannels::shared());
   window.resize(1280, 820);
   verdalisAppMain(&window);
   window.show();

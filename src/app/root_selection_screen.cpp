@@ -167,10 +167,9 @@ void RootSelectionScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int cardWidth = std::clamp(width() - 48, 280, cardMaxWidth);
   card_->setFixedWidth(cardWidth);
-  // The wrapped message inside its box does not report its height to the card's layout by
-  // itself; give it the height its lines need at the box's inner width.
-  const int messageWidth = cardWidth - 2 * 24 - 2 * 12 - 2;
-  messageLabel_->setMinimumHeight(messageLabel_->heightForWidth(messageWidth));
+  // The page's layout would size the centred card for the page's width, where the wrapped
+  // texts need fewer lines, and squeeze the message box; size it for its own width instead.
+  card_->setFixedHeight(card_->layout()->totalHeightForWidth(cardWidth));
 }
 
 bool RootSelectionScreen::eventFilter(QObject* watched, QEvent* event) {

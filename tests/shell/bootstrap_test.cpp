@@ -282,3 +282,29 @@ TEST(ClipboardErrorGuard, SwallowsOnlyTheHostsClipboardErrors) {
 }
 
 }  // namespace
+
+TEST(RootSelectionLayout, TheMessageBoxHoldsAllOfItsLines) {
+  const QString messages[] = {
+      QStringLiteral("首次打开需要先设置数据根目录。"),
+      QStringLiteral("数据根目录读取失败，请确认目录结构有效：macOS 当前没有这个目录的访问权限。请改用“选择文件夹”"
+                     "重新授权；如果这是旧版本已保存的目录，请重新选择一次以保存持久授权。"),
+  };
+  for (const QSize size : {QSize(1280, 820), QSize(420, 700)}) {
+    for (const QString& message : messages) {
+      RootSelectionScreen screen(QString(), {}, message);
+      screen.resize(size);
+      screen.show();
+      QApplication::processEvents();
+      QLabel* label = screen.messageLabel();
+      auto* box = label->parentWidget();
+      const QRect inBox = label->geometry();
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << message.toStdString();
+      EXPECT_GE(inBox.top(), 8) << message.toStdString();
+      EXPECT_LE(inBox.bottom(), box->height() - 8) << message.toStdString();
+      // The box sits in the card without overlapping the path field's label below it.
+      const QRect boxInScreen(box->mapTo(&screen, QPoint(0, 0)), box->size());
+      const QRect fieldInScreen(screen.pathField()->mapTo(&screen, QPoint(0, 0)), screen.pathField()->size());
+      EXPECT_LT(boxInScreen.bottom(), fieldInScreen.top()) << message.toStdString();
+    }
+  }
+}

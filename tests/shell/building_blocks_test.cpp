@@ -187,6 +187,34 @@ TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
   EXPECT_GE(clock.elapsed(), secondShownAt + 950) << "the second toast kept its full duration";
 }
 
+TEST_F(ToastTest, TheBoxFitsItsTextUpToItsWidestAndWrapsLongerOnes) {
+  struct Case {
+    int windowWidth;
+    QString message;
+    int minWidth, maxWidth;
+  };
+  const QString longText = QStringLiteral("这是一条很长的提示，用来确认提示框在到达最大宽度之后会换行显示全部内容，而不会被截断。");
+  const Case cases[] = {
+      {900, QStringLiteral("已保存"), 40, 160},
+      {900, longText, 380, 420},
+      {300, longText, 220, 260},
+  };
+  for (const Case& c : cases) {
+    window.resize(c.windowWidth, 600);
+    QApplication::processEvents();
+    toaster.show(c.message);
+    QWidget* toast = visibleToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_GE(toast->width(), c.minWidth) << c.message.toStdString();
+    EXPECT_LE(toast->width(), c.maxWidth) << c.message.toStdString();
+    auto* label = toast->findChild<QLabel*>("planMessageText");
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.message.left(3)));
+    toaster.hide();
+  }
+}
+
 TEST_F(ToastTest, BlankMessageShowsNothingAndKeepsAVisibleToast) {
   toaster.show(QStringLiteral("   "));
   EXPECT_EQ(visibleToast(), nullptr);
@@ -226,16 +254,36 @@ TEST(ManagedDialog, AnswersTheValueOnlyAfterTheDialogIsGone) {
 }
 
 TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
-  QMainWindow window;
-  window.show();
-  QPointer<QDialog> shown;
-  auto task = showDialogWithManagedTextControllers<QString>(&window, [&](QWidget* parent, auto) {
-    shown = new QDialog(parent);
-    return shown.data();
-  });
-  QTimer::singleShot(20, [&] { QTest::keyClick(shown.data(), Qt::Key_Escape); });
-  EXPECT_EQ(await(std::move(task)), std::nullopt);
-  EXPECT_TRUE(shown.isNull());
+  enum class Close { escape, clickOutside };
+  for (const Close close : {Close::escape, Close::clickOutside}) {
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    window.resize(900, 700);
+    window.show();
+    QPointer<QDialog> shown;
+    auto task = showDialogWithManagedTextControllers<QString>(&window, [&](QWidget* parent, auto) {
+      shown = new QDialog(parent);
+      shown->resize(200, 100);
+      return shown.data();
+    });
+    QTimer::singleShot(20, [&] {
+      ASSERT_TRUE(shown && shown->isVisible());
+      if (close == Close::escape) {
+        QTest::keyClick(shown.data(), Qt::Key_Escape);
+      } else {
+        // A press on the window outside the dialog reaches whatever covers the window there.
+        const QPoint outside(5, 5);
+        QWidget* under = window.childAt(outside);
+        ASSERT_NE(under, nullptr);
+        EXPECT_NE(under, central) << "the window's own content never gets the press";
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, outside));
+      }
+    });
+    EXPECT_EQ(await(std::move(task)), std::nullopt) << int(close);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(window.findChild<QWidget*>("managedDialogBarrier"), nullptr) << "nothing stays over the window";
+  }
 }
 
 TEST(MenuPosition, IsAOnePixelBoxAtThePointerRelativeToTheWindow) {

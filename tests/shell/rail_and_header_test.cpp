@@ -1,9 +1,13 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/route_meta.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_header.h"
 #include "shell/shell_test_support.h"
 
@@ -82,6 +86,47 @@ TEST(NavigationRail, ShowsTheVisibleRoutesInOrderWithSettingsPinnedAtTheFoot) {
   EXPECT_FALSE(dot->isVisible());
 }
 
+TEST(NavigationRail, AShortWindowScrollsTheListWithoutNarrowingItsButtons) {
+  const std::vector<WorkspaceRoute> all{WorkspaceRoute::overview, WorkspaceRoute::boards,   WorkspaceRoute::notes,
+                                        WorkspaceRoute::stickies, WorkspaceRoute::schedule, WorkspaceRoute::navigator,
+                                        WorkspaceRoute::itTools,  WorkspaceRoute::passwords, WorkspaceRoute::canvases,
+                                        WorkspaceRoute::resources};
+  for (const int height : {900, 420}) {
+    NavigationRailPane rail;
+    rail.resize(NavigationRailPane::railWidth, height);
+    rail.show();
+    rail.showRoutes(WorkspaceRoute::notes, all, false);
+    QTest::qWait(50);
+    const int settingsWidth = rail.buttonFor(WorkspaceRoute::settings)->width();
+    const int settingsCentre = rail.buttonFor(WorkspaceRoute::settings)->mapTo(&rail, QPoint(settingsWidth / 2, 0)).x();
+    for (WorkspaceRoute route : all) {
+      const RailButton* button = rail.buttonFor(route);
+      EXPECT_EQ(button->width(), settingsWidth) << height << " " << toStorageName(route).toStdString();
+      EXPECT_EQ(button->mapTo(&rail, QPoint(button->width() / 2, 0)).x(), settingsCentre) << height;
+    }
+    for (const QScrollBar* bar : rail.findChildren<QScrollBar*>()) {
+      EXPECT_FALSE(bar->isVisible()) << "no scroll bar takes the rail's narrow width";
+    }
+    const RailButton* settings = rail.buttonFor(WorkspaceRoute::settings);
+    EXPECT_LE(settings->mapTo(&rail, QPoint(0, settings->height())).y(), height - 12) << height;
+
+    // The wheel brings the last route's button into view when the list is taller than the rail.
+    RailButton* last = rail.buttonFor(WorkspaceRoute::resources);
+    auto* scroll = rail.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const bool overflows = scroll->widget()->height() > scroll->viewport()->height();
+    EXPECT_EQ(overflows, height == 420);
+    for (int turn = 0; overflows && turn < 10; ++turn) {
+      const QPointF at(20, 20);
+      QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
+    const int lastBottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
+    EXPECT_LE(lastBottom, scroll->viewport()->height()) << height;
+  }
+}
+
 TEST(WorkspaceHeader, ShowsTheRoutesTextsAndPlacesQuickCreateByWidth) {
   WorkspaceHeader header;
   header.setQuickCreateHandler([] {});
@@ -112,6 +157,29 @@ TEST(WorkspaceHeader, ShowsTheRoutesTextsAndPlacesQuickCreateByWidth) {
     QApplication::processEvents();
     EXPECT_EQ(header.quickCreateBesideTexts(), c.beside) << c.width;
   }
+}
+
+TEST(WorkspaceHeader, OnlyTheOverviewHeaderIsATitleBarDoubleClickArea) {
+  auto& regions = MacOSTitlebarDoubleClickController::instance();
+  regions.resetForTests();
+  WorkspaceHeader header;
+  header.setQuickCreateHandler([] {});
+  header.resize(1000, 120);
+  header.show();
+  const QString name = QStringLiteral("workspace-header-region");
+  struct Step {
+    WorkspaceRoute route;
+    bool blank;
+  };
+  for (const Step step : {Step{WorkspaceRoute::overview, true}, Step{WorkspaceRoute::settings, false},
+                          Step{WorkspaceRoute::overview, true}}) {
+    header.showRoute(step.route);
+    QTest::qWait(20);
+    EXPECT_EQ(regions.blankRects().contains(name), step.blank) << toStorageName(step.route).toStdString();
+    EXPECT_TRUE(header.titleLabel()->isVisible());
+    EXPECT_TRUE(header.isAncestorOf(header.titleLabel()));
+  }
+  regions.resetForTests();
 }
 
 }  // namespace

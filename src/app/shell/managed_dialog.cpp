@@ -1,18 +1,63 @@
 #include "app/shell/managed_dialog.h"
 
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+
+namespace {
+
+// Covers the window behind a dialog: a press anywhere on it closes the dialog without a
+// result. The dialog itself is then left non-modal, since a modal one would keep the press
+// from ever reaching the window.
+class DialogBarrier : public QWidget {
+ public:
+  DialogBarrier(QWidget* window, QDialog* dialog) : QWidget(window), dialog_(dialog) {
+    setObjectName(QStringLiteral("managedDialogBarrier"));
+    setAccessibleName(QStringLiteral("关闭"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    raise();
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+    }
+    return false;
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (dialog_ && dialog_->isVisible()) {
+      dialog_->reject();
+    }
+  }
+
+ private:
+  QPointer<QDialog> dialog_;
+};
+
+}  // namespace
 
 QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
   if (!dialog) {
     co_return false;
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+  QPointer<QWidget> barrier;
+  if (QWidget* parent = dialog->parentWidget()) {
+    barrier = new DialogBarrier(parent->window(), dialog);
+    dialog->setWindowModality(Qt::NonModal);
+  } else {
+    dialog->setWindowModality(Qt::ApplicationModal);
+  }
   dialog->open();
   auto finished = qCoro(dialog.data(), &QDialog::finished);
   const int code = co_await std::move(finished);
+  delete barrier.data();
   if (dialog) {
     dialog->hide();
     // Resumed from inside the dialog's own signal: let that call return before deleting it.

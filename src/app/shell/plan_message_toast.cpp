@@ -44,6 +44,17 @@ class ToastBubble : public QWidget {
 
   QString text() const { return label_->text(); }
 
+  // The box as wide as its text needs, never wider than maxWidth, and as high as the text
+  // wrapped at that width.
+  void fitTo(int maxWidth) {
+    const QMargins margins = layout()->contentsMargins();
+    const int textRoom = std::max(1, maxWidth - margins.left() - margins.right());
+    const QRect textBox = label_->fontMetrics().boundingRect(QRect(0, 0, textRoom, 100000),
+                                                             Qt::TextWordWrap | Qt::AlignCenter, label_->text());
+    const int width = std::min(maxWidth, textBox.width() + margins.left() + margins.right() + 2);
+    setFixedSize(width, heightForWidth(width));
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -88,9 +99,7 @@ void PlanMessageToast::show(const QString& message, int durationMs) {
   auto* bubble = new ToastBubble(text, window);
   const QRect area = window->isVisible() ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size())
                                          : window->geometry();
-  const int width = std::max(80, std::min(maxToastWidth, area.width() - 2 * sideMargin));
-  bubble->setFixedWidth(width);
-  bubble->adjustSize();
+  bubble->fitTo(std::max(80, std::min(maxToastWidth, area.width() - 2 * sideMargin)));
   bubble->move(area.center() - QPoint(bubble->width() / 2, bubble->height() / 2));
   bubble->show();
   bubble->raise();

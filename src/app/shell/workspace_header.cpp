@@ -61,8 +61,8 @@ WorkspaceHeader::WorkspaceHeader(QWidget* parent) : QWidget(parent) {
   quickCreateRegion_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   row_->addWidget(quickCreateRegion_, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
-  region_ = new MacOSTitlebarDoubleClickRegion(QStringLiteral("workspace-header-region"), content);
-  outer->addWidget(region_);
+  content_ = content;
+  outer->addWidget(content_);
   showRoute(WorkspaceRoute::overview);
 }
 
@@ -83,9 +83,26 @@ void WorkspaceHeader::showRoute(WorkspaceRoute route) {
   title_->setText(title);
   description_->setText(description);
   description_->setVisible(!description.isEmpty());
-  // Only the overview header is a blank title-bar area.
-  region_->setObjectName(overview ? QStringLiteral("workspace-header-region") : QStringLiteral("workspaceHeaderContent"));
+  placeInTitleBarRegion(overview);
   arrange();
+}
+
+void WorkspaceHeader::placeInTitleBarRegion(bool inRegion) {
+  // Only the overview header is a blank title-bar area, where a double click zooms the window;
+  // elsewhere the texts stand in the header itself and no area is reported.
+  auto* outer = static_cast<QVBoxLayout*>(layout());
+  if (inRegion && !region_) {
+    outer->removeWidget(content_);
+    region_ = new MacOSTitlebarDoubleClickRegion(QStringLiteral("workspace-header-region"), content_, this);
+    outer->addWidget(region_);
+    region_->show();
+  } else if (!inRegion && region_) {
+    outer->removeWidget(region_);
+    outer->addWidget(content_);
+    content_->show();
+    delete region_;
+    region_ = nullptr;
+  }
 }
 
 bool WorkspaceHeader::quickCreateBesideTexts() const { return row_->direction() == QBoxLayout::LeftToRight; }

@@ -35,8 +35,10 @@ class WorkspaceHeader : public QWidget {
 
  private:
   void arrange();
+  void placeInTitleBarRegion(bool inRegion);
 
   WorkspaceRoute route_ = WorkspaceRoute::overview;
+  QWidget* content_ = nullptr;
   QWidget* region_ = nullptr;
   QBoxLayout* row_ = nullptr;
   QLabel* section_ = nullptr;
