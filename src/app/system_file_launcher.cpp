@@ -11,7 +11,7 @@
 
 namespace {
 
-QCoro::Task<void> sendTarget(const QString& method, const QString& path) {
+QCoro::Task<void> sendTarget(QString method, QString path) {
   const QString target = path.trimmed();
   if (target.isEmpty()) {
     co_return;

@@ -290,7 +290,7 @@ QString StorageFs::keepAside(const QString& file) {
   return target;
 }
 
-QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(const QString& file) {
+QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(QString file) {
   auto task = runOn(fileIoPool(), [file] { return readJsonIfExists(file); });
   co_return co_await std::move(task);
 }
@@ -309,7 +309,7 @@ bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const E
   return true;
 }
 
-QCoro::Task<bool> StorageFs::writeJsonIfChangedAsync(const QString& file, const Json& map,
+QCoro::Task<bool> StorageFs::writeJsonIfChangedAsync(QString file, Json map,
                                                      Encoder encoder) {
   auto task = runOn(fileIoPool(), [file, map, encoder] { return writeJsonIfChanged(file, map, encoder); });
   co_return co_await std::move(task);
@@ -323,7 +323,7 @@ void StorageFs::writeBytesFile(const QString& file, const QByteArray& bytes) {
   replaceFile(file, bytes, false);
 }
 
-QCoro::Task<void> StorageFs::writeTextFileAsync(const QString& file, const QString& text) {
+QCoro::Task<void> StorageFs::writeTextFileAsync(QString file, QString text) {
   auto task = runOn(fileIoPool(), [file, text] { writeTextFile(file, text); });
   co_await std::move(task);
 }
@@ -333,7 +333,7 @@ void StorageFs::atomicWriteText(const QString& file, const QString& text) {
   runQueuedWrite(ticket, file, text.toUtf8());
 }
 
-QCoro::Task<void> StorageFs::atomicWriteTextAsync(const QString& file, const QString& text) {
+QCoro::Task<void> StorageFs::atomicWriteTextAsync(QString file, QString text) {
   // Taken now, on the caller's thread, so queued writes keep the order they were asked in.
   const auto ticket = writeQueues().enqueue(writeQueueKey(file));
   const QByteArray bytes = text.toUtf8();

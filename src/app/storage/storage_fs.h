@@ -35,7 +35,7 @@ class StorageFs {
 
   // Missing, blank, damaged or non-object files all read as an empty object.
   static Json readJsonIfExists(const QString& file);
-  static QCoro::Task<Json> readJsonIfExistsAsync(const QString& file);
+  static QCoro::Task<Json> readJsonIfExistsAsync(QString file);
 
   // As readJsonIfExists, but a file that exists with content that is no JSON value of the
   // expected shape is first copied aside (keepAside) so a later write over it cannot lose the
@@ -51,19 +51,19 @@ class StorageFs {
 
   // Writes only when the encoded text differs from the file's text; returns whether it wrote.
   static bool writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder = {});
-  static QCoro::Task<bool> writeJsonIfChangedAsync(const QString& file, const Json& map,
+  static QCoro::Task<bool> writeJsonIfChangedAsync(QString file, Json map,
                                                    Encoder encoder = {});
 
   // Replaces a text file: temporary sibling, flushed to disk, renamed over the target.
   // The old file survives every failure and the temporary file is removed.
   static void writeTextFile(const QString& file, const QString& text);
   static void writeBytesFile(const QString& file, const QByteArray& bytes);
-  static QCoro::Task<void> writeTextFileAsync(const QString& file, const QString& text);
+  static QCoro::Task<void> writeTextFileAsync(QString file, QString text);
 
   // As writeTextFile, but serialised per path (case- and separator-insensitive key) and the
   // final rename retried on transient errors.
   static void atomicWriteText(const QString& file, const QString& text);
-  static QCoro::Task<void> atomicWriteTextAsync(const QString& file, const QString& text);
+  static QCoro::Task<void> atomicWriteTextAsync(QString file, QString text);
 
   static QString sanitizeFileSystemName(const QString& name,
                                         const QString& fallback = QStringLiteral("untitled"));

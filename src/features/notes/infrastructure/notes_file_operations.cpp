@@ -163,8 +163,8 @@ std::optional<QString> restoreDirectoryFromTrash(const QString& rootPath, const 
 
 }  // namespace
 
-QCoro::Task<QString> NotesModuleStorage::createNativeNote(const QString& rootPath, const QString& title,
-                                                          const QString& folderId) {
+QCoro::Task<QString> NotesModuleStorage::createNativeNote(QString rootPath, QString title,
+                                                          QString folderId) {
   auto task = runOn(fileIoPool(), [=] {
     const QString directory = folderDirectory(rootPath, folderId);
     makeDirectories(directory);
@@ -231,8 +231,8 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(QStri
   co_return co_await std::move(task);
 }
 
-QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(const QString& rootPath,
-                                                                 const QString& trashNoteId) {
+QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(QString rootPath,
+                                                                 QString trashNoteId) {
   const QString file = pathForId(rootPath, trashNoteId);
   if (!inTrash(trashNoteId)) {
     co_return;  // only what lies in a trash is ever deleted for good
@@ -252,8 +252,8 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(const QString& 
   co_await std::move(task);
 }
 
-QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(const QString& rootPath,
-                                                                   const QString& trashFolderId) {
+QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(QString rootPath,
+                                                                   QString trashFolderId) {
   const QString directory = pathForId(rootPath, trashFolderId);
   if (!inTrash(trashFolderId)) {
     co_return;
@@ -269,7 +269,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(const QString
   co_await std::move(task);
 }
 
-QCoro::Task<void> NotesModuleStorage::emptyTrash(const QString& rootPath) {
+QCoro::Task<void> NotesModuleStorage::emptyTrash(QString rootPath) {
   const QString trash = trashDirectory(rootPath);
   auto wait = NotesWriteQueue::waitForWritesUnder(trash);
   co_await std::move(wait);
@@ -357,8 +357,8 @@ QCoro::Task<QString> NotesModuleStorage::moveFolder(QString rootPath, QString fo
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::importFileIntoFolder(const QString& rootPath, const QString& folderId,
-                                                              const QString& sourcePath) {
+QCoro::Task<QString> NotesModuleStorage::importFileIntoFolder(QString rootPath, QString folderId,
+                                                              QString sourcePath) {
   auto task = runOn(fileIoPool(), [=]() -> QString {
     if (!isFile(sourcePath)) {
       return sourcePath;
@@ -374,9 +374,9 @@ QCoro::Task<QString> NotesModuleStorage::importFileIntoFolder(const QString& roo
   co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> NotesModuleStorage::importDirectoryIntoFolder(const QString& rootPath,
-                                                                                  const QString& folderId,
-                                                                                  const QString& sourcePath) {
+QCoro::Task<std::optional<QString>> NotesModuleStorage::importDirectoryIntoFolder(QString rootPath,
+                                                                                  QString folderId,
+                                                                                  QString sourcePath) {
   auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
     if (!isDirectory(sourcePath)) {
       return std::nullopt;
@@ -399,9 +399,9 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::importDirectoryIntoFolde
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoFolder(const QString& rootPath,
-                                                                        const QString& folderId,
-                                                                        const QByteArray& imageBytes) {
+QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoFolder(QString rootPath,
+                                                                        QString folderId,
+                                                                        QByteArray imageBytes) {
   auto task = runOn(fileIoPool(), [=] {
     const QString directory = folderDirectory(rootPath, folderId);
     makeDirectories(directory);

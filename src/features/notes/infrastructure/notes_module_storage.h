@@ -22,12 +22,12 @@ class NotesModuleStorage {
 
   // --- reading ---------------------------------------------------------------------------
   // Scans the tree (seeding an empty one), timed and logged as "notes.scan".
-  static QCoro::Task<NotesSnapshot> read(const QString& rootPath);
+  static QCoro::Task<NotesSnapshot> read(QString rootPath);
   // The same, synchronously, for worker threads.
   static ScanResult scan(const QString& rootPath);
   // One file read exactly as the scan reads it; none when no file is at that path.
-  static QCoro::Task<std::optional<NoteEntry>> readNoteEntry(const QString& rootPath, const QString& relativePath,
-                                                             const QString& folderId, bool inTrash = false);
+  static QCoro::Task<std::optional<NoteEntry>> readNoteEntry(QString rootPath, QString relativePath,
+                                                             QString folderId, bool inTrash = false);
 
   // --- queued writes (return at once; failures are logged as "notes.write") ---------------
   static void writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text);
@@ -37,17 +37,17 @@ class NotesModuleStorage {
   // The operations that wait for queued writes before their file work take their arguments by
   // value: a caller's temporaries are gone by the time the wait ends.
   static QCoro::Task<QString> renameNote(QString rootPath, NoteEntry entry, QString newTitle);
-  static QCoro::Task<QString> importFileIntoNote(const QString& rootPath, const NoteEntry& entry,
-                                                 const QString& sourcePath);
-  static QCoro::Task<QString> importClipboardImageIntoNote(const QString& rootPath, const NoteEntry& entry,
-                                                           const QByteArray& pngBytes);
-  static QCoro::Task<QString> createNativeNote(const QString& rootPath, const QString& title,
-                                               const QString& folderId);
+  static QCoro::Task<QString> importFileIntoNote(QString rootPath, NoteEntry entry,
+                                                 QString sourcePath);
+  static QCoro::Task<QString> importClipboardImageIntoNote(QString rootPath, NoteEntry entry,
+                                                           QByteArray pngBytes);
+  static QCoro::Task<QString> createNativeNote(QString rootPath, QString title,
+                                               QString folderId);
   static QCoro::Task<QString> moveNote(QString rootPath, NoteEntry entry, QString targetFolderId);
 
   // --- folders -----------------------------------------------------------------------------
-  static QCoro::Task<QString> createFolder(const QString& rootPath, const QString& name,
-                                           const std::optional<QString>& parentId = std::nullopt);
+  static QCoro::Task<QString> createFolder(QString rootPath, QString name,
+                                           std::optional<QString> parentId = std::nullopt);
   static QCoro::Task<QString> renameFolder(QString rootPath, QString folderId, QString newName);
   static QCoro::Task<QString> moveFolder(QString rootPath, QString folderId, QString targetFolderId);
 
@@ -56,17 +56,17 @@ class NotesModuleStorage {
   static QCoro::Task<std::optional<QString>> deleteFolder(QString rootPath, QString folderId);
   static QCoro::Task<std::optional<QString>> restoreTrashNote(QString rootPath, QString trashNoteId);
   static QCoro::Task<std::optional<QString>> restoreTrashFolder(QString rootPath, QString trashFolderId);
-  static QCoro::Task<void> permanentlyDeleteTrashNote(const QString& rootPath, const QString& trashNoteId);
-  static QCoro::Task<void> permanentlyDeleteTrashFolder(const QString& rootPath, const QString& trashFolderId);
-  static QCoro::Task<void> emptyTrash(const QString& rootPath);
+  static QCoro::Task<void> permanentlyDeleteTrashNote(QString rootPath, QString trashNoteId);
+  static QCoro::Task<void> permanentlyDeleteTrashFolder(QString rootPath, QString trashFolderId);
+  static QCoro::Task<void> emptyTrash(QString rootPath);
 
   // --- imports into folders ----------------------------------------------------------------
-  static QCoro::Task<QString> importFileIntoFolder(const QString& rootPath, const QString& folderId,
-                                                   const QString& sourcePath);
+  static QCoro::Task<QString> importFileIntoFolder(QString rootPath, QString folderId,
+                                                   QString sourcePath);
   // None when no folder is at the source, or when the target lies inside the source.
-  static QCoro::Task<std::optional<QString>> importDirectoryIntoFolder(const QString& rootPath,
-                                                                       const QString& folderId,
-                                                                       const QString& sourcePath);
-  static QCoro::Task<QString> importClipboardImageIntoFolder(const QString& rootPath, const QString& folderId,
-                                                             const QByteArray& imageBytes);
+  static QCoro::Task<std::optional<QString>> importDirectoryIntoFolder(QString rootPath,
+                                                                       QString folderId,
+                                                                       QString sourcePath);
+  static QCoro::Task<QString> importClipboardImageIntoFolder(QString rootPath, QString folderId,
+                                                             QByteArray imageBytes);
 };

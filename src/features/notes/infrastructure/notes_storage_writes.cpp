@@ -420,8 +420,8 @@ QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry 
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(const QString& rootPath, const NoteEntry& entry,
-                                                            const QString& sourcePath) {
+QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(QString rootPath, NoteEntry entry,
+                                                            QString sourcePath) {
   const QString file = pathForId(rootPath, entry.id);
   auto task = runOn(fileIoPool(), [=]() -> QString {
     if (!isFile(sourcePath)) {
@@ -442,8 +442,8 @@ QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(const QString& rootP
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(const QString& rootPath, const NoteEntry& entry,
-                                                                      const QByteArray& pngBytes) {
+QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(QString rootPath, NoteEntry entry,
+                                                                      QByteArray pngBytes) {
   const QString file = pathForId(rootPath, entry.id);
   auto task = runOn(fileIoPool(), [=]() -> QString {
     const TreeWriteLock lock(treeLock());
@@ -457,8 +457,8 @@ QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(const QStr
   co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> NotesModuleStorage::createFolder(const QString& rootPath, const QString& name,
-                                                      const std::optional<QString>& parentId) {
+QCoro::Task<QString> NotesModuleStorage::createFolder(QString rootPath, QString name,
+                                                      std::optional<QString> parentId) {
   auto task = runOn(fileIoPool(), [=] { return createFolderSync(rootPath, name, parentId); });
   co_return co_await std::move(task);
 }

@@ -304,7 +304,7 @@ NotesModuleStorage::ScanResult NotesModuleStorage::scan(const QString& rootPath)
   return result;
 }
 
-QCoro::Task<NotesSnapshot> NotesModuleStorage::read(const QString& rootPath) {
+QCoro::Task<NotesSnapshot> NotesModuleStorage::read(QString rootPath) {
   auto result = std::make_shared<ScanResult>();
   auto task = DiagnosticLog::measure(
       QStringLiteral("notes.scan"),
@@ -326,9 +326,9 @@ QCoro::Task<NotesSnapshot> NotesModuleStorage::read(const QString& rootPath) {
   co_return std::move(result->snapshot);
 }
 
-QCoro::Task<std::optional<NoteEntry>> NotesModuleStorage::readNoteEntry(const QString& rootPath,
-                                                                        const QString& relativePath,
-                                                                        const QString& folderId, bool inTrash) {
+QCoro::Task<std::optional<NoteEntry>> NotesModuleStorage::readNoteEntry(QString rootPath,
+                                                                        QString relativePath,
+                                                                        QString folderId, bool inTrash) {
   auto task = runOn(fileIoPool(), [=]() -> std::optional<NoteEntry> {
     const QString file = PathUtils::join(rootPath, relativePath);
     if (!isFile(file)) {

@@ -88,7 +88,7 @@ void NotesWriteQueue::enqueue(const QString& path, Job job) {
   Q_UNUSED(detached);
 }
 
-QCoro::Task<void> NotesWriteQueue::waitForWritesUnder(const QString& path) {
+QCoro::Task<void> NotesWriteQueue::waitForWritesUnder(QString path) {
   const QString key = comparable(path);
   std::vector<QFuture<void>> pending;
   QMutexLocker locker(&tailsLock());
@@ -103,7 +103,7 @@ QCoro::Task<void> NotesWriteQueue::waitForWritesUnder(const QString& path) {
   co_await std::move(task);
 }
 
-QCoro::Task<void> NotesWriteQueue::waitForBundleWrites(const QString& file) {
+QCoro::Task<void> NotesWriteQueue::waitForBundleWrites(QString file) {
   const QStringList parts = {file, notes_fs::sidecarPath(file), notes_fs::noteAssetsDirectory(file)};
   for (const QString& part : parts) {
     auto task = waitForWritesUnder(part);

@@ -17,9 +17,9 @@ class NotesWriteQueue {
 
   // Completes when every write queued so far whose key equals path or lies below it has ended
   // (keys compared lower-cased with "\" read as "/"); failures of those writes are ignored.
-  static QCoro::Task<void> waitForWritesUnder(const QString& path);
+  static QCoro::Task<void> waitForWritesUnder(QString path);
   // The same for a file's whole bundle: the file, its sidecar and its attachment folder.
-  static QCoro::Task<void> waitForBundleWrites(const QString& file);
+  static QCoro::Task<void> waitForBundleWrites(QString file);
 
   static int pendingPaths();
 };
