@@ -10,7 +10,8 @@ export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=true
 BUILD_DIR="${BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+  # shellcheck disable=SC2086
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA_ARGS:-}
 fi
 # When files come or go (a merge, a new class), Qt's moc step may not notice on its own:
 # make it scan again.
