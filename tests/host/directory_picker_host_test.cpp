@@ -55,7 +55,7 @@ void check(const HostAnswer& answer, const Expect& expected) {
 }
 
 // A bookmark is the Base64 of an absolute folder path; activation checks the folder and
-// answers with its cleaned path, nothing, or the documented errors.
+// answers with its cleaned path, nothing, or the error codes the library expects.
 TEST_F(DirectoryPickerHost, ActivatesBookmarksOfExistingFolders) {
   const QString folder = root_.path();
   const QString dotted = folder + "/sub/..";
