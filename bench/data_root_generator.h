@@ -10,9 +10,9 @@
 #include "app/state/date_time.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
-#include "features/resources/infrastructure/resource_storage.h"
-#include "features/schedule/infrastructure/schedule_storage.h"
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 
 struct DataRootSize {
   int events = 2000;
@@ -136,11 +136,11 @@ inline std::vector<StickyNote> stickies(int count) {
 // Creates the root's structure and its module and settings files.
 inline void generateDataRoot(const QString& root, const DataRootSize& size = {}) {
   WorkspaceStore::ensureRootStructureNow(root);
-  ScheduleStorage::write(root, bench_detail::events(size.events));
-  ScheduleStorage::writeCategories(root, {QStringLiteral("待办::#2D68C4"), QStringLiteral("重要::#C48A2D"),
+  ScheduleModuleStorage::write(root, bench_detail::events(size.events));
+  ScheduleModuleStorage::writeCategories(root, {QStringLiteral("待办::#2D68C4"), QStringLiteral("重要::#C48A2D"),
                                           QStringLiteral("紧急::#C63B3B"), QStringLiteral("会议::#3B8C5A")});
-  ResourceStorage::write(root, bench_detail::resourceRegister(size));
-  StickyStorage::write(root, makeSharedList(bench_detail::stickies(size.stickies)), StickyViewport{1.25, -40, 12});
+  ResourcesModuleStorage::write(root, bench_detail::resourceRegister(size));
+  StickiesModuleStorage::write(root, makeSharedList(bench_detail::stickies(size.stickies)), StickyViewport{1.25, -40, 12});
   PreferenceProfile preferences;
   preferences.compactSidebar = true;
   StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/preferences.json"), preferences.toJson());

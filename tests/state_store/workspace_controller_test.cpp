@@ -6,9 +6,9 @@
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_store.h"
 #include "data_root_fixture.h"
-#include "features/resources/infrastructure/resource_storage.h"
-#include "features/schedule/infrastructure/schedule_storage.h"
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_F(WorkspaceControllerTest, RegisterIsWrittenWhenItsListChangedAndLeftAloneO
   loadAndSettle(controller);
   setHosts(controller, {QStringLiteral("db-1")});
   await(controller.whenPersisted());
-  const QString registerFile = ResourceStorage::stateFile(root());
+  const QString registerFile = ResourcesModuleStorage::stateFile(root());
   EXPECT_EQ(readJsonFile(registerFile)["hosts"][0]["name"], "db-1");
 
   // An edit on disk survives a persist that did not change the register...
@@ -169,7 +169,7 @@ TEST_F(WorkspaceControllerTest, PersistsWriteSnapshotsInOrderAndAFailedGroupIsWr
   startLog(true);
   WorkspaceController controller;
   loadAndSettle(controller);
-  const QString registerFile = ResourceStorage::stateFile(root());
+  const QString registerFile = ResourcesModuleStorage::stateFile(root());
   std::atomic<int> registerFailures{1};
   detail::setFsFaultInjector([&registerFailures, registerFile](detail::FsStep step, const QString& path) {
     return step == detail::FsStep::Rename && path == registerFile && registerFailures.fetch_sub(1) > 0 ? EIO : 0;

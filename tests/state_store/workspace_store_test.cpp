@@ -6,9 +6,9 @@
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
 #include "data_root_fixture.h"
-#include "features/resources/infrastructure/resource_storage.h"
-#include "features/schedule/infrastructure/schedule_storage.h"
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ TEST_F(WorkspaceStoreTest, FailingGroupEndsTheWriteAfterTheGroupsBeforeIt) {
   WorkspaceState state = *await(WorkspaceStore::read());
   state.stickyNotes = makeSharedList(std::vector<StickyNote>{stickyNote(QStringLiteral("s1"), QStringLiteral("a"))});
   state.route = WorkspaceRoute::notes;
-  const QString stickies = StickyStorage::stateFile(root());
+  const QString stickies = StickiesModuleStorage::stateFile(root());
   detail::setFsFaultInjector([stickies](detail::FsStep step, const QString& path) {
     return step == detail::FsStep::Rename && path == stickies ? EIO : 0;
   });
@@ -299,9 +299,9 @@ TEST_F(WorkspaceStoreTest, RegisterIsWrittenOnlyWhenItsScopeIsSet) {
   WorkspaceWriteScope withoutRegister;
   withoutRegister.resources = false;
   await(WorkspaceStore::write(state, withoutRegister));
-  EXPECT_FALSE(QFileInfo::exists(ResourceStorage::stateFile(root())));
+  EXPECT_FALSE(QFileInfo::exists(ResourcesModuleStorage::stateFile(root())));
   await(WorkspaceStore::write(state));
-  EXPECT_EQ(readJsonFile(ResourceStorage::stateFile(root()))["hosts"][0]["name"], "db-1");
+  EXPECT_EQ(readJsonFile(ResourcesModuleStorage::stateFile(root()))["hosts"][0]["name"], "db-1");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <QRegularExpression>
 
 #include "app/state/date_time.h"
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 #include "support/test_support.h"
 
 namespace {
@@ -99,11 +99,11 @@ TEST(StickyNote, ResolvedTitle) {
   EXPECT_EQ(stickyResolvedTitle(crlf), stickyResolvedTitle(lf));
 }
 
-TEST(StickyStorage, StateFileRoundTripsByteForByte) {
+TEST(StickiesModuleStorage, StateFileRoundTripsByteForByte) {
   TempRoot source;
   TempRoot target;
-  writeFileText(StickyStorage::stateFile(source.path()), kStateText);
-  const auto read = StickyStorage::read(source.path(), makeSharedList<StickyNote>(), StickyViewport{});
+  writeFileText(StickiesModuleStorage::stateFile(source.path()), kStateText);
+  const auto read = StickiesModuleStorage::read(source.path(), makeSharedList<StickyNote>(), StickyViewport{});
   EXPECT_TRUE(read.keptAsidePaths.isEmpty());
   ASSERT_EQ(listItems(read.snapshot.notes).size(), 1u);
   const StickyNote& note = listItems(read.snapshot.notes)[0];
@@ -112,14 +112,14 @@ TEST(StickyStorage, StateFileRoundTripsByteForByte) {
   EXPECT_TRUE(note.checked);
   EXPECT_EQ(read.snapshot.viewport.scale, 1.5);
 
-  EXPECT_EQ(dumpJson(StickyStorage::toFileJson(read.snapshot.notes, read.snapshot.viewport)), kStateText);
-  EXPECT_TRUE(StickyStorage::write(target.path(), read.snapshot.notes, read.snapshot.viewport));
-  EXPECT_EQ(readFileBytes(StickyStorage::stateFile(target.path())), QByteArray(kStateText));
-  EXPECT_FALSE(StickyStorage::write(target.path(), read.snapshot.notes, read.snapshot.viewport));
-  EXPECT_FALSE(StickyStorage::write(source.path(), read.snapshot.notes, read.snapshot.viewport));
+  EXPECT_EQ(dumpJson(StickiesModuleStorage::toFileJson(read.snapshot.notes, read.snapshot.viewport)), kStateText);
+  EXPECT_TRUE(StickiesModuleStorage::write(target.path(), read.snapshot.notes, read.snapshot.viewport));
+  EXPECT_EQ(readFileBytes(StickiesModuleStorage::stateFile(target.path())), QByteArray(kStateText));
+  EXPECT_FALSE(StickiesModuleStorage::write(target.path(), read.snapshot.notes, read.snapshot.viewport));
+  EXPECT_FALSE(StickiesModuleStorage::write(source.path(), read.snapshot.notes, read.snapshot.viewport));
 }
 
-TEST(StickyStorage, ReadFallbacks) {
+TEST(StickiesModuleStorage, ReadFallbacks) {
   StickyNote fallbackNote;
   fallbackNote.id = "fallback";
   const auto fallbackNotes = makeSharedList<StickyNote>({fallbackNote});
@@ -142,11 +142,11 @@ TEST(StickyStorage, ReadFallbacks) {
   };
   for (const Case& c : cases) {
     TempRoot root;
-    const QString file = StickyStorage::stateFile(root.path());
+    const QString file = StickiesModuleStorage::stateFile(root.path());
     if (c.text) {
       writeFileText(file, c.text);
     }
-    const auto read = StickyStorage::read(root.path(), fallbackNotes, fallbackViewport);
+    const auto read = StickiesModuleStorage::read(root.path(), fallbackNotes, fallbackViewport);
     QStringList ids;
     for (const StickyNote& note : listItems(read.snapshot.notes)) {
       ids.append(note.id);
@@ -158,20 +158,20 @@ TEST(StickyStorage, ReadFallbacks) {
     EXPECT_EQ(QFileInfo::exists(file), c.text != nullptr) << c.what;
   }
   TempRoot none;
-  EXPECT_EQ(StickyStorage::read(none.path(), fallbackNotes, fallbackViewport).snapshot.notes, fallbackNotes);
+  EXPECT_EQ(StickiesModuleStorage::read(none.path(), fallbackNotes, fallbackViewport).snapshot.notes, fallbackNotes);
 }
 
-TEST(StickyStorage, EmptyObjectGetsAllMembersOnNextWrite) {
+TEST(StickiesModuleStorage, EmptyObjectGetsAllMembersOnNextWrite) {
   TempRoot root;
-  writeFileText(StickyStorage::stateFile(root.path()), "{}");
-  const auto read = StickyStorage::read(root.path(), makeSharedList<StickyNote>(), StickyViewport{});
-  EXPECT_TRUE(StickyStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport));
-  EXPECT_EQ(readFileText(StickyStorage::stateFile(root.path())),
+  writeFileText(StickiesModuleStorage::stateFile(root.path()), "{}");
+  const auto read = StickiesModuleStorage::read(root.path(), makeSharedList<StickyNote>(), StickyViewport{});
+  EXPECT_TRUE(StickiesModuleStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport));
+  EXPECT_EQ(readFileText(StickiesModuleStorage::stateFile(root.path())),
             "{\n  \"schemaVersion\": 1,\n  \"viewport\": {\n    \"scale\": 1.0,\n    \"offsetX\": 0.0,\n"
             "    \"offsetY\": 0.0\n  },\n  \"notes\": []\n}");
 }
 
-TEST(StickyStorage, DamagedOrWronglyTypedFileIsKeptAsideBeforeItIsRewritten) {
+TEST(StickiesModuleStorage, DamagedOrWronglyTypedFileIsKeptAsideBeforeItIsRewritten) {
   const char* texts[] = {
       R"({"notes": [{"id": "a", "text": "lost?"}, )",
       "[1, 2]",
@@ -182,15 +182,15 @@ TEST(StickyStorage, DamagedOrWronglyTypedFileIsKeptAsideBeforeItIsRewritten) {
   };
   for (const char* text : texts) {
     TempRoot root;
-    const QString file = StickyStorage::stateFile(root.path());
+    const QString file = StickiesModuleStorage::stateFile(root.path());
     writeFileText(file, text);
-    StickyStorage::ReadResult read;
-    EXPECT_NO_THROW(read = StickyStorage::read(root.path(), makeSharedList<StickyNote>(), StickyViewport{}))
+    StickiesModuleStorage::ReadResult read;
+    EXPECT_NO_THROW(read = StickiesModuleStorage::read(root.path(), makeSharedList<StickyNote>(), StickyViewport{}))
         << text;
     ASSERT_EQ(read.keptAsidePaths.size(), 1) << text;
     EXPECT_TRUE(read.keptAsidePaths[0].startsWith(file + ".corrupt-")) << text;
     EXPECT_EQ(readFileText(file), QString::fromUtf8(text)) << "reading alone never rewrites";
-    StickyStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport);
+    StickiesModuleStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport);
     EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(text)) << text;
   }
 }

@@ -11,9 +11,9 @@
 #include "app/state/date_time.h"
 #include "app/state/workspace_seed.h"
 #include "features/resources/domain/resource_text.h"
-#include "features/resources/infrastructure/resource_storage.h"
-#include "features/schedule/infrastructure/schedule_storage.h"
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
@@ -454,13 +454,13 @@ std::optional<WorkspaceState> WorkspaceStore::readNow() {
   // Module groups in their fixed order, each with the built-in lists as its fallbacks. The
   // board tree, the password vaults and the canvases have no storage yet: their built-in
   // lists stand, and their storages' reads go in at their places in this order.
-  ScheduleEventsRead events = ScheduleStorage::read(root, listItems(seed.events));
+  ScheduleEventsRead events = ScheduleModuleStorage::read(root, listItems(seed.events));
   logKeptAside("schedule.corrupt", events.keptAsidePaths);
-  ScheduleCategoriesRead categories = ScheduleStorage::readCategories(root, toStringList(seed.scheduleCategories));
+  ScheduleCategoriesRead categories = ScheduleModuleStorage::readCategories(root, toStringList(seed.scheduleCategories));
   logKeptAside("schedule.corrupt", categories.keptAsidePaths);
-  StickyStorage::ReadResult stickies = StickyStorage::read(root, seed.stickyNotes, seed.stickyViewport);
+  StickiesModuleStorage::ReadResult stickies = StickiesModuleStorage::read(root, seed.stickyNotes, seed.stickyViewport);
   logKeptAside("stickies.corrupt", stickies.keptAsidePaths);
-  ResourceStorage::ReadResult resources = ResourceStorage::read(root, registerOf(seed));
+  ResourcesModuleStorage::ReadResult resources = ResourcesModuleStorage::read(root, registerOf(seed));
   logKeptAside("resources.corrupt", resources.keptAsidePaths);
 
   state.storage = defaultStorageProfile(root);
@@ -493,11 +493,11 @@ void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteS
   // Groups in their fixed order; the first failure ends the write. The board tree (when
   // scope.boards is set), the password vaults and the canvases have no storage yet, so
   // nothing is written for them; their storages' writes go in at their places in this order.
-  ScheduleStorage::write(root, listItems(state.events));
-  ScheduleStorage::writeCategories(root, toStringList(state.scheduleCategories));
-  StickyStorage::write(root, state.stickyNotes, state.stickyViewport);
+  ScheduleModuleStorage::write(root, listItems(state.events));
+  ScheduleModuleStorage::writeCategories(root, toStringList(state.scheduleCategories));
+  StickiesModuleStorage::write(root, state.stickyNotes, state.stickyViewport);
   if (scope.resources) {
-    ResourceStorage::write(root, registerOf(state));
+    ResourcesModuleStorage::write(root, registerOf(state));
   }
   StorageFs::writeJsonIfChanged(settingsPreferencesFile(root), state.preferences.toJson());
   StorageFs::writeJsonIfChanged(settingsUiStateFile(root), uiStateJson(state));

@@ -1,7 +1,7 @@
 #include <QFileInfo>
 
 #include "app/storage/storage_fs.h"
-#include "features/resources/infrastructure/resource_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
 #include "support/test_support.h"
 
 namespace {
@@ -128,11 +128,11 @@ QStringList namespaceSummary(const ResourceRegister& value) {
   return out;
 }
 
-TEST(ResourceStorage, StoredRegisterRoundTripsByteForByte) {
+TEST(ResourcesModuleStorage, StoredRegisterRoundTripsByteForByte) {
   TempRoot source;
   TempRoot target;
-  writeFileText(ResourceStorage::stateFile(source.path()), kRegisterText);
-  const auto read = ResourceStorage::read(source.path(), seedRegister());
+  writeFileText(ResourcesModuleStorage::stateFile(source.path()), kRegisterText);
+  const auto read = ResourcesModuleStorage::read(source.path(), seedRegister());
   EXPECT_TRUE(read.keptAsidePaths.isEmpty());
   ASSERT_EQ(listItems(read.value.ports).size(), 1u);
   EXPECT_EQ(listItems(read.value.ports)[0].port, 5432);
@@ -141,15 +141,15 @@ TEST(ResourceStorage, StoredRegisterRoundTripsByteForByte) {
   ASSERT_EQ(listItems(read.value.topologyPositions).size(), 2u);
   EXPECT_EQ(listItems(read.value.topologyPositions)[1].position.y, 40.25);
 
-  EXPECT_EQ(dumpJson(ResourceStorage::toFileJson(read.value)), kRegisterText);
-  EXPECT_TRUE(ResourceStorage::write(target.path(), read.value));
-  EXPECT_EQ(readFileBytes(ResourceStorage::stateFile(target.path())), QByteArray(kRegisterText));
+  EXPECT_EQ(dumpJson(ResourcesModuleStorage::toFileJson(read.value)), kRegisterText);
+  EXPECT_TRUE(ResourcesModuleStorage::write(target.path(), read.value));
+  EXPECT_EQ(readFileBytes(ResourcesModuleStorage::stateFile(target.path())), QByteArray(kRegisterText));
   // The source file already holds this text: nothing is rewritten.
-  EXPECT_FALSE(ResourceStorage::write(source.path(), read.value));
-  EXPECT_FALSE(ResourceStorage::write(target.path(), read.value));
+  EXPECT_FALSE(ResourcesModuleStorage::write(source.path(), read.value));
+  EXPECT_FALSE(ResourcesModuleStorage::write(target.path(), read.value));
 }
 
-TEST(ResourceStorage, FilesThatDoNotCountGiveTheFallback) {
+TEST(ResourcesModuleStorage, FilesThatDoNotCountGiveTheFallback) {
   struct Case {
     const char* what;
     const char* text;  // nullptr: no file
@@ -166,28 +166,28 @@ TEST(ResourceStorage, FilesThatDoNotCountGiveTheFallback) {
   };
   for (const Case& c : cases) {
     TempRoot root;
-    const QString file = ResourceStorage::stateFile(root.path());
+    const QString file = ResourcesModuleStorage::stateFile(root.path());
     if (c.text) {
       writeFileText(file, c.text);
     }
     const ResourceRegister fallback = seedRegister();
-    const auto read = ResourceStorage::read(root.path(), fallback);
+    const auto read = ResourcesModuleStorage::read(root.path(), fallback);
     EXPECT_EQ(read.value.namespaces, fallback.namespaces) << c.what;
     EXPECT_EQ(read.value.hosts, fallback.hosts) << c.what;
     EXPECT_EQ(read.value.portPlans, fallback.portPlans) << c.what;
     EXPECT_EQ(read.value.topologyPositions, fallback.topologyPositions) << c.what;
-    EXPECT_TRUE(QFileInfo(ResourceStorage::resourcesDirectory(root.path())).isDir()) << c.what;
+    EXPECT_TRUE(QFileInfo(ResourcesModuleStorage::resourcesDirectory(root.path())).isDir()) << c.what;
     EXPECT_EQ(QFileInfo::exists(file), c.text != nullptr) << c.what;
     ASSERT_EQ(read.keptAsidePaths.size(), c.keptAside ? 1 : 0) << c.what;
     if (c.keptAside) {
       // The user's bytes survive the next write in the copy.
-      ResourceStorage::write(root.path(), read.value);
+      ResourcesModuleStorage::write(root.path(), read.value);
       EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(c.text)) << c.what;
     }
   }
 }
 
-TEST(ResourceStorage, CountingFilesReadTheirListsWithFallbacksForNamespacesAndPositions) {
+TEST(ResourcesModuleStorage, CountingFilesReadTheirListsWithFallbacksForNamespacesAndPositions) {
   struct Case {
     const char* what;
     const char* text;
@@ -214,10 +214,10 @@ TEST(ResourceStorage, CountingFilesReadTheirListsWithFallbacksForNamespacesAndPo
   };
   for (const Case& c : cases) {
     TempRoot root;
-    writeFileText(ResourceStorage::stateFile(root.path()), c.text);
+    writeFileText(ResourcesModuleStorage::stateFile(root.path()), c.text);
     ResourceRegister fallback = seedRegister();
     fallback.topologyPositions = makeSharedList<ResourceTopologyPositionEntry>({{"host:x", {1, 2}}});
-    const auto read = ResourceStorage::read(root.path(), fallback);
+    const auto read = ResourcesModuleStorage::read(root.path(), fallback);
     EXPECT_EQ(namespaceSummary(read.value), c.namespaces) << c.what;
     EXPECT_EQ(listItems(read.value.hosts).size(), c.hosts) << c.what;
     EXPECT_TRUE(listItems(read.value.ports).empty()) << c.what;
@@ -225,24 +225,24 @@ TEST(ResourceStorage, CountingFilesReadTheirListsWithFallbacksForNamespacesAndPo
   }
 }
 
-TEST(ResourceStorage, PositionValuesThatAreNoObjectsReadAsOrigin) {
+TEST(ResourcesModuleStorage, PositionValuesThatAreNoObjectsReadAsOrigin) {
   TempRoot root;
-  writeFileText(ResourceStorage::stateFile(root.path()),
+  writeFileText(ResourcesModuleStorage::stateFile(root.path()),
                 R"({"hosts": [], "topologyPositions": {"host:a": 5, "host:b": {"x": 2}}})");
-  const auto read = ResourceStorage::read(root.path(), seedRegister());
+  const auto read = ResourcesModuleStorage::read(root.path(), seedRegister());
   const auto& positions = listItems(read.value.topologyPositions);
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_EQ(positions[0].key, "host:a");
   EXPECT_EQ(positions[0].position.x, 0);
   EXPECT_EQ(positions[1].position.x, 2);
   EXPECT_EQ(read.keptAsidePaths.size(), 1);  // the number could not be kept as it was
-  ResourceStorage::write(root.path(), read.value);
-  const Json written = StorageFs::readJsonIfExists(ResourceStorage::stateFile(root.path()));
+  ResourcesModuleStorage::write(root.path(), read.value);
+  const Json written = StorageFs::readJsonIfExists(ResourcesModuleStorage::stateFile(root.path()));
   EXPECT_EQ(written["schemaVersion"], 6);
   EXPECT_EQ(dumpJson(written["topologyPositions"]["host:a"]), "{\n  \"x\": 0.0,\n  \"y\": 0.0\n}");
 }
 
-TEST(ResourceStorage, WronglyTypedContentIsKeptAsideAndReadLeniently) {
+TEST(ResourcesModuleStorage, WronglyTypedContentIsKeptAsideAndReadLeniently) {
   const char* texts[] = {
       R"({"hosts": [{"id": "a", "name": 5}]})",
       R"({"hosts": "none", "namespaces": []})",
@@ -252,13 +252,13 @@ TEST(ResourceStorage, WronglyTypedContentIsKeptAsideAndReadLeniently) {
   };
   for (const char* text : texts) {
     TempRoot root;
-    const QString file = ResourceStorage::stateFile(root.path());
+    const QString file = ResourcesModuleStorage::stateFile(root.path());
     writeFileText(file, text);
-    ResourceStorage::ReadResult read;
-    EXPECT_NO_THROW(read = ResourceStorage::read(root.path(), seedRegister())) << text;
+    ResourcesModuleStorage::ReadResult read;
+    EXPECT_NO_THROW(read = ResourcesModuleStorage::read(root.path(), seedRegister())) << text;
     ASSERT_EQ(read.keptAsidePaths.size(), 1) << text;
     EXPECT_TRUE(read.keptAsidePaths[0].startsWith(file + ".corrupt-")) << text;
-    EXPECT_TRUE(ResourceStorage::write(root.path(), read.value));
+    EXPECT_TRUE(ResourcesModuleStorage::write(root.path(), read.value));
     EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(text));
   }
 }

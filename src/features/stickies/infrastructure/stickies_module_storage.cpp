@@ -1,4 +1,4 @@
-#include "features/stickies/infrastructure/sticky_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 
 #include <QFileInfo>
 
@@ -27,11 +27,11 @@ bool noteHasWrongKind(const Json& note) {
 
 }  // namespace
 
-QString StickyStorage::stateFile(const QString& dataRoot) {
+QString StickiesModuleStorage::stateFile(const QString& dataRoot) {
   return PathUtils::join(stickiesDirectory(dataRoot), QStringLiteral("state.json"));
 }
 
-StickyStorage::ReadResult StickyStorage::read(const QString& dataRoot,
+StickiesModuleStorage::ReadResult StickiesModuleStorage::read(const QString& dataRoot,
                                               const SharedList<StickyNote>& fallbackNotes,
                                               const StickyViewport& fallbackViewport) {
   ensureFolder(stickiesDirectory(dataRoot));
@@ -79,7 +79,7 @@ StickyStorage::ReadResult StickyStorage::read(const QString& dataRoot,
   return result;
 }
 
-Json StickyStorage::toFileJson(const SharedList<StickyNote>& notes, const StickyViewport& viewport) {
+Json StickiesModuleStorage::toFileJson(const SharedList<StickyNote>& notes, const StickyViewport& viewport) {
   Json json = Json::object();
   json["schemaVersion"] = kSchemaVersion;
   json["viewport"] = viewport.toJson();
@@ -87,7 +87,7 @@ Json StickyStorage::toFileJson(const SharedList<StickyNote>& notes, const Sticky
   return json;
 }
 
-bool StickyStorage::write(const QString& dataRoot, const SharedList<StickyNote>& notes,
+bool StickiesModuleStorage::write(const QString& dataRoot, const SharedList<StickyNote>& notes,
                           const StickyViewport& viewport) {
   ensureFolder(stickiesDirectory(dataRoot));
   return StorageFs::writeJsonIfChanged(stateFile(dataRoot), toFileJson(notes, viewport));

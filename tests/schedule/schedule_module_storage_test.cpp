@@ -2,7 +2,7 @@
 #include <QFileInfo>
 
 #include "features/schedule/domain/schedule_records.h"
-#include "features/schedule/infrastructure/schedule_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,64 +38,64 @@ QStringList keptAside(const TempRoot& root) {
   return folderEntries(root.file("schedule")).filter(".corrupt-");
 }
 
-TEST(ScheduleStorage, MissingFilesAreWrittenFromTheFallbacks) {
+TEST(ScheduleModuleStorage, MissingFilesAreWrittenFromTheFallbacks) {
   TempRoot root;
-  const ScheduleEventsRead events = ScheduleStorage::read(root.path(), kSeedEvents);
+  const ScheduleEventsRead events = ScheduleModuleStorage::read(root.path(), kSeedEvents);
   const ScheduleCategoriesRead categories =
-      ScheduleStorage::readCategories(root.path(), {"待办::#2d68c4", "待办::#000000", "Work"});
+      ScheduleModuleStorage::readCategories(root.path(), {"待办::#2d68c4", "待办::#000000", "Work"});
   EXPECT_EQ(ids(events.events), (QStringList{"seed-early", "seed-late"}));
   EXPECT_EQ(categories.categories, (QStringList{"待办::#2D68C4", "Work::#2D68C4"}));
   EXPECT_TRUE(events.keptAsidePaths.isEmpty() && categories.keptAsidePaths.isEmpty());
   EXPECT_EQ(folderEntries(root.file("schedule")), (QStringList{"categories.json", "events.json"}));
   EXPECT_EQ(readFileText(root.file("schedule/categories.json")), "[\n  \"待办::#2D68C4\",\n  \"Work::#2D68C4\"\n]");
-  EXPECT_EQ(ids(ScheduleStorage::read(root.path(), {}).events), (QStringList{"seed-early", "seed-late"}));
+  EXPECT_EQ(ids(ScheduleModuleStorage::read(root.path(), {}).events), (QStringList{"seed-early", "seed-late"}));
 }
 
-TEST(ScheduleStorage, WriteSortsAndRewritesTheWholeFile) {
+TEST(ScheduleModuleStorage, WriteSortsAndRewritesTheWholeFile) {
   TempRoot root;
   ScheduleEvent allDay = sample("b", "2026-04-01", "");
   allDay.allDay = true;
   allDay.endTime.clear();
-  ScheduleStorage::write(root.path(), {sample("c", "2026-04-02", "08:00"), sample("a", "2026-04-01", "09:30"), allDay});
+  ScheduleModuleStorage::write(root.path(), {sample("c", "2026-04-02", "08:00"), sample("a", "2026-04-01", "09:30"), allDay});
   const QString text = readFileText(root.file("schedule/events.json"));
   EXPECT_TRUE(text.startsWith("[\n  {\n    \"id\": \"b\",\n    \"seriesId\": \"\",")) << text.toStdString();
   EXPECT_TRUE(text.contains("\"title\": \"标题 a\""));  // written unescaped
   EXPECT_FALSE(text.endsWith('\n'));
-  EXPECT_EQ(ids(ScheduleStorage::read(root.path(), kSeedEvents).events), (QStringList{"b", "a", "c"}));
+  EXPECT_EQ(ids(ScheduleModuleStorage::read(root.path(), kSeedEvents).events), (QStringList{"b", "a", "c"}));
 
-  ScheduleStorage::write(root.path(), {});
-  ScheduleStorage::writeCategories(root.path(), {});
+  ScheduleModuleStorage::write(root.path(), {});
+  ScheduleModuleStorage::writeCategories(root.path(), {});
   EXPECT_EQ(readFileText(root.file("schedule/events.json")), "[]");
   EXPECT_EQ(readFileText(root.file("schedule/categories.json")), "[]");
-  EXPECT_TRUE(ScheduleStorage::read(root.path(), kSeedEvents).events.empty());
+  EXPECT_TRUE(ScheduleModuleStorage::read(root.path(), kSeedEvents).events.empty());
   EXPECT_EQ(folderEntries(root.file("schedule")), (QStringList{"categories.json", "events.json"}));
 }
 
-TEST(ScheduleStorage, BlankFilesReadAsEmptyListsAndStayUntouched) {
+TEST(ScheduleModuleStorage, BlankFilesReadAsEmptyListsAndStayUntouched) {
   TempRoot root;
   writeFileText(root.file("schedule/events.json"), " \n\n\t");
   writeFileText(root.file("schedule/categories.json"), "\n");
-  EXPECT_TRUE(ScheduleStorage::read(root.path(), kSeedEvents).events.empty());
-  EXPECT_TRUE(ScheduleStorage::readCategories(root.path(), kSeedCategories).categories.isEmpty());
+  EXPECT_TRUE(ScheduleModuleStorage::read(root.path(), kSeedEvents).events.empty());
+  EXPECT_TRUE(ScheduleModuleStorage::readCategories(root.path(), kSeedCategories).categories.isEmpty());
   EXPECT_EQ(readFileText(root.file("schedule/events.json")), " \n\n\t");
   EXPECT_EQ(readFileText(root.file("schedule/categories.json")), "\n");
   EXPECT_TRUE(keptAside(root).isEmpty());
 }
 
-TEST(ScheduleStorage, NonObjectElementsAreSkippedAndOthersTakenAsText) {
+TEST(ScheduleModuleStorage, NonObjectElementsAreSkippedAndOthersTakenAsText) {
   TempRoot root;
   writeFileText(root.file("schedule/events.json"),
                 R"([3, "text", {"id": "only", "title": "One", "date": "2026-05-05"}, null])");
   writeFileText(root.file("schedule/categories.json"), R"([1, "工作", " 工作::#ffffff", true])");
-  const ScheduleEventsRead events = ScheduleStorage::read(root.path(), kSeedEvents);
+  const ScheduleEventsRead events = ScheduleModuleStorage::read(root.path(), kSeedEvents);
   ASSERT_EQ(ids(events.events), QStringList{"only"});
   EXPECT_EQ(events.events.front().endTime, "10:00");
-  EXPECT_EQ(ScheduleStorage::readCategories(root.path(), kSeedCategories).categories,
+  EXPECT_EQ(ScheduleModuleStorage::readCategories(root.path(), kSeedCategories).categories,
             (QStringList{"1::#2D68C4", "工作::#2D68C4", "true::#2D68C4"}));
   EXPECT_TRUE(keptAside(root).isEmpty());
 }
 
-TEST(ScheduleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAnyWrite) {
+TEST(ScheduleModuleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAnyWrite) {
   struct Case {
     const char* file;
     const char* text;
@@ -114,15 +114,15 @@ TEST(ScheduleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAnyWrite)
     writeFileText(path, c.text);
     QStringList keptPaths;
     if (QString(c.file) == "events.json") {
-      const ScheduleEventsRead read = ScheduleStorage::read(root.path(), kSeedEvents);
+      const ScheduleEventsRead read = ScheduleModuleStorage::read(root.path(), kSeedEvents);
       EXPECT_EQ(ids(read.events), (QStringList{"seed-early", "seed-late"})) << c.text;
       keptPaths = read.keptAsidePaths;
-      ScheduleStorage::write(root.path(), read.events);  // the next persist
+      ScheduleModuleStorage::write(root.path(), read.events);  // the next persist
     } else {
-      const ScheduleCategoriesRead read = ScheduleStorage::readCategories(root.path(), kSeedCategories);
+      const ScheduleCategoriesRead read = ScheduleModuleStorage::readCategories(root.path(), kSeedCategories);
       EXPECT_EQ(read.categories, kSeedCategories) << c.text;
       keptPaths = read.keptAsidePaths;
-      ScheduleStorage::writeCategories(root.path(), read.categories);
+      ScheduleModuleStorage::writeCategories(root.path(), read.categories);
     }
     ASSERT_EQ(keptPaths.size(), 1) << c.text;
     EXPECT_TRUE(keptPaths.front().startsWith(path + ".corrupt-")) << c.text;

@@ -1,4 +1,4 @@
-#include "features/resources/infrastructure/resource_storage.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
 
 
 #include "app/storage/ensure_folder.h"
@@ -92,15 +92,15 @@ constexpr const char* kRegisterKeys[] = {"namespaces", "hosts", "resources", "po
 
 }  // namespace
 
-QString ResourceStorage::resourcesDirectory(const QString& dataRoot) {
+QString ResourcesModuleStorage::resourcesDirectory(const QString& dataRoot) {
   return PathUtils::join(dataRoot, QStringLiteral("resources"));
 }
 
-QString ResourceStorage::stateFile(const QString& dataRoot) {
+QString ResourcesModuleStorage::stateFile(const QString& dataRoot) {
   return PathUtils::join(resourcesDirectory(dataRoot), QStringLiteral("resources.json"));
 }
 
-ResourceStorage::ReadResult ResourceStorage::read(const QString& dataRoot,
+ResourcesModuleStorage::ReadResult ResourcesModuleStorage::read(const QString& dataRoot,
                                                   const ResourceRegister& fallback) {
   ensureFolder(resourcesDirectory(dataRoot));
   const QString file = stateFile(dataRoot);
@@ -158,7 +158,7 @@ ResourceStorage::ReadResult ResourceStorage::read(const QString& dataRoot,
   return result;
 }
 
-SharedList<ResourceNamespace> ResourceStorage::deriveNamespacesFromHosts(
+SharedList<ResourceNamespace> ResourcesModuleStorage::deriveNamespacesFromHosts(
     const std::vector<ResourceHost>& hosts, const SharedList<ResourceNamespace>& fallback) {
   if (hosts.empty()) {
     return fallback;
@@ -177,7 +177,7 @@ SharedList<ResourceNamespace> ResourceStorage::deriveNamespacesFromHosts(
   return makeSharedList(std::move(namespaces));
 }
 
-Json ResourceStorage::toFileJson(const ResourceRegister& value) {
+Json ResourcesModuleStorage::toFileJson(const ResourceRegister& value) {
   Json json = Json::object();
   json["schemaVersion"] = kSchemaVersion;
   json["namespaces"] = recordsToJson(listItems(value.namespaces));
@@ -191,7 +191,7 @@ Json ResourceStorage::toFileJson(const ResourceRegister& value) {
   return json;
 }
 
-bool ResourceStorage::write(const QString& dataRoot, const ResourceRegister& value) {
+bool ResourcesModuleStorage::write(const QString& dataRoot, const ResourceRegister& value) {
   ensureFolder(resourcesDirectory(dataRoot));
   return StorageFs::writeJsonIfChanged(stateFile(dataRoot), toFileJson(value));
 }

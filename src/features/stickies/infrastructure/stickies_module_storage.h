@@ -14,7 +14,7 @@ struct StickySnapshot {
 
 // The sticky board file "stickies/state.json" under a data root. Synchronous: it runs on the
 // root I/O worker and the controller awaits it.
-class StickyStorage {
+class StickiesModuleStorage {
  public:
   struct ReadResult {
     StickySnapshot snapshot;

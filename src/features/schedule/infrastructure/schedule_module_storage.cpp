@@ -1,4 +1,4 @@
-#include "features/schedule/infrastructure/schedule_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -48,15 +48,15 @@ QString elementText(const Json& element) {
 
 }  // namespace
 
-QString ScheduleStorage::eventsFile(const QString& root) {
+QString ScheduleModuleStorage::eventsFile(const QString& root) {
   return PathUtils::join(root, QStringLiteral("schedule"), QStringLiteral("events.json"));
 }
 
-QString ScheduleStorage::categoriesFile(const QString& root) {
+QString ScheduleModuleStorage::categoriesFile(const QString& root) {
   return PathUtils::join(root, QStringLiteral("schedule"), QStringLiteral("categories.json"));
 }
 
-ScheduleEventsRead ScheduleStorage::read(const QString& root, const std::vector<ScheduleEvent>& fallback) {
+ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::vector<ScheduleEvent>& fallback) {
   ScheduleEventsRead result;
   result.events = readArrayFile<std::vector<ScheduleEvent>>(
       root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths,
@@ -77,7 +77,7 @@ ScheduleEventsRead ScheduleStorage::read(const QString& root, const std::vector<
   return result;
 }
 
-void ScheduleStorage::write(const QString& root, const std::vector<ScheduleEvent>& events) {
+void ScheduleModuleStorage::write(const QString& root, const std::vector<ScheduleEvent>& events) {
   Json array = Json::array();
   for (const ScheduleEvent& event : sortScheduleEvents(events)) {
     array.push_back(event.toJson());
@@ -85,7 +85,7 @@ void ScheduleStorage::write(const QString& root, const std::vector<ScheduleEvent
   writeArray(eventsFile(root), array);
 }
 
-ScheduleCategoriesRead ScheduleStorage::readCategories(const QString& root, const QStringList& fallback) {
+ScheduleCategoriesRead ScheduleModuleStorage::readCategories(const QString& root, const QStringList& fallback) {
   ScheduleCategoriesRead result;
   result.categories = readArrayFile<QStringList>(
       root, categoriesFile(root), normalizeScheduleCategories(fallback), result.keptAsidePaths,
@@ -100,6 +100,6 @@ ScheduleCategoriesRead ScheduleStorage::readCategories(const QString& root, cons
   return result;
 }
 
-void ScheduleStorage::writeCategories(const QString& root, const QStringList& entries) {
+void ScheduleModuleStorage::writeCategories(const QString& root, const QStringList& entries) {
   writeArray(categoriesFile(root), toJsonArray(normalizeScheduleCategories(entries)));
 }

@@ -20,7 +20,7 @@ struct ScheduleCategoriesRead {
 // store calls these one at a time on the root I/O worker. Both files are rewritten whole on
 // every write. A file that cannot be used is copied aside before the fallback list is
 // returned, so the next write cannot destroy the user's only copy.
-class ScheduleStorage {
+class ScheduleModuleStorage {
  public:
   // Missing file: the fallback, sorted, is written and returned. Blank file: no events.
   // Not an array, not JSON, or an unreadable record: the sorted fallback.

@@ -20,7 +20,7 @@ struct ResourceRegister {
 
 // The register file "resources/resources.json" under a data root. Synchronous: it runs on
 // the root I/O worker and the controller awaits it.
-class ResourceStorage {
+class ResourcesModuleStorage {
  public:
   struct ReadResult {
     ResourceRegister value;
