@@ -84,15 +84,17 @@ TEST(ScheduleModuleStorage, BlankFilesReadAsEmptyListsAndStayUntouched) {
 
 TEST(ScheduleModuleStorage, NonObjectElementsAreSkippedAndOthersTakenAsText) {
   TempRoot root;
-  writeFileText(root.file("schedule/events.json"),
-                R"([3, "text", {"id": "only", "title": "One", "date": "2026-05-05"}, null])");
+  const QString eventsText = R"([3, "text", {"id": "only", "title": "One", "date": "2026-05-05"}, null])";
+  writeFileText(root.file("schedule/events.json"), eventsText);
   writeFileText(root.file("schedule/categories.json"), R"([1, "工作", " 工作::#ffffff", true])");
   const ScheduleEventsRead events = ScheduleModuleStorage::read(root.path(), kSeedEvents);
   ASSERT_EQ(ids(events.events), QStringList{"only"});
   EXPECT_EQ(events.events.front().endTime, "10:00");
   EXPECT_EQ(ScheduleModuleStorage::readCategories(root.path(), kSeedCategories).categories,
             (QStringList{"1::#2D68C4", "工作::#2D68C4", "true::#2D68C4"}));
-  EXPECT_TRUE(keptAside(root).isEmpty());
+  // The skipped elements would vanish with the next rewrite, so the events file is kept aside.
+  ASSERT_EQ(events.keptAsidePaths.size(), 1);
+  EXPECT_EQ(readFileText(events.keptAsidePaths.front()), eventsText);
 }
 
 TEST(ScheduleModuleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAnyWrite) {

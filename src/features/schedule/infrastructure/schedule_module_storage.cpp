@@ -58,12 +58,14 @@ QString ScheduleModuleStorage::categoriesFile(const QString& root) {
 
 ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::vector<ScheduleEvent>& fallback) {
   ScheduleEventsRead result;
+  bool skippedElements = false;
   result.events = readArrayFile<std::vector<ScheduleEvent>>(
       root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths,
-      [](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
+      [&skippedElements](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
         std::vector<ScheduleEvent> events;
         for (const Json& element : array) {
           if (!element.is_object()) {
+            skippedElements = true;
             continue;
           }
           if (!ScheduleEvent::canReadJson(element)) {
@@ -74,6 +76,10 @@ ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::v
         return sortScheduleEvents(events);
       },
       [&root](const std::vector<ScheduleEvent>& events) { write(root, events); });
+  // The list still loads, but the next rewrite drops what was skipped: keep those bytes.
+  if (skippedElements) {
+    result.keptAsidePaths.append(StorageFs::keepAside(eventsFile(root)));
+  }
   return result;
 }
 
