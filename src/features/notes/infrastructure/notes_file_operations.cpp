@@ -180,10 +180,7 @@ QCoro::Task<QString> NotesModuleStorage::createNativeNote(QString rootPath, QStr
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(QString rootPath, QString noteId) {
   const QString file = pathForId(rootPath, noteId);
-  auto wait = NotesWriteQueue::waitForBundleWrites(file);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> std::optional<QString> {
     if (!isFile(file)) {
       return std::nullopt;
     }
@@ -197,10 +194,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(QString roo
     co_return std::nullopt;
   }
   const QString directory = pathForId(rootPath, folderId);
-  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> std::optional<QString> {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=]() -> std::optional<QString> {
     if (!isDirectory(directory) || QDir::cleanPath(directory) == QDir::cleanPath(trashDirectory(rootPath))) {
       return std::nullopt;
     }
@@ -211,10 +205,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(QString roo
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(QString rootPath, QString trashNoteId) {
   const QString file = pathForId(rootPath, trashNoteId);
-  auto wait = NotesWriteQueue::waitForBundleWrites(file);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=] {
     return restoreFileBundleFromTrash(rootPath, file);
   });
   co_return co_await std::move(task);
@@ -222,10 +213,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(QString
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(QString rootPath, QString trashFolderId) {
   const QString directory = pathForId(rootPath, trashFolderId);
-  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=] {
     return restoreDirectoryFromTrash(rootPath, directory);
   });
   co_return co_await std::move(task);
@@ -237,10 +225,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(QString rootPat
   if (!inTrash(trashNoteId)) {
     co_return;  // only what lies in a trash is ever deleted for good
   }
-  auto wait = NotesWriteQueue::waitForBundleWrites(file);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=] {
     if (!isFile(file)) {
       return;
     }
@@ -258,10 +243,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(QString rootP
   if (!inTrash(trashFolderId)) {
     co_return;
   }
-  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=] {
     if (isDirectory(directory)) {
       removeTree(directory);
     }
@@ -271,10 +253,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(QString rootP
 
 QCoro::Task<void> NotesModuleStorage::emptyTrash(QString rootPath) {
   const QString trash = trashDirectory(rootPath);
-  auto wait = NotesWriteQueue::waitForWritesUnder(trash);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=] {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(trash), [=] {
     if (isDirectory(trash)) {
       removeTree(trash);
     }
@@ -288,10 +267,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString 
   }
   const QString directory = pathForId(rootPath, folderId);
   // Writes still queued for notes inside must land before the folder changes its name.
-  auto wait = NotesWriteQueue::waitForWritesUnder(directory);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> QString {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=]() -> QString {
     if (!isDirectory(directory)) {
       return folderId;
     }
@@ -310,10 +286,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString 
 QCoro::Task<QString> NotesModuleStorage::moveNote(QString rootPath, NoteEntry entry, QString targetFolderId) {
   const QString file = pathForId(rootPath, entry.id);
   const QString directory = folderDirectory(rootPath, targetFolderId);
-  auto wait = NotesWriteQueue::waitForBundleWrites(file);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> QString {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> QString {
     if (!isFile(file)) {
       return entry.id;
     }
@@ -338,10 +311,7 @@ QCoro::Task<QString> NotesModuleStorage::moveFolder(QString rootPath, QString fo
   if (PathUtils::isInside(source, directory)) {
     co_return folderId;  // a folder cannot go into itself
   }
-  auto wait = NotesWriteQueue::waitForWritesUnder(source);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> QString {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(source), [=]() -> QString {
     if (!isDirectory(source)) {
       return folderId;
     }

@@ -5,6 +5,9 @@
 #include <optional>
 #include <shared_mutex>
 
+#include <qcoro/qcorotask.h>
+
+#include "app/storage/io_queues.h"
 #include "features/notes/domain/notes_records.h"
 
 // Synchronous steps shared by the notes storage's operations; they run on worker threads.
@@ -30,5 +33,17 @@ void cleanupNoteAssetsForContent(const QString& file, const QString& text);
 std::shared_mutex& treeLock();
 using TreeMoveLock = std::unique_lock<std::shared_mutex>;
 using TreeWriteLock = std::shared_lock<std::shared_mutex>;
+
+// Every move or deletion in the tree: waits for the queued writes it would displace (flush),
+// then runs work on a worker while holding the tree lock exclusively.
+template <typename F, typename R = std::invoke_result_t<F&>>
+QCoro::Task<R> runTreeMove(QCoro::Task<void> flush, F work) {
+  co_await std::move(flush);
+  auto task = runOn(fileIoPool(), [work = std::move(work)]() mutable {
+    const TreeMoveLock lock(treeLock());
+    return work();
+  });
+  co_return co_await std::move(task);
+}
 
 }  // namespace notes_storage_internal

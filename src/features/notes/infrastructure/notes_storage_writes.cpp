@@ -401,10 +401,7 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
 
 QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry entry, QString newTitle) {
   const QString file = pathForId(rootPath, entry.id);
-  auto wait = NotesWriteQueue::waitForBundleWrites(file);
-  co_await std::move(wait);
-  auto task = runOn(fileIoPool(), [=]() -> QString {
-    const TreeMoveLock lock(treeLock());
+  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> QString {
     if (!isFile(file)) {
       return entry.id;
     }
