@@ -13,7 +13,7 @@ namespace {
 
 // A native note with a sidecar, two attachments and references to both.
 void writeBundle(const NotesRoot& root, const QString& id) {
-  const QString assets = ownName(id) + ".assets";
+  const QString assets = StorageFs::entityName(id) + ".assets";
   root.write(id, documentWithInserts({imageAttachment(assets + "/a.png"), Json{{"image", (assets + "/sub/b.png").toStdString()}}}));
   root.write(id + ".meta.json",
              R"({"starred": true, "createdAt": "2024-01-02T03:04:05.000", "updatedAt": "2024-02-03T04:05:06.000"})");
@@ -24,7 +24,7 @@ void writeBundle(const NotesRoot& root, const QString& id) {
 void expectIntactBundle(const NotesRoot& root, const QString& id) {
   EXPECT_EQ(root.read(id + ".assets/a.png"), "a") << id.toStdString();
   EXPECT_EQ(root.read(id + ".assets/sub/b.png"), "b") << id.toStdString();
-  const auto refs = extractReferencedNoteAssets(root.read(id), ownName(id) + ".assets");
+  const auto refs = extractReferencedNoteAssets(root.read(id), StorageFs::entityName(id) + ".assets");
   ASSERT_TRUE(refs) << id.toStdString();
   EXPECT_EQ(refs->paths, (QSet<QString>{"a.png", "sub/b.png"})) << id.toStdString();
   EXPECT_FALSE(refs->pointsElsewhere);
