@@ -9,7 +9,8 @@
 #include "app/desktop_app.h"
 #include "app/diagnostics/diagnostic_startup.h"
 #include "app/shell/app_theme.h"
-#include "app/shell/detached_task.h"
+#include "app/shell/uncaught_errors.h"
+#include "app/storage/detached_task.h"
 
 namespace {
 // The toolkit's own dialogs and controls speak Chinese.

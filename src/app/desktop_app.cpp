@@ -10,9 +10,9 @@
 #include "app/platform/platform_capabilities_scope.h"
 #include "app/root_selection_screen.h"
 #include "app/shell/app_theme.h"
-#include "app/shell/detached_task.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
+#include "app/storage/detached_task.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_theme.h"
-#include "app/shell/detached_task.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/route_placeholder_page.h"
 #include "app/shell/shell_page.h"
@@ -21,6 +20,7 @@
 #include "app/state/workspace_state.h"
 #include "app/system_notifications.h"
 #include "app/window_control.h"
+#include "app/storage/detached_task.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/state/workspace_controller_notes.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/notes_paths.h"
-#include "features/notes/infrastructure/notes_write_queue.h"
+#include "app/storage/write_queue.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ class NotesControllerTest : public DataRootTest {
     await(controller.load());
   }
   void settle() {
-    await(NotesWriteQueue::waitForWritesUnder(root()));
+    await(WriteQueue::waitForWritesUnder(root()));
     await(controller.whenPersisted());
   }
   const WorkspaceState& state() const { return controller.state(); }

@@ -1,5 +1,6 @@
 #include <QThread>
 
+#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "base/date_time.h"
 #include "notes_fixture.h"
@@ -210,7 +211,7 @@ TEST(NotesTrash, WaitsForQueuedWritesOfTheBundleAndTheFolder) {
 
 // A queued write that holds the path for a while, so an operation waits past its call.
 void holdQueue(const QString& path, int ms) {
-  NotesWriteQueue::enqueue(path, [ms] { return runOn(fileIoPool(), [ms] { QThread::msleep(ms); }); });
+  startDetached(WriteQueue::run(path, [ms] { QThread::msleep(ms); }));
 }
 
 TEST(NotesWaitingOperations, OutliveTheirCallersTemporaries) {

@@ -6,7 +6,7 @@
 #include "app/storage/storage_fs.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
-#include "features/notes/infrastructure/notes_write_queue.h"
+#include "app/storage/write_queue.h"
 #include "support/test_support.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -35,7 +35,7 @@ class NotesRoot {
     return out;
   }
   // Waits until every queued write of this data root has run.
-  void flush() const { await(NotesWriteQueue::waitForWritesUnder(path())); }
+  void flush() const { await(WriteQueue::waitForWritesUnder(path())); }
   NotesSnapshot scan() const { return await(NotesModuleStorage::read(path())); }
 
  private:

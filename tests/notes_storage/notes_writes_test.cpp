@@ -1,4 +1,3 @@
-#include <QThread>
 #include <sys/stat.h>
 
 #include "app/storage/io_queues.h"
@@ -18,29 +17,6 @@ NoteEntry nativeEntry(const QString& id) {
 ino_t inodeOf(const QString& path) {
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-TEST(NotesWriteQueue, RunsWritesOfOnePathInOrderAndGoesOnAfterAFailure) {
-  NotesRoot root;
-  const QString path = root.file("notes/a.md");
-  auto log = std::make_shared<QStringList>();
-  auto job = [log](QString name, int sleepMs, bool fail) {
-    return [=]() -> QCoro::Task<void> {
-      return runOn(fileIoPool(), [=] {
-        log->append(name + " start");
-        QThread::msleep(sleepMs);
-        log->append(name + " end");
-        if (fail) throw std::runtime_error("disk full");
-      });
-    };
-  };
-  NotesWriteQueue::enqueue(path, job("first", 40, false));
-  NotesWriteQueue::enqueue(path, job("second", 0, true));
-  NotesWriteQueue::enqueue(path, job("third", 0, false));
-  EXPECT_EQ(NotesWriteQueue::pendingPaths(), 1);
-  await(NotesWriteQueue::waitForWritesUnder(root.file("NOTES")));  // keys compare lower-cased
-  EXPECT_EQ(*log, (QStringList{"first start", "first end", "second start", "second end", "third start", "third end"}));
-  EXPECT_EQ(NotesWriteQueue::pendingPaths(), 0);
 }
 
 TEST(NotesContentWrite, WritesChangedTextCleansAttachmentsAndUpdatesTheSidecar) {

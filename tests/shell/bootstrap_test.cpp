@@ -6,7 +6,7 @@
 #include "app/desktop_app.h"
 #include "app/desktop_shell.h"
 #include "app/root_selection_screen.h"
-#include "app/shell/detached_task.h"
+#include "app/shell/uncaught_errors.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/state/workspace_controller.h"

@@ -33,21 +33,11 @@ StickyViewport changed(StickyViewport viewport) {
   return viewport;
 }
 
-#define STATE_FIELDS(X)                                                                                        \
-  X(route) X(routeOrder) X(hiddenPrimaryRoutes) X(activeWorkspaceId) X(activeBoardId) X(activeItToolCategoryId) \
-  X(activeItToolId) X(activeCanvasWorkspaceId) X(activeCanvasId) X(activeNavSpaceId) X(activePasswordVaultId)   \
-  X(activePasswordEntryId) X(activeNoteId) X(activeFolderId) X(openFolders) X(storage) X(preferences)           \
-  X(workspaces) X(navSpaces) X(passwordVaults) X(folders) X(notes) X(trashFolders) X(trashNotes) X(events)      \
-  X(scheduleCategories) X(navCategories) X(itToolCategories) X(passwordEntries) X(canvasWorkspaces)             \
-  X(stickyNotes) X(stickyViewport) X(resourceNamespaces) X(resourceHosts) X(resources) X(resourcePorts)         \
-  X(resourcePortPlans) X(resourceRedisDatabasePlans) X(resourceRedisDatabaseUsages)                            \
-  X(resourceTopologyPositions) X(resourceNamespace) X(resourceManagementSection)
-
 std::vector<std::string> fieldsNotShared(const WorkspaceState& a, const WorkspaceState& b) {
   std::vector<std::string> names;
-#define CHECK_FIELD(name) \
+#define CHECK_FIELD(type, name, value) \
   if (!sameObject(a.name, b.name)) names.push_back(#name);
-  STATE_FIELDS(CHECK_FIELD)
+  VERDALIS_WORKSPACE_STATE_FIELDS(CHECK_FIELD)
 #undef CHECK_FIELD
   return names;
 }
@@ -74,16 +64,28 @@ TEST(WorkspaceStateCopy, UnchangedFieldsStayTheSameObject) {
     std::function<WorkspaceState(const WorkspaceState&)> change;
   };
   std::vector<Case> cases;
-#define CHANGE_FIELD(name)                                \
+#define CHANGE_FIELD(type, name, value)                    \
   cases.push_back({#name, [](const WorkspaceState& s) {   \
                      WorkspaceStateChanges changes;        \
                      changes.name = changed(s.name);       \
                      return s.copyWith(changes);           \
                    }});
-  STATE_FIELDS(CHANGE_FIELD)
+  VERDALIS_WORKSPACE_STATE_FIELDS(CHANGE_FIELD)
 #undef CHANGE_FIELD
-  EXPECT_EQ(cases.size(), 42u);
+  EXPECT_EQ(cases.size(), WorkspaceState::fields().size());
   for (const Case& c : cases) EXPECT_EQ(fieldsNotShared(state, c.change(state)), std::vector<std::string>{c.name});
+}
+
+// The populated fixture gives every field a value of its own, so a field that copyWith, the
+// JSON form or the module table forgets shows up as a difference somewhere.
+TEST(WorkspaceStateCopy, PopulatedFixtureSetsEveryField) {
+  const Json populated = populatedState().toJson();
+  const Json builtIn = WorkspaceState().toJson();
+  for (WorkspaceStateField field : WorkspaceState::fields()) {
+    const std::string name = WorkspaceState::fieldName(field).toStdString();
+    ASSERT_TRUE(populated.contains(name)) << name;
+    EXPECT_NE(populated[name], builtIn[name]) << name;
+  }
 }
 
 TEST(WorkspaceStateViews, BoardsLayoutAndVisibleRoutes) {

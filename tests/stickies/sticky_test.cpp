@@ -137,7 +137,7 @@ TEST(StickiesModuleStorage, ReadFallbacks) {
       {"blank file", " \n", {}, 2, false},
       {"not json", R"({"notes": [)", {}, 2, true},
       {"blank ids dropped", R"({"notes": [{"id": " "}, {"title": "x"}, {"id": " b "}], "viewport": {"scale": 3}})",
-       {"b"}, 3, false},
+       {"b"}, 3, true},
       {"viewport of another type", R"({"notes": [], "viewport": 4})", {}, 2, false},
   };
   for (const Case& c : cases) {

@@ -5,9 +5,9 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/storage/io_limiter.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,7 +91,7 @@ TEST(CrashSafety, FailedWriteKeepsOldFile) {
   for (const detail::FsStep failing : {detail::FsStep::WriteTemp, detail::FsStep::Rename}) {
     FaultGuard guard([failing](detail::FsStep step, const QString&) { return step == failing ? ENOSPC : 0; });
     EXPECT_THROW(StorageFs::writeTextFile(path, QString(4096, u'n')), FileSystemError);
-    EXPECT_THROW(StorageFs::atomicWriteText(path, QString(4096, u'n')), FileSystemError);
+    EXPECT_THROW(await(StorageFs::atomicWriteTextAsync(path, QString(4096, u'n'))), FileSystemError);
     EXPECT_THROW(StorageFs::writeJsonIfChanged(path, Json{{"new", true}}), FileSystemError);
     EXPECT_EQ(readFileText(path), "old contents");
     EXPECT_EQ(folderEntries(root.file("data")), QStringList{"file.json"});
@@ -116,7 +116,7 @@ TEST(AtomicWriteText, TransientErrorIsRetriedSixTimes) {
   QElapsedTimer timer;
   timer.start();
   try {
-    StorageFs::atomicWriteText(path, "x");
+    await(StorageFs::atomicWriteTextAsync(path, "x"));
     FAIL() << "expected a failure";
   } catch (const FileSystemError& error) {
     EXPECT_EQ(error.osCode(), EIO);
@@ -134,14 +134,14 @@ TEST(AtomicWriteText, FinalErrorFailsAtOnceAndTransientRecovers) {
     FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
       return step == detail::FsStep::Rename ? (++attempts, EACCES) : 0;  // 13: final
     });
-    EXPECT_THROW(StorageFs::atomicWriteText(path, "x"), FileSystemError);
+    EXPECT_THROW(await(StorageFs::atomicWriteTextAsync(path, "x")), FileSystemError);
     EXPECT_EQ(attempts, 1);
   }
   attempts = 0;
   FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
     return step == detail::FsStep::Rename && ++attempts < 3 ? EIO : 0;
   });
-  StorageFs::atomicWriteText(path, "third time");
+  await(StorageFs::atomicWriteTextAsync(path, "third time"));
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(readFileText(path), "third time");
 }
@@ -168,7 +168,7 @@ TEST(AtomicWriteText, OneQueuePerCaseInsensitiveKeyInCallOrder) {
   await(std::move(third));
   EXPECT_EQ(order.size(), 3);
   EXPECT_EQ(readFileText(root.file("A/x.txt")), "third");
-  EXPECT_EQ(StorageFs::writeQueueKey("A\\x.TXT"), StorageFs::writeQueueKey("a/X.txt"));
+  EXPECT_EQ(WriteQueue::key("A\\x.TXT"), WriteQueue::key("a/X.txt"));
 }
 
 TEST(AtomicWriteText, FailedWriteDoesNotBlockTheQueue) {
@@ -288,31 +288,6 @@ TEST(ReadId, TextOrAbsentElseError) {
   EXPECT_EQ(StorageFs::readString(Json{{"title", " T "}}, "title"), "T");
   EXPECT_EQ(StorageFs::readHeaderValue({{"url", " https://x "}}, "url"), "https://x");
   EXPECT_EQ(StorageFs::readHeaderValue({}, "url", "none"), "none");
-}
-
-TEST(IoLimiter, ThirtyThirdTaskWaitsForTheFirstToEnd) {
-  IoLimiter limiter(32);
-  std::vector<QCoro::Task<int>> tasks;
-  int started = 0;
-  for (int i = 0; i < 33; ++i) {
-    tasks.push_back(limiter.run<int>([&started, i]() -> QCoro::Task<int> {
-      ++started;
-      QTimer timer;
-      timer.setSingleShot(true);
-      timer.start(i == 0 ? 20 : 200);
-      co_await timer;
-      co_return i;
-    }));
-  }
-  EXPECT_EQ(started, 32);
-  EXPECT_EQ(limiter.waiting(), 1);
-  EXPECT_EQ(await(std::move(tasks[0])), 0);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(started, 33);
-  for (int i = 1; i < 33; ++i) {
-    EXPECT_EQ(await(std::move(tasks[i])), i);
-  }
-  EXPECT_EQ(limiter.running(), 0);
 }
 
 }  // namespace

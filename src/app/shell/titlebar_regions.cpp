@@ -8,8 +8,8 @@
 #include <QWindow>
 #include <cmath>
 
-#include "app/shell/detached_task.h"
 #include "app/window_control.h"
+#include "app/storage/detached_task.h"
 
 namespace {
 

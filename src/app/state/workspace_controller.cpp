@@ -7,6 +7,7 @@
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
+#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/stale_temporary_files.h"
 
@@ -54,8 +55,7 @@ QCoro::Task<void> WorkspaceController::load() {
   persisted_->lastPersisted = state_;
   Q_EMIT changed();
   // Not awaited: the sweep runs beside the first frames and only ever logs.
-  auto sweeping = removeStaleTemporaryFiles(state_.storage.path);
-  Q_UNUSED(sweeping);
+  startDetached(removeStaleTemporaryFiles(state_.storage.path));
 }
 
 QCoro::Task<void> WorkspaceController::removeStaleTemporaryFiles(QString root) {
@@ -135,8 +135,7 @@ void WorkspaceController::notify() { Q_EMIT changed(); }
 void WorkspaceController::notifyAndPersist() {
   Q_EMIT changed();
   // Not awaited: the write runs behind the earlier ones and its failure ends in the log.
-  auto background = persistInBackground();
-  Q_UNUSED(background);
+  startDetached(persistInBackground());
 }
 
 QCoro::Task<void> WorkspaceController::persistInBackground() {
@@ -168,8 +167,7 @@ QCoro::Task<void> WorkspaceController::persist() {
   group->snapshot = state_;
   if (!record->running) {
     // Not awaited here: it lives on its own and ends when no group is left.
-    auto driving = drivePersists(record);
-    Q_UNUSED(driving);
+    startDetached(drivePersists(record));
   }
   co_await group->done;
   if (group->failure) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <exception>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include "app/state/serial_chain.h"
 #include "app/state/workspace_state.h"
+#include "app/storage/async_gate.h"
 #include "base/json_value.h"
 
 class WorkspaceControllerNotesActions;
@@ -82,7 +83,7 @@ class WorkspaceController : public QObject {
   struct PersistGroup {
     WorkspaceState snapshot;
     qint64 queuedAtMicros = 0;  // the group's first request, for the queue-wait field
-    SerialChain::Gate done;
+    AsyncGate done;
     std::exception_ptr failure;
   };
   // What outlives the controller: persists still running or pending when it goes away complete

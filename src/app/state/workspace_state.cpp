@@ -38,29 +38,98 @@ Json textsToJson(const SharedList<QString>& texts) {
 
 }  // namespace
 
-// Every field in declaration order, for copyWith.
-#define VERDALIS_WORKSPACE_STATE_FIELDS(X)                                                                   \
-  X(route) X(routeOrder) X(hiddenPrimaryRoutes) X(activeWorkspaceId) X(activeBoardId)                      \
-  X(activeItToolCategoryId) X(activeItToolId) X(activeCanvasWorkspaceId) X(activeCanvasId)                 \
-  X(activeNavSpaceId) X(activePasswordVaultId) X(activePasswordEntryId) X(activeNoteId) X(activeFolderId) \
-  X(openFolders) X(storage) X(preferences) X(workspaces) X(navSpaces) X(passwordVaults) X(folders)        \
-  X(notes) X(trashFolders) X(trashNotes) X(events) X(scheduleCategories) X(navCategories)                 \
-  X(itToolCategories) X(passwordEntries) X(canvasWorkspaces) X(stickyNotes) X(stickyViewport)             \
-  X(resourceNamespaces) X(resourceHosts) X(resources) X(resourcePorts) X(resourcePortPlans)               \
-  X(resourceRedisDatabasePlans) X(resourceRedisDatabaseUsages) X(resourceTopologyPositions)               \
-  X(resourceNamespace) X(resourceManagementSection)
+// Counts the fields of an aggregate: the most initialisers it takes.
+namespace detail {
+struct AnyField {
+  template <typename T>
+  operator T() const;
+};
+template <typename T, typename... Fields>
+constexpr std::size_t aggregateFieldCount() {
+  if constexpr (requires { T{Fields{}..., AnyField{}}; }) {
+    return aggregateFieldCount<T, Fields..., AnyField>();
+  } else {
+    return sizeof...(Fields);
+  }
+}
+#define VERDALIS_STATE_FIELD_ONE(type, name, value) +1
+constexpr std::size_t kListedStateFields = 0 VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_STATE_FIELD_ONE);
+#undef VERDALIS_STATE_FIELD_ONE
+}  // namespace detail
+
+static_assert(detail::aggregateFieldCount<WorkspaceState>() == detail::kListedStateFields,
+              "every field of WorkspaceState belongs in VERDALIS_WORKSPACE_STATE_FIELDS");
+
+namespace {
+bool sameValue(const QString& a, const QString& b) { return a == b; }
+bool sameValue(WorkspaceRoute a, WorkspaceRoute b) { return a == b; }
+template <typename T>
+bool sameValue(const SharedList<T>& a, const SharedList<T>& b) {
+  return a == b;
+}
+template <typename T>
+bool sameValue(const T& a, const T& b) {
+  return a.toJson() == b.toJson();
+}
+
+// The JSON form of one field; the route lists are handled by toJson itself.
+Json fieldJson(WorkspaceRoute route) { return toJson(toStorageName(route)); }
+Json fieldJson(const QString& text) { return toJson(text); }
+Json fieldJson(const SharedList<QString>& texts) { return textsToJson(texts); }
+Json fieldJson(const SharedList<WorkspaceRoute>& routes) { return routesToJson(listItems(routes)); }
+Json fieldJson(const SharedList<ResourceTopologyPositionEntry>& positions) {
+  return resourceTopologyPositionsToJson(listItems(positions));
+}
+template <typename T>
+Json fieldJson(const SharedList<T>& records) {
+  return listToJson(records);
+}
+template <typename T>
+Json fieldJson(const T& value) {
+  return value.toJson();
+}
+}  // namespace
 
 WorkspaceState WorkspaceState::initial() { return WorkspaceSeed::build(); }
 
 WorkspaceState WorkspaceState::copyWith(const WorkspaceStateChanges& changes) const {
   WorkspaceState next = *this;
-#define VERDALIS_COPY_FIELD(name) replaceField(next.name, changes.name);
+#define VERDALIS_COPY_FIELD(type, name, value) replaceField(next.name, changes.name);
   VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_COPY_FIELD)
 #undef VERDALIS_COPY_FIELD
   return next;
 }
 
-#undef VERDALIS_WORKSPACE_STATE_FIELDS
+const std::vector<WorkspaceStateField>& WorkspaceState::fields() {
+  static const std::vector<WorkspaceStateField> all = {
+#define VERDALIS_FIELD_ENTRY(type, name, value) WorkspaceStateField::name,
+      VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_FIELD_ENTRY)
+#undef VERDALIS_FIELD_ENTRY
+  };
+  return all;
+}
+
+QString WorkspaceState::fieldName(WorkspaceStateField field) {
+  switch (field) {
+#define VERDALIS_FIELD_NAME(type, name, value) \
+  case WorkspaceStateField::name:              \
+    return QStringLiteral(#name);
+    VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_FIELD_NAME)
+#undef VERDALIS_FIELD_NAME
+  }
+  return QString();
+}
+
+bool WorkspaceState::sameField(WorkspaceStateField field, const WorkspaceState& a, const WorkspaceState& b) {
+  switch (field) {
+#define VERDALIS_SAME_FIELD(type, name, value) \
+  case WorkspaceStateField::name:              \
+    return sameValue(a.name, b.name);
+    VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_SAME_FIELD)
+#undef VERDALIS_SAME_FIELD
+  }
+  return false;
+}
 
 QList<TaskBoard> WorkspaceState::boards() const {
   QList<TaskBoard> result;
@@ -75,55 +144,17 @@ std::vector<WorkspaceRoute> WorkspaceState::visibleRouteOrder() const {
 }
 
 Json WorkspaceState::toJson() const {
+  Json json = Json::object();
+#define VERDALIS_FIELD_JSON(type, name, value) json[#name] = fieldJson(name);
+  VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_FIELD_JSON)
+#undef VERDALIS_FIELD_JSON
+  // The hidden set is written in rail order, whatever order it was built in.
   const std::vector<WorkspaceRoute>& order = listItems(routeOrder);
   const std::vector<WorkspaceRoute>& hidden = listItems(hiddenPrimaryRoutes);
   std::vector<WorkspaceRoute> hiddenInOrder;
   std::copy_if(order.begin(), order.end(), std::back_inserter(hiddenInOrder), [&](WorkspaceRoute r) {
     return std::find(hidden.begin(), hidden.end(), r) != hidden.end();
   });
-
-  Json json = Json::object();
-  json["route"] = ::toJson(toStorageName(route));
-  json["routeOrder"] = routesToJson(order);
   json["hiddenPrimaryRoutes"] = routesToJson(hiddenInOrder);
-  json["activeWorkspaceId"] = ::toJson(activeWorkspaceId);
-  json["activeBoardId"] = ::toJson(activeBoardId);
-  json["activeItToolCategoryId"] = ::toJson(activeItToolCategoryId);
-  json["activeItToolId"] = ::toJson(activeItToolId);
-  json["activeCanvasWorkspaceId"] = ::toJson(activeCanvasWorkspaceId);
-  json["activeCanvasId"] = ::toJson(activeCanvasId);
-  json["activeNavSpaceId"] = ::toJson(activeNavSpaceId);
-  json["activePasswordVaultId"] = ::toJson(activePasswordVaultId);
-  json["activePasswordEntryId"] = ::toJson(activePasswordEntryId);
-  json["activeNoteId"] = ::toJson(activeNoteId);
-  json["activeFolderId"] = ::toJson(activeFolderId);
-  json["openFolders"] = textsToJson(openFolders);
-  json["storage"] = storage.toJson();
-  json["preferences"] = preferences.toJson();
-  json["workspaces"] = listToJson(workspaces);
-  json["navSpaces"] = listToJson(navSpaces);
-  json["passwordVaults"] = listToJson(passwordVaults);
-  json["folders"] = listToJson(folders);
-  json["notes"] = listToJson(notes);
-  json["trashFolders"] = listToJson(trashFolders);
-  json["trashNotes"] = listToJson(trashNotes);
-  json["events"] = listToJson(events);
-  json["scheduleCategories"] = textsToJson(scheduleCategories);
-  json["navCategories"] = listToJson(navCategories);
-  json["itToolCategories"] = listToJson(itToolCategories);
-  json["passwordEntries"] = listToJson(passwordEntries);
-  json["canvasWorkspaces"] = listToJson(canvasWorkspaces);
-  json["stickyNotes"] = listToJson(stickyNotes);
-  json["stickyViewport"] = stickyViewport.toJson();
-  json["resourceNamespaces"] = listToJson(resourceNamespaces);
-  json["resourceHosts"] = listToJson(resourceHosts);
-  json["resources"] = listToJson(resources);
-  json["resourcePorts"] = listToJson(resourcePorts);
-  json["resourcePortPlans"] = listToJson(resourcePortPlans);
-  json["resourceRedisDatabasePlans"] = listToJson(resourceRedisDatabasePlans);
-  json["resourceRedisDatabaseUsages"] = listToJson(resourceRedisDatabaseUsages);
-  json["resourceTopologyPositions"] = resourceTopologyPositionsToJson(listItems(resourceTopologyPositions));
-  json["resourceNamespace"] = ::toJson(resourceNamespace);
-  json["resourceManagementSection"] = ::toJson(resourceManagementSection);
   return json;
 }

@@ -20,51 +20,76 @@
 #include "features/schedule/domain/schedule_records.h"
 #include "features/stickies/domain/stickies_records.h"
 
+// Every field of WorkspaceState in declaration order: X(type, name, built-in value). The
+// struct, WorkspaceStateChanges, WorkspaceStateField, copyWith, the JSON form and the tests all
+// derive from this one list, so a field cannot be left out of any of them.
+// clang-format off
+#define VERDALIS_WORKSPACE_STATE_FIELDS(X)                                                                    \
+  X(WorkspaceRoute, route, WorkspaceRoute::overview)                                                          \
+  X(SharedList<WorkspaceRoute>, routeOrder, makeSharedList(defaultPrimaryRouteOrder()))                       \
+  /* an insertion-ordered set */                                                                              \
+  X(SharedList<WorkspaceRoute>, hiddenPrimaryRoutes, makeSharedList<WorkspaceRoute>())                        \
+  X(QString, activeWorkspaceId, )                                                                             \
+  X(QString, activeBoardId, )                                                                                 \
+  X(QString, activeItToolCategoryId, )                                                                        \
+  X(QString, activeItToolId, )                                                                                \
+  X(QString, activeCanvasWorkspaceId, )                                                                       \
+  X(QString, activeCanvasId, )                                                                                \
+  X(QString, activeNavSpaceId, )                                                                              \
+  X(QString, activePasswordVaultId, )                                                                         \
+  X(QString, activePasswordEntryId, )                                                                         \
+  X(QString, activeNoteId, )                                                                                  \
+  /* kNotesRootId stands for the notes root */                                                                \
+  X(QString, activeFolderId, )                                                                                \
+  /* an insertion-ordered set */                                                                              \
+  X(SharedList<QString>, openFolders, makeSharedList<QString>())                                              \
+  X(StorageProfile, storage, )                                                                                \
+  X(PreferenceProfile, preferences, )                                                                         \
+  X(SharedList<TaskWorkspace>, workspaces, makeSharedList<TaskWorkspace>())                                   \
+  X(SharedList<NavSpace>, navSpaces, makeSharedList<NavSpace>())                                              \
+  X(SharedList<PasswordVault>, passwordVaults, makeSharedList<PasswordVault>())                               \
+  X(SharedList<NoteFolder>, folders, makeSharedList<NoteFolder>())                                            \
+  X(SharedList<NoteEntry>, notes, makeSharedList<NoteEntry>())                                                \
+  X(SharedList<NoteFolder>, trashFolders, makeSharedList<NoteFolder>())                                       \
+  X(SharedList<NoteEntry>, trashNotes, makeSharedList<NoteEntry>())                                           \
+  X(SharedList<ScheduleEvent>, events, makeSharedList<ScheduleEvent>())                                       \
+  /* "name::#RRGGBB" */                                                                                       \
+  X(SharedList<QString>, scheduleCategories, makeSharedList<QString>())                                       \
+  X(SharedList<NavCategory>, navCategories, makeSharedList<NavCategory>())                                    \
+  X(SharedList<ITToolCategory>, itToolCategories, makeSharedList<ITToolCategory>())                           \
+  X(SharedList<PasswordEntry>, passwordEntries, makeSharedList<PasswordEntry>())                              \
+  X(SharedList<CanvasWorkspace>, canvasWorkspaces, makeSharedList<CanvasWorkspace>())                         \
+  X(SharedList<StickyNote>, stickyNotes, makeSharedList<StickyNote>())                                        \
+  X(StickyViewport, stickyViewport, )                                                                         \
+  X(SharedList<ResourceNamespace>, resourceNamespaces, makeSharedList<ResourceNamespace>())                   \
+  X(SharedList<ResourceHost>, resourceHosts, makeSharedList<ResourceHost>())                                  \
+  X(SharedList<ResourceEntry>, resources, makeSharedList<ResourceEntry>())                                    \
+  X(SharedList<ResourcePort>, resourcePorts, makeSharedList<ResourcePort>())                                  \
+  X(SharedList<ResourcePortPlan>, resourcePortPlans, makeSharedList<ResourcePortPlan>())                      \
+  X(SharedList<ResourceRedisDatabasePlan>, resourceRedisDatabasePlans,                                        \
+    makeSharedList<ResourceRedisDatabasePlan>())                                                              \
+  X(SharedList<ResourceRedisDatabaseUsage>, resourceRedisDatabaseUsages,                                      \
+    makeSharedList<ResourceRedisDatabaseUsage>())                                                             \
+  /* keyed positions in their stored order */                                                                 \
+  X(SharedList<ResourceTopologyPositionEntry>, resourceTopologyPositions,                                     \
+    makeSharedList<ResourceTopologyPositionEntry>())                                                          \
+  X(QString, resourceNamespace, allResourceNamespaces())                                                      \
+  X(QString, resourceManagementSection, QStringLiteral("hosts"))
+// clang-format on
+
+// The fields by name, for code that walks them (the module storage table, the write scope).
+enum class WorkspaceStateField {
+#define VERDALIS_STATE_FIELD_ENUM(type, name, value) name,
+  VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_STATE_FIELD_ENUM)
+#undef VERDALIS_STATE_FIELD_ENUM
+};
+
 // The fields WorkspaceState::copyWith replaces; an unset member keeps the receiver's value
 // (the very same object). Use designated initialisers: state.copyWith({.activeBoardId = id}).
 struct WorkspaceStateChanges {
-  std::optional<WorkspaceRoute> route;
-  std::optional<SharedList<WorkspaceRoute>> routeOrder;
-  std::optional<SharedList<WorkspaceRoute>> hiddenPrimaryRoutes;
-  std::optional<QString> activeWorkspaceId;
-  std::optional<QString> activeBoardId;
-  std::optional<QString> activeItToolCategoryId;
-  std::optional<QString> activeItToolId;
-  std::optional<QString> activeCanvasWorkspaceId;
-  std::optional<QString> activeCanvasId;
-  std::optional<QString> activeNavSpaceId;
-  std::optional<QString> activePasswordVaultId;
-  std::optional<QString> activePasswordEntryId;
-  std::optional<QString> activeNoteId;
-  std::optional<QString> activeFolderId;
-  std::optional<SharedList<QString>> openFolders;
-  std::optional<StorageProfile> storage;
-  std::optional<PreferenceProfile> preferences;
-  std::optional<SharedList<TaskWorkspace>> workspaces;
-  std::optional<SharedList<NavSpace>> navSpaces;
-  std::optional<SharedList<PasswordVault>> passwordVaults;
-  std::optional<SharedList<NoteFolder>> folders;
-  std::optional<SharedList<NoteEntry>> notes;
-  std::optional<SharedList<NoteFolder>> trashFolders;
-  std::optional<SharedList<NoteEntry>> trashNotes;
-  std::optional<SharedList<ScheduleEvent>> events;
-  std::optional<SharedList<QString>> scheduleCategories;
-  std::optional<SharedList<NavCategory>> navCategories;
-  std::optional<SharedList<ITToolCategory>> itToolCategories;
-  std::optional<SharedList<PasswordEntry>> passwordEntries;
-  std::optional<SharedList<CanvasWorkspace>> canvasWorkspaces;
-  std::optional<SharedList<StickyNote>> stickyNotes;
-  std::optional<StickyViewport> stickyViewport;
-  std::optional<SharedList<ResourceNamespace>> resourceNamespaces;
-  std::optional<SharedList<ResourceHost>> resourceHosts;
-  std::optional<SharedList<ResourceEntry>> resources;
-  std::optional<SharedList<ResourcePort>> resourcePorts;
-  std::optional<SharedList<ResourcePortPlan>> resourcePortPlans;
-  std::optional<SharedList<ResourceRedisDatabasePlan>> resourceRedisDatabasePlans;
-  std::optional<SharedList<ResourceRedisDatabaseUsage>> resourceRedisDatabaseUsages;
-  std::optional<SharedList<ResourceTopologyPositionEntry>> resourceTopologyPositions;
-  std::optional<QString> resourceNamespace;
-  std::optional<QString> resourceManagementSection;
+#define VERDALIS_STATE_FIELD_CHANGE(type, name, value) std::optional<type> name;
+  VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_STATE_FIELD_CHANGE)
+#undef VERDALIS_STATE_FIELD_CHANGE
 };
 
 // The whole workspace as one immutable value. Lists are shared: copying a state copies
@@ -73,49 +98,16 @@ struct WorkspaceStateChanges {
 // A default-constructed state has empty lists and the built-in profiles; the built-in
 // workspace itself comes from the seed.
 struct WorkspaceState {
-  WorkspaceRoute route = WorkspaceRoute::overview;
-  SharedList<WorkspaceRoute> routeOrder = makeSharedList(defaultPrimaryRouteOrder());
-  SharedList<WorkspaceRoute> hiddenPrimaryRoutes = makeSharedList<WorkspaceRoute>();  // insertion-ordered set
-  QString activeWorkspaceId;
-  QString activeBoardId;
-  QString activeItToolCategoryId;
-  QString activeItToolId;
-  QString activeCanvasWorkspaceId;
-  QString activeCanvasId;
-  QString activeNavSpaceId;
-  QString activePasswordVaultId;
-  QString activePasswordEntryId;
-  QString activeNoteId;
-  QString activeFolderId;  // kNotesRootId stands for the notes root
-  SharedList<QString> openFolders = makeSharedList<QString>();  // insertion-ordered set
-  StorageProfile storage;
-  PreferenceProfile preferences;
-  SharedList<TaskWorkspace> workspaces = makeSharedList<TaskWorkspace>();
-  SharedList<NavSpace> navSpaces = makeSharedList<NavSpace>();
-  SharedList<PasswordVault> passwordVaults = makeSharedList<PasswordVault>();
-  SharedList<NoteFolder> folders = makeSharedList<NoteFolder>();
-  SharedList<NoteEntry> notes = makeSharedList<NoteEntry>();
-  SharedList<NoteFolder> trashFolders = makeSharedList<NoteFolder>();
-  SharedList<NoteEntry> trashNotes = makeSharedList<NoteEntry>();
-  SharedList<ScheduleEvent> events = makeSharedList<ScheduleEvent>();
-  SharedList<QString> scheduleCategories = makeSharedList<QString>();  // "name::#RRGGBB"
-  SharedList<NavCategory> navCategories = makeSharedList<NavCategory>();
-  SharedList<ITToolCategory> itToolCategories = makeSharedList<ITToolCategory>();
-  SharedList<PasswordEntry> passwordEntries = makeSharedList<PasswordEntry>();
-  SharedList<CanvasWorkspace> canvasWorkspaces = makeSharedList<CanvasWorkspace>();
-  SharedList<StickyNote> stickyNotes = makeSharedList<StickyNote>();
-  StickyViewport stickyViewport;
-  SharedList<ResourceNamespace> resourceNamespaces = makeSharedList<ResourceNamespace>();
-  SharedList<ResourceHost> resourceHosts = makeSharedList<ResourceHost>();
-  SharedList<ResourceEntry> resources = makeSharedList<ResourceEntry>();
-  SharedList<ResourcePort> resourcePorts = makeSharedList<ResourcePort>();
-  SharedList<ResourcePortPlan> resourcePortPlans = makeSharedList<ResourcePortPlan>();
-  SharedList<ResourceRedisDatabasePlan> resourceRedisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>();
-  SharedList<ResourceRedisDatabaseUsage> resourceRedisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>();
-  // Keyed positions in their stored order.
-  SharedList<ResourceTopologyPositionEntry> resourceTopologyPositions = makeSharedList<ResourceTopologyPositionEntry>();
-  QString resourceNamespace = allResourceNamespaces();
-  QString resourceManagementSection = QStringLiteral("hosts");
+#define VERDALIS_STATE_FIELD_MEMBER(type, name, value) type name{value};
+  VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_STATE_FIELD_MEMBER)
+#undef VERDALIS_STATE_FIELD_MEMBER
+
+  // Every field, in declaration order.
+  static const std::vector<WorkspaceStateField>& fields();
+  static QString fieldName(WorkspaceStateField field);
+  // Whether the field holds the very same value in both states: a list the same object, any
+  // other value an equal one.
+  static bool sameField(WorkspaceStateField field, const WorkspaceState& a, const WorkspaceState& b);
 
   // The built-in workspace a controller starts from (WorkspaceSeed::build).
   static WorkspaceState initial();

@@ -3,39 +3,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <mutex>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "base/json_shape.h"
 #include "features/resources/domain/resource_text.h"
-#include "features/resources/infrastructure/resources_module_storage.h"
-#include "features/schedule/infrastructure/schedule_module_storage.h"
-#include "features/stickies/infrastructure/stickies_module_storage.h"
 
 namespace {
-// Launcher-file reads and writes run here, one at a time and in the order they were asked
-// for: each write is a read-modify-write of the whole object, and two of them overlapping
-// would lose one of the changes.
-QThreadPool* launcherQueue() {
-  static QThreadPool* pool = [] {
-    auto* created = new QThreadPool();
-    created->setObjectName(QStringLiteral("verdalis-launcher"));
-    created->setMaxThreadCount(1);
-    created->setExpiryTimeout(30000);
-    return created;
-  }();
-  return pool;
-}
-
 std::mutex rememberedMutex;
 std::optional<QString> remembered;
 
@@ -195,12 +179,12 @@ void WorkspaceStore::ensureRootStructureNow(const QString& path) {
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceStore::configuredRootPath() {
-  auto reading = runOn(launcherQueue(), [] { return configuredRootPathNow(); });
+  auto reading = WriteQueue::run(launcherConfigFile(), [] { return configuredRootPathNow(); });
   co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceStore::validConfiguredRootPath() {
-  auto reading = runOn(launcherQueue(), []() -> std::optional<QString> {
+  auto reading = WriteQueue::run(launcherConfigFile(), []() -> std::optional<QString> {
     const std::optional<QString> root = configuredRootPathNow();
     if (!root || !isRootStructurallyValidNow(*root)) {
       return std::nullopt;
@@ -211,17 +195,17 @@ QCoro::Task<std::optional<QString>> WorkspaceStore::validConfiguredRootPath() {
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceStore::configuredRootBookmarkBase64() {
-  auto reading = runOn(launcherQueue(), [] { return launcherText("rootBookmarkBase64"); });
+  auto reading = WriteQueue::run(launcherConfigFile(), [] { return launcherText("rootBookmarkBase64"); });
   co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceStore::configuredUpdateManifestUrl() {
-  auto reading = runOn(launcherQueue(), [] { return launcherText("updateManifestUrl"); });
+  auto reading = WriteQueue::run(launcherConfigFile(), [] { return launcherText("updateManifestUrl"); });
   co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QDateTime>> WorkspaceStore::configuredLastUpdateCheckAt() {
-  auto reading = runOn(launcherQueue(), []() -> std::optional<QDateTime> {
+  auto reading = WriteQueue::run(launcherConfigFile(), []() -> std::optional<QDateTime> {
     const std::optional<QString> text = launcherText("lastUpdateCheckAt");
     return text ? parseIso8601(*text) : std::nullopt;
   });
@@ -229,7 +213,7 @@ QCoro::Task<std::optional<QDateTime>> WorkspaceStore::configuredLastUpdateCheckA
 }
 
 QCoro::Task<void> WorkspaceStore::configureRoot(QString path, std::optional<QString> bookmarkBase64) {
-  auto writing = runOn(launcherQueue(), [path, bookmarkBase64] {
+  auto writing = WriteQueue::run(launcherConfigFile(), [path, bookmarkBase64] {
     const QString root = normalizeRootPath(path);
     ensureRootStructureNow(root);
     writeConfiguredRoot(root, bookmarkBase64);
@@ -238,14 +222,14 @@ QCoro::Task<void> WorkspaceStore::configureRoot(QString path, std::optional<QStr
 }
 
 QCoro::Task<void> WorkspaceStore::saveConfiguredRootAccess(QString path, std::optional<QString> bookmarkBase64) {
-  auto writing = runOn(launcherQueue(), [path, bookmarkBase64] {
+  auto writing = WriteQueue::run(launcherConfigFile(), [path, bookmarkBase64] {
     writeConfiguredRoot(normalizeRootPath(path), bookmarkBase64);
   });
   co_await std::move(writing);
 }
 
 QCoro::Task<void> WorkspaceStore::configureUpdateManifestUrl(std::optional<QString> url) {
-  auto writing = runOn(launcherQueue(), [url] {
+  auto writing = WriteQueue::run(launcherConfigFile(), [url] {
     Json map = readLauncherConfigJson();
     if (const std::optional<QString> kept = nonBlankTrimmed(url)) {
       map["updateManifestUrl"] = kept->toStdString();
@@ -258,7 +242,7 @@ QCoro::Task<void> WorkspaceStore::configureUpdateManifestUrl(std::optional<QStri
 }
 
 QCoro::Task<void> WorkspaceStore::recordLastUpdateCheckAt(QDateTime at) {
-  auto writing = runOn(launcherQueue(), [at] {
+  auto writing = WriteQueue::run(launcherConfigFile(), [at] {
     Json map = readLauncherConfigJson();
     map["lastUpdateCheckAt"] = formatIso8601(at.toUTC()).toStdString();
     writeLauncherConfigJson(map);
@@ -300,16 +284,19 @@ void logKeptAside(const char* name, const QStringList& keptAside) {
   }
 }
 
-// A settings file loads every value of the right kind; one that holds a value of the wrong
-// kind is rewritten by the next persist, so its bytes are kept aside first.
-Json readSettingsFile(const QString& file, const std::function<bool(const Json&)>& hasWrongKind) {
+// A settings map, and the copies of its file kept aside. A file that holds a value of the wrong
+// kind loads every value of the right kind and is rewritten by the next persist, so its bytes
+// are kept aside first.
+QStringList readSettingsFile(const QString& file, Json& map, const std::function<bool(const Json&)>& hasWrongKind) {
   StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
+  map = read.value.is_object() ? read.value : Json::object();
   if (!read.keptAsidePath.isEmpty()) {
-    logKeptAside("settings.corrupt", {read.keptAsidePath});
-  } else if (read.value.is_object() && hasWrongKind(read.value)) {
-    logKeptAside("settings.corrupt", {StorageFs::keepAside(file)});
+    return {read.keptAsidePath};
   }
-  return read.value.is_object() ? read.value : Json::object();
+  if (read.value.is_object() && hasWrongKind(read.value)) {
+    return {StorageFs::keepAside(file)};
+  }
+  return {};
 }
 
 bool uiStateHasWrongKind(const Json& uiState) {
@@ -359,12 +346,6 @@ Json textItems(const Json& list) {
   return items;
 }
 
-ResourceRegister registerOf(const WorkspaceState& state) {
-  return ResourceRegister{state.resourceNamespaces,         state.resourceHosts,
-                          state.resources,                  state.resourcePorts,
-                          state.resourcePortPlans,          state.resourceRedisDatabasePlans,
-                          state.resourceRedisDatabaseUsages, state.resourceTopologyPositions};
-}
 }  // namespace
 
 StorageProfile WorkspaceStore::defaultStorageProfile(const std::optional<QString>& root) {
@@ -385,6 +366,22 @@ QString WorkspaceStore::settingsPreferencesFile(const QString& root) {
 
 QString WorkspaceStore::settingsUiStateFile(const QString& root) {
   return PathUtils::join(root, QStringLiteral("settings/ui_state.json"));
+}
+
+QStringList WorkspaceStore::readPreferencesFile(const QString& root, WorkspaceRead& read) {
+  return readSettingsFile(settingsPreferencesFile(root), read.preferences, &PreferenceProfile::hasWrongKind);
+}
+
+QStringList WorkspaceStore::readUiStateFile(const QString& root, WorkspaceRead& read) {
+  return readSettingsFile(settingsUiStateFile(root), read.uiState, &uiStateHasWrongKind);
+}
+
+void WorkspaceStore::writePreferencesFile(const QString& root, const WorkspaceState& state) {
+  StorageFs::writeJsonIfChanged(settingsPreferencesFile(root), state.preferences.toJson());
+}
+
+void WorkspaceStore::writeUiStateFile(const QString& root, const WorkspaceState& state) {
+  StorageFs::writeJsonIfChanged(settingsUiStateFile(root), uiStateJson(state));
 }
 
 Json WorkspaceStore::uiStateJson(const WorkspaceState& state) {
@@ -480,38 +477,15 @@ std::optional<WorkspaceState> WorkspaceStore::readNow() {
   WorkspaceState seed = WorkspaceSeed::build();
   seed.storage = defaultStorageProfile(root);
 
-  WorkspaceState state = seed;
-  // Module groups in their fixed order, each with the built-in lists as its fallbacks. The
-  // board tree, the password vaults and the canvases have no storage yet: their built-in
-  // lists stand, and their storages' reads go in at their places in this order.
-  ScheduleEventsRead events = ScheduleModuleStorage::read(root, listItems(seed.events));
-  logKeptAside("schedule.corrupt", events.keptAsidePaths);
-  ScheduleCategoriesRead categories = ScheduleModuleStorage::readCategories(root, toStringList(seed.scheduleCategories));
-  logKeptAside("schedule.corrupt", categories.keptAsidePaths);
-  StickiesModuleStorage::ReadResult stickies = StickiesModuleStorage::read(root, seed.stickyNotes, seed.stickyViewport);
-  logKeptAside("stickies.corrupt", stickies.keptAsidePaths);
-  ResourcesModuleStorage::ReadResult resources = ResourcesModuleStorage::read(root, registerOf(seed));
-  logKeptAside("resources.corrupt", resources.keptAsidePaths);
-
-  state.storage = defaultStorageProfile(root);
-  state.events = makeSharedList(std::move(events.events));
-  state.scheduleCategories =
-      makeSharedList(std::vector<QString>(categories.categories.begin(), categories.categories.end()));
-  state.stickyNotes = stickies.snapshot.notes;
-  state.stickyViewport = stickies.snapshot.viewport;
-  const ResourceRegister& loaded = resources.value;
-  state.resourceNamespaces = loaded.namespaces;
-  state.resourceHosts = loaded.hosts;
-  state.resources = loaded.resources;
-  state.resourcePorts = loaded.ports;
-  state.resourcePortPlans = loaded.portPlans;
-  state.resourceRedisDatabasePlans = loaded.redisDatabasePlans;
-  state.resourceRedisDatabaseUsages = loaded.redisDatabaseUsages;
-  state.resourceTopologyPositions = loaded.topologyPositions;
-
-  const Json preferences = readSettingsFile(settingsPreferencesFile(root), &PreferenceProfile::hasWrongKind);
-  const Json uiState = readSettingsFile(settingsUiStateFile(root), &uiStateHasWrongKind);
-  return restoreSettingsState(state, preferences, uiState);
+  // Every row in table order, each with the built-in lists as its fallbacks.
+  WorkspaceRead read{seed};
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.read != nullptr) {
+      logKeptAside(row.damagedLog, row.read(root, read));
+    }
+  }
+  read.state.storage = defaultStorageProfile(root);
+  return restoreSettingsState(read.state, read.preferences, read.uiState);
 }
 
 void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope) {
@@ -520,17 +494,12 @@ void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteS
   if (root.isEmpty() || !isRootStructurallyValidNow(root)) {
     throw WorkspaceRootError(QStringLiteral("not a valid data root: %1").arg(root).toStdString());
   }
-  // Groups in their fixed order; the first failure ends the write. The board tree (when
-  // scope.boards is set), the password vaults and the canvases have no storage yet, so
-  // nothing is written for them; their storages' writes go in at their places in this order.
-  ScheduleModuleStorage::write(root, listItems(state.events));
-  ScheduleModuleStorage::writeCategories(root, toStringList(state.scheduleCategories));
-  StickiesModuleStorage::write(root, state.stickyNotes, state.stickyViewport);
-  if (scope.resources) {
-    ResourcesModuleStorage::write(root, registerOf(state));
+  // Rows in table order; the first failure ends the write.
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.scopeFlag != nullptr && scope.*row.scopeFlag && row.write != nullptr) {
+      row.write(root, state);
+    }
   }
-  StorageFs::writeJsonIfChanged(settingsPreferencesFile(root), state.preferences.toJson());
-  StorageFs::writeJsonIfChanged(settingsUiStateFile(root), uiStateJson(state));
 }
 
 QCoro::Task<std::optional<WorkspaceState>> WorkspaceStore::read() {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,9 @@
 #include "base/json_value.h"
 
 // A whole-state read or write found no usable data root; nothing was read or written.
+struct WorkspaceModuleRow;
+struct WorkspaceRead;
+
 class WorkspaceRootError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -22,7 +26,8 @@ class WorkspaceRootError : public std::runtime_error {
 // The launcher file outside the data root, the data root's own structure, and the whole-state
 // read and write that assemble the workspace from the module files under the root.
 // Every operation that touches a file is a task; launcher-file reads and writes run one after
-// another on their own queue, so two overlapping writes never lose each other's keys.
+// another on the launcher file's write queue, so two overlapping writes never lose each
+// other's keys.
 class WorkspaceStore {
  public:
   // The nine folders of a new root, in the order they are created.
@@ -70,6 +75,12 @@ class WorkspaceStore {
   static std::optional<QString> rememberedRootPath();
 
  private:
+  // The settings files are the store's own rows of the module table.
+  friend const std::vector<WorkspaceModuleRow>& workspaceModuleTable();
+  static QStringList readPreferencesFile(const QString& root, WorkspaceRead& read);
+  static QStringList readUiStateFile(const QString& root, WorkspaceRead& read);
+  static void writePreferencesFile(const QString& root, const WorkspaceState& state);
+  static void writeUiStateFile(const QString& root, const WorkspaceState& state);
   static QString settingsPreferencesFile(const QString& root);
   static QString settingsUiStateFile(const QString& root);
   // The object of "settings/ui_state.json" for a state.

@@ -1,5 +1,6 @@
 #include "app/state/workspace_write_scope.h"
 
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state.h"
 
 WorkspaceWriteScope WorkspaceWriteScope::diff(const std::optional<WorkspaceState>& previous,
@@ -8,32 +9,21 @@ WorkspaceWriteScope WorkspaceWriteScope::diff(const std::optional<WorkspaceState
   if (!previous) {
     return scope;
   }
-  const WorkspaceState& before = *previous;
   // Identity, not content: every change builds new lists, an unchanged list is the same object.
-  scope.boards = before.workspaces != next.workspaces;
-  scope.resources = before.resourceNamespaces != next.resourceNamespaces || before.resources != next.resources ||
-                    before.resourceHosts != next.resourceHosts || before.resourcePorts != next.resourcePorts ||
-                    before.resourcePortPlans != next.resourcePortPlans ||
-                    before.resourceRedisDatabasePlans != next.resourceRedisDatabasePlans ||
-                    before.resourceRedisDatabaseUsages != next.resourceRedisDatabaseUsages ||
-                    before.resourceTopologyPositions != next.resourceTopologyPositions;
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.scopeFlag != nullptr && row.onlyWhenChanged) {
+      scope.*row.scopeFlag = row.changedBetween(*previous, next);
+    }
+  }
   return scope;
 }
 
 QStringList WorkspaceWriteScope::describe() const {
   QStringList names;
-  const auto add = [&names](bool set, const char* name) {
-    if (set) {
-      names.append(QString::fromLatin1(name));
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.scopeFlag != nullptr && this->*row.scopeFlag) {
+      names.append(QString::fromLatin1(row.name));
     }
-  };
-  add(boards, "boards");
-  add(schedule, "schedule");
-  add(passwords, "passwords");
-  add(canvases, "canvases");
-  add(stickies, "stickies");
-  add(resources, "resources");
-  add(preferences, "preferences");
-  add(uiState, "uiState");
+  }
   return names;
 }

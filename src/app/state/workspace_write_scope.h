@@ -5,8 +5,8 @@
 
 struct WorkspaceState;
 
-// The module groups one whole-state write touches. Only the board tree and the register are
-// ever left out; every other group is written by every write.
+// The module groups one whole-state write touches, one flag per row of the module table
+// (workspace_module_table.h). Only rows written when changed are ever left out.
 struct WorkspaceWriteScope {
   bool boards = true;
   bool schedule = true;
@@ -18,9 +18,9 @@ struct WorkspaceWriteScope {
   bool uiState = true;
 
   static WorkspaceWriteScope all() { return WorkspaceWriteScope{}; }
-  // Every group without a previous state; otherwise boards and resources only when one of
-  // their lists is another object than in the previous state.
+  // Every group without a previous state; otherwise a group written only when changed is set
+  // when one of its fields is another object than in the previous state.
   static WorkspaceWriteScope diff(const std::optional<WorkspaceState>& previous, const WorkspaceState& next);
-  // The names of the groups set, in write order.
+  // The names of the groups set, in table order (the write order).
   QStringList describe() const;
 };

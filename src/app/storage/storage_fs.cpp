@@ -4,13 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
+#include "app/storage/write_queue.h"
 #include "base/unique_clock.h"
 
 FileSystemError::FileSystemError(const QString& operation, const QString& path, int osCode)
@@ -137,70 +136,6 @@ QByteArray readWholeFile(const QString& file) {
   return bytes;
 }
 
-// Per-path write queues: a write starts when the previous write of its key has ended,
-// whatever that one's outcome. The order is the order in which writes were asked for.
-class WriteQueues {
- public:
-  struct Ticket {
-    QString key;
-    std::shared_future<void> previous;
-    std::shared_ptr<std::promise<void>> done;
-    std::shared_future<void> mine;
-    quint64 serial = 0;
-  };
-
-  Ticket enqueue(const QString& key) {
-    Ticket ticket;
-    ticket.key = key;
-    ticket.done = std::make_shared<std::promise<void>>();
-    ticket.mine = ticket.done->get_future().share();
-    std::lock_guard lock(mutex_);
-    ticket.serial = ++lastSerial_;
-    const auto it = pending_.constFind(key);
-    if (it != pending_.constEnd()) {
-      ticket.previous = it->done;
-    }
-    pending_.insert(key, Pending{ticket.serial, ticket.mine});
-    return ticket;
-  }
-
-  void finish(const Ticket& ticket) {
-    ticket.done->set_value();
-    std::lock_guard lock(mutex_);
-    const auto it = pending_.find(ticket.key);
-    // A later write of the same key may already have taken the entry.
-    if (it != pending_.end() && it->serial == ticket.serial) {
-      pending_.erase(it);
-    }
-  }
-
- private:
-  struct Pending {
-    quint64 serial;
-    std::shared_future<void> done;
-  };
-  std::mutex mutex_;
-  quint64 lastSerial_ = 0;
-  QHash<QString, Pending> pending_;
-};
-
-WriteQueues& writeQueues() {
-  static WriteQueues queues;
-  return queues;
-}
-
-void runQueuedWrite(const WriteQueues::Ticket& ticket, const QString& file, const QByteArray& bytes) {
-  if (ticket.previous.valid()) {
-    ticket.previous.wait();
-  }
-  try {
-    replaceFile(file, bytes, true);
-  } catch (...) {
-    writeQueues().finish(ticket);
-    throw;
-  }
-  writeQueues().finish(ticket);
-}
 }  // namespace
 
 QString StorageFs::temporaryPathFor(const QString& file) {
@@ -214,12 +149,6 @@ bool StorageFs::isTransientReplaceError(int osCode) {
     default:
       return false;
   }
-}
-
-QString StorageFs::writeQueueKey(const QString& file) {
-  QString key = file;
-  key.replace(u'\\', u'/');
-  return key.toLower();
 }
 
 Json StorageFs::readJsonIfExists(const QString& file) {
@@ -328,16 +257,9 @@ QCoro::Task<void> StorageFs::writeTextFileAsync(QString file, QString text) {
   co_await std::move(task);
 }
 
-void StorageFs::atomicWriteText(const QString& file, const QString& text) {
-  const auto ticket = writeQueues().enqueue(writeQueueKey(file));
-  runQueuedWrite(ticket, file, text.toUtf8());
-}
-
 QCoro::Task<void> StorageFs::atomicWriteTextAsync(QString file, QString text) {
-  // Taken now, on the caller's thread, so queued writes keep the order they were asked in.
-  const auto ticket = writeQueues().enqueue(writeQueueKey(file));
   const QByteArray bytes = text.toUtf8();
-  auto task = runOn(fileIoPool(), [ticket, file, bytes] { runQueuedWrite(ticket, file, bytes); });
+  auto task = WriteQueue::run(file, [file, bytes] { replaceFile(file, bytes, true); });
   co_await std::move(task);
 }
 

@@ -54,9 +54,8 @@ class StorageFs {
   static void writeBytesFile(const QString& file, const QByteArray& bytes);
   static QCoro::Task<void> writeTextFileAsync(QString file, QString text);
 
-  // As writeTextFile, but serialised per path (case- and separator-insensitive key) and the
-  // final rename retried on transient errors.
-  static void atomicWriteText(const QString& file, const QString& text);
+  // As writeTextFile, but queued on the file's write queue (WriteQueue) and the final rename
+  // retried on transient errors.
   static QCoro::Task<void> atomicWriteTextAsync(QString file, QString text);
 
   static QString sanitizeFileSystemName(const QString& name,
@@ -77,8 +76,6 @@ class StorageFs {
   static QString readHeaderValue(const QMap<QString, QString>& headers, const QString& key,
                                  const QString& fallback = QString());
 
-  // The per-path queue key: backslashes become slashes, then lower case.
-  static QString writeQueueKey(const QString& file);
   static QString temporaryPathFor(const QString& file);
   static bool isTransientReplaceError(int osCode);
 };

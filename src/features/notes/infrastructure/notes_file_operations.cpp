@@ -8,10 +8,10 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "features/notes/infrastructure/notes_write_queue.h"
 #include "notes/domain/note_file_format.h"
 
 using namespace notes_fs;
@@ -180,7 +180,7 @@ QCoro::Task<QString> NotesModuleStorage::createNativeNote(QString rootPath, QStr
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteNote(QString rootPath, QString noteId) {
   const QString file = pathForId(rootPath, noteId);
-  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> std::optional<QString> {
+  auto task = runTreeMove(waitForBundleWrites(file), [=]() -> std::optional<QString> {
     if (!isFile(file)) {
       return std::nullopt;
     }
@@ -194,7 +194,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(QString roo
     co_return std::nullopt;
   }
   const QString directory = pathForId(rootPath, folderId);
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=]() -> std::optional<QString> {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(directory), [=]() -> std::optional<QString> {
     if (!isDirectory(directory) || QDir::cleanPath(directory) == QDir::cleanPath(trashDirectory(rootPath))) {
       return std::nullopt;
     }
@@ -205,7 +205,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::deleteFolder(QString roo
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(QString rootPath, QString trashNoteId) {
   const QString file = pathForId(rootPath, trashNoteId);
-  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=] {
+  auto task = runTreeMove(waitForBundleWrites(file), [=] {
     return restoreFileBundleFromTrash(rootPath, file);
   });
   co_return co_await std::move(task);
@@ -213,7 +213,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashNote(QString
 
 QCoro::Task<std::optional<QString>> NotesModuleStorage::restoreTrashFolder(QString rootPath, QString trashFolderId) {
   const QString directory = pathForId(rootPath, trashFolderId);
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=] {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(directory), [=] {
     return restoreDirectoryFromTrash(rootPath, directory);
   });
   co_return co_await std::move(task);
@@ -225,7 +225,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashNote(QString rootPat
   if (!inTrash(trashNoteId)) {
     co_return;  // only what lies in a trash is ever deleted for good
   }
-  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=] {
+  auto task = runTreeMove(waitForBundleWrites(file), [=] {
     if (!isFile(file)) {
       return;
     }
@@ -243,7 +243,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(QString rootP
   if (!inTrash(trashFolderId)) {
     co_return;
   }
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=] {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(directory), [=] {
     if (isDirectory(directory)) {
       removeTree(directory);
     }
@@ -253,7 +253,7 @@ QCoro::Task<void> NotesModuleStorage::permanentlyDeleteTrashFolder(QString rootP
 
 QCoro::Task<void> NotesModuleStorage::emptyTrash(QString rootPath) {
   const QString trash = trashDirectory(rootPath);
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(trash), [=] {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(trash), [=] {
     if (isDirectory(trash)) {
       removeTree(trash);
     }
@@ -267,7 +267,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString 
   }
   const QString directory = pathForId(rootPath, folderId);
   // Writes still queued for notes inside must land before the folder changes its name.
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(directory), [=]() -> QString {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(directory), [=]() -> QString {
     if (!isDirectory(directory)) {
       return folderId;
     }
@@ -286,7 +286,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString 
 QCoro::Task<QString> NotesModuleStorage::moveNote(QString rootPath, NoteEntry entry, QString targetFolderId) {
   const QString file = pathForId(rootPath, entry.id);
   const QString directory = folderDirectory(rootPath, targetFolderId);
-  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> QString {
+  auto task = runTreeMove(waitForBundleWrites(file), [=]() -> QString {
     if (!isFile(file)) {
       return entry.id;
     }
@@ -311,7 +311,7 @@ QCoro::Task<QString> NotesModuleStorage::moveFolder(QString rootPath, QString fo
   if (PathUtils::isInside(source, directory)) {
     co_return folderId;  // a folder cannot go into itself
   }
-  auto task = runTreeMove(NotesWriteQueue::waitForWritesUnder(source), [=]() -> QString {
+  auto task = runTreeMove(WriteQueue::waitForWritesUnder(source), [=]() -> QString {
     if (!isDirectory(source)) {
       return folderId;
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <shared_mutex>
 
@@ -28,6 +29,13 @@ QString folderDirectory(const QString& rootPath, const QString& folderId);
 // attachment references rewritten to the new folder name.
 void moveFileBundle(const QString& from, const QString& to);
 void cleanupNoteAssetsForContent(const QString& file, const QString& text);
+
+// Queues a write on the path's write queue (WriteQueue). It is timed as "notes.write"; a
+// failure is logged under that name and never stops the writes queued after it.
+void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job);
+// Ends when the queued writes of a file's whole bundle have ended: the file, its sidecar and
+// its attachment folder.
+QCoro::Task<void> waitForBundleWrites(QString file);
 
 // Moves and deletions in the tree hold it exclusively, queued writes and attachment imports
 // shared: a write then lands before a move (and travels with its file) or finds its file gone,

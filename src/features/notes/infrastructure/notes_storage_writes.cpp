@@ -13,14 +13,15 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "features/notes/infrastructure/notes_write_queue.h"
 
 using namespace notes_fs;
 
@@ -256,6 +257,30 @@ void moveFileBundle(const QString& from, const QString& to) {
   }
 }
 
+namespace {
+QCoro::Task<void> runLogged(std::function<QCoro::Task<void>()> job) {
+  try {
+    auto task = DiagnosticLog::measure(QStringLiteral("notes.write"), job);
+    co_await std::move(task);
+  } catch (...) {
+    // The queue goes on with the next write; the caller is never told.
+    DiagnosticLog::error(QStringLiteral("notes.write"), std::current_exception());
+  }
+}
+}  // namespace
+
+void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job) {
+  startDetached(WriteQueue::enqueue(path, [job = std::move(job)] { return runLogged(job); }));
+}
+
+QCoro::Task<void> waitForBundleWrites(QString file) {
+  const QStringList parts = {file, sidecarPath(file), noteAssetsDirectory(file)};
+  for (const QString& part : parts) {
+    auto task = WriteQueue::waitForWritesUnder(part);
+    co_await std::move(task);
+  }
+}
+
 std::shared_mutex& treeLock() {
   static std::shared_mutex lock;
   return lock;
@@ -356,7 +381,7 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
   auto changed = std::make_shared<QPromise<bool>>();
   changed->start();
   QFuture<bool> changedFuture = changed->future();
-  NotesWriteQueue::enqueue(*file, [file = *file, text, native, changed] {
+  queueWrite(*file, [file = *file, text, native, changed] {
     return runOn(fileIoPool(), [file, text, native, changed] {
       bool wrote = false;
       try {
@@ -384,7 +409,7 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
   if (native) {
     const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
     const bool starred = entry.starred;
-    NotesWriteQueue::enqueue(sidecarPath(*file), [file = *file, createdAt, starred, changedFuture] {
+    queueWrite(sidecarPath(*file), [file = *file, createdAt, starred, changedFuture] {
       return writeSidecarAfterContent(file, createdAt, starred, changedFuture);
     });
   }
@@ -400,7 +425,7 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
   }
   const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
   const bool starred = entry.starred;
-  NotesWriteQueue::enqueue(sidecarPath(*file), [file = *file, createdAt, starred] {
+  queueWrite(sidecarPath(*file), [file = *file, createdAt, starred] {
     return runOn(fileIoPool(), [file, createdAt, starred] {
       const TreeWriteLock lock(treeLock());
       requireNoteFile(file);
@@ -411,7 +436,7 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
 
 QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry entry, QString newTitle) {
   const QString file = pathForId(rootPath, entry.id);
-  auto task = runTreeMove(NotesWriteQueue::waitForBundleWrites(file), [=]() -> QString {
+  auto task = runTreeMove(waitForBundleWrites(file), [=]() -> QString {
     if (!isFile(file)) {
       return entry.id;
     }

@@ -71,7 +71,9 @@ std::vector<T> readRecords(const Json& file, const char* key, bool& damaged) {
     return records;
   }
   for (const Json& item : *array) {
+    // A record that is skipped here is gone after the next write: the file is kept aside.
     if (!item.is_object()) {
+      damaged = true;
       continue;
     }
     if (hasWrongKind(static_cast<const T*>(nullptr), item)) {
@@ -80,6 +82,8 @@ std::vector<T> readRecords(const Json& file, const char* key, bool& damaged) {
     T record = T::fromJson(item);
     if (record.isValid()) {
       records.push_back(std::move(record));
+    } else {
+      damaged = true;
     }
   }
   return records;

@@ -57,9 +57,11 @@ StickiesModuleStorage::ReadResult StickiesModuleStorage::read(const QString& dat
       }
       damaged = damaged || noteHasWrongKind(item);
       StickyNote note = StickyNote::fromJson(item);
-      if (!note.id.isEmpty()) {
-        notes.push_back(std::move(note));
+      if (note.id.isEmpty()) {
+        damaged = true;  // dropped from the list, so the next write would lose it
+        continue;
       }
+      notes.push_back(std::move(note));
     }
   } else {
     damaged = damaged || (storedNotes && !storedNotes->is_null());

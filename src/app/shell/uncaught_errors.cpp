@@ -1,29 +1,14 @@
-#include "app/shell/detached_task.h"
+#include "app/shell/uncaught_errors.h"
 
 #include <atomic>
 
-#include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/host_channels.h"
+#include "app/storage/detached_task.h"
 
 namespace {
 std::atomic<bool> clipboardGuardInstalled{false};
 
-QCoro::Task<void> runGuarded(QCoro::Task<void> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (!uncaughtErrorHandled(error)) {
-      DiagnosticLog::error(QStringLiteral("uncaught_platform_error"), error);
-    }
-  }
-}
 }  // namespace
-
-void startDetached(QCoro::Task<void>&& task) {
-  // The wrapper runs eagerly up to its first wait and then lives on its own.
-  runGuarded(std::move(task));
-}
 
 bool isIgnorableClipboardException(const std::exception_ptr& error) {
   if (!error) {
@@ -43,7 +28,10 @@ bool isIgnorableClipboardException(const std::exception_ptr& error) {
   }
 }
 
-void installClipboardErrorGuard() { clipboardGuardInstalled = true; }
+void installClipboardErrorGuard() {
+  clipboardGuardInstalled = true;
+  setUncaughtErrorFilter(&uncaughtErrorHandled);
+}
 
 bool uncaughtErrorHandled(const std::exception_ptr& error) {
   return clipboardGuardInstalled && isIgnorableClipboardException(error);

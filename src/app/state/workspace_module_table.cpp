@@ -1,0 +1,124 @@
+#include "app/state/workspace_module_table.h"
+
+#include <algorithm>
+
+#include "app/state/workspace_store.h"
+#include "app/storage/storage_fs.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
+
+using F = WorkspaceStateField;
+
+namespace {
+
+QStringList toStringList(const SharedList<QString>& list) {
+  const std::vector<QString>& items = listItems(list);
+  return QStringList(items.begin(), items.end());
+}
+
+ResourceRegister registerOf(const WorkspaceState& state) {
+  return ResourceRegister{state.resourceNamespaces,         state.resourceHosts,
+                          state.resources,                  state.resourcePorts,
+                          state.resourcePortPlans,          state.resourceRedisDatabasePlans,
+                          state.resourceRedisDatabaseUsages, state.resourceTopologyPositions};
+}
+
+QStringList readSchedule(const QString& root, WorkspaceRead& read) {
+  WorkspaceState& state = read.state;
+  ScheduleEventsRead events = ScheduleModuleStorage::read(root, listItems(state.events));
+  ScheduleCategoriesRead categories = ScheduleModuleStorage::readCategories(root, toStringList(state.scheduleCategories));
+  state.events = makeSharedList(std::move(events.events));
+  state.scheduleCategories =
+      makeSharedList(std::vector<QString>(categories.categories.begin(), categories.categories.end()));
+  return events.keptAsidePaths + categories.keptAsidePaths;
+}
+
+void writeSchedule(const QString& root, const WorkspaceState& state) {
+  ScheduleModuleStorage::write(root, listItems(state.events));
+  ScheduleModuleStorage::writeCategories(root, toStringList(state.scheduleCategories));
+}
+
+QStringList readStickies(const QString& root, WorkspaceRead& read) {
+  WorkspaceState& state = read.state;
+  StickiesModuleStorage::ReadResult stickies = StickiesModuleStorage::read(root, state.stickyNotes, state.stickyViewport);
+  state.stickyNotes = stickies.snapshot.notes;
+  state.stickyViewport = stickies.snapshot.viewport;
+  return stickies.keptAsidePaths;
+}
+
+void writeStickies(const QString& root, const WorkspaceState& state) {
+  StickiesModuleStorage::write(root, state.stickyNotes, state.stickyViewport);
+}
+
+QStringList readResources(const QString& root, WorkspaceRead& read) {
+  WorkspaceState& state = read.state;
+  ResourcesModuleStorage::ReadResult resources = ResourcesModuleStorage::read(root, registerOf(state));
+  const ResourceRegister& loaded = resources.value;
+  state.resourceNamespaces = loaded.namespaces;
+  state.resourceHosts = loaded.hosts;
+  state.resources = loaded.resources;
+  state.resourcePorts = loaded.ports;
+  state.resourcePortPlans = loaded.portPlans;
+  state.resourceRedisDatabasePlans = loaded.redisDatabasePlans;
+  state.resourceRedisDatabaseUsages = loaded.redisDatabaseUsages;
+  state.resourceTopologyPositions = loaded.topologyPositions;
+  return resources.keptAsidePaths;
+}
+
+void writeResources(const QString& root, const WorkspaceState& state) {
+  ResourcesModuleStorage::write(root, registerOf(state));
+}
+
+}  // namespace
+
+bool WorkspaceModuleRow::changedBetween(const WorkspaceState& before, const WorkspaceState& after) const {
+  return std::any_of(fields.begin(), fields.end(),
+                     [&](WorkspaceStateField field) { return !WorkspaceState::sameField(field, before, after); });
+}
+
+// The board tree, the password vaults and the canvases have no storage yet: their built-in
+// lists stand and nothing is written for them; their storages go into their rows.
+const std::vector<WorkspaceModuleRow>& workspaceModuleTable() {
+  static const std::vector<WorkspaceModuleRow> table = {
+      {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", nullptr, nullptr},
+      {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, false, "schedule.corrupt",
+       readSchedule, writeSchedule},
+      {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries}, false,
+       "passwords.corrupt", nullptr, nullptr},
+      {"canvases", &WorkspaceWriteScope::canvases, {F::canvasWorkspaces}, false, "canvases.corrupt", nullptr,
+       nullptr},
+      {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, false, "stickies.corrupt",
+       readStickies, writeStickies},
+      {"resources",
+       &WorkspaceWriteScope::resources,
+       {F::resourceNamespaces, F::resourceHosts, F::resources, F::resourcePorts, F::resourcePortPlans,
+        F::resourceRedisDatabasePlans, F::resourceRedisDatabaseUsages, F::resourceTopologyPositions},
+       true,
+       "resources.corrupt",
+       readResources,
+       writeResources},
+      {"preferences", &WorkspaceWriteScope::preferences, {F::preferences}, false, "settings.corrupt",
+       WorkspaceStore::readPreferencesFile, WorkspaceStore::writePreferencesFile},
+      {"uiState",
+       &WorkspaceWriteScope::uiState,
+       {F::route, F::routeOrder, F::hiddenPrimaryRoutes, F::activeWorkspaceId, F::activeBoardId,
+        F::activeItToolCategoryId, F::activeItToolId, F::activeCanvasWorkspaceId, F::activeCanvasId,
+        F::activeNavSpaceId, F::activePasswordVaultId, F::activeNoteId, F::activeFolderId, F::resourceNamespace,
+        F::resourceManagementSection, F::openFolders},
+       false,
+       "settings.corrupt",
+       WorkspaceStore::readUiStateFile,
+       WorkspaceStore::writeUiStateFile},
+      // Modules that write their own files; the controller reloads them after each load.
+      {"notes", nullptr, {F::folders, F::notes, F::trashFolders, F::trashNotes}, false, nullptr, nullptr, nullptr},
+      {"navigator", nullptr, {F::navSpaces, F::navCategories}, false, nullptr, nullptr, nullptr},
+  };
+  return table;
+}
+
+const std::vector<WorkspaceStateField>& workspaceFieldsOutsideModuleFiles() {
+  static const std::vector<WorkspaceStateField> fields = {F::storage, F::activePasswordEntryId,
+                                                          F::itToolCategories};
+  return fields;
+}
