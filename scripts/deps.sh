@@ -13,9 +13,11 @@ PACKAGES=(
   libgl1-mesa-dev libxkbcommon-dev
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libargon2-dev
-  zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev
+  zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev libgcrypt20-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # password vault interoperability (keepassxc-cli, pykeepass) and the fuzz target
+  keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots
   xvfb xauth x11-utils libxcb1-dev dbus dbus-x11 gnome-keyring libsecret-tools imagemagick xdotool
   # fonts: CJK text and the icon font

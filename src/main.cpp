@@ -4,13 +4,16 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTranslator>
 
 #include "app/desktop_app.h"
 #include "app/diagnostics/diagnostic_startup.h"
+#include "app/quit_drain.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/uncaught_errors.h"
 #include "app/storage/detached_task.h"
+#include "app/storage/io_queues.h"
 
 namespace {
 // The toolkit's own dialogs and controls speak Chinese.
@@ -25,7 +28,31 @@ void installToolkitTranslations(QApplication& app) {
     }
   }
 }
+
+QPointer<OrvikBootstrap>& runningBootstrap() {
+  static QPointer<OrvikBootstrap> bootstrap;
+  return bootstrap;
+}
+
+QPointer<QuitDrain>& runningQuitDrain() {
+  static QPointer<QuitDrain> drain;
+  return drain;
+}
+
 }  // namespace
+
+void verdalisAppQuit() {
+  if (QCoreApplication::instance() == nullptr || runningQuitDrain()) {
+    return;
+  }
+  QuitDrain* drain = makeAppQuitDrain(runningBootstrap(), QCoreApplication::instance());
+  runningQuitDrain() = drain;
+  // Only now does the loop end; the host then destroys the window and with it the shell.
+  QObject::connect(drain, &QuitDrain::finished, drain, [] { QCoreApplication::exit(0); });
+  drain->start();
+}
+
+bool verdalisAppStopWorkers(int timeoutMs) { return stopWorkerPools(timeoutMs); }
 
 void verdalisAppMain(QMainWindow* window) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -36,5 +63,7 @@ void verdalisAppMain(QMainWindow* window) {
   installClipboardErrorGuard();
   startDetached(initDiagnostics());
   window->setWindowTitle(QStringLiteral("Verdalis"));
-  window->setCentralWidget(new OrvikBootstrap(window));
+  auto* bootstrap = new OrvikBootstrap(window);
+  runningBootstrap() = bootstrap;
+  window->setCentralWidget(bootstrap);
 }

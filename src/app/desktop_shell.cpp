@@ -157,9 +157,16 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
 }
 
 DesktopShell::~DesktopShell() {
+  // Whatever notifies while the pages go (a page handing its last change to the controller)
+  // must not rebuild pages that are already freed.
+  disconnect(&controller_, nullptr, this, nullptr);
+  disconnect(services_, nullptr, this, nullptr);
   clockTimer_->stop();
   reminderTimer_->stop();
   services_->hidePlanMessageToast();
+  // A page may still hand edits to the controller as it goes; the change it notifies must not
+  // redraw a frame that is being taken down.
+  disconnect(&controller_, nullptr, this, nullptr);
   // Pages go first, while the services they were given still exist.
   for (auto& [route, page] : pages_) {
     delete page;

@@ -72,7 +72,7 @@ bool isAccessible(const QString& folder) {
 }  // namespace
 
 OrvikDirectoryPickerChannelHandler::OrvikDirectoryPickerChannelHandler(QWidget* dialogParent)
-    : dialogParent_(dialogParent) {}
+    : dialogParent_(dialogParent), accessCheck_(isAccessible) {}
 
 void OrvikDirectoryPickerChannelHandler::registerOn(HostChannels& channels) {
   channels.setHostHandler(QStringLiteral("orvik.directoryPicker"),
@@ -151,7 +151,7 @@ HostAnswer OrvikDirectoryPickerChannelHandler::activateDirectoryBookmark(const s
                                QStringLiteral("Failed to resolve a security-scoped bookmark."), resolved.failure);
   }
   if (activeDirectory_ != resolved.path) {
-    if (!isAccessible(*resolved.path)) {
+    if (!accessCheck_(*resolved.path)) {
       return HostAnswer::ofError(QStringLiteral("access_denied"),
                                  QStringLiteral("Failed to start accessing the selected directory."), *resolved.path);
     }
@@ -175,7 +175,7 @@ HostAnswer OrvikDirectoryPickerChannelHandler::activateExportDirectoryBookmark(
                                QStringLiteral("Failed to resolve export directory."));
   }
   if (activeExportDirectory_ != resolved.path) {
-    if (!isAccessible(*resolved.path)) {
+    if (!accessCheck_(*resolved.path)) {
       return HostAnswer::ofError(QStringLiteral("access_denied"), QStringLiteral("Failed to access export directory."));
     }
     activeExportDirectory_ = resolved.path;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/platform/host_channels.h"
@@ -23,6 +24,11 @@ class OrvikDirectoryPickerChannelHandler {
 
   static QString bookmarkFor(const QString& absolutePath);
 
+  // Whether this user may read and enter a folder; tests replace it, since every folder is
+  // open to root.
+  using AccessCheck = std::function<bool(const QString& folder)>;
+  void setAccessCheck(AccessCheck check) { accessCheck_ = std::move(check); }
+
  private:
   enum class Panel { directory, file };
   HostAnswer pick(Panel panel, const std::optional<QVariantMap>& arguments);
@@ -32,4 +38,5 @@ class OrvikDirectoryPickerChannelHandler {
   QPointer<QWidget> dialogParent_;
   std::optional<QString> activeDirectory_;
   std::optional<QString> activeExportDirectory_;
+  AccessCheck accessCheck_;
 };

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,20 +20,38 @@ const QByteArray kShowMessage = "show\n";
 
 QString socketPath(const QString& folder) { return folder + QStringLiteral("/verdalis.socket"); }
 
-// The folder must belong to this user and be closed to everybody else.
-bool ensurePrivateFolder(const QString& folder) {
-  if (!QDir().mkpath(folder)) {
-    return false;
+// The folder must be this user's alone: made here with mode 0700, or already there, owned by
+// this user and writable by nobody else. Answers why not, or an empty text.
+QString privateFolderProblem(const QString& folder, uint user) {
+  const QByteArray native = QFile::encodeName(folder);
+  const QString parent = QFileInfo(folder).path();
+  if (!QDir().mkpath(parent)) {
+    return QStringLiteral("cannot create ") + parent;
+  }
+  // Nobody else may rename the folder away either: its parent is this user's or the
+  // system's, and open to others only with the sticky bit (as /tmp is).
+  struct stat above {};
+  if (::stat(QFile::encodeName(parent).constData(), &above) != 0 || (above.st_uid != user && above.st_uid != 0) ||
+      ((above.st_mode & 022) != 0 && (above.st_mode & S_ISVTX) == 0)) {
+    return parent + QStringLiteral(" may be changed by other users");
+  }
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    return QStringLiteral("cannot create ") + folder;
   }
   struct stat info {};
-  const QByteArray native = QFile::encodeName(folder);
-  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-    return false;
+  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return folder + QStringLiteral(" is not a folder");
   }
-  if ((info.st_mode & 077) != 0) {
-    return ::chmod(native.constData(), 0700) == 0;
+  if (info.st_uid != user) {
+    return folder + QStringLiteral(" belongs to another user");
   }
-  return true;
+  if ((info.st_mode & 022) != 0) {
+    return folder + QStringLiteral(" is writable by other users");
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) {
+    return folder + QStringLiteral(" is open to other users and cannot be closed");
+  }
+  return QString();
 }
 
 }  // namespace
@@ -41,27 +61,30 @@ QString SingleInstance::runtimeFolder() {
   if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
     return runtime + QStringLiteral("/verdalis");
   }
-  return QDir::tempPath() + QStringLiteral("/verdalis-") + QString::number(::getuid());
+  // Never a shared folder such as the temporary one, where another user could make it first.
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/verdalis");
 }
 
-SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, QObject* parent, uint user)
+    : QObject(parent), folder_(std::move(folder)), user_(user) {}
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim() {
-  if (!ensurePrivateFolder(folder_)) {
-    hostLog(QStringLiteral("[single_instance] cannot use the folder ") + folder_);
-    return true;
+SingleInstance::Claim SingleInstance::claim() {
+  if (const QString problem = privateFolderProblem(folder_, user_); !problem.isEmpty()) {
+    refusal_ = QStringLiteral("Verdalis will not start: the folder that keeps it to one running copy is not safe (") +
+               problem + QStringLiteral("). Remove it or make it yours alone (mode 0700), then start again.");
+    hostLog(QStringLiteral("[single_instance] unsafe folder: ") + problem);
+    return Claim::unsafe;
   }
   lock_ = std::make_unique<QLockFile>(folder_ + QStringLiteral("/verdalis.lock"));
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
     lock_.reset();
-    if (askRunningInstanceToShow()) {
-      return false;
+    if (!askRunningInstanceToShow()) {
+      hostLog(QStringLiteral("[single_instance] the running instance did not answer"));
     }
-    hostLog(QStringLiteral("[single_instance] the running instance did not answer"));
-    return false;
+    return Claim::otherInstanceRuns;
   }
   const QString path = socketPath(folder_);
   QLocalServer::removeServer(path);
@@ -69,7 +92,7 @@ bool SingleInstance::claim() {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(path)) {
     hostLog(QStringLiteral("[single_instance] cannot listen: ") + server_->errorString());
-    return true;
+    return Claim::claimed;
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -82,7 +105,7 @@ bool SingleInstance::claim() {
       });
     }
   });
-  return true;
+  return Claim::claimed;
 }
 
 bool SingleInstance::askRunningInstanceToShow() const {

@@ -1,5 +1,7 @@
 #include "base/date_time.h"
 #include "features/boards/domain/boards_records.h"
+#include "base/date_time.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 #include <ctime>
@@ -81,27 +83,6 @@ TEST(TaskRules, DueWithinThreeDaysAndUrgencyPromotion) {
   EXPECT_EQ(promoteTaskUrgencyByDue(QString("medium"), nextMonth), "low");
   EXPECT_EQ(promoteTaskUrgencyByDue(std::nullopt, ""), "low");
 }
-
-// Runs the test body in another local time zone and restores the old one afterwards.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    if (hadOld_) {
-      qputenv("TZ", old_);
-    } else {
-      qunsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-  bool hadOld_;
-};
 
 // In a zone whose clocks skip midnight on a change day, that day still is a due date and
 // counts from its first moment.

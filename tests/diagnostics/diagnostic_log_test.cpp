@@ -393,6 +393,13 @@ TEST(DiagnosticStartup, StartWritesTheStartRecordIntoTheHomesLogFolder) {
   EXPECT_EQ(lines[0]["isWeb"], false);
   EXPECT_EQ(lines[0]["logFile"], (folder + QStringLiteral("/diagnostic.log")).toStdString());
   EXPECT_FALSE(std::string(lines[0]["appVersion"]).empty());
+  // The program's own folder and its log folder are this user's alone.
+  for (const QString& made : {folder, home.file(QStringLiteral("Library/Application Support/Orvik"))}) {
+    EXPECT_EQ(QFileInfo(made).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFileDevice::Permissions())
+        << made.toStdString();
+  }
   await(DiagnosticLog::close());
 }
 

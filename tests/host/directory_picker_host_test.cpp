@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
-#include <unistd.h>
 
 #include "app/directory_picker.h"
 #include "app/platform/host_channels.h"
@@ -122,14 +121,11 @@ TEST_F(DirectoryPickerHost, KeepsTheDataAndExportSlotsApart) {
 
 // A folder this user may not enter is refused, and each slot keeps the folder it held.
 TEST_F(DirectoryPickerHost, RefusesFoldersThatCannotBeEntered) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "every folder is open to root";
-  }
   const QString open = root_.file("open");
   const QString locked = root_.file("locked");
   QDir().mkpath(open);
   QDir().mkpath(locked);
-  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+  handler_.setAccessCheck([locked](const QString& folder) { return folder != locked; });
   const QVariantMap openBookmark = bookmark(OrvikDirectoryPickerChannelHandler::bookmarkFor(open));
   const QVariantMap lockedBookmark = bookmark(OrvikDirectoryPickerChannelHandler::bookmarkFor(locked));
   check(call("activateDirectoryBookmark", openBookmark), {Expect::path, open});
@@ -142,7 +138,6 @@ TEST_F(DirectoryPickerHost, RefusesFoldersThatCannotBeEntered) {
   EXPECT_TRUE(exportAnswer.error().details.isNull());
   EXPECT_EQ(handler_.activeDirectory(), open);
   EXPECT_EQ(handler_.activeExportDirectory(), open);
-  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Clicks the dialog's confirm button, as the user would.

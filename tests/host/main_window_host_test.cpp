@@ -11,6 +11,7 @@
 #include "host/main_host_window.h"
 #include "host/single_instance.h"
 #include "host_process_environment.h"
+#include "host_windows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -58,7 +59,8 @@ TEST(MainHostWindow, CloseHidesAndZoomToggles) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   bool quitRequested = false;
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitRequested = true; });
+  QObject listener;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &listener, [&] { quitRequested = true; });
 
   HostChannels::shared().setHostHandler(kWindowControlChannel, [&channels](HostMethodCall c) {
     return channels.callHost(kWindowControlChannel, std::move(c));
@@ -78,7 +80,7 @@ TEST(MainHostWindow, CloseHidesAndZoomToggles) {
   // The window manager's close button reaches the same handling.
   EXPECT_FALSE(window.close());
   EXPECT_FALSE(window.isVisible());
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(quitRequested);
   HostChannels::shared().setHostHandler(kWindowControlChannel, {});
 }
@@ -147,7 +149,7 @@ TEST(SingleInstance, SecondStartShowsTheHiddenWindow) {
   MainHostWindow window;
   window.registerChannels(channels);
   SingleInstance instance(runtime.path() + "/verdalis");
-  ASSERT_TRUE(instance.claim());
+  ASSERT_EQ(instance.claim(), SingleInstance::Claim::claimed);
   QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainHostWindow::reopenMainWindow);
   window.show();
   callWindow(channels, "closeMainWindow", std::nullopt);
@@ -166,39 +168,6 @@ TEST(SingleInstance, SecondStartShowsTheHiddenWindow) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
   EXPECT_EQ(second.exitCode(), 0);
 }
-
-QString runTool(const QString& program, const QStringList& arguments) {
-  QProcess tool;
-  tool.start(program, arguments);
-  if (!tool.waitForFinished(5000)) {
-    return {};
-  }
-  return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-// The X id of the main window of the given process that the X server shows, if any.
-std::optional<quint32> viewableMainWindow(qint64 pid) {
-  const QStringList lines = runTool("xwininfo", {"-root", "-tree"}).split(u'\n');
-  for (const QString& line : lines) {
-    if (!line.contains(QStringLiteral("(\"verdalis\" \"Verdalis\")"))) {
-      continue;
-    }
-    const QString id = line.trimmed().section(u' ', 0, 0);
-    if (!runTool("xprop", {"-id", id, "_NET_WM_PID"}).contains(" = " + QString::number(pid))) {
-      continue;
-    }
-    if (runTool("xwininfo", {"-id", id}).contains("IsViewable")) {
-      bool ok = false;
-      const quint32 window = id.toUInt(&ok, 16);
-      if (ok) {
-        return window;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-bool mainWindowViewable(qint64 pid) { return viewableMainWindow(pid).has_value(); }
 
 // Asks the window to close the way a window manager's close button does.
 bool sendCloseRequest(quint32 window) {

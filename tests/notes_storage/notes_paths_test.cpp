@@ -1,6 +1,9 @@
 #include "notes_fixture.h"
 
 #include "base/date_time.h"
+#include "support/env_guard.h"
+
+#include <thread>
 
 using namespace notes_fs;
 
@@ -45,11 +48,24 @@ TEST(NotesPaths, StoredDatesReadBackToLabels) {
 }
 
 TEST(NotesPaths, FastLocalLabelsMatchQtsLocalTime) {
-  // Every 7 hours 13 minutes over two years crosses each daylight-saving change of the zone.
-  const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-  for (qint64 ms = start; ms < start + 2LL * 366 * 86400000; ms += (7 * 60 + 13) * 60000 + 17) {
-    ASSERT_EQ(localTimestampLabel(ms), formatTaskTimestamp(QDateTime::fromMSecsSinceEpoch(ms))) << ms;
-  }
+  // Central European rules: an hour forward on the last Sunday of March, back on the last
+  // Sunday of October. Every 7 hours 13 minutes over two years crosses each change.
+  const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  // On a thread of its own: the offsets are cached per thread, and this one's cache must not
+  // hold offsets of the zone other tests ran in.
+  std::vector<qint64> mismatches;
+  std::thread([&mismatches] {
+    const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 ms = start; ms < start + 2LL * 366 * 86400000; ms += (7 * 60 + 13) * 60000 + 17) {
+      if (localTimestampLabel(ms) != formatTaskTimestamp(QDateTime::fromMSecsSinceEpoch(ms))) {
+        mismatches.push_back(ms);
+      }
+    }
+  }).join();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " labels differ, the first at " << mismatches.front();
+  EXPECT_NE(QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(),
+            QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc())
+      << "the zone has daylight-saving time";
   EXPECT_EQ(storedDateLabel("2026-03-05T09:07:59.123"), "2026-03-05 09:07");
   EXPECT_EQ(storedDateLabel("2026-03-05 09:07"), "2026-03-05 09:07");
   EXPECT_EQ(storedDateLabel("2026-03-05T23:30:00+02:00"), "2026-03-05 21:30");

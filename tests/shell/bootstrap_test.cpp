@@ -36,7 +36,7 @@ class BootstrapTest : public ::testing::Test {
   void pickFolder(RootSelectionScreen* screen, const QString& path, bool withBookmark = true) {
     picker.picks.push_back({path, withBookmark, false});
     QTest::mouseClick(screen->pickButton(), Qt::LeftButton);
-    waitUntil([&] { return screen->pathField()->text() == path; }, 2000);
+    waitUntil([&] { return screen->pathField()->text() == path; });
   }
 
   TempHome home;
@@ -84,8 +84,8 @@ TEST_F(BootstrapTest, PickingEnablesCreateOnlyWithABookmarkForExactlyThatPath) {
   picker.picks.push_back({QString(), true, true});
   const std::size_t callsBefore = picker.calls.size();
   QTest::mouseClick(screen->pathField(), Qt::LeftButton);
-  waitUntil([&] { return picker.calls.size() > callsBefore; }, 2000);
-  QTest::qWait(20);
+  ASSERT_TRUE(waitUntil([&] { return picker.calls.size() > callsBefore; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(picker.calls.size(), callsBefore + 1);
   EXPECT_EQ(screen->pathField()->text(), folder);
   EXPECT_TRUE(screen->confirmButton()->isEnabled());
@@ -211,7 +211,7 @@ TEST_F(BootstrapTest, SwitchingRootsKeepsTheOldControllerUntilTheNewOneLoaded) {
   await(bootstrap->switchDataRoot(other, FakeDirectoryPicker::bookmarkFor(other)));
   EXPECT_EQ(bootstrap->stage(), BootstrapStage::selectRoot);
   EXPECT_TRUE(bootstrap->rootSelection()->messageLabel()->text().endsWith(QStringLiteral("：second root broken")));
-  QTest::qWait(10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first.isNull()) << "the old controller survives a failed switch";
   EXPECT_EQ(bootstrap->controller(), first.data());
 }
@@ -231,7 +231,7 @@ TEST_F(BootstrapTest, ASuccessfulSwitchShowsANewShellAndDisposesTheOldController
   ASSERT_EQ(bootstrap->stage(), BootstrapStage::ready);
   EXPECT_TRUE(QFile::exists(other + "/root.meta.json"));
   EXPECT_EQ(readJsonString(readJsonFile(home.launcherFile()), "rootPath"), other);
-  EXPECT_TRUE(waitUntil([&] { return first.isNull() && firstShell.isNull(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return first.isNull() && firstShell.isNull(); }));
   EXPECT_EQ(disposed, (QStringList{"shell", "controller"})) << "the old shell goes while its controller lives";
   // The old workspace was written to the old root before the switch.
   EXPECT_TRUE(QFile::exists(home.path("root/settings/ui_state.json")));

@@ -164,27 +164,23 @@ TEST_F(ToastTest, ShowsTrimmedTextCentredAndHidesAfterItsDuration) {
   EXPECT_EQ(toast->focusPolicy(), Qt::NoFocus);
   const QPoint windowCentre = window.geometry().center();
   EXPECT_LE((toast->geometry().center() - windowCentre).manhattanLength(), 4);
-  QTest::qWait(100);
-  EXPECT_NE(visibleToast(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 10000));
 }
 
+// The durations are far apart, so no assertion depends on how fast the machine runs.
 TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
+  toaster.show(QStringLiteral("第一条"), 50);
+  toaster.show(QStringLiteral("第二条"), 60000);
+  EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
   QElapsedTimer clock;
   clock.start();
-  toaster.show(QStringLiteral("第一条"), 1000);
-  QTest::qWait(500);
-  toaster.show(QStringLiteral("第二条"), 1000);
-  const qint64 secondShownAt = clock.elapsed();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clock.hasExpired(400); }, 10000));  // well past the first toast's end
+  EXPECT_NE(visibleToast(), nullptr) << "the first toast's end left the second alone";
   EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
-  QTest::qWait(int(std::max<qint64>(0, 1150 - clock.elapsed())));  // past the first toast's end
-  if (clock.elapsed() < secondShownAt + 900) {
-    EXPECT_NE(visibleToast(), nullptr);
-    EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
-  }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 3000));
-  // Timers may fire up to 5 % early.
-  EXPECT_GE(clock.elapsed(), secondShownAt + 950) << "the second toast kept its full duration";
+
+  toaster.show(QStringLiteral("第三条"), 60000);
+  toaster.show(QStringLiteral("第四条"), 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleToast() == nullptr; }, 20000)) << "the new toast has its own duration";
 }
 
 TEST_F(ToastTest, TheBoxFitsItsTextUpToItsWidestAndWrapsLongerOnes) {

@@ -87,9 +87,12 @@ TEST_F(DesktopShellTest, EachRouteShowsItsPaneAtItsWidth) {
     const bool withHeader = c.route == WorkspaceRoute::overview || c.route == WorkspaceRoute::settings;
     EXPECT_EQ(shell->header()->isVisible(), withHeader) << name;
     // Routes whose modules are not built show their title and nothing else.
-    auto* title = currentPage()->findChild<QLabel*>("placeholderTitle");
-    ASSERT_NE(title, nullptr) << name;
-    EXPECT_EQ(title->text(), routeMetaFor(c.route).title);
+    const ShellRouteViews* views = shellRouteViews(c.route);
+    if (!views || !views->page) {
+      auto* title = currentPage()->findChild<QLabel*>("placeholderTitle");
+      ASSERT_NE(title, nullptr) << name;
+      EXPECT_EQ(title->text(), routeMetaFor(c.route).title);
+    }
     EXPECT_TRUE(shell->rail()->buttonFor(c.route)->selected()) << name;
   }
 }
@@ -174,6 +177,35 @@ TEST_F(DesktopShellTest, RegisteredPagesAreBuiltOnceAndSyncedWithEachChange) {
   EXPECT_TRUE(page->isVisible());
 }
 
+// A page that hands its last change to the controller while it goes away.
+class NotifyingOnTeardownPage : public CountingPage {
+ public:
+  NotifyingOnTeardownPage(int* created, WorkspaceController& controller) : CountingPage(created), controller_(controller) {}
+  ~NotifyingOnTeardownPage() override { controller_.notify(); }
+
+ private:
+  WorkspaceController& controller_;
+};
+
+TEST_F(DesktopShellTest, TeardownIgnoresNotificationsFromPagesThatAreGoing) {
+  int created = 0;
+  // The boards page is freed first; the notes page notifies after it while the route still
+  // names boards, so a rebuild would reach the freed page.
+  registerShellRoute(WorkspaceRoute::boards, {[&](ShellServices&) { return new CountingPage(&created); }, {}});
+  registerShellRoute(WorkspaceRoute::notes,
+                     {[&](ShellServices&) { return new NotifyingOnTeardownPage(&created, controller); }, {}});
+  go(WorkspaceRoute::notes);
+  go(WorkspaceRoute::boards);
+  registerShellRoute(WorkspaceRoute::boards, {});
+  registerShellRoute(WorkspaceRoute::notes, {});
+  ASSERT_EQ(created, 2);
+  QSignalSpy rebuilt(shell, &DesktopShell::rebuilt);
+  delete shell;
+  shell = nullptr;
+  EXPECT_EQ(rebuilt.count(), 0);
+  controller.notify();  // the controller outlives the shell and no longer reaches it
+}
+
 TEST_F(DesktopShellTest, ArrivingAtNotesFromAnotherRouteAsksForTheEditorFocus) {
   EXPECT_FALSE(shell->services().focusNoteEditorPending()) << "the first route never counts as an arrival";
   go(WorkspaceRoute::boards);
@@ -197,7 +229,7 @@ TEST_F(DesktopShellTest, VisitingSettingsMarksAnUnseenUpdateAfterOneFrame) {
   EXPECT_TRUE(dot->isVisible());
   controller.setRoute(WorkspaceRoute::settings);
   EXPECT_TRUE(dot->isVisible()) << "the dot stays for the settings page's first frame";
-  ASSERT_TRUE(waitUntil([&] { return marks == 1; }, 1000));
+  ASSERT_TRUE(waitUntil([&] { return marks == 1; }));
   EXPECT_FALSE(dot->isVisible());
 }
 
@@ -245,7 +277,7 @@ TEST_F(ShellThroughBootstrapTest, ClickingARailEntryChangesThePageAndRecordsTheR
   QWidget* page = shell->pageFor(WorkspaceRoute::notes);
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isVisible());
-  EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), QStringLiteral("笔记"));
+  EXPECT_EQ(page->objectName(), QStringLiteral("notesPage"));
   const QString uiState = root + "/settings/ui_state.json";
   EXPECT_TRUE(waitUntil([&] {
     return QFile::exists(uiState) && readJsonString(readJsonFile(uiState), "route") == QStringLiteral("notes");

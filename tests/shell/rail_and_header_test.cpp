@@ -96,7 +96,8 @@ TEST(NavigationRail, AShortWindowScrollsTheListWithoutNarrowingItsButtons) {
     rail.resize(NavigationRailPane::railWidth, height);
     rail.show();
     rail.showRoutes(WorkspaceRoute::notes, all, false);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+    QApplication::processEvents();  // the pending layout requests
     const int settingsWidth = rail.buttonFor(WorkspaceRoute::settings)->width();
     const int settingsCentre = rail.buttonFor(WorkspaceRoute::settings)->mapTo(&rail, QPoint(settingsWidth / 2, 0)).x();
     for (WorkspaceRoute route : all) {
@@ -174,8 +175,8 @@ TEST(WorkspaceHeader, OnlyTheOverviewHeaderIsATitleBarDoubleClickArea) {
   for (const Step step : {Step{WorkspaceRoute::overview, true}, Step{WorkspaceRoute::settings, false},
                           Step{WorkspaceRoute::overview, true}}) {
     header.showRoute(step.route);
-    QTest::qWait(20);
-    EXPECT_EQ(regions.blankRects().contains(name), step.blank) << toStorageName(step.route).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return regions.blankRects().contains(name) == step.blank; }, 5000))
+        << toStorageName(step.route).toStdString();
     EXPECT_TRUE(header.titleLabel()->isVisible());
     EXPECT_TRUE(header.isAncestorOf(header.titleLabel()));
   }

@@ -107,17 +107,10 @@ QVariantMap rectArguments(const QString& id, double x, double y, double width, d
 }
 
 // A control's area reaches the host and the detection 6 px larger, follows the control, and
-// is withdrawn under its old name when renamed, hidden or deleted.
+// is withdrawn under its old name when renamed, hidden or deleted. A change that must send
+// nothing is checked by the next one: its call must follow the earlier ones directly.
 TEST_F(TitlebarRegions, ExclusionRegionsFollowTheirControl) {
   FakeHost host({kWindowControlChannel});
-  auto* button = new QPushButton("新建");
-  button->setFixedSize(100, 30);
-  auto* region = new MacOSTitlebarExclusionRegion("stickies-toolbar-create", button, &window_);
-  region->setGeometry(200, 10, 100, 30);
-  region->show();
-  QTest::qWait(20);
-  std::vector<std::pair<QString, QVariantMap>> expected = {
-      {"setTitlebarExclusionRect", rectArguments("stickies-toolbar-create", 194, 4, 112, 42)}};
   const auto sent = [&host] {
     std::vector<std::pair<QString, QVariantMap>> calls;
     for (const auto& call : host.calls) {
@@ -125,35 +118,44 @@ TEST_F(TitlebarRegions, ExclusionRegionsFollowTheirControl) {
     }
     return calls;
   };
+  std::vector<std::pair<QString, QVariantMap>> expected;
+  const auto sentBecomesExpected = [&] { return QTest::qWaitFor([&] { return sent() == expected; }, 5000); };
+
+  auto* button = new QPushButton("新建");
+  button->setFixedSize(100, 30);
+  auto* region = new MacOSTitlebarExclusionRegion("stickies-toolbar-create", button, &window_);
+  region->setGeometry(200, 10, 100, 30);
+  region->show();
+  expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-create", 194, 4, 112, 42)});
+  EXPECT_TRUE(sentBecomesExpected());
   EXPECT_EQ(sent(), expected);
   EXPECT_EQ(controller().interactiveRects().value("stickies-toolbar-create"), QRectF(194, 4, 112, 42));
 
+  // The same place is not sent again: the move's call comes right after the first one.
   region->setGeometry(200, 10, 100, 30);
-  QTest::qWait(20);
-  EXPECT_EQ(sent(), expected) << "the same place is not sent again";
-
   region->move(220, 10);
-  QTest::qWait(20);
   expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-create", 214, 4, 112, 42)});
+  EXPECT_TRUE(sentBecomesExpected());
   EXPECT_EQ(sent(), expected);
 
   region->setRegionId("stickies-toolbar-clear");
-  QTest::qWait(20);
   expected.push_back({"clearTitlebarExclusionRect", {{"id", "stickies-toolbar-create"}}});
   expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-clear", 214, 4, 112, 42)});
+  EXPECT_TRUE(sentBecomesExpected());
   EXPECT_EQ(sent(), expected);
   EXPECT_FALSE(controller().interactiveRects().contains("stickies-toolbar-create"));
 
   region->hide();
-  QTest::qWait(20);
   expected.push_back({"clearTitlebarExclusionRect", {{"id", "stickies-toolbar-clear"}}});
+  EXPECT_TRUE(sentBecomesExpected());
   EXPECT_EQ(sent(), expected);
 
   region->show();
-  QTest::qWait(20);
-  delete region;
   expected.push_back({"setTitlebarExclusionRect", rectArguments("stickies-toolbar-clear", 214, 4, 112, 42)});
+  EXPECT_TRUE(sentBecomesExpected());
+  delete region;
   expected.push_back({"clearTitlebarExclusionRect", {{"id", "stickies-toolbar-clear"}}});
+  EXPECT_TRUE(sentBecomesExpected());
   EXPECT_EQ(sent(), expected);
   EXPECT_TRUE(controller().interactiveRects().isEmpty());
 }
@@ -171,7 +173,12 @@ TEST_F(TitlebarRegions, BlankRegionDoubleClickZoomsThroughTheHost) {
   auto* control = new MacOSTitlebarExclusionRegion("workspace-header-quick-create", button, header);
   control->setGeometry(700, 6, 80, 30);
   blank->show();
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return controller().blankRects().contains("workspace-header-region") &&
+               controller().interactiveRects().contains("workspace-header-quick-create");
+      },
+      5000));
   EXPECT_EQ(controller().blankRects().value("workspace-header-region"), QRectF(0, 0, 800, 42));
 
   press({300, 20});

@@ -36,6 +36,11 @@ TEST_F(LauncherTest, HomeDecidesLauncherFileAndSuggestedRoot) {
   EXPECT_EQ(WorkspaceStore::suggestedRootPath(), homeDir_.path() + QStringLiteral("/orvik.d"));
   await(WorkspaceStore::saveConfiguredRootAccess(QStringLiteral("/data/root"), std::nullopt));
   EXPECT_EQ(launcher()["rootPath"], "/data/root");
+  // The launcher's folder is this user's alone.
+  const QFileInfo folder(QFileInfo(launcherFile()).path());
+  EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther),
+            QFileDevice::Permissions());
 
   // A set but empty USERPROFILE wins over HOME: the current folder takes the home's place.
   TempRoot cwd;

@@ -63,7 +63,19 @@ class WorkspaceControllerTest : public DataRootTest {
 
 std::vector<WorkspaceRoute> routes(std::initializer_list<WorkspaceRoute> list) { return list; }
 
+// The log's clock stands still, so the load is never "slow", however busy the machine.
+class FrozenDiagnosticClock {
+ public:
+  FrozenDiagnosticClock() {
+    detail::setDiagnosticClock([] { return QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch() * 1000; });
+  }
+  ~FrozenDiagnosticClock() { detail::setDiagnosticClock({}); }
+  FrozenDiagnosticClock(const FrozenDiagnosticClock&) = delete;
+  FrozenDiagnosticClock& operator=(const FrozenDiagnosticClock&) = delete;
+};
+
 TEST_F(WorkspaceControllerTest, LoadReadsTheRootOnceAndNotifiesOnce) {
+  const FrozenDiagnosticClock clock;
   startLog(true);
   WorkspaceController controller;
   QSignalSpy changed(&controller, &WorkspaceController::changed);
@@ -85,7 +97,7 @@ TEST_F(WorkspaceControllerTest, LoadReadsTheRootOnceAndNotifiesOnce) {
   const std::vector<Json> loads = logRecordsNamed("workspace.load");
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0]["level"], "event");
-  EXPECT_TRUE(loads[0].contains("tookMs"));
+  EXPECT_EQ(loads[0]["tookMs"], 0);
   EXPECT_EQ(loads[0]["events"], 8);
   EXPECT_EQ(loads[0]["tasks"], 5);
   EXPECT_EQ(loads[0]["canvases"], 1);

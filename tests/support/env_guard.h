@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <ctime>
 #include <optional>
 
 // Sets (or, with nullopt, unsets) an environment variable for one scope and restores the
@@ -30,4 +31,18 @@ class EnvGuard {
  private:
   const char* name_;
   std::optional<QByteArray> old_;
+};
+
+// Runs a scope in another local time zone (a POSIX TZ rule needs no zone database) and
+// restores the old one afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) : tz_("TZ", QByteArray(zone)) { tzset(); }
+
+ private:
+  struct TzsetOnExit {
+    ~TzsetOnExit() { tzset(); }
+  };
+  TzsetOnExit tzsetOnExit_;  // destroyed after tz_, once the old value is back
+  EnvGuard tz_;
 };

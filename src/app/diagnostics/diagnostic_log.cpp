@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/storage_fs.h"
 
 QString toStorageName(DiagnosticLevel level) {
   switch (level) {
@@ -79,13 +81,7 @@ qint64 wallMicros() { return clockMicros<std::chrono::system_clock>(); }
 // The one writer thread: lines, opening, rotation and closing all run there in queue order,
 // so the file is only ever touched by one thread and lines never interleave.
 QThreadPool* writerPool() {
-  static QThreadPool* pool = [] {
-    auto* created = new QThreadPool();
-    created->setObjectName(QStringLiteral("verdalis-diagnostics"));
-    created->setMaxThreadCount(1);
-    created->setExpiryTimeout(30000);
-    return created;
-  }();
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-diagnostics"), 1);
   return pool;
 }
 
@@ -258,7 +254,12 @@ QCoro::Task<void> DiagnosticLog::configure(QString folder, bool verbose) {
     out.stream = nullptr;
     out.size = 0;
     const QString file = rotatedFilePath(folder, 0);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty()) {
+      return false;
+    }
+    try {
+      ensurePrivateFolder(folder);
+    } catch (const FileSystemError&) {
       return false;
     }
     const QFileInfo info(file);

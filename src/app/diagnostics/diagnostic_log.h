@@ -31,7 +31,8 @@ class DiagnosticLog {
   static constexpr qint64 kSlowMicros = 100000;
   static constexpr int kErrorTextLimit = 500;
 
-  // Sets up logging into folder (created when missing); on any failure logging stays off.
+  // Sets up logging into folder (created when missing, for this user alone); on any failure
+  // logging stays off.
   static QCoro::Task<void> configure(QString folder, bool verbose);
   // Waits for the queued lines, then releases the file; the folder is remembered.
   static QCoro::Task<void> close();

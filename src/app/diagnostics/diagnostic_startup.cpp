@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/storage/ensure_folder.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 
 namespace {
@@ -111,6 +113,9 @@ QCoro::Task<void> initDiagnostics() {
       reportUnavailable(QStringLiteral("无法确定诊断日志目录"));
       co_return;
     }
+    // The log lives in the program's own folder, which only this user may enter.
+    auto closing = runOn(fileIoPool(), [parent = PathUtils::parentOf(*folder)] { ensurePrivateFolder(parent); });
+    co_await std::move(closing);
     const bool verbose = diagnosticsVerboseEnabled(*folder);
     auto configuring = DiagnosticLog::configure(*folder, verbose);
     co_await std::move(configuring);

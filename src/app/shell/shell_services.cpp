@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/system_file_launcher.h"
 
 ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config,
@@ -95,5 +96,39 @@ void ShellServices::setQuickCreateHandler(std::function<void()> handler) {
 void ShellServices::markUpdateSeen() const {
   if (markUpdateSeen_) {
     markUpdateSeen_();
+  }
+}
+
+void ShellServices::setNoteDraftFlush(QObject* owner, std::function<void()> flush) {
+  noteDraftFlushOwner_ = owner;
+  noteDraftFlush_ = std::move(flush);
+}
+
+void ShellServices::flushNoteDraft() const {
+  if (noteDraftFlushOwner_ && noteDraftFlush_) {
+    noteDraftFlush_();
+  }
+}
+
+void ShellServices::addQuitFlush(QObject* owner, QuitFlush flush) {
+  quitFlushes_.emplace_back(owner, std::move(flush));
+}
+
+QCoro::Task<void> ShellServices::flushForQuit() {
+  QPointer<ShellServices> self(this);
+  const std::vector<std::pair<QPointer<QObject>, QuitFlush>> flushes = quitFlushes_;
+  for (const auto& [owner, flush] : flushes) {
+    if (!self) {
+      co_return;
+    }
+    if (!owner) {
+      continue;
+    }
+    try {
+      auto running = flush();
+      co_await std::move(running);
+    } catch (...) {
+      DiagnosticLog::error(QStringLiteral("app.quit"), std::current_exception());
+    }
   }
 }

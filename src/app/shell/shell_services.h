@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -76,6 +78,20 @@ class ShellServices : public QObject {
   bool hasUnreadUpdate() const { return hasUnreadUpdate_ ? hasUnreadUpdate_() : false; }
   void markUpdateSeen() const;
 
+  // Writes the shown note's pending edits now. The notes page sets it; whatever moves away
+  // from the shown note (the notes pane, the overview's module buttons) calls it first. The
+  // hook goes away with its owner.
+  void setNoteDraftFlush(QObject* owner, std::function<void()> flush);
+  void flushNoteDraft() const;
+
+  // What a page must hand over before the program quits (an editor's text not yet given to
+  // the controller). A flush goes away with its owner.
+  using QuitFlush = std::function<QCoro::Task<void>()>;
+  void addQuitFlush(QObject* owner, QuitFlush flush);
+  // Runs every flush whose owner still exists, one after another, in the order they were
+  // added; a failing one is logged and the others still run.
+  QCoro::Task<void> flushForQuit();
+
  Q_SIGNALS:
   // The shared search text changed (also emitted on every notification of the field while
   // its text has blanks around it).
@@ -105,4 +121,7 @@ class ShellServices : public QObject {
   std::function<bool()> hasUnreadUpdate_;
   std::function<void()> markUpdateSeen_;
   std::function<void()> quickCreateHandler_;
+  QPointer<QObject> noteDraftFlushOwner_;
+  std::function<void()> noteDraftFlush_;
+  std::vector<std::pair<QPointer<QObject>, QuitFlush>> quitFlushes_;
 };

@@ -11,6 +11,7 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
+#include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
@@ -112,7 +113,8 @@ void WorkspaceStore::writeJsonFile(const QString& file, const Json& map) {
 
 void WorkspaceStore::writeLauncherConfigJson(const Json& map) {
   const QString file = launcherConfigFile();
-  makeFolder(PathUtils::parentOf(file));
+  // The launcher names the data root: a file for this user's eyes only.
+  ensurePrivateFolder(PathUtils::parentOf(file));
   writeJsonFile(file, map);
 }
 

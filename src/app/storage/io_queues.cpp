@@ -1,22 +1,61 @@
 #include "app/storage/io_queues.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
-QThreadPool* makePool(int threads, const char* name) {
-  auto* pool = new QThreadPool();
-  pool->setObjectName(QString::fromLatin1(name));
-  pool->setMaxThreadCount(threads);
-  // Idle threads go away; a single-thread queue still runs strictly in order.
-  pool->setExpiryTimeout(30000);
-  return pool;
+std::mutex poolsMutex;
+std::vector<QThreadPool*>& pools() {
+  static std::vector<QThreadPool*> all;
+  return all;
 }
 }  // namespace
 
+QThreadPool* makeWorkerPool(const QString& name, int threads) {
+  auto* pool = new QThreadPool();
+  pool->setObjectName(name);
+  pool->setMaxThreadCount(threads);
+  // Idle threads go away; a single-thread queue still runs strictly in order.
+  pool->setExpiryTimeout(30000);
+  std::lock_guard lock(poolsMutex);
+  pools().push_back(pool);
+  return pool;
+}
+
+QStringList busyWorkerPools() {
+  QStringList busy;
+  std::lock_guard lock(poolsMutex);
+  for (QThreadPool* pool : pools()) {
+    // A queued job always has a thread taken: the pool queues only when all of them are.
+    if (pool->activeThreadCount() > 0) {
+      busy.append(pool->objectName());
+    }
+  }
+  return busy;
+}
+
+bool stopWorkerPools(int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  std::vector<QThreadPool*> all;
+  {
+    std::lock_guard lock(poolsMutex);
+    all = pools();
+  }
+  bool stopped = true;
+  for (QThreadPool* pool : all) {
+    stopped = pool->waitForDone(int(std::max<qint64>(0, deadline.remainingTime()))) && stopped;
+  }
+  return stopped;
+}
+
 QThreadPool* rootIoQueue() {
-  static QThreadPool* pool = makePool(1, "verdalis-root-io");
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-root-io"), 1);
   return pool;
 }
 
 QThreadPool* fileIoPool() {
-  static QThreadPool* pool = makePool(4, "verdalis-file-io");
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-file-io"), 4);
   return pool;
 }

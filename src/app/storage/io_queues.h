@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -17,6 +18,15 @@ QThreadPool* rootIoQueue();
 
 // Workers for file operations that may run side by side (single-file writes, tree scans).
 QThreadPool* fileIoPool();
+
+// Every worker pool of the library is made here, so a quit can wait for all of them. Pools
+// live until the process ends.
+QThreadPool* makeWorkerPool(const QString& name, int threads);
+// The names of the pools with work queued or running.
+QStringList busyWorkerPools();
+// Blocks until every pool has run dry and its threads have ended, for at most timeoutMs;
+// true when they have. Static objects that workers use are safe to destroy only after that.
+bool stopWorkerPools(int timeoutMs);
 
 namespace detail {
 template <typename R>

@@ -27,13 +27,8 @@ namespace {
 
 // File reads of one scan run side by side on this pool, never more than 32 at a time.
 QThreadPool* notesScanPool() {
-  static QThreadPool* pool = [] {
-    auto* created = new QThreadPool();
-    created->setObjectName(QStringLiteral("verdalis-notes-scan"));
-    created->setMaxThreadCount(std::clamp(QThread::idealThreadCount() * 2, 4, 32));
-    created->setExpiryTimeout(30000);
-    return created;
-  }();
+  static QThreadPool* pool =
+      makeWorkerPool(QStringLiteral("verdalis-notes-scan"), std::clamp(QThread::idealThreadCount() * 2, 4, 32));
   return pool;
 }
 

@@ -1,0 +1,148 @@
+#include "app/quit_drain.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/desktop_app.h"
+#include "app/desktop_shell.h"
+#include "app/diagnostics/diagnostic_log.h"
+#include "app/storage/detached_task.h"
+#include "app/state/workspace_controller.h"
+#include "app/storage/io_queues.h"
+#include "app/storage/write_queue.h"
+
+namespace {
+// How long the last record may take to reach the log before the program goes on quitting.
+constexpr int kLastRecordWaitMs = 500;
+
+WorkspaceController* currentController(const QPointer<OrvikBootstrap>& bootstrap) {
+  return bootstrap ? bootstrap->controller() : nullptr;
+}
+
+QCoro::Task<void> flushShellPages(QPointer<OrvikBootstrap> bootstrap) {
+  DesktopShell* shell = bootstrap ? bootstrap->shell() : nullptr;
+  if (shell != nullptr) {
+    auto flushing = shell->services().flushForQuit();
+    co_await std::move(flushing);
+  }
+}
+
+QCoro::Task<void> waitForPersists(QPointer<OrvikBootstrap> bootstrap) {
+  if (WorkspaceController* controller = currentController(bootstrap)) {
+    auto waiting = controller->waitForPersistIdle();
+    co_await std::move(waiting);
+  }
+}
+
+QCoro::Task<void> waitForWorkerPools() {
+  // The pools have no signal for running dry: look again after a short pause.
+  while (!busyWorkerPools().isEmpty()) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await std::move(pause);
+  }
+}
+
+std::vector<QuitDrain::Queue> appQueues(const QPointer<OrvikBootstrap>& bootstrap) {
+  return {
+      {[bootstrap] {
+         WorkspaceController* controller = currentController(bootstrap);
+         return controller && !controller->isPersistIdle() ? QStringList{QStringLiteral("workspace.persist")}
+                                                           : QStringList();
+       },
+       [bootstrap] { return waitForPersists(bootstrap); }},
+      {[] { return WriteQueue::pendingPaths() > 0 ? QStringList{QStringLiteral("notes.write")} : QStringList(); },
+       [] { return WriteQueue::waitForIdle(); }},
+      // The root I/O queue, the file workers and the diagnostics writer among them.
+      {[] { return busyWorkerPools(); }, [] { return waitForWorkerPools(); }},
+  };
+}
+
+}  // namespace
+
+QuitDrain::QuitDrain(std::function<QCoro::Task<void>()> flushPages, std::vector<Queue> queues, int boundMs,
+                     QObject* parent)
+    : QObject(parent), flushPages_(std::move(flushPages)), queues_(std::move(queues)) {
+  bound_.setSingleShot(true);
+  bound_.setInterval(boundMs);
+  connect(&bound_, &QTimer::timeout, this, [this] { finish(false); });
+}
+
+bool QuitDrain::start() {
+  if (started_) {
+    return false;
+  }
+  started_ = true;
+  bound_.start();
+  startDetached(run());
+  return true;
+}
+
+QStringList QuitDrain::pending() const {
+  QStringList names;
+  for (const Queue& queue : queues_) {
+    names.append(queue.pending());
+  }
+  return names;
+}
+
+bool QuitDrain::allIdle() const {
+  return std::all_of(queues_.begin(), queues_.end(), [](const Queue& queue) { return queue.pending().isEmpty(); });
+}
+
+QCoro::Task<void> QuitDrain::run() {
+  QPointer<QuitDrain> self(this);
+  if (flushPages_) {
+    try {
+      auto flushing = flushPages_();
+      co_await std::move(flushing);
+    } catch (...) {
+      DiagnosticLog::error(QStringLiteral("app.quit"), std::current_exception());
+    }
+  }
+  // A queue that runs dry may fill another (a persist logs its timing): go round until one
+  // look finds all of them idle.
+  while (self && !self->finished_ && !self->allIdle()) {
+    for (std::size_t index = 0; self && !self->finished_ && index < self->queues_.size(); ++index) {
+      const Queue& queue = self->queues_[index];
+      if (queue.pending().isEmpty()) {
+        continue;
+      }
+      try {
+        auto waiting = queue.waitForIdle();
+        co_await std::move(waiting);
+      } catch (...) {
+        DiagnosticLog::error(QStringLiteral("app.quit"), std::current_exception());
+      }
+    }
+    if (self && !self->finished_ && !self->allIdle()) {
+      // Work handed from a worker back to the loop needs a turn of the loop to show.
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
+      co_await std::move(turn);
+    }
+  }
+  if (self) {
+    self->finish(true);
+  }
+}
+
+void QuitDrain::finish(bool inTime) {
+  if (finished_) {
+    return;
+  }
+  finished_ = true;
+  bound_.stop();
+  if (!inTime) {
+    leftPending_ = pending();
+    DiagnosticLog::error(QStringLiteral("app.quit"),
+                         QStringLiteral("quitting with work still pending: ") + leftPending_.join(QStringLiteral(", ")));
+    DiagnosticLog::waitForWrites(kLastRecordWaitMs);
+  }
+  Q_EMIT finished(inTime);
+}
+
+QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs) {
+  return new QuitDrain([bootstrap] { return flushShellPages(bootstrap); }, appQueues(bootstrap), boundMs, parent);
+}

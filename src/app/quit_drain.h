@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class OrvikBootstrap;
+
+// The one way the program quits. First the pages hand over what they hold; then every queue
+// of pending work runs dry, in order and again until all of them are idle at once. The whole
+// drain is bounded: past the bound it ends anyway and the log names what was still pending.
+// A second start while it runs (or after it ended) does nothing.
+class QuitDrain : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kBoundMs = 5000;
+
+  struct Queue {
+    // What is queued or running now, by name; empty when the queue is idle.
+    std::function<QStringList()> pending;
+    // Ends once the queue is idle.
+    std::function<QCoro::Task<void>()> waitForIdle;
+  };
+
+  QuitDrain(std::function<QCoro::Task<void>()> flushPages, std::vector<Queue> queues, int boundMs = kBoundMs,
+            QObject* parent = nullptr);
+
+  // False when a drain was started before.
+  bool start();
+  bool isStarted() const { return started_; }
+  bool isFinished() const { return finished_; }
+  // The queues that were not idle when the bound ran out; empty after a drain that ended in time.
+  const QStringList& leftPending() const { return leftPending_; }
+
+  // What is pending now, over all queues.
+  QStringList pending() const;
+
+ Q_SIGNALS:
+  // Once, when every queue is idle or the bound has run out.
+  void finished(bool inTime);
+
+ private:
+  QCoro::Task<void> run();
+  bool allIdle() const;
+  void finish(bool inTime);
+
+  std::function<QCoro::Task<void>()> flushPages_;
+  std::vector<Queue> queues_;
+  QTimer bound_;
+  bool started_ = false;
+  bool finished_ = false;
+  QStringList leftPending_;
+};
+
+// The drain of the running program: the shown shell's pages flush, then the persists of the
+// bootstrap's controller, the notes writes and every worker pool of the library (the root
+// I/O queue and the diagnostics writer among them) run dry.
+QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs = QuitDrain::kBoundMs);

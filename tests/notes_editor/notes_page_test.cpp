@@ -1,0 +1,341 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/desktop_shell.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_notes.h"
+#include "features/notes/domain/notes_page_rules.h"
+#include "app/storage/write_queue.h"
+#include "features/notes/presentation/inline_rich_text_block_editor.h"
+#include "features/notes/presentation/notes_page.h"
+#include "features/notes/presentation/notes_ui_state.h"
+#include "notes/domain/delta.h"
+#include "notes/domain/note_embeds.h"
+#include "notes/editor/delta_text_document.h"
+#include "notes_editor/wait_support.h"
+#include "state_store/data_root_fixture.h"
+
+namespace {
+
+std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
+
+const QString kWelcome = QStringLiteral("notes/收集箱/从这里开始.note");
+
+QString noteText(const QString& line) {
+  Json block = Json::object();
+  block["id"] = "b1";
+  block["type"] = "paragraph";
+  block["delta"] = Json::array({Json{{"insert", (line + "\n").toStdString()}}});
+  Json document = Json::object();
+  document["format"] = "blocks_v1";
+  document["version"] = 1;
+  document["blocks"] = Json::array({block});
+  return QString::fromStdString(dumpJson(document));
+}
+
+// A seeded data root with two notes of our own in the root folder, shown in a real shell on
+// the notes route.
+class NotesPageTest : public DataRootTest {
+ protected:
+  void SetUp() override {
+    await(controller.load());
+    writeFileText(file("notes/会议.note"), noteText(QStringLiteral("会议 meeting at 10_30")));
+    writeFileText(file("notes/second.note"), noteText(QStringLiteral("second")));
+    await(controller.notes().refreshNotes());
+    window.resize(1200, 800);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    controller.setRoute(WorkspaceRoute::notes);
+    QApplication::processEvents();
+    page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
+    ASSERT_NE(page, nullptr);
+  }
+  void TearDown() override {
+    delete shell;
+    settle();
+  }
+  void show(const QString& noteId) {
+    controller.notes().toggleNote(noteId);
+    QApplication::processEvents();
+    ASSERT_NE(page->editor(), nullptr);
+  }
+  QTextEdit* edit() const { return page->editor()->textEdit(); }
+  void settle() { await(WriteQueue::waitForWritesUnder(root())); }
+  void caret(int offset) {
+    QTextCursor cursor = edit()->textCursor();
+    cursor.setPosition(offset);
+    edit()->setTextCursor(cursor);
+  }
+  QString plainTextOf(const QString& noteId) {
+    return QString::fromUtf8(readFileBytes(file(noteId)));
+  }
+  // What the desktop delivers for a drop: the drag entering, then the drop.
+  void dropOnEditor(QMimeData& data) {
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit()->viewport(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit()->viewport(), &drop);
+  }
+  void runDraftTimerNow() {
+    page->setDraftDelayForTests(0);
+    QTRY_EQ(page->draftTimer()->isActive(), false);
+    page->setDraftDelayForTests(60 * 60 * 1000);
+    settle();
+  }
+
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  NotesPage* page = nullptr;
+};
+
+TEST(NotesPageRules, WordsAndLinesBreadcrumbsAndImportedEmbeds) {
+  struct Count {
+    QString text;
+    int words;
+    int lines;
+  };
+  const Count counts[] = {{"", 0, 0},
+                          {"会议 meeting at 10_30", 5, 1},
+                          {"a-b c\n\n中文", 5, 3},
+                          {"éé 😀 ＡＢ", 0, 1}};
+  for (const Count& c : counts) {
+    EXPECT_EQ(noteWordCount(c.text), c.words) << c.text.toStdString();
+    EXPECT_EQ(noteLineCount(c.text), c.lines) << c.text.toStdString();
+  }
+  EXPECT_EQ(noteBreadcrumb("笔记根目录", "  t "), "全部笔记 / t");
+  EXPECT_EQ(noteBreadcrumb(" 项目 / 版本规划 ", ""), "全部笔记 / 项目 / 版本规划 / 未命名笔记");
+  EXPECT_EQ(noteBreadcrumb("", "x"), "全部笔记 / x");
+
+  struct Embed {
+    QString path;
+    std::string type;  // the insert key or the custom type
+    std::string kind;
+    std::string extension;
+  };
+  const Embed embeds[] = {{"n.assets/a.PNG", "image_attachment", "image", ""},
+                          {"n.assets/v.webm", "video", "", ""},
+                          {"n.assets/s.flac", "audio_file", "audio", ".flac"},
+                          {"n.assets/r.pdf", "file_attachment", "file", ".pdf"},
+                          {"n.assets/README", "file_attachment", "file", ""}};
+  for (const Embed& e : embeds) {
+    SCOPED_TRACE(e.path.toStdString());
+    const Json insert = inlineEmbedObjectForImportedPath(e.path);
+    if (e.type == "video") {
+      EXPECT_EQ(insert, Json({{"video", e.path.toStdString()}}));
+      continue;
+    }
+    const std::optional<NoteCustomEmbed> custom = NoteCustomEmbed::fromInsertMap(insert);
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->type.toStdString(), e.type);
+    const Json payload = custom->payload();
+    EXPECT_EQ(payload["kind"], e.kind);
+    EXPECT_EQ(payload["path"], e.path.toStdString());
+    EXPECT_EQ(payload["name"], lastPathSegment(e.path).toStdString());
+    if (e.type == "image_attachment") {
+      EXPECT_TRUE(payload.contains("embedId"));
+      EXPECT_FALSE(payload.contains("width"));
+    } else {
+      EXPECT_EQ(payload["extension"], e.extension);
+      const std::vector<std::string> keys{"kind", "path", "name", "extension"};
+      std::vector<std::string> order;
+      for (auto it = payload.begin(); it != payload.end(); ++it) order.push_back(it.key());
+      EXPECT_EQ(order, keys);
+    }
+  }
+}
+
+TEST_F(NotesPageTest, HeaderShowsBreadcrumbTimeCountsAndStar) {
+  show(QStringLiteral("notes/会议.note"));
+  EXPECT_EQ(page->breadcrumbLabel()->text(), QStringLiteral("全部笔记 / 会议"));
+  EXPECT_EQ(page->countsLabel()->text(), QStringLiteral("5 字 / 1 行"));
+  EXPECT_TRUE(page->updatedLabel()->text().startsWith(QStringLiteral("更新于 ")));
+  EXPECT_TRUE(page->addContentButton()->isVisibleTo(page));
+  EXPECT_EQ(page->starButton()->accessibleName(), QStringLiteral("加入星标"));
+  page->starButton()->click();
+  QApplication::processEvents();
+  EXPECT_EQ(page->starButton()->accessibleName(), QStringLiteral("取消星标"));
+  EXPECT_EQ(page->starButton()->toolTip(), QStringLiteral("取消星标"));
+
+  show(kWelcome);
+  EXPECT_EQ(page->breadcrumbLabel()->text(), QStringLiteral("全部笔记 / 收集箱 / 从这里开始"));
+  EXPECT_FALSE(page->readOnlyLabel()->isVisibleTo(page));
+
+  QStringList entries;
+  for (QAction* action : page->addContentButton()->menu()->actions()) {
+    entries << action->text();
+  }
+  EXPECT_EQ(entries, (QStringList{"文本块", "标题块", "无序列表", "有序列表", "清单", "提示块", "引用", "图片", "文件",
+                                  "音频", "视频", "链接卡片", "分隔线"}));
+}
+
+TEST_F(NotesPageTest, KeystrokesWithinTheDelayGiveOneWriteAfterTheLast) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  QSignalSpy notifications(&controller, &WorkspaceController::changed);
+  caret(6);
+  QTest::keyClicks(edit(), QStringLiteral("abc"));
+  EXPECT_TRUE(page->draftTimer()->isActive());
+  settle();
+  EXPECT_EQ(plainTextOf(QStringLiteral("notes/second.note")), noteText(QStringLiteral("second")));
+  EXPECT_EQ(notifications.size(), 0);
+  runDraftTimerNow();
+  EXPECT_EQ(notifications.size(), 1) << "one write for three keystrokes";
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("secondabc")));
+  EXPECT_EQ(page->countsLabel()->text(), QStringLiteral("1 字 / 1 行"));
+}
+
+TEST_F(NotesPageTest, SwitchingNotesWritesTheEditedOneFirst) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  caret(0);
+  QTest::keyClicks(edit(), QStringLiteral("new "));
+  show(QStringLiteral("notes/会议.note"));
+  settle();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("new second")));
+  EXPECT_EQ(page->editor()->objectName(), QStringLiteral("note-editor-notes/会议.note"));
+  EXPECT_FALSE(page->draftTimer()->isActive());
+  EXPECT_EQ(text(page->editor()->delta()), R"([{"insert":"会议 meeting at 10_30\n"}])");
+}
+
+TEST_F(NotesPageTest, MovingTheCaretInTheSeededWelcomeNoteWritesNothing) {
+  show(kWelcome);
+  settle();
+  const QByteArray bytes = readFileBytes(file(kWelcome));
+  const QByteArray sidecar = readFileBytes(file(kWelcome + ".meta.json"));
+  const FileStamp stamp = fileStamp(file(kWelcome));
+  const QString updatedAt = currentNote(controller.state())->updatedAt;
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_Down);
+  QTest::keyClick(edit(), Qt::Key_End);
+  EXPECT_TRUE(page->draftTimer()->isActive()) << "a caret move restarts the timer";
+  runDraftTimerNow();
+  shell->services().flushNoteDraft();
+  settle();
+  EXPECT_EQ(readFileBytes(file(kWelcome)), bytes);
+  EXPECT_EQ(readFileBytes(file(kWelcome + ".meta.json")), sidecar);
+  EXPECT_EQ(fileStamp(file(kWelcome)), stamp);
+  EXPECT_EQ(currentNote(controller.state())->updatedAt, updatedAt);
+}
+
+TEST_F(NotesPageTest, DividerIsAppendedAtTheEndAndTheCaretStays) {
+  show(QStringLiteral("notes/second.note"));
+  caret(2);
+  for (QAction* action : page->addContentButton()->menu()->actions()) {
+    if (action->text() == QStringLiteral("分隔线")) {
+      action->trigger();
+    }
+  }
+  QTRY_EQ(page->editor()->documentLength(), 16);
+  EXPECT_EQ(text(page->editor()->delta()), "[{\"insert\":\"second\\n" + QString(8, QChar(0x2500)).toStdString() + "\\n\"}]");
+  EXPECT_EQ(edit()->textCursor().position(), 2);
+  EXPECT_TRUE(page->draftTimer()->isActive());
+}
+
+TEST_F(NotesPageTest, ADroppedFolderBecomesEmbedsOfCopiesInTheAttachmentFolder) {
+  show(QStringLiteral("notes/second.note"));
+  TempRoot outside;
+  const QString folder = outside.file("drop");
+  QDir().mkpath(folder + "/inner");
+  QImage(4, 4, QImage::Format_ARGB32).save(folder + "/a.png");
+  writeFileText(folder + "/inner/b.txt", "text");
+  // A link back up the tree: followed, the walk would never end.
+  ASSERT_TRUE(QFile::link(folder, folder + "/inner/loop"));
+  EXPECT_EQ(NotesPage::droppableFilePaths({folder}), (QStringList{folder + "/a.png", folder + "/inner/b.txt"}));
+  caret(6);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder)});
+  dropOnEditor(data);
+  QTRY_EQ(page->editor()->documentLength(), 9);
+
+  const Delta delta = Delta::fromOperations(page->editor()->delta());
+  std::vector<NoteCustomEmbed> embeds;
+  for (const DeltaOperation& operation : delta.operations()) {
+    if (operation.kind == DeltaOperation::Kind::insertEmbed) {
+      embeds.push_back(*NoteCustomEmbed::fromInsertMap(operation.embed));
+    }
+  }
+  ASSERT_EQ(embeds.size(), 2u);
+  EXPECT_EQ(embeds[0].type, QStringLiteral("image_attachment"));
+  EXPECT_EQ(embeds[1].type, QStringLiteral("file_attachment"));
+  const QString imagePath = fromJsonString(embeds[0].payload()["path"]);
+  const QString filePath = fromJsonString(embeds[1].payload()["path"]);
+  EXPECT_EQ(imagePath, QStringLiteral("second.note.assets/a.png"));
+  EXPECT_EQ(filePath, QStringLiteral("second.note.assets/b.txt"));
+  EXPECT_TRUE(QFileInfo::exists(file("notes/" + imagePath)));
+  EXPECT_EQ(readFileBytes(file("notes/" + filePath)), QByteArray("text"));
+  EXPECT_EQ(edit()->textCursor().position(), 8) << "the caret follows the inserted embeds";
+
+  // Nothing usable: the toast, nothing inserted.
+  QMimeData empty;
+  empty.setUrls({QUrl::fromLocalFile(outside.file("missing.png"))});
+  dropOnEditor(empty);
+  QTRY_EQ(shell->services().toast().text(), QStringLiteral("当前拖拽内容里没有可插入笔记的文件。"));
+  EXPECT_EQ(page->editor()->documentLength(), 9);
+  QFile::remove(folder + "/inner/loop");
+}
+
+TEST_F(NotesPageTest, TheTrashShowsItsNoteReadOnly) {
+  NotesUiState& ui = NotesUiState::of(shell->services());
+  ui.setTrashMode(true);
+  QApplication::processEvents();
+  EXPECT_EQ(page->editor(), nullptr) << "no trash note is selected";
+  bool emptyShown = false;
+  for (QLabel* label : page->findChildren<QLabel*>()) {
+    emptyShown = emptyShown || (label->text() == QStringLiteral("垃圾桶为空。") && label->isVisibleTo(page));
+  }
+  EXPECT_TRUE(emptyShown);
+
+  ui.setTrashMode(false);
+  await(controller.notes().deleteNote(QStringLiteral("notes/second.note")));
+  ASSERT_FALSE(listItems(controller.state().trashNotes).empty());
+  const QString trashed = listItems(controller.state().trashNotes).front().id;
+  ui.setTrashMode(true);
+  ui.setActiveTrashNoteId(trashed);
+  QApplication::processEvents();
+  ASSERT_NE(page->editor(), nullptr);
+  EXPECT_TRUE(page->editor()->readOnly());
+  EXPECT_TRUE(page->editor()->toolbarButtons().isEmpty());
+  EXPECT_TRUE(page->readOnlyLabel()->isVisibleTo(page));
+  EXPECT_FALSE(page->addContentButton()->isVisibleTo(page));
+  EXPECT_FALSE(page->starButton()->isVisibleTo(page));
+  EXPECT_TRUE(page->breadcrumbLabel()->text().startsWith(QStringLiteral("全部笔记 / 垃圾桶")));
+  QTest::keyClicks(edit(), QStringLiteral("nope"));
+  EXPECT_FALSE(page->draftTimer()->isActive());
+}
+
+TEST_F(NotesPageTest, TheQuitDrainWritesWhatWasJustTyped) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  caret(6);
+  QTest::keyClicks(edit(), QStringLiteral(" typed"));
+  await(shell->services().flushForQuit());
+  settle();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("second typed")));
+  EXPECT_FALSE(page->draftTimer()->isActive());
+}
+
+TEST_F(NotesPageTest, TheShellGoingAwayWritesWhatWasJustTyped) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  caret(0);
+  QTest::keyClicks(edit(), QStringLiteral("kept "));
+  delete shell;
+  shell = nullptr;
+  settle();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("kept second")));
+}
+
+}  // namespace

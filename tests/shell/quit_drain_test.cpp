@@ -1,0 +1,141 @@
+#include <QMainWindow>
+#include <QSignalSpy>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/desktop_app.h"
+#include "app/desktop_shell.h"
+#include "app/diagnostics/diagnostic_log.h"
+#include "app/quit_drain.h"
+#include "app/shell/navigation_rail_pane.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_store.h"
+#include "app/storage/io_queues.h"
+#include "app/storage/storage_fs.h"
+#include "app/storage/detached_task.h"
+#include "app/storage/write_queue.h"
+#include "shell/shell_test_support.h"
+
+namespace {
+
+// A queue of the test's own: jobs are names, each taking one turn of the event loop.
+struct FakeQueue {
+  QStringList jobs;
+  QStringList done;
+  std::function<void(const QString&)> onDone;
+
+  QuitDrain::Queue queue(QStringList* order) {
+    return {[this] { return jobs; }, [this, order] { return runAll(this, order); }};
+  }
+  static QCoro::Task<void> runAll(FakeQueue* self, QStringList* order) {
+    while (!self->jobs.isEmpty()) {
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await std::move(turn);
+      const QString job = self->jobs.takeFirst();
+      self->done.append(job);
+      order->append(job);
+      if (self->onDone) {
+        self->onDone(job);
+      }
+    }
+  }
+};
+
+// The bounds of these tests are far beyond what the work needs, or the work never ends: no
+// outcome depends on how fast the machine is.
+constexpr int kGenerousBoundMs = 60000;
+
+TEST(QuitDrain, FlushesThePagesThenRunsEveryQueueDryUntilAllAreIdleAtOnce) {
+  QStringList order;
+  FakeQueue persists;
+  FakeQueue writes;
+  persists.jobs = {"persist-1"};
+  // A write that ends queues one more persist, after the persist queue was already waited for.
+  writes.onDone = [&](const QString& job) {
+    if (job == "write-1") {
+      persists.jobs.append("persist-2");
+    }
+  };
+  const auto flush = [&]() -> QCoro::Task<void> {
+    order.append("flush");
+    writes.jobs.append("write-1");  // the page hands over its text
+    co_return;
+  };
+  QuitDrain drain(flush, {persists.queue(&order), writes.queue(&order)}, kGenerousBoundMs);
+  QSignalSpy finished(&drain, &QuitDrain::finished);
+  EXPECT_TRUE(drain.start());
+  EXPECT_FALSE(drain.start()) << "a second quit request starts no second drain";
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_EQ(order, (QStringList{"flush", "persist-1", "write-1", "persist-2"}));
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(finished.first().first().toBool()) << "in time";
+  EXPECT_TRUE(drain.leftPending().isEmpty());
+  EXPECT_TRUE(drain.pending().isEmpty());
+}
+
+TEST(QuitDrain, PastItsBoundItEndsAnywayAndLogsWhatWasPending) {
+  TempRoot logs;
+  await(DiagnosticLog::configure(logs.path(), false));
+  QStringList order;
+  FakeQueue done;
+  const QuitDrain::Queue stuck{[] { return QStringList{"notes.write"}; },
+                               []() -> QCoro::Task<void> {
+                                 auto never = QCoro::sleepFor(std::chrono::hours(1));
+                                 co_await std::move(never);
+                               }};
+  const auto failingFlush = []() -> QCoro::Task<void> {
+    throw std::runtime_error("page could not flush");
+    co_return;
+  };
+  QuitDrain drain(failingFlush, {done.queue(&order), stuck}, 50);
+  QSignalSpy finished(&drain, &QuitDrain::finished);
+  drain.start();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_FALSE(finished.first().first().toBool());
+  EXPECT_EQ(drain.leftPending(), QStringList{"notes.write"});
+  await(DiagnosticLog::flush());
+  const QString log = readFileText(DiagnosticLog::currentFile().value_or(QString()));
+  await(DiagnosticLog::close());
+  EXPECT_TRUE(log.contains("\"app.quit\"") && log.contains("page could not flush")) << log.toStdString();
+  EXPECT_TRUE(log.contains("still pending: notes.write")) << log.toStdString();
+}
+
+// A page hands its text to the notes write queue, as an editor does, and does not wait.
+QCoro::Task<void> handOver(QString file, QString text) {
+  startDetached(WriteQueue::run(file, [file, text] { StorageFs::writeTextFile(file, text); }));
+  co_return;
+}
+
+// The whole program's drain: a page's flush and a route change made just before the quit
+// both reach the disk before the drain reports that it is done.
+TEST(QuitDrain, TheProgramsDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
+  TempHome home;
+  FakeDirectoryPicker picker;
+  const QString root = home.path("root");
+  await(WorkspaceStore::configureRoot(root, FakeDirectoryPicker::bookmarkFor(root)));
+  QMainWindow window;
+  auto* bootstrap = new OrvikBootstrap(&window);
+  window.setCentralWidget(bootstrap);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
+  DesktopShell* shell = bootstrap->shell();
+  ASSERT_NE(shell, nullptr);
+  const QString note = root + "/notes/held.md";
+  QObject page;
+  shell->services().addQuitFlush(&page, [note] { return handOver(note, QStringLiteral("held text")); });
+
+  QTest::mouseClick(shell->rail()->buttonFor(WorkspaceRoute::stickies), Qt::LeftButton);
+  ASSERT_EQ(bootstrap->controller()->state().route, WorkspaceRoute::stickies);
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_TRUE(finished.first().first().toBool());
+  EXPECT_EQ(readJsonFile(root + "/settings/ui_state.json")["route"], "stickies");
+  EXPECT_EQ(readFileText(note), "held text");
+  EXPECT_TRUE(busyWorkerPools().isEmpty());
+  EXPECT_TRUE(bootstrap->controller()->isPersistIdle());
+}
+
+}  // namespace
