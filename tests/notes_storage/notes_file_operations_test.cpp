@@ -1,6 +1,5 @@
 #include <QThread>
 
-#include "base/date_time.h"
 #include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "base/date_time.h"

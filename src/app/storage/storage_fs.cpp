@@ -17,8 +17,8 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
-#include "base/unique_clock.h"
 #include "app/storage/write_queue.h"
+#include "base/unique_clock.h"
 
 FileSystemError::FileSystemError(const QString& operation, const QString& path, int osCode)
     : std::runtime_error(QStringLiteral("%1 failed for %2: %3 (errno %4)")
