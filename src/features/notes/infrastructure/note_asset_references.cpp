@@ -1,6 +1,6 @@
 #include "features/notes/infrastructure/note_asset_references.h"
 
-#include "app/storage/json_value.h"
+#include "base/json_value.h"
 
 namespace notes_fs {
 namespace {

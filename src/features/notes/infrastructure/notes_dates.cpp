@@ -3,7 +3,7 @@
 #include <QHash>
 #include <chrono>
 
-#include "app/state/date_time.h"
+#include "base/date_time.h"
 
 namespace notes_fs {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <ctime>
 
-#include "app/storage/json_value.h"
+#include "base/json_value.h"
 
 // The stored dates of the notes tree (sidecars, trash meta files) and their display labels.
 namespace notes_fs {
