@@ -23,7 +23,7 @@ TEST(CompareVersionStrings, NumbersFirstThenLettersThenCodeUnits) {
       {"1.5.0-beta", "1.5.0-rc", -1},
       {"1.4.0", "1.4.0", 0},
       {"2", "10", -1},
-      {"99999999999999999999.1", "0.1", 0},  // too long for 64 bits counts as 0
+      {"99999999999999999999.1", "0.1", 1},  // too long for 64 bits counts as 0, then code units decide
       {"1.5.0", "1.4.9", 1},
   };
   for (const Case& c : cases) {
