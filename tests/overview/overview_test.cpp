@@ -198,7 +198,7 @@ TEST_F(OverviewPageTest, ATileRunsItsActionOnlyAfterTheSheetHasClosed) {
   EXPECT_FALSE(sheet->tileButton(QuickCreateTile::scheduleEvent)->isEnabled()) << "a tile without an action";
   QAbstractButton* canvas = sheet->tileButton(QuickCreateTile::canvas);
   EXPECT_TRUE(canvas->isEnabled());
-  EXPECT_EQ(canvas->accessibleDescription(), QStringLiteral("新建画布空间"));
+  EXPECT_EQ(canvas->accessibleDescription(), QStringLiteral("默认")) << "the current canvas space";
 
   QTest::mouseClick(canvas, Qt::LeftButton);
   QTRY_COMPARE(runs.size(), 1u);
