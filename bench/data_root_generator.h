@@ -10,6 +10,7 @@
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
+#include "features/boards/infrastructure/boards_module_storage.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
@@ -22,6 +23,8 @@ struct DataRootSize {
   int resourceEntries = 70;
   int redisUsages = 65;
   int stickies = 300;
+  int boards = 20;            // in two board spaces
+  int tasksPerBoard = 250;
 };
 
 namespace bench_detail {
@@ -131,11 +134,50 @@ inline std::vector<StickyNote> stickies(int count) {
   }
   return list;
 }
+
+inline std::vector<TaskWorkspace> workspaces(const DataRootSize& size) {
+  static const char* const kPriorities[] = {"high", "medium", "low"};
+  std::vector<TaskWorkspace> spaces;
+  for (int s = 0; s < 2; ++s) {
+    TaskWorkspace space;
+    space.id = s == 0 ? QStringLiteral("workspace-default") : QStringLiteral("workspace-%1").arg(s);
+    space.name = QStringLiteral("空间 %1").arg(s);
+    space.description = QStringLiteral("第 %1 个看板空间").arg(s);
+    for (int b = s; b < size.boards; b += 2) {
+      TaskBoard board;
+      board.id = b == 0 ? QStringLiteral("board-mvp") : QStringLiteral("board-%1").arg(b);
+      board.name = QStringLiteral("看板 %1").arg(b);
+      board.focus = QStringLiteral("本阶段的重点 %1").arg(b);
+      board.team = QStringLiteral("小组 %1").arg(b % 4);
+      for (int t = 0; t < size.tasksPerBoard; ++t) {
+        TaskItem task;
+        task.id = QStringLiteral("task-%1").arg(1735689600000000LL + b * 100000LL + t);
+        task.title = QStringLiteral("任务 %1-%2 整理需求与排期").arg(b).arg(t);
+        task.description = QStringLiteral("第 %1 个任务的说明。\n- 对齐范围\n- 确认时间").arg(t);
+        task.status = QStringLiteral("planned");
+        task.priority = QString::fromUtf8(kPriorities[t % 3]);
+        task.importance = t % 2 == 0 ? QStringLiteral("high") : QStringLiteral("low");
+        task.urgency = t % 5 == 0 ? QStringLiteral("high") : QStringLiteral("low");
+        task.quadrantOrder = t;
+        task.completed = false;
+        task.createdAt = QStringLiteral("2025-01-01 08:00");
+        task.due = dayText(t % 365);
+        task.colorHex = defaultTaskColorHex(task.priority);
+        board.tasks.append(task);
+      }
+      space.boards.append(board);
+    }
+    space.boardColumns = normalizeTaskBoardColumns({}, space.boards);
+    spaces.push_back(space);
+  }
+  return spaces;
+}
 }  // namespace bench_detail
 
 // Creates the root's structure and its module and settings files.
 inline void generateDataRoot(const QString& root, const DataRootSize& size = {}) {
   WorkspaceStore::ensureRootStructureNow(root);
+  BoardsModuleStorage::write(root, bench_detail::workspaces(size));
   ScheduleModuleStorage::write(root, bench_detail::events(size.events));
   ScheduleModuleStorage::writeCategories(root, {QStringLiteral("待办::#2D68C4"), QStringLiteral("重要::#C48A2D"),
                                           QStringLiteral("紧急::#C63B3B"), QStringLiteral("会议::#3B8C5A")});

@@ -84,8 +84,8 @@ TEST(KdbxVectors, ChaCha20MatchesRfc8439) {
                        "5af90bbf74a35be6b40b8eedf2785e42874d"));
 }
 
-// The functions of the Salsa20 specification, written out as it defines them, checked
-// against its own example and then used to check the library's key stream.
+// Salsa20's core functions written out by hand, checked against the cipher's published
+// expansion example and then used to check the library's key stream.
 std::uint32_t rotl(std::uint32_t v, int c) { return (v << c) | (v >> (32 - c)); }
 
 std::array<std::uint8_t, 64> salsa20Hash(const std::array<std::uint8_t, 64>& in) {

@@ -257,6 +257,8 @@ TEST_F(WorkspaceStoreTest, DamagedFilesAreKeptAsideLoggedAndSurviveTheNextWrite)
       {QStringLiteral("stickies/state.json"), QStringLiteral("{\"notes\": [{\"id\": \"s1\", \"text\": 7"),
        "stickies.corrupt"},
       {QStringLiteral("settings/ui_state.json"), QStringLiteral("{\"route\": "), "settings.corrupt"},
+      {QStringLiteral("boards/默认/meta.json"), QStringLiteral("{\"id\": \"workspace-default\", \"name"),
+       "boards.corrupt"},
   };
   for (const Damaged& damaged : files) {
     writeFileText(file(damaged.relative), damaged.bytes);

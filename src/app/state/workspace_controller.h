@@ -12,6 +12,8 @@
 #include "app/storage/async_gate.h"
 
 class WorkspaceControllerNotesActions;
+class WorkspaceControllerBoardsActions;
+struct BoardsActionError;
 
 // New values of the schedule page's two view switches; an unset member keeps its value.
 struct PreferenceChanges {
@@ -63,6 +65,14 @@ class WorkspaceController : public QObject {
 
   // The notes operations (include "app/state/workspace_controller_notes.h").
   WorkspaceControllerNotesActions notes();
+  // The board operations (include "app/state/workspace_controller_boards.h").
+  WorkspaceControllerBoardsActions boards();
+  // Selection and board layout, also used by the schedule; selectWorkspace returns an error
+  // and changes nothing for an unknown space.
+  std::optional<BoardsActionError> selectWorkspace(const QString& workspaceId);
+  void selectBoard(const QString& boardId);
+  void moveBoard(const QString& workspaceId, const QString& boardId, int targetColumnIndex, bool asNewColumn,
+                 std::optional<int> targetBoardIndex = std::nullopt);
 
  Q_SIGNALS:
   void changed();

@@ -4,6 +4,7 @@
 
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
+#include "features/boards/infrastructure/boards_module_storage.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
@@ -22,6 +23,16 @@ ResourceRegister registerOf(const WorkspaceState& state) {
                           state.resources,                  state.resourcePorts,
                           state.resourcePortPlans,          state.resourceRedisDatabasePlans,
                           state.resourceRedisDatabaseUsages, state.resourceTopologyPositions};
+}
+
+QStringList readBoards(const QString& root, WorkspaceRead& read) {
+  BoardsRead boards = BoardsModuleStorage::read(root, listItems(read.state.workspaces));
+  read.state.workspaces = makeSharedList(std::move(boards.workspaces));
+  return boards.keptAsidePaths;
+}
+
+void writeBoards(const QString& root, const WorkspaceState& state) {
+  BoardsModuleStorage::write(root, listItems(state.workspaces));
 }
 
 QStringList readSchedule(const QString& root, WorkspaceRead& read) {
@@ -77,11 +88,11 @@ bool WorkspaceModuleRow::changedBetween(const WorkspaceState& before, const Work
                      [&](WorkspaceStateField field) { return !WorkspaceState::sameField(field, before, after); });
 }
 
-// The board tree, the password vaults and the canvases have no storage yet: their built-in
+// The password vaults and the canvases have no storage yet: their built-in
 // lists stand and nothing is written for them; their storages go into their rows.
 const std::vector<WorkspaceModuleRow>& workspaceModuleTable() {
   static const std::vector<WorkspaceModuleRow> table = {
-      {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", nullptr, nullptr},
+      {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", readBoards, writeBoards},
       {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, false, "schedule.corrupt",
        readSchedule, writeSchedule},
       {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries}, false,
