@@ -95,8 +95,10 @@ TEST_F(SettingsPageTest, SwitchesHideRoutesThatStayInTheList) {
   QTest::mouseClick(canvases, Qt::LeftButton);
   QTest::mouseClick(list->switchFor(WorkspaceRoute::notes), Qt::LeftButton);
 
+  // The set keeps the order of hiding; the settings file lists it in rail order.
   EXPECT_EQ(*controller.state().hiddenPrimaryRoutes,
-            (std::vector<WorkspaceRoute>{WorkspaceRoute::notes, WorkspaceRoute::canvases}));
+            (std::vector<WorkspaceRoute>{WorkspaceRoute::canvases, WorkspaceRoute::notes}));
+  EXPECT_EQ(controller.state().toJson()["hiddenPrimaryRoutes"], Json::parse(R"(["notes","canvases"])"));
   EXPECT_EQ(controller.state().route, WorkspaceRoute::settings);
   EXPECT_EQ(shell->rail()->buttonFor(WorkspaceRoute::notes), nullptr);
   ToggleSwitch* notes = list->switchFor(WorkspaceRoute::notes);

@@ -32,7 +32,8 @@ class FakeUpdateBackend : public AppUpdateBackend {
   QCoro::Task<QString> downloadPackage(AppUpdatePackage, Progress progress) override {
     ++script_->downloads;
     progress(5, 10);
-    co_return script_->installerPath;
+    // A copy: QCoro's return_value moves out of a named lvalue.
+    co_return QString(script_->installerPath);
   }
   QCoro::Task<void> openUri(QUrl url) override {
     script_->opened.push_back(url);
@@ -263,6 +264,17 @@ TEST_F(UpdateControllerTest, TheInstallerIsVerifiedBeforeItCanBeOpened) {
   ASSERT_FALSE(script->opened.empty());
   EXPECT_EQ(script->opened.back(), QUrl::fromLocalFile(installer));
   EXPECT_EQ(controller->snapshot().status, AppUpdateStatus::downloaded);
+
+  // An updater closed while the download ends leaves no unverified file behind.
+  auto closing = make(address, std::nullopt);
+  await(closing->checkForUpdates());
+  QObject::connect(closing.get(), &AppUpdateController::changed, [&] {
+    if (closing->snapshot().downloadProgress == 0.5) {
+      closing->dispose();
+    }
+  });
+  await(closing->runPrimaryAction());
+  EXPECT_FALSE(QFile::exists(installer));
 }
 
 }  // namespace

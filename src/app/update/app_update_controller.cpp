@@ -218,8 +218,17 @@ QCoro::Task<void> AppUpdateController::downloadLatestPackage() {
                                   .downloadProgress = 0.0,
                                   .clearErrorMessage = true,
                                   .clearDownloadedInstallerPath = true}));
-  // A "file" package is the user's own file: verified, never deleted.
+  // A "file" package is the user's own file: verified, never deleted. A download leaves the
+  // cache folder again unless it was verified, whatever ends this task early.
   const bool downloaded = !QUrl(package.url.trimmed()).isLocalFile();
+  struct UnverifiedDownload {
+    QString path;
+    ~UnverifiedDownload() {
+      if (!path.isEmpty()) {
+        QFile::remove(path);
+      }
+    }
+  } unverified;
   std::exception_ptr failure;
   QString path;
   try {
@@ -230,25 +239,25 @@ QCoro::Task<void> AppUpdateController::downloadLatestPackage() {
       }
     });
     path = co_await std::move(fetch);
+    if (downloaded) {
+      unverified.path = path;
+    }
     if (!self || disposed_) {
       co_return;
     }
     const QString expected = package.sha256.trimmed();
-    bool matches = false;
-    if (!expected.isEmpty()) {
-      auto digest = sha256HexOfFile(path);
-      const QString actual = co_await std::move(digest);
-      if (!self || disposed_) {
-        co_return;
-      }
-      matches = actual.compare(expected, Qt::CaseInsensitive) == 0;
+    if (expected.isEmpty()) {
+      throw AppUpdateError(checksumMissing);
     }
-    if (!matches) {
-      if (downloaded) {
-        QFile::remove(path);
-      }
-      throw AppUpdateError(expected.isEmpty() ? checksumMissing : checksumMismatch);
+    auto digest = sha256HexOfFile(path);
+    const QString actual = co_await std::move(digest);
+    if (!self || disposed_) {
+      co_return;
     }
+    if (actual.compare(expected, Qt::CaseInsensitive) != 0) {
+      throw AppUpdateError(checksumMismatch);
+    }
+    unverified.path.clear();
   } catch (...) {
     failure = std::current_exception();
   }

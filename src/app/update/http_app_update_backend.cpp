@@ -48,11 +48,12 @@ void requireSuccessStatus(const QNetworkReply* reply, const QString& prefix) {
   if (timedOut) {
     throw AppUpdateSocketError(QStringLiteral("The update server did not answer in time."));
   }
-  requireSuccessStatus(reply, statusPrefix);
   const QNetworkReply::NetworkError error = reply->error();
+  // Checked before the status, which is still the 3xx of the refused redirect.
   if (error == QNetworkReply::InsecureRedirectError) {
     throw AppUpdateError(QStringLiteral("升级服务把请求重定向到了不安全的地址，已拒绝。"));
   }
+  requireSuccessStatus(reply, statusPrefix);
   if (error < QNetworkReply::ContentAccessDenied) {
     throw AppUpdateSocketError(reply->errorString());
   }
