@@ -169,7 +169,7 @@ TEST_F(OverviewPageTest, EnteringAModuleWritesPendingDraftsFirst) {
   QObject::connect(&controller, &WorkspaceController::changed, &owner,
           [&] { order.append(QStringLiteral("route ") + toStorageName(controller.state().route)); });
   QTest::mouseClick(findButton(page, QStringLiteral("进入导航")), Qt::LeftButton);
-  QTRY_COMPARE(controller.state().route, WorkspaceRoute::navigator);
+  QTRY_EQ(controller.state().route, WorkspaceRoute::navigator);
   EXPECT_EQ(order, (QStringList{"flush while on overview", "route navigator"}));
 }
 
@@ -201,7 +201,7 @@ TEST_F(OverviewPageTest, ATileRunsItsActionOnlyAfterTheSheetHasClosed) {
   EXPECT_EQ(canvas->accessibleDescription(), QStringLiteral("默认")) << "the current canvas space";
 
   QTest::mouseClick(canvas, Qt::LeftButton);
-  QTRY_COMPARE(runs.size(), 1u);
+  QTRY_EQ(runs.size(), 1u);
   EXPECT_FALSE(runs[0].sheetStillThere);
   EXPECT_EQ(runs[0].page, page) << "the action gets the page that opened the sheet";
 }
@@ -218,9 +218,9 @@ TEST_F(OverviewPageTest, DismissingTheSheetRunsNothing) {
     ASSERT_NE(sheet, nullptr) << way;
     QPointer<QuickCreateSheet> alive = sheet;
     if (way == 0) {
-      QWidget* barrier = window.findChild<QWidget*>("managedDialogBarrier");
-      ASSERT_NE(barrier, nullptr);
-      QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
+      ASSERT_NE(window.findChild<QWidget*>("managedDialogBarrier"), nullptr);
+      // Through the window, as a real press comes, so that a modal sheet would block it.
+      QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
     } else if (way == 1) {
       QTest::keyClick(sheet, Qt::Key_Escape);
     } else {
@@ -232,7 +232,7 @@ TEST_F(OverviewPageTest, DismissingTheSheetRunsNothing) {
                        Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(handle, &move);
     }
-    QTRY_VERIFY(alive.isNull());
+    QTRY_TRUE(alive.isNull());
   }
   QApplication::processEvents();
   EXPECT_EQ(runs, 0);

@@ -62,7 +62,7 @@ class SettingsPageTest : public ::testing::Test {
     editor->field()->clear();
     QTest::keyClicks(editor->field(), text);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    QTRY_VERIFY(!editor->saving());
+    QTRY_TRUE(!editor->saving());
   }
   DataRootSwitchDialog* openSwitchDialog() {
     QTest::mouseClick(findButton(page, QStringLiteral("设置数据根目录")), Qt::LeftButton);
@@ -150,7 +150,7 @@ TEST_F(SettingsPageTest, ConfirmingTheSwitchNeedsAPickedFolder) {
   EXPECT_TRUE(shell->services().dataRootDialogOpen());
   EXPECT_EQ(dialog->field()->text(), home.path(QStringLiteral("data")));
   QTest::mouseClick(findButton(dialog, QStringLiteral("确认")), Qt::LeftButton);
-  QTRY_COMPARE(toast(), QStringLiteral("macOS 版请先通过“选择文件夹”授权数据根目录。"));
+  QTRY_EQ(toast(), QStringLiteral("macOS 版请先通过“选择文件夹”授权数据根目录。"));
   EXPECT_TRUE(switches.isEmpty());
   EXPECT_FALSE(shell->services().dataRootDialogOpen());
 
@@ -160,18 +160,18 @@ TEST_F(SettingsPageTest, ConfirmingTheSwitchNeedsAPickedFolder) {
   failSwitch = true;
   dialog = openSwitchDialog();
   QTest::mouseClick(dialog->pickButton(), Qt::LeftButton);
-  QTRY_COMPARE(dialog->field()->text(), other);
+  QTRY_EQ(dialog->field()->text(), other);
   ASSERT_EQ(picker.calls.size(), 1u);
   QTest::mouseClick(findButton(dialog, QStringLiteral("确认")), Qt::LeftButton);
-  QTRY_COMPARE(switches.size(), 1);
+  QTRY_EQ(switches.size(), 1);
   EXPECT_EQ(switches[0], other + u'|' + FakeDirectoryPicker::bookmarkFor(other));
-  QTRY_VERIFY(toast().contains(QStringLiteral("未切换数据根目录")));
+  QTRY_TRUE(toast().contains(QStringLiteral("未切换数据根目录")));
   EXPECT_TRUE(toast().contains(QStringLiteral("disk full")));
 
   // Cancel does nothing.
   dialog = openSwitchDialog();
   QTest::mouseClick(findButton(dialog, QStringLiteral("取消")), Qt::LeftButton);
-  QTRY_VERIFY(!window.findChild<DataRootSwitchDialog*>());
+  QTRY_TRUE(!window.findChild<DataRootSwitchDialog*>());
   EXPECT_EQ(switches.size(), 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(SettingsPageTest, SavingTheManifestAddressReconfiguresTheUpdater) {
   failSave = false;
 
   QTest::mouseClick(card->editor()->clearButton(), Qt::LeftButton);
-  QTRY_COMPARE(toast(), QStringLiteral("已清空升级检测地址；当前包未内置默认升级地址。"));
+  QTRY_EQ(toast(), QStringLiteral("已清空升级检测地址；当前包未内置默认升级地址。"));
   EXPECT_EQ(savedAddresses.last(), QString());
   EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("升级源尚未配置"));
 }
@@ -224,38 +224,38 @@ TEST_F(SettingsPageTest, AFileManifestLeadsTheCardFromDownloadToTheInstaller) {
   EXPECT_EQ(primary->text(), QStringLiteral("检查更新"));
 
   QTest::mouseClick(primary, Qt::LeftButton);
-  QTRY_COMPARE(primary->text(), QStringLiteral("下载更新"));
+  QTRY_EQ(primary->text(), QStringLiteral("下载更新"));
   EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("发现新版本 1.5.0"));
   EXPECT_EQ(card->chipValue(QStringLiteral("最新版本")), QStringLiteral("1.5.0"));
   EXPECT_EQ(card->notesBox()->findChildren<QLabel*>("settingsUpdateNote").size(), 4) << "the first four notes";
-  QTRY_VERIFY2(!updater->hasUnreadUpdate(), "seen on the settings page");
+  QTRY_TRUE(!updater->hasUnreadUpdate()) << "seen on the settings page";
 
   QTest::mouseClick(primary, Qt::LeftButton);
-  QTRY_COMPARE(primary->text(), QStringLiteral("打开安装包"));
+  QTRY_EQ(primary->text(), QStringLiteral("打开安装包"));
   EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("安装包已准备完成"));
   QTest::mouseClick(primary, Qt::LeftButton);
-  QTRY_COMPARE(launcher.calls.size(), 1u);
+  QTRY_EQ(launcher.calls.size(), 1u);
   EXPECT_EQ(launcher.calls[0].arguments->value(QStringLiteral("target")).toString(), package);
 
   // A later check (the daily one) finds a release whose installer does not match its digest.
   writeManifest(QStringLiteral("1.6.0"), QString(64, u'0'));
   await(updater->checkForUpdates());
-  QTRY_COMPARE(primary->text(), QStringLiteral("下载更新"));
+  QTRY_EQ(primary->text(), QStringLiteral("下载更新"));
   QTest::mouseClick(primary, Qt::LeftButton);
-  QTRY_COMPARE(card->titleLabel()->text(), QStringLiteral("升级检查失败"));
+  QTRY_EQ(card->titleLabel()->text(), QStringLiteral("升级检查失败"));
   EXPECT_TRUE(card->errorLabel()->isVisible());
   EXPECT_TRUE(card->errorLabel()->text().contains(QStringLiteral("SHA-256")));
 
   writeManifest(QStringLiteral("1.4.0"), digest);
   QTest::mouseClick(primary, Qt::LeftButton);
-  QTRY_COMPARE(card->titleLabel()->text(), QStringLiteral("当前已是最新版本"));
+  QTRY_EQ(card->titleLabel()->text(), QStringLiteral("当前已是最新版本"));
   EXPECT_EQ(card->chipValue(QStringLiteral("当前版本")), QStringLiteral("1.4.0"));
 }
 
 TEST_F(SettingsPageTest, ExportingDiagnosticsShowsTheAnswerInASnackBar) {
   FakeHost launcher({QStringLiteral("orvik.systemFileLauncher")});
   QTest::mouseClick(findButton(page, QStringLiteral("导出诊断日志")), Qt::LeftButton);
-  QTRY_VERIFY(!page->snackBarText().isEmpty());
+  QTRY_TRUE(!page->snackBarText().isEmpty());
 }
 
 TEST(SettingsUpdateCardTexts, TimestampsAndTitles) {

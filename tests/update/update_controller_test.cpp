@@ -108,7 +108,7 @@ TEST_F(UpdateControllerTest, StartChecksOnceADayAfterTheFirstDelay) {
   script->manifest = linuxRelease("1.5.0");
   auto soon = make(address, std::nullopt, QString(), 0);
   soon->start();
-  QTRY_COMPARE(soon->snapshot().status, AppUpdateStatus::available);
+  QTRY_EQ(soon->snapshot().status, AppUpdateStatus::available);
   EXPECT_EQ(script->fetches, 1);
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0], clock);
