@@ -3,10 +3,5 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// Waits, running the event loop, until both sides are equal (five seconds at most), then
-// checks them: the gtest form of QTRY_COMPARE.
-#define QTRY_EQ(actual, expected)                                              \
-  do {                                                                         \
-    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);      \
-    EXPECT_EQ(actual, expected);                                               \
-  } while (0)
+// QTRY_EQ, the gtest form of QTRY_COMPARE, lives with the other test helpers.
+#include "support/test_support.h"

@@ -235,6 +235,8 @@ TEST_F(DesktopShellTest, VisitingSettingsMarksAnUnseenUpdateAfterOneFrame) {
 
 TEST_F(DesktopShellTest, QuickCreateIsOfferedOnceTheOverviewModuleProvidesIt) {
   go(WorkspaceRoute::overview);
+  // The overview page offers its own sheet; without any handler there is no button.
+  shell->services().setQuickCreateHandler({});
   EXPECT_EQ(findButton(shell, QStringLiteral("快速创建")), nullptr);
   int opened = 0;
   shell->services().setQuickCreateHandler([&] { ++opened; });

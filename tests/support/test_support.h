@@ -4,11 +4,22 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 #include <exception>
 #include <optional>
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
+
+// Wait, running the event loop, until the condition holds (five seconds at most), then check it.
+// Use these, not Qt's QTRY_* macros: on a timeout those leave a gtest test silently, as passed.
+#define QTRY_EQ(actual, expected)                                         \
+  do {                                                                    \
+    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
+    EXPECT_EQ(actual, expected);                                          \
+  } while (0)
+#define QTRY_TRUE(condition) \
+  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000)) << #condition
 
 // A temporary folder that lives as long as the test; never the real home.
 class TempRoot {

@@ -1,13 +1,14 @@
 #include "app/shell/managed_dialog.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
-// Covers the window behind a dialog: a press anywhere on it closes the dialog without a
+// Covers and dims the window behind a dialog: a press anywhere on it closes the dialog without a
 // result. The dialog itself is then left non-modal, since a modal one would keep the press
 // from ever reaching the window.
 class DialogBarrier : public QWidget {
@@ -15,7 +16,6 @@ class DialogBarrier : public QWidget {
   DialogBarrier(QWidget* window, QDialog* dialog) : QWidget(window), dialog_(dialog) {
     setObjectName(QStringLiteral("managedDialogBarrier"));
     setAccessibleName(QStringLiteral("关闭"));
-    setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
     window->installEventFilter(this);
     raise();
@@ -28,6 +28,11 @@ class DialogBarrier : public QWidget {
       setGeometry(parentWidget()->rect());
     }
     return false;
+  }
+  // A light scrim, so the dialog stands apart from the page it covers.
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(15, 23, 42, 56));
   }
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
@@ -54,7 +59,9 @@ QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
   } else {
     dialog->setWindowModality(Qt::ApplicationModal);
   }
-  dialog->open();
+  // Not open(): it makes the dialog window-modal, which would keep presses from the barrier.
+  dialog->setResult(0);
+  dialog->show();
   auto finished = qCoro(dialog.data(), &QDialog::finished);
   const int code = co_await std::move(finished);
   delete barrier.data();
