@@ -21,23 +21,44 @@ struct ParsedText {
   qint64 offsetSeconds = 0;
 };
 
+// A day or month beyond its range carries over, as in "2024-02-30" for 1 March.
+QDate carriedDate(int year, int month, int day) {
+  const QDate first(year == 0 ? -1 : year, 1, 1);  // QDate has no year 0
+  return first.isValid() ? first.addMonths(month - 1).addDays(day - 1) : QDate();
+}
+
+// "yyyy-MM-dd" without the pattern match: the form nearly every stored date has.
+std::optional<QDate> plainDate(const QString& text) {
+  if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') {
+    return std::nullopt;
+  }
+  int digits[8];
+  int n = 0;
+  for (const int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    digits[n++] = c - u'0';
+  }
+  const QDate date = carriedDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                 digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+  return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
 std::optional<ParsedText> parseText(const QString& text) {
+  if (const std::optional<QDate> date = plainDate(text)) {
+    return ParsedText{*date};
+  }
   static const QRegularExpression pattern(QStringLiteral(
       R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
   const QRegularExpressionMatch m = pattern.match(text);
   if (!m.hasMatch()) {
     return std::nullopt;
   }
-  int year = m.captured(1).toInt();
-  if (year == 0) {
-    year = -1;  // QDate has no year 0
-  }
-  const QDate first(year, 1, 1);
-  if (!first.isValid()) {
+  ParsedText out;
+  out.date = carriedDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!out.date.isValid()) {
     return std::nullopt;
   }
-  ParsedText out;
-  out.date = first.addMonths(m.captured(2).toInt() - 1).addDays(m.captured(3).toInt() - 1);
   const qint64 hour = m.captured(4).toInt();
   const qint64 minute = m.captured(5).toInt();
   const qint64 second = m.captured(6).toInt();

@@ -75,17 +75,14 @@ bool anyAllDay(const std::vector<ScheduleEvent>& events) {
 struct IndexEntry {
   const ScheduleEvent* event;
   size_t position;  // in the walk's candidate order: stored events, then task-due entries
-  qint64 completesAt;
   bool timed;
   int minute;
 };
 
 using Buckets = QHash<QString, std::vector<IndexEntry>>;
 
-IndexEntry indexEntry(const ScheduleEvent& event, size_t position, bool needCompletion) {
-  return {&event, position,
-          needCompletion ? completesAt(event) : std::numeric_limits<qint64>::max(), !event.allDay,
-          event.allDay ? -1 : startMinutes(event.time)};
+IndexEntry indexEntry(const ScheduleEvent& event, size_t position) {
+  return {&event, position, !event.allDay, event.allDay ? -1 : startMinutes(event.time)};
 }
 
 // Everything of the filter that decides, apart from the clock, whether an event shows.
@@ -147,7 +144,7 @@ const StoredIndex& storedIndex(const SharedList<ScheduleEvent>& events, const Sc
   for (size_t i = 0; i < items.size(); ++i) {
     const ScheduleEvent& event = items[i];
     if (passesStatic(event, index.query, filter)) {
-      index.buckets[event.date].push_back(indexEntry(event, i, !filter.showCompleted));
+      index.buckets[event.date].push_back(indexEntry(event, i));
     }
   }
   return index;
@@ -261,12 +258,13 @@ std::vector<ScheduleEvent> scheduleEventsForDate(const SharedList<ScheduleEvent>
   if (const auto it = taskDue.buckets.constFind(day); it != taskDue.buckets.cend()) {
     const size_t offset = listItems(events).size();
     for (const size_t i : *it) {
-      entries.push_back(indexEntry(taskDue.entries[i], offset + i, !filter.showCompleted));
+      entries.push_back(indexEntry(taskDue.entries[i], offset + i));
     }
   }
   if (!filter.showCompleted) {
     const qint64 now = referenceMillis(scheduleNow());
-    std::erase_if(entries, [now](const IndexEntry& e) { return now >= e.completesAt; });
+    // Judged per shown day against the clock of this call, so the index never goes stale.
+    std::erase_if(entries, [now](const IndexEntry& e) { return now >= completesAt(*e.event); });
   }
   // One date: the schedule order comes down to done, all-day first, start minute, position.
   std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
