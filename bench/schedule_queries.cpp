@@ -7,8 +7,8 @@
 
 // The 42 day queries of a month view over 2,000 events (a third of them in series) and 5,000
 // board tasks with due dates, beside one pass that buckets the same events by date (the
-// floor). The second form hands in a new events list every time, so each month starts by
-// building its index again.
+// floor). The forms "after events changed" hand in a new events list every time, so the first
+// query builds the index again.
 namespace {
 
 struct MonthData {
@@ -47,6 +47,17 @@ void BM_ScheduleMonth_DayQueries(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(queryMonth(month, month.events));
 }
 
+// The one query that meets a new events list and builds the index again.
+void BM_ScheduleMonth_FirstQueryAfterEventsChanged(benchmark::State& state) {
+  const MonthData& month = data();
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    benchmark::DoNotOptimize(
+        scheduleEventsForDate(flip ? month.changed : month.events, month.workspaces, month.days[20], month.filter));
+  }
+}
+
 void BM_ScheduleMonth_DayQueriesAfterEventsChanged(benchmark::State& state) {
   const MonthData& month = data();
   bool flip = false;
@@ -60,4 +71,5 @@ void BM_ScheduleMonth_DayQueriesAfterEventsChanged(benchmark::State& state) {
 
 BENCHMARK(BM_ScheduleMonth_Floor_BucketByDate)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ScheduleMonth_DayQueries)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ScheduleMonth_FirstQueryAfterEventsChanged)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ScheduleMonth_DayQueriesAfterEventsChanged)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -32,6 +32,12 @@ bool matchesQuery(const QString& query, const QString& title, const QString& own
          description.toLower().contains(query);
 }
 
+// Milliseconds of a wall-clock value since 1970-01-01 00:00 by calendar days alone.
+qint64 wallClockMillis(const QDate& date, int minuteOfDay) {
+  static const qint64 epochDay = QDate(1970, 1, 1).toJulianDay();
+  return (date.toJulianDay() - epochDay) * 86'400'000 + static_cast<qint64>(minuteOfDay) * 60'000;
+}
+
 // The wall-clock instant at which an event counts as completed; never for open events
 // without auto-completion, always for done ones.
 qint64 completesAt(const ScheduleEvent& event) {
@@ -46,10 +52,13 @@ qint64 completesAt(const ScheduleEvent& event) {
     return std::numeric_limits<qint64>::max();
   }
   const int endMinute = event.allDay ? 1440 : scheduleEventEndMinutes(event);
-  return scheduleWallClock(*date, endMinute).toMSecsSinceEpoch();
+  return wallClockMillis(*date, endMinute);
 }
 
-qint64 referenceMillis(const QDateTime& reference) { return scheduleWallClock(reference).toMSecsSinceEpoch(); }
+qint64 referenceMillis(const QDateTime& reference) {
+  const QDateTime wallClock = scheduleWallClock(reference);
+  return wallClockMillis(wallClock.date(), 0) + wallClock.time().msecsSinceStartOfDay();
+}
 
 // Merged [start, end) intervals sorted by start; touching ones join.
 std::vector<ScheduleMinuteInterval> mergeIntervals(std::vector<ScheduleMinuteInterval> intervals) {
@@ -72,18 +81,62 @@ bool anyAllDay(const std::vector<ScheduleEvent>& events) {
 
 // --- the per-day index -------------------------------------------------------------------------
 
+constexpr qint64 kNotYetKnown = std::numeric_limits<qint64>::min() + 1;
+constexpr int kMinuteNotYetKnown = std::numeric_limits<int>::min();
+
 struct IndexEntry {
   const ScheduleEvent* event;
   size_t position;  // in the walk's candidate order: stored events, then task-due entries
-  bool timed;
-  int minute;
+  // Worked out the first time the entry's day is asked for.
+  int minute = kMinuteNotYetKnown;
+  qint64 completes = kNotYetKnown;
 };
 
-using Buckets = QHash<QString, std::vector<IndexEntry>>;
+IndexEntry indexEntry(const ScheduleEvent& event, size_t position) { return {&event, position}; }
 
-IndexEntry indexEntry(const ScheduleEvent& event, size_t position) {
-  return {&event, position, !event.allDay, event.allDay ? -1 : startMinutes(event.time)};
-}
+// Events by their date text. A text in the form formatScheduleDate writes for years 1000 to
+// 9999 is held under its Julian day, so a day is found without writing its text; any other
+// text (it can only match a day outside those years) is held as it is.
+class DayBuckets {
+ public:
+  void add(const IndexEntry& entry) {
+    const QString& text = entry.event->date;
+    if (const std::optional<qint64> day = canonicalDay(text)) {
+      byDay_[*day].push_back(entry);
+    } else {
+      byText_[text].push_back(entry);
+    }
+  }
+  std::vector<IndexEntry>* find(const QDate& day) {
+    if (day.year() >= 1000 && day.year() <= 9999) {
+      const auto it = byDay_.find(day.toJulianDay());
+      return it == byDay_.end() ? nullptr : &*it;
+    }
+    if (byText_.isEmpty()) return nullptr;
+    const auto it = byText_.find(formatTaskDate(day));
+    return it == byText_.end() ? nullptr : &*it;
+  }
+
+ private:
+  static std::optional<qint64> canonicalDay(const QString& text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-' || text[0] == u'0') return std::nullopt;
+    int value[3] = {0, 0, 0};
+    for (int i = 0, part = 0; i < 10; ++i) {
+      if (i == 4 || i == 7) {
+        ++part;
+        continue;
+      }
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return std::nullopt;
+      value[part] = value[part] * 10 + (c - u'0');
+    }
+    if (!QDate::isValid(value[0], value[1], value[2])) return std::nullopt;
+    return QDate(value[0], value[1], value[2]).toJulianDay();
+  }
+
+  QHash<qint64, std::vector<IndexEntry>> byDay_;
+  QHash<QString, std::vector<IndexEntry>> byText_;
+};
 
 // Everything of the filter that decides, apart from the clock, whether an event shows.
 bool passesStatic(const ScheduleEvent& event, const QString& query, const ScheduleEventFilter& filter) {
@@ -112,56 +165,56 @@ std::vector<ScheduleEvent> taskDueEntries(const SharedList<TaskWorkspace>& works
   return out;
 }
 
-struct StoredIndex {
-  SharedList<ScheduleEvent> events;
-  QString query;
-  ScheduleEventFilter filter;
-  Buckets buckets;
-};
-
-struct TaskDueIndex {
-  SharedList<TaskWorkspace> workspaces;
-  QString query;
-  ScheduleEventFilter filter;
-  std::vector<ScheduleEvent> entries;
-  QHash<QString, std::vector<size_t>> buckets;
-};
-
 bool sameFilter(const ScheduleEventFilter& a, const ScheduleEventFilter& b) {
   return a.search == b.search && a.showCompleted == b.showCompleted && a.categoryFilter == b.categoryFilter &&
          a.includeTaskDueItems == b.includeTaskDueItems;
 }
 
-// Held per thread (the views ask on the UI thread); each keeps its lists alive, so an
+// One index per thread for the stored events and one for the task-due entries, so a change
+// of the events leaves the board tasks' index standing. Each keeps its list alive, so an
 // address is never mistaken for a newer list.
-const StoredIndex& storedIndex(const SharedList<ScheduleEvent>& events, const ScheduleEventFilter& filter) {
+struct StoredIndex {
+  SharedList<ScheduleEvent> events;
+  ScheduleEventFilter filter;
+  DayBuckets buckets;
+};
+
+struct TaskDueIndex {
+  SharedList<TaskWorkspace> workspaces;
+  ScheduleEventFilter filter;
+  std::vector<ScheduleEvent> entries;  // positions count from 0 here, after the stored events
+  DayBuckets buckets;
+};
+
+StoredIndex& storedIndex(const SharedList<ScheduleEvent>& events, const ScheduleEventFilter& filter) {
   thread_local StoredIndex index;
   if (index.events && index.events == events && sameFilter(index.filter, filter)) {
     return index;
   }
-  index = StoredIndex{events, filter.search.trimmed().toLower(), filter, {}};
+  index = StoredIndex{events, filter, {}};
+  const QString query = filter.search.trimmed().toLower();
+  const bool everything = query.isEmpty() && filter.categoryFilter == kAllCategories;
   const std::vector<ScheduleEvent>& items = listItems(events);
   for (size_t i = 0; i < items.size(); ++i) {
-    const ScheduleEvent& event = items[i];
-    if (passesStatic(event, index.query, filter)) {
-      index.buckets[event.date].push_back(indexEntry(event, i));
+    if (everything ? !items[i].cancelled : passesStatic(items[i], query, filter)) {
+      index.buckets.add(indexEntry(items[i], i));
     }
   }
   return index;
 }
 
-const TaskDueIndex& taskDueIndex(const SharedList<TaskWorkspace>& workspaces, const ScheduleEventFilter& filter) {
+TaskDueIndex& taskDueIndex(const SharedList<TaskWorkspace>& workspaces, const ScheduleEventFilter& filter) {
   thread_local TaskDueIndex index;
   thread_local bool built = false;
   if (built && index.workspaces == workspaces && sameFilter(index.filter, filter)) {
     return index;
   }
   built = true;
-  index = TaskDueIndex{workspaces, filter.search.trimmed().toLower(), filter, {}, {}};
+  index = TaskDueIndex{workspaces, filter, {}, {}};
   if (wantsTaskDue(filter)) {
-    index.entries = taskDueEntries(workspaces, index.query, filter);
+    index.entries = taskDueEntries(workspaces, filter.search.trimmed().toLower(), filter);
     for (size_t i = 0; i < index.entries.size(); ++i) {
-      index.buckets[index.entries[i].date].push_back(i);
+      index.buckets.add(indexEntry(index.entries[i], i));
     }
   }
   return index;
@@ -248,28 +301,41 @@ std::vector<ScheduleEvent> visibleScheduleEvents(const SharedList<ScheduleEvent>
 std::vector<ScheduleEvent> scheduleEventsForDate(const SharedList<ScheduleEvent>& events,
                                                  const SharedList<TaskWorkspace>& workspaces, const QDate& date,
                                                  const ScheduleEventFilter& filter) {
-  const QString day = formatTaskDate(date);
-  const StoredIndex& stored = storedIndex(events, filter);
-  const TaskDueIndex& taskDue = taskDueIndex(workspaces, filter);
+  std::vector<IndexEntry>* stored = storedIndex(events, filter).buckets.find(date);
+  std::vector<IndexEntry>* taskDue = taskDueIndex(workspaces, filter).buckets.find(date);
+  std::optional<qint64> now;  // the clock is read only for a day that holds an event completing by itself
+  const auto shows = [&](IndexEntry& entry) {
+    if (entry.minute == kMinuteNotYetKnown) {
+      entry.minute = entry.event->allDay ? -1 : startMinutes(entry.event->time);
+    }
+    if (filter.showCompleted) return true;
+    if (entry.completes == kNotYetKnown) entry.completes = completesAt(*entry.event);
+    if (entry.completes == std::numeric_limits<qint64>::max()) return true;
+    if (entry.completes == std::numeric_limits<qint64>::min()) return false;
+    // Judged against the clock of this call, so the index never goes stale.
+    if (!now) now = referenceMillis(scheduleNow());
+    return *now < entry.completes;
+  };
   std::vector<IndexEntry> entries;
-  if (const auto it = stored.buckets.constFind(day); it != stored.buckets.cend()) {
-    entries = *it;
-  }
-  if (const auto it = taskDue.buckets.constFind(day); it != taskDue.buckets.cend()) {
-    const size_t offset = listItems(events).size();
-    for (const size_t i : *it) {
-      entries.push_back(indexEntry(taskDue.entries[i], offset + i));
+  entries.reserve((stored ? stored->size() : 0) + (taskDue ? taskDue->size() : 0));
+  if (stored) {
+    for (IndexEntry& entry : *stored) {
+      if (shows(entry)) entries.push_back(entry);
     }
   }
-  if (!filter.showCompleted) {
-    const qint64 now = referenceMillis(scheduleNow());
-    // Judged per shown day against the clock of this call, so the index never goes stale.
-    std::erase_if(entries, [now](const IndexEntry& e) { return now >= completesAt(*e.event); });
+  if (taskDue) {
+    const size_t offset = listItems(events).size();
+    for (IndexEntry& entry : *taskDue) {
+      if (shows(entry)) {
+        entries.push_back(entry);
+        entries.back().position += offset;
+      }
+    }
   }
-  // One date: the schedule order comes down to done, all-day first, start minute, position.
+  // One date: the schedule order comes down to done, all-day first (minute -1), start minute
+  // and position.
   std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-    return std::tie(a.event->done, a.timed, a.minute, a.position) <
-           std::tie(b.event->done, b.timed, b.minute, b.position);
+    return std::tie(a.event->done, a.minute, a.position) < std::tie(b.event->done, b.minute, b.position);
   });
   std::vector<ScheduleEvent> out;
   out.reserve(entries.size());
