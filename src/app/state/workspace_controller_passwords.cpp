@@ -360,13 +360,19 @@ QCoro::Task<void> WorkspaceControllerPasswordsActions::lockPasswordModule() {
 }
 
 QCoro::Task<void> WorkspaceControllerPasswordsActions::initializePasswordModule(QString masterPassword) {
-  auto initializing =
-      runGateThenReload(QPointer<WorkspaceController>(&controller_), [masterPassword](const QString& root) mutable {
-        PasswordsModuleStorage::initializeSecureStore(root, masterPassword);
+  auto initializing = runWithNewMasterPassword(&PasswordsModuleStorage::initializeSecureStore, std::move(masterPassword));
+  co_await std::move(initializing);
+}
+
+QCoro::Task<void> WorkspaceControllerPasswordsActions::runWithNewMasterPassword(
+    void (*operation)(const QString& root, const QString& password), QString masterPassword) {
+  auto running =
+      runGateThenReload(QPointer<WorkspaceController>(&controller_), [operation, masterPassword](const QString& root) mutable {
+        operation(root, masterPassword);
         wipeText(masterPassword);
       });
   wipeText(masterPassword);
-  co_await std::move(initializing);
+  co_await std::move(running);
 }
 
 QCoro::Task<void> WorkspaceControllerPasswordsActions::importKdbxPasswordVault(QString modulePassword,
@@ -385,11 +391,6 @@ QCoro::Task<void> WorkspaceControllerPasswordsActions::importKdbxPasswordVault(Q
 }
 
 QCoro::Task<void> WorkspaceControllerPasswordsActions::migrateLegacyPasswordsToKdbx(QString masterPassword) {
-  auto migrating =
-      runGateThenReload(QPointer<WorkspaceController>(&controller_), [masterPassword](const QString& root) mutable {
-        PasswordsModuleStorage::migrateLegacyToKdbx(root, masterPassword);
-        wipeText(masterPassword);
-      });
-  wipeText(masterPassword);
+  auto migrating = runWithNewMasterPassword(&PasswordsModuleStorage::migrateLegacyToKdbx, std::move(masterPassword));
   co_await std::move(migrating);
 }

@@ -77,6 +77,10 @@ class WorkspaceControllerPasswordsActions {
   template <typename Work>
   static QCoro::Task<void> runGateThenReload(QPointer<WorkspaceController> owner, Work work);
 
+  // Initialise or migrate: the storage operation on the root with the new master password.
+  QCoro::Task<void> runWithNewMasterPassword(void (*operation)(const QString& root, const QString& password),
+                                             QString masterPassword);
+
   const WorkspaceState& state() const;
   void commit(WorkspaceState next);
 
