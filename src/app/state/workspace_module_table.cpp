@@ -109,14 +109,14 @@ bool WorkspaceModuleRow::changedBetween(const WorkspaceState& before, const Work
 const std::vector<WorkspaceModuleRow>& workspaceModuleTable() {
   static const std::vector<WorkspaceModuleRow> table = {
       {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", readBoards, writeBoards},
-      {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, false, "schedule.corrupt",
+      {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, true, "schedule.corrupt",
        readSchedule, writeSchedule},
       // Written only when changed: every vault file write is a key derivation or a re-encryption.
       {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries, F::passwordsGeneration},
        true, "passwords.corrupt", readPasswords, writePasswords},
       {"canvases", &WorkspaceWriteScope::canvases, {F::canvasWorkspaces}, false, "canvases.corrupt", nullptr,
        nullptr},
-      {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, false, "stickies.corrupt",
+      {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, true, "stickies.corrupt",
        readStickies, writeStickies},
       {"resources",
        &WorkspaceWriteScope::resources,
