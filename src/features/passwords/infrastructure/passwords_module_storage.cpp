@@ -150,31 +150,38 @@ std::vector<const PasswordEntry*> entriesOfVault(const std::vector<PasswordEntry
   return own;
 }
 
+// Every text as its length and its UTF-16 units, so no two different contents run together.
+void appendText(SecureBytes& out, const QString& text) {
+  appendLittleEndian(out, static_cast<std::uint64_t>(text.size()), 8);
+  appendBytes(out, ByteView(reinterpret_cast<const std::uint8_t*>(text.utf16()),
+                            static_cast<std::size_t>(text.size()) * sizeof(char16_t)));
+}
+
 // A keyed digest of what a vault file holds, to tell whether it must be rewritten. The
-// serialised text holds passwords and is wiped at once.
+// serialised content holds passwords; its buffer wipes itself.
 QByteArray vaultDigest(const QByteArray& key, const PasswordVaultIndexRecord& record,
                        const std::vector<const PasswordEntry*>& entries) {
   if (key.isEmpty()) {
     return QByteArray();
   }
-  Json content = Json::array();
-  content.push_back(record.toJson());
+  SecureBytes content;
+  content.reserve(256 + entries.size() * 256);
+  for (const QString* text : {&record.id, &record.name, &record.description, &record.fileName, &record.format}) {
+    appendText(content, *text);
+  }
   for (const PasswordEntry* entry : entries) {
-    content.push_back(entry->toJson());
-  }
-  std::string text = content.dump();
-  const SecureBytes digest = kdbx_crypto::hmacSha256(byteView(key), ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  OPENSSL_cleanse(text.data(), text.size());
-  // Dropping the JSON leaves clear text in freed memory; its strings are wiped here first.
-  for (Json& item : content) {
-    for (auto& [name, value] : item.items()) {
-      if (value.is_string()) {
-        std::string& s = value.get_ref<std::string&>();
-        OPENSSL_cleanse(s.data(), s.size());
-      }
+    for (const QString* text : {&entry->id, &entry->vaultId, &entry->groupPath, &entry->title, &entry->account,
+                                &entry->password, &entry->website, &entry->notes, &entry->updatedAt,
+                                &entry->lastUsedAt}) {
+      appendText(content, *text);
     }
+    appendLittleEndian(content, static_cast<std::uint64_t>(entry->tags.size()), 8);
+    for (const QString& tag : entry->tags) {
+      appendText(content, tag);
+    }
+    content.push_back(entry->favorite ? 1 : 0);
   }
-  return toByteArray(byteView(digest));
+  return toByteArray(byteView(kdbx_crypto::hmacSha256(byteView(key), byteView(content))));
 }
 
 std::vector<const PasswordEntry*> pointersTo(const std::vector<PasswordEntry>& entries) {
