@@ -14,6 +14,7 @@
 class WorkspaceControllerNotesActions;
 class WorkspaceControllerBoardsActions;
 class WorkspaceControllerScheduleActions;
+class WorkspaceControllerPasswordsActions;
 struct BoardsActionError;
 
 // New values of the schedule page's two view switches; an unset member keeps its value.
@@ -74,6 +75,8 @@ class WorkspaceController : public QObject {
   void createEvent(const ScheduleEventDraft& draft);
   void deleteEvent(const QString& eventId,
                    ScheduleRecurringDeleteScope recurringScope = ScheduleRecurringDeleteScope::all);
+  // The passwords operations (include "app/state/workspace_controller_passwords.h").
+  WorkspaceControllerPasswordsActions passwords();
   // Selection and board layout, also used by the schedule; selectWorkspace returns an error
   // and changes nothing for an unknown space.
   std::optional<BoardsActionError> selectWorkspace(const QString& workspaceId);
