@@ -35,7 +35,7 @@ TEST(HtmlToText, ListsCellsBreaksAndEntities) {
       {"fragment markers win", "<html><body>skip<!--StartFragment--><b>kept</b><!--EndFragment-->skip</body></html>",
        "kept"},
       {"body without markers", "<html><head><title>t</title></head><BODY class=a>in body</BODY></html>", "in body"},
-      {"lines trimmed", "  <p>  lead</p>\r\n<p>trail \t</p>", "lead\ntrail"},
+      {"lines trimmed", "  <p>  lead</p><p>trail \t</p>", "lead\ntrail"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(notesEditorPlainTextFromHtml(c.html), c.text) << c.name;

@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -23,6 +28,9 @@
 #include "notes/editor/delta_text_document.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
+#include "notes/clipboard/note_image_source.h"
+#include "support/local_http_server.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -336,6 +344,71 @@ TEST_F(NotesPageTest, TheShellGoingAwayWritesWhatWasJustTyped) {
   shell = nullptr;
   settle();
   EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("kept second")));
+}
+
+
+// Pastes a clipboard of HTML (and plain text) into the shown note's editor with Ctrl+V.
+class NotesPagePasteTest : public NotesPageTest {
+ protected:
+  void paste(const QString& html, const QString& plain) {
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    if (!plain.isEmpty()) {
+      data->setText(plain);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  }
+  QStringList pastedImages() const {
+    return QDir(file("notes/second.note.assets")).entryList({QStringLiteral("pasted-image-*.png")}, QDir::Files);
+  }
+  QString storedImagePath() const {
+    for (const Json& operation : page->editor()->delta()) {
+      if (const auto custom = NoteCustomEmbed::fromInsertMap(operation.value("insert", Json()))) {
+        return QString::fromStdString(custom->payload().value("path", ""));
+      }
+    }
+    return QString();
+  }
+};
+
+TEST_F(NotesPagePasteTest, FirstImageOfPastedHtmlIsStoredByteForByteAsAPastedPng) {
+  const QByteArray png = encodedTestImage("PNG", QSize(30, 20));
+  const QByteArray jpeg = encodedTestImage("JPG", QSize(30, 20));
+  LocalHttpServer server(jpeg);
+  struct Case {
+    const char* name;
+    QString source;
+    QByteArray bytes;
+  } cases[] = {
+      {"data address", "data:image/png;base64," + QString::fromLatin1(png.toBase64()), png},
+      {"test server", server.url(), jpeg},
+  };
+  const QRegularExpression name(QStringLiteral("^second\\.note\\.assets/pasted-image-\\d+( \\d+)?\\.png$"));
+  show(QStringLiteral("notes/second.note"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+    paste("<p>around</p><img src=\"" + c.source + "\"><p>text</p>", QStringLiteral("around text"));
+    QTRY_EQ(storedImagePath().isEmpty(), false);
+    EXPECT_TRUE(name.match(storedImagePath()).hasMatch()) << storedImagePath().toStdString();
+    EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/") + storedImagePath())), c.bytes);
+    EXPECT_FALSE(edit()->toPlainText().contains(QStringLiteral("around"))) << "only the image is pasted";
+  }
+  EXPECT_EQ(pastedImages().size(), 2);
+}
+
+TEST_F(NotesPagePasteTest, AStallingServerEndsThePasteAtTheLimitWithItsText) {
+  const NotesImageFetchLimits saved = notesImageFetchLimits();
+  notesImageFetchLimits().timeout = std::chrono::milliseconds(200);
+  LocalHttpServer stalling(QByteArray(), 200, true);
+  show(QStringLiteral("notes/second.note"));
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+  paste("<img src=\"" + stalling.url() + "\">", QStringLiteral("caption"));
+  QTRY_EQ(edit()->toPlainText(), QStringLiteral("caption"));
+  EXPECT_EQ(stalling.requests().size(), 1);
+  EXPECT_TRUE(pastedImages().isEmpty());
+  notesImageFetchLimits() = saved;
 }
 
 }  // namespace
