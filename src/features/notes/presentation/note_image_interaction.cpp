@@ -115,7 +115,9 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
   close_->setObjectName(QStringLiteral("noteImageZoomClose"));
   close_->setIcon(glyphIcon(QStringLiteral("close"), Qt::white, 24));
   close_->setIconSize(QSize(24, 24));
-  close_->setAutoRaise(true);
+  close_->setFixedSize(40, 40);
+  close_->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255, 255, 255, 40); border: none;"
+                                       " border-radius: 20px; } QToolButton:hover { background: rgba(255, 255, 255, 70); }"));
   close_->setToolTip(QStringLiteral("关闭"));
   close_->setAccessibleName(QStringLiteral("关闭"));
   connect(close_, &QToolButton::clicked, this, &QDialog::close);
@@ -130,9 +132,8 @@ void NoteImageZoomDialog::paintEvent(QPaintEvent*) {
 
 void NoteImageZoomDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  close_->move(width() - close_->sizeHint().width() - 8, 8);
+  close_->move(width() - close_->width() - 8, 8);
   close_->raise();
-  fit();
 }
 
 void NoteImageZoomDialog::fit() {
@@ -141,10 +142,6 @@ void NoteImageZoomDialog::fit() {
   }
   view_->resetTransform();
   view_->fitInView(view_->scene()->itemsBoundingRect(), Qt::KeepAspectRatio);
-  // A picture smaller than the window is shown at its own size.
-  if (view_->transform().m11() > 1) {
-    view_->resetTransform();
-  }
   zoom_ = 1;
 }
 
@@ -158,6 +155,10 @@ void NoteImageZoomDialog::zoomBy(qreal factor) {
 }
 
 bool NoteImageZoomDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (view_ && watched == view_->viewport() && event->type() == QEvent::Resize) {
+    // Fitted once the view has its real size, not the size it had while being built.
+    fit();
+  }
   if (view_ && watched == view_->viewport() && event->type() == QEvent::Wheel) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     zoomBy(wheel->angleDelta().y() > 0 ? 1.15 : 1 / 1.15);
