@@ -12,9 +12,11 @@
 #include "notes/editor/delta_text_document.h"
 #include "notes/editor/note_embed_object.h"
 
-// A note of 300 inline images (each its own picture, 800 × 600) shown 900 px wide: painting
-// one 900 × 700 viewport after another down the note, beside the floor of drawing the same
-// scaled pixmaps at the same places with QPainter::drawPixmap.
+// A note of 300 inline images (each its own picture, 800 × 600, one per line, at stored or
+// default widths) shown 900 px wide: painting one 900 × 700 viewport after another down the
+// note, beside the floor of drawing the same scaled pixmaps at the same places with
+// QPainter::drawPixmap. The note holds no text, so the two draw the same pixels and the ratio
+// is what the embeds cost over a plain blit.
 namespace {
 
 constexpr int kImages = 300;
@@ -36,7 +38,6 @@ struct ImageNote {
       painter.end();
       const QString path = QStringLiteral("n.assets/img-%1.png").arg(i);
       picture.save(folder.filePath(path));
-      delta.insert(QStringLiteral("图片 %1 的说明文字\n").arg(i));
       delta.insertEmbed(notesEditorImageAttachmentInsertMap(path, QStringLiteral("e%1").arg(i),
                                                             i % 3 == 0 ? std::optional<double>() : 240.0 + i % 200));
       delta.insert(QStringLiteral("\n"));

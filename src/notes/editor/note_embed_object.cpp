@@ -106,7 +106,7 @@ QString NoteEmbedObject::labelFor(const Json& insertMap) {
   return name.isEmpty() ? signature : name;
 }
 
-const NoteEmbedPresentation& NoteEmbedObject::presentationOf(const QTextFormat& format) {
+const NoteEmbedObject::Shown& NoteEmbedObject::presentationOf(const QTextFormat& format) {
   const QString mapText = insertMapTextOf(format);
   const QString attributesText = format.property(NoteTextFormat::unknownInlineAttributes).toString();
   const QString key = attributesText.isEmpty() ? mapText : mapText + u'\n' + attributesText;
@@ -114,7 +114,11 @@ const NoteEmbedPresentation& NoteEmbedObject::presentationOf(const QTextFormat& 
   if (found == presentations_.constEnd()) {
     const Json map = parseJson(mapText.toUtf8()).value_or(Json::object());
     const Json attributes = attributesText.isEmpty() ? Json() : parseJson(attributesText.toUtf8()).value_or(Json());
-    found = presentations_.insert(key, notesEmbedPresentation(map, attributes, context_.assetBaseDirectory));
+    NoteEmbedPresentation view = notesEmbedPresentation(map, attributes, context_.assetBaseDirectory);
+    const QString selectionKey = view.kind == Kind::image
+                                     ? notesEditorImageSelectionKey(controllerIdentity(), view.embedId, view.source)
+                                     : QString();
+    found = presentations_.insert(key, Shown{std::move(view), selectionKey});
   }
   return *found;
 }
@@ -140,12 +144,11 @@ QSizeF NoteEmbedObject::naturalImageSize(const QString& source) {
     fetchNetworkImage(source);
     return {};
   }
-  const QString path = notesEditorResolvedImagePath(source, context_.assetBaseDirectory);
-  const auto known = naturalSizes_.constFind(path);
+  const auto known = naturalSizes_.constFind(source);
   if (known != naturalSizes_.constEnd()) {
     return *known;
   }
-  QImageReader reader(path);
+  QImageReader reader(notesEditorResolvedImagePath(source, context_.assetBaseDirectory));
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (!size.isValid()) {
@@ -153,7 +156,7 @@ QSizeF NoteEmbedObject::naturalImageSize(const QString& source) {
     return {};
   }
   const QSizeF natural = (reader.transformation() & QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
-  naturalSizes_.insert(path, natural);
+  naturalSizes_.insert(source, natural);
   return natural;
 }
 
@@ -196,9 +199,9 @@ QImage NoteEmbedObject::originalImage(const QString& source) {
 }
 
 QPixmap NoteEmbedObject::scaledPixmap(const QString& source, int width, qreal devicePixelRatio) {
-  const QString key = source + u'|' + QString::number(width) + u'|' + QString::number(devicePixelRatio);
-  if (const QPixmap* cached = pixmaps_.object(key)) {
-    return *cached;
+  if (const ScaledPicture* cached = pixmaps_.object(source);
+      cached && cached->width == width && cached->devicePixelRatio == devicePixelRatio) {
+    return cached->pixmap;
   }
   const QImage original = originalImage(source);
   if (original.isNull() || width <= 0) {
@@ -219,11 +222,11 @@ QPixmap NoteEmbedObject::scaledPixmap(const QString& source, int width, qreal de
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)),
                       original.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   }
-  auto* pixmap = new QPixmap(QPixmap::fromImage(framed));
-  pixmap->setDevicePixelRatio(devicePixelRatio);
-  const QPixmap result = *pixmap;
-  pixmaps_.insert(key, pixmap, std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4 / 1024));
-  return result;
+  QPixmap pixmap = QPixmap::fromImage(framed);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  pixmaps_.insert(source, new ScaledPicture{width, devicePixelRatio, pixmap},
+                  std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4 / 1024));
+  return pixmap;
 }
 
 QSizeF NoteEmbedObject::imageSize(const NoteEmbedPresentation& view, const QString& key) {
@@ -258,10 +261,11 @@ QSizeF NoteEmbedObject::cardSize(const NoteEmbedPresentation& view) {
 }
 
 QSizeF NoteEmbedObject::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
-  const NoteEmbedPresentation& view = presentationOf(format);
+  const Shown& shown = presentationOf(format);
+  const NoteEmbedPresentation& view = shown.view;
   switch (view.kind) {
     case Kind::image:
-      return imageSize(view, notesEditorImageSelectionKey(controllerIdentity(), view.embedId, view.source));
+      return imageSize(view, shown.key);
     case Kind::empty:
       return {0, 0};
     default:
@@ -271,14 +275,15 @@ QSizeF NoteEmbedObject::intrinsicSize(QTextDocument*, int, const QTextFormat& fo
 
 void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,
                                  const QTextFormat& format) {
-  const NoteEmbedPresentation view = presentationOf(format);
+  const Shown& shown = presentationOf(format);
+  const NoteEmbedPresentation& view = shown.view;
   if (view.kind == Kind::empty) {
     return;
   }
   painter->save();
   const QFont base = document->defaultFont();
   if (view.kind == Kind::image) {
-    const QString key = notesEditorImageSelectionKey(controllerIdentity(), view.embedId, view.source);
+    const QString& key = shown.key;
     const QRectF image = rect.adjusted(imagePaddingX, imagePaddingY, -imagePaddingX, -imagePaddingY);
     if (draggedKey_ == key) {
       painter->setOpacity(0.25);
@@ -369,11 +374,12 @@ std::vector<NoteEmbedObject::ImageBox> NoteEmbedObject::imageBoxes() const {
       if (format.objectType() != NoteTextFormat::embedObjectType) {
         continue;
       }
-      const NoteEmbedPresentation& view = self->presentationOf(format);
+      const Shown& shown = self->presentationOf(format);
+      const NoteEmbedPresentation& view = shown.view;
       if (view.kind != Kind::image) {
         continue;
       }
-      const QString key = notesEditorImageSelectionKey(controllerIdentity(), view.embedId, view.source);
+      const QString& key = shown.key;
       const QSizeF size = self->imageSize(view, key);
       for (int position = fragment.position(); position < fragment.position() + fragment.length(); ++position) {
         const int inBlock = position - block.position();

@@ -69,7 +69,18 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   void relayoutNeeded();
 
  private:
-  const NoteEmbedPresentation& presentationOf(const QTextFormat& format);
+  // What an embed shows, with its selection key, worked out once per insert map.
+  struct Shown {
+    NoteEmbedPresentation view;
+    QString key;
+  };
+  // A picture scaled and rounded for one width.
+  struct ScaledPicture {
+    int width = 0;
+    qreal devicePixelRatio = 1;
+    QPixmap pixmap;
+  };
+  const Shown& presentationOf(const QTextFormat& format);
   qreal availableImageWidth() const;
   double imageWidthFor(const NoteEmbedPresentation& view, const QString& key) const;
   QSizeF naturalImageSize(const QString& source);
@@ -81,11 +92,11 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
 
   QPointer<QTextDocument> document_;
   NoteEmbedContext context_;
-  QHash<QString, NoteEmbedPresentation> presentations_;
-  QHash<QString, QSizeF> naturalSizes_;
+  QHash<QString, Shown> presentations_;
+  QHash<QString, QSizeF> naturalSizes_;  // by source
   QHash<QString, QImage> networkImages_;
   QSet<QString> networkRequests_;
-  QCache<QString, QPixmap> pixmaps_;
+  QCache<QString, ScaledPicture> pixmaps_;  // by source
   // Recently decoded pictures, so the steps of a resize do not read the file again.
   QCache<QString, QImage> originals_;
   QHash<QString, double> dragWidths_;
