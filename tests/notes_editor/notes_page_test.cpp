@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -362,6 +363,7 @@ class NotesPagePasteTest : public NotesPageTest {
   QStringList pastedImages() const {
     return QDir(file("notes/second.note.assets")).entryList({QStringLiteral("pasted-image-*.png")}, QDir::Files);
   }
+  // The path of the first custom embed of the shown document.
   QString storedImagePath() const {
     for (const Json& operation : page->editor()->delta()) {
       if (const auto custom = NoteCustomEmbed::fromInsertMap(operation.value("insert", Json()))) {
@@ -409,6 +411,24 @@ TEST_F(NotesPagePasteTest, AStallingServerEndsThePasteAtTheLimitWithItsText) {
   EXPECT_EQ(stalling.requests().size(), 1);
   EXPECT_TRUE(pastedImages().isEmpty());
   notesImageFetchLimits() = saved;
+}
+
+TEST_F(NotesPagePasteTest, FilesOnTheClipboardAreInsertedLikeDroppedFiles) {
+  QTemporaryDir outside;
+  const QString report = outside.filePath(QStringLiteral("report.pdf"));
+  writeFileText(report, QStringLiteral("%PDF-1.4"));
+  ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("folder")));
+  show(QStringLiteral("notes/second.note"));
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(report), QUrl::fromLocalFile(outside.filePath(QStringLiteral("folder")))});
+  data->setText(report);
+  QGuiApplication::clipboard()->setMimeData(data);
+  QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_EQ(storedImagePath().isEmpty(), false);
+  EXPECT_EQ(storedImagePath(), QStringLiteral("second.note.assets/report.pdf"));
+  EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/second.note.assets/report.pdf"))), QByteArray("%PDF-1.4"));
+  EXPECT_FALSE(edit()->toPlainText().contains(QStringLiteral("report"))) << "the path is not pasted as text";
 }
 
 }  // namespace
