@@ -431,4 +431,29 @@ TEST_F(NotesPagePasteTest, FilesOnTheClipboardAreInsertedLikeDroppedFiles) {
   EXPECT_FALSE(edit()->toPlainText().contains(QStringLiteral("report"))) << "the path is not pasted as text";
 }
 
+TEST_F(NotesPageTest, ADraggedImageMovesWithinTheNoteAndTheNoteIsWritten) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  const Json image = notesEditorImageAttachmentInsertMap(QStringLiteral("second.note.assets/a.png"), QStringLiteral("e1"), 200);
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}}, Json{{"insert", "cd\n"}}});
+  const DraggedInlineImage dragged{QStringLiteral("second.note.assets/a.png"), page->editor()->blockId(), image, 2,
+                                   QStringLiteral("e1"), 200.0};
+  page->moveDraggedInlineImageToBlock(dragged, 3);
+  EXPECT_EQ(text(page->editor()->delta()), text(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}},
+                                                              Json{{"insert", "cd\n"}}}))
+      << "dropped right behind itself: unchanged";
+  page->moveDraggedInlineImageToBlock(dragged, 0);
+  EXPECT_EQ(text(page->editor()->delta()),
+            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}));
+  EXPECT_EQ(edit()->textCursor().position(), 1);
+  DraggedInlineImage elsewhere = dragged;
+  elsewhere.sourceBlockId = QStringLiteral("another");
+  page->moveDraggedInlineImageToBlock(elsewhere, 4);
+  EXPECT_EQ(text(page->editor()->delta()),
+            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}))
+      << "an image of another block is not taken";
+  runDraftTimerNow();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("e1")));
+}
+
 }  // namespace
