@@ -1,5 +1,8 @@
 #include "app/state/workspace_controller_notes.h"
 #include "app/storage/storage_fs.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "support/test_support.h"
 
@@ -186,12 +189,12 @@ TEST(NotesRules, MovedFilesOfEveryKindTakeTheirNewName) {
   for (const Case& c : cases) {
     NoteEntry entry = note(c.from, "notes/A");
     entry.kind = c.kind;
-    entry.fileName = notes_fs::ownName(c.from);
+    entry.fileName = StorageFs::entityName(c.from);
     entry.extension = StorageFs::extensionOf(entry.fileName);
     entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
     entry.content = "Plan.note.assets/a.png";
     const NoteEntry moved = Actions::movedNote(entry, c.to, "notes/B");
-    EXPECT_EQ(moved.fileName, notes_fs::ownName(c.to)) << c.from;
+    EXPECT_EQ(moved.fileName, StorageFs::entityName(c.to)) << c.from;
     EXPECT_EQ(moved.title, c.title) << c.from;
     EXPECT_EQ(moved.content, entry.content) << c.from;  // only native documents are rewritten
   }

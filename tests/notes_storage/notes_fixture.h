@@ -5,7 +5,11 @@
 
 #include "app/storage/storage_fs.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
+#include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "support/test_support.h"
 
@@ -73,7 +77,7 @@ inline Json imageAttachment(const QString& path) {
 inline NoteEntry entryFor(const QString& id) {
   NoteEntry entry;
   entry.id = entry.relativePath = id;
-  entry.fileName = notes_fs::ownName(id);
+  entry.fileName = StorageFs::entityName(id);
   entry.extension = StorageFs::extensionOf(entry.fileName);
   entry.title = entry.fileName.left(entry.fileName.size() - entry.extension.size());
   entry.kind = notes_fs::entryKindForFileName(entry.fileName);

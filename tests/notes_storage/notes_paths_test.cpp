@@ -79,12 +79,12 @@ TEST(NotesPaths, NextAvailableNames) {
   QDir().mkpath(root.file("notes/Box"));
   QDir().mkpath(root.file("notes/Box 2"));
   root.write("notes/Box 3", "");  // a file takes a folder's name too
-  EXPECT_EQ(nextAvailableName(root.notes(), "Plan.note", false), "Plan 2.note");
+  EXPECT_EQ(StorageFs::nextAvailableName(root.notes(), "Plan.note", false), "Plan 2.note");
   EXPECT_EQ(nextAvailableBundleName(root.notes(), "Plan.note"), "Plan 3.note");
   EXPECT_EQ(nextAvailableBundleName(root.notes(), "Plan.note", "Plan.note"), "Plan.note");
-  EXPECT_EQ(nextAvailableName(root.notes(), "Box", true), "Box 4");
-  EXPECT_EQ(nextAvailableName(root.notes(), "v1.2", true), "v1.2");
-  EXPECT_EQ(nextAvailableName(root.notes(), "Box", true, "Box"), "Box");
+  EXPECT_EQ(StorageFs::nextAvailableName(root.notes(), "Box", true), "Box 4");
+  EXPECT_EQ(StorageFs::nextAvailableName(root.notes(), "v1.2", true), "v1.2");
+  EXPECT_EQ(StorageFs::nextAvailableName(root.notes(), "Box", true, "Box"), "Box");
 }
 
 TEST(NotesPaths, ReferencedAssets) {

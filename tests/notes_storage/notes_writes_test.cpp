@@ -135,7 +135,7 @@ TEST(NotesRename, NamesTheBundleAndKeepsItsAttachmentsReferenced) {
     EXPECT_EQ(root.read(QString(c.id) + ".meta.json"), R"({"starred": true})") << c.title;
     EXPECT_EQ(root.read(assets + "/a.png"), "a") << c.title;
     const QString stored = root.read(c.id);
-    const auto refs = extractReferencedNoteAssets(stored, ownName(assets));
+    const auto refs = extractReferencedNoteAssets(stored, StorageFs::entityName(assets));
     ASSERT_TRUE(refs);
     EXPECT_EQ(refs->paths, (QSet<QString>{"a.png", "b.png"})) << c.title;
     EXPECT_FALSE(refs->pointsElsewhere) << c.title;

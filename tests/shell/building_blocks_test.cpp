@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>

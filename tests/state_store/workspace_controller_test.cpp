@@ -138,9 +138,9 @@ TEST_F(WorkspaceControllerTest, PersistWritesOnlyTheFilesWhoseTextChanged) {
   loadAndSettle(controller);
   setHosts(controller, {QStringLiteral("db")});
   await(controller.whenPersisted());
-  const QStringList files = {QStringLiteral("schedule/events.json"),   QStringLiteral("schedule/categories.json"),
-                             QStringLiteral("stickies/state.json"),    QStringLiteral("resources/resources.json"),
-                             QStringLiteral("settings/preferences.json"), QStringLiteral("settings/ui_state.json")};
+  const QStringList files = {QStringLiteral("schedule/events.json"), QStringLiteral("schedule/categories.json"),
+                             QStringLiteral("resources/resources.json"), QStringLiteral("settings/preferences.json"),
+                             QStringLiteral("settings/ui_state.json")};
   std::map<QString, FileStamp> before;
   for (const QString& relative : files) {
     ASSERT_TRUE(QFileInfo::exists(file(relative))) << relative.toStdString();
@@ -278,8 +278,8 @@ TEST_F(WorkspaceControllerTest, PersistsWriteSnapshotsInOrderAndAFailedGroupIsWr
     modules.push_back(record["modules"]);
   }
   EXPECT_EQ(eventCounts, (std::vector<qint64>{8, 10}));
-  EXPECT_EQ(modules, (std::vector<std::string>{"schedule,passwords,canvases,stickies,preferences,uiState",
-                                               "schedule,passwords,canvases,stickies,resources,preferences,uiState"}));
+  EXPECT_EQ(modules, (std::vector<std::string>{"passwords,canvases,preferences,uiState",
+                                               "schedule,passwords,canvases,resources,preferences,uiState"}));
   // The failed persist leaves two error records: the measured write's and the background one's.
   EXPECT_EQ(errors, 2);
   const Json& last = records.back();

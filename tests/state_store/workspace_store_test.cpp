@@ -165,10 +165,10 @@ TEST_F(WorkspaceStoreTest, UiStateFileHoldsTheSelectionInItsKeyOrder) {
   EXPECT_FALSE(readFileText(file(QStringLiteral("settings/ui_state.json"))).contains(QStringLiteral("entry-never")));
 }
 
-TEST(WorkspaceWriteScope, OnlyBoardsAndRegisterFollowListIdentity) {
+TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
   const WorkspaceState before = WorkspaceSeed::build();
   using Names = QStringList;
-  const Names always = {"schedule", "passwords", "canvases", "stickies", "preferences", "uiState"};
+  const Names always = {"passwords", "canvases", "preferences", "uiState"};
   EXPECT_EQ(WorkspaceWriteScope::diff(std::nullopt, before).describe(),
             (Names{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences", "uiState"}));
   EXPECT_EQ(WorkspaceWriteScope::diff(before, before).describe(), always);
@@ -178,12 +178,18 @@ TEST(WorkspaceWriteScope, OnlyBoardsAndRegisterFollowListIdentity) {
     std::function<void(WorkspaceState&)> change;
     bool boards;
     bool resources;
+    bool schedule = false;
+    bool stickies = false;
   };
   const Case cases[] = {
       {"nothing", [](WorkspaceState&) {}, false, false},
       {"equal board list, new object", [](WorkspaceState& s) { s.workspaces = makeSharedList(listItems(s.workspaces)); },
        true, false},
-      {"events only", [](WorkspaceState& s) { s.events = makeSharedList<ScheduleEvent>(); }, false, false},
+      {"events only", [](WorkspaceState& s) { s.events = makeSharedList<ScheduleEvent>(); }, false, false, true},
+      {"categories", [](WorkspaceState& s) { s.scheduleCategories = makeSharedList<QString>(); }, false,
+       false, true},
+      {"stickies", [](WorkspaceState& s) { s.stickyNotes = makeSharedList<StickyNote>(); }, false, false, false,
+       true},
       {"hosts", [](WorkspaceState& s) { s.resourceHosts = makeSharedList<ResourceHost>(); }, false, true},
       {"namespaces", [](WorkspaceState& s) { s.resourceNamespaces = makeSharedList<ResourceNamespace>(); }, false,
        true},
@@ -212,8 +218,9 @@ TEST(WorkspaceWriteScope, OnlyBoardsAndRegisterFollowListIdentity) {
     const WorkspaceWriteScope scope = WorkspaceWriteScope::diff(before, next);
     EXPECT_EQ(scope.boards, c.boards) << c.label;
     EXPECT_EQ(scope.resources, c.resources) << c.label;
-    EXPECT_TRUE(scope.schedule && scope.passwords && scope.canvases && scope.stickies && scope.preferences &&
-                scope.uiState)
+    EXPECT_EQ(scope.schedule, c.schedule) << c.label;
+    EXPECT_EQ(scope.stickies, c.stickies) << c.label;
+    EXPECT_TRUE(scope.passwords && scope.canvases && scope.preferences && scope.uiState)
         << c.label;
   }
 }

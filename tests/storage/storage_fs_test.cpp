@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 
@@ -211,6 +212,8 @@ TEST(NextAvailableName, Table) {
   QDir().mkpath(root.file("draft.final"));
   QDir().mkpath(root.file("plan"));
   writeFileText(root.file("notes 2"), "");
+  QDir().mkpath(root.file(" padded "));
+  QFile::link(root.file("nowhere"), root.file("gone.txt"));
   struct Case {
     QString name;
     bool directory;
@@ -225,6 +228,8 @@ TEST(NextAvailableName, Table) {
       {"notes", true, {}, "notes"},
       {"notes 2", true, {}, "notes 2 2"},  // a file blocks a folder name too
       {"plan", true, "plan 2", "plan 2"},
+      {" padded ", true, {}, " padded  2"},  // blanks belong to the name
+      {"gone.txt", false, {}, "gone 2.txt"},  // a dangling link takes its name
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StorageFs::nextAvailableName(root.path(), c.name, c.directory, c.excluding), c.expected)

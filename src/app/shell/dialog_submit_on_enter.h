@@ -6,7 +6,7 @@
 #include <functional>
 
 class QDialog;
-class QLineEdit;
+#include <QLineEdit>
 class QWidget;
 
 // Plain Enter inside the dialog submits it, but only when a text input is involved (the

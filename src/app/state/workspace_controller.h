@@ -8,8 +8,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/state/workspace_state.h"
-#include "base/json_value.h"
 #include "app/storage/async_gate.h"
+#include "base/json_value.h"
 
 class WorkspaceControllerNotesActions;
 class WorkspaceControllerBoardsActions;

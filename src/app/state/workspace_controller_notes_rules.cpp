@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "app/state/workspace_controller_notes.h"
+#include "app/storage/storage_fs.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 
 namespace {
@@ -212,8 +216,8 @@ NoteEntry WorkspaceControllerNotesActions::movedNote(const NoteEntry& note, cons
   if (trashedAt) {
     copy.trashedAt = *trashedAt;
   }
-  const QString oldName = notes_fs::ownName(note.id);
-  const QString newName = notes_fs::ownName(newId);
+  const QString oldName = StorageFs::entityName(note.id);
+  const QString newName = StorageFs::entityName(newId);
   if (oldName == newName) {
     return copy;
   }

@@ -93,13 +93,13 @@ bool WorkspaceModuleRow::changedBetween(const WorkspaceState& before, const Work
 const std::vector<WorkspaceModuleRow>& workspaceModuleTable() {
   static const std::vector<WorkspaceModuleRow> table = {
       {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", readBoards, writeBoards},
-      {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, false, "schedule.corrupt",
+      {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, true, "schedule.corrupt",
        readSchedule, writeSchedule},
       {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries}, false,
        "passwords.corrupt", nullptr, nullptr},
       {"canvases", &WorkspaceWriteScope::canvases, {F::canvasWorkspaces}, false, "canvases.corrupt", nullptr,
        nullptr},
-      {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, false, "stickies.corrupt",
+      {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, true, "stickies.corrupt",
        readStickies, writeStickies},
       {"resources",
        &WorkspaceWriteScope::resources,

@@ -15,10 +15,10 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "base/json_shape.h"
 #include "features/resources/domain/resource_text.h"
-#include "app/storage/write_queue.h"
 
 namespace {
 std::mutex rememberedMutex;

@@ -11,13 +11,14 @@
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
-#include "base/unique_clock.h"
 #include "app/storage/write_queue.h"
+#include "base/unique_clock.h"
 
 FileSystemError::FileSystemError(const QString& operation, const QString& path, int osCode)
     : std::runtime_error(QStringLiteral("%1 failed for %2: %3 (errno %4)")
@@ -279,23 +280,35 @@ QString StorageFs::sanitizeFileSystemName(const QString& name, const QString& fa
   return out.isEmpty() ? fallback : out;
 }
 
+bool StorageFs::entryExists(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+    return true;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) {
+    return false;
+  }
+  throw FileSystemError(QStringLiteral("check existence"), path, errno);
+}
+
 QString StorageFs::nextAvailableName(const QString& folder, const QString& name, bool directoryName,
                                      const QString& excludingName) {
+  return nextAvailableName(folder, name, directoryName, excludingName,
+                           [](const QString& path) { return entryExists(path); });
+}
+
+// Names are taken as they are: blanks at either end belong to the name, exactly as on disk.
+QString StorageFs::nextAvailableName(const QString& folder, const QString& name, bool directoryName,
+                                     const QString& excludingName, const std::function<bool(const QString&)>& isTaken) {
   const QString extension = directoryName ? QString() : extensionOf(name);
   const QString stem = name.left(name.size() - extension.size());
   for (qint64 n = 1;; ++n) {
-    const QString candidate =
-        n > 1 ? stem + u' ' + QString::number(n) + extension : stem + extension;
-    if (!excludingName.isNull() && candidate == excludingName) {
+    const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : name;
+    if (!excludingName.isEmpty() && candidate == excludingName) {
       return candidate;
     }
-    const QString path = PathUtils::join(folder, candidate);
-    const QByteArray native = QFile::encodeName(path);
-    if (::access(native.constData(), F_OK) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) {
-        return candidate;
-      }
-      throw FileSystemError(QStringLiteral("check existence"), path, errno);
+    if (!isTaken(PathUtils::join(folder, candidate))) {
+      return candidate;
     }
   }
 }

@@ -60,13 +60,23 @@ class StorageFs {
 
   static QString sanitizeFileSystemName(const QString& name,
                                         const QString& fallback = QStringLiteral("untitled"));
-  // The first free name in folder: "notes.txt", "notes 2.txt", "notes 3.txt"...
+  // The first free name in folder: "notes.txt", "notes 2.txt", "notes 3.txt"... (a folder name
+  // has no extension). An entry of any kind takes a name, a dangling link included; an
+  // excludingName (the item's own current name) counts as free.
   static QString nextAvailableName(const QString& folder, const QString& name, bool directoryName,
                                    const QString& excludingName = QString());
+  // The same, with the caller's test of whether a candidate's path is taken.
+  static QString nextAvailableName(const QString& folder, const QString& name, bool directoryName,
+                                   const QString& excludingName,
+                                   const std::function<bool(const QString& path)>& isTaken);
+  // Whether any entry is at path (a link is not followed); throws FileSystemError when the
+  // check itself fails.
+  static bool entryExists(const QString& path);
   // The folder named after title under parent; an existing currentFolder is moved there.
   static QString ensureNamedDirectory(const QString& title, const QString& currentFolder,
                                       const QString& parent);
 
+  // The last non-empty segment of a path, split at "/" or "\".
   static QString entityName(const QString& path);
   static QString extensionOf(const QString& name);
   static QString relativePathFromRoot(const QString& dataRoot, const QString& path);

@@ -139,18 +139,6 @@ QList<QStringList> readStringColumns(const Json* value) {
   return columns;
 }
 
-QStringList uniqueInOrder(const QStringList& ids) {
-  QStringList out;
-  QSet<QString> seen;
-  for (const QString& id : ids) {
-    if (!seen.contains(id)) {
-      seen.insert(id);
-      out.append(id);
-    }
-  }
-  return out;
-}
-
 // Each id once: the listed ids that name a node, then the others in folder-name order. For an
 // id held by several folders the later folder counts.
 std::vector<const DiskNode*> orderNodes(const std::vector<DiskNode>& nodes, const QStringList& listed) {

@@ -10,6 +10,9 @@
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
 #include "notes/domain/note_file_format.h"
@@ -89,7 +92,7 @@ QString moveFileBundleToTrash(const QString& rootPath, const QString& file) {
   const QString trash = trashDirectory(rootPath);
   makeDirectories(trash);
   const QString formerPath = relative(rootPath, file);
-  const QString target = PathUtils::join(trash, nextAvailableBundleName(trash, ownName(file)));
+  const QString target = PathUtils::join(trash, nextAvailableBundleName(trash, StorageFs::entityName(file)));
   const bool hadSidecar = isFile(sidecarPath(file));
   moveFileBundle(file, target);
   if (hadSidecar) {
@@ -105,7 +108,7 @@ QString moveDirectoryToTrash(const QString& rootPath, const QString& directory) 
   const QString trash = trashDirectory(rootPath);
   makeDirectories(trash);
   const QString formerPath = relative(rootPath, directory);
-  const QString target = PathUtils::join(trash, nextAvailableName(trash, ownName(directory), true));
+  const QString target = PathUtils::join(trash, StorageFs::nextAvailableName(trash, StorageFs::entityName(directory), true));
   renameNoReplace(directory, target);
   const QString meta = folderMetaFile(target);
   StorageFs::writeJsonIfChanged(meta, withTrashKeys(StorageFs::readJsonIfExists(meta), formerPath, "folder"));
@@ -126,7 +129,7 @@ std::optional<QString> restoreFileBundleFromTrash(const QString& rootPath, const
   // The former place when free, else the next free name beside it.
   QString target = PathUtils::join(rootPath, *formerPath);
   const QString folder = PathUtils::parentOf(target);
-  target = PathUtils::join(folder, nextAvailableBundleName(folder, ownName(target)));
+  target = PathUtils::join(folder, nextAvailableBundleName(folder, StorageFs::entityName(target)));
   if (!staysInsideNotes(rootPath, target)) {
     return std::nullopt;
   }
@@ -151,7 +154,7 @@ std::optional<QString> restoreDirectoryFromTrash(const QString& rootPath, const 
   }
   QString target = PathUtils::join(rootPath, *formerPath);
   const QString parent = PathUtils::parentOf(target);
-  target = PathUtils::join(parent, nextAvailableName(parent, ownName(target), true));
+  target = PathUtils::join(parent, StorageFs::nextAvailableName(parent, StorageFs::entityName(target), true));
   if (!staysInsideNotes(rootPath, target)) {
     return std::nullopt;
   }
@@ -273,7 +276,7 @@ QCoro::Task<QString> NotesModuleStorage::renameFolder(QString rootPath, QString 
     }
     const QString parent = PathUtils::parentOf(directory);
     const QString target = PathUtils::join(
-        parent, nextAvailableName(parent, StorageFs::sanitizeFileSystemName(newName), true, ownName(directory)));
+        parent, StorageFs::nextAvailableName(parent, StorageFs::sanitizeFileSystemName(newName), true, StorageFs::entityName(directory)));
     if (target == directory) {
       return folderId;
     }
@@ -291,7 +294,7 @@ QCoro::Task<QString> NotesModuleStorage::moveNote(QString rootPath, NoteEntry en
       return entry.id;
     }
     makeDirectories(directory);
-    const QString name = entry.fileName.isEmpty() ? ownName(file) : entry.fileName;
+    const QString name = entry.fileName.isEmpty() ? StorageFs::entityName(file) : entry.fileName;
     const QString excluding = PathUtils::parentOf(file) == directory ? name : QString();
     const QString target = PathUtils::join(directory, nextAvailableBundleName(directory, name, excluding));
     if (target != file) {
@@ -316,9 +319,9 @@ QCoro::Task<QString> NotesModuleStorage::moveFolder(QString rootPath, QString fo
       return folderId;
     }
     makeDirectories(directory);
-    const QString name = ownName(source);
+    const QString name = StorageFs::entityName(source);
     const QString excluding = PathUtils::parentOf(source) == directory ? name : QString();
-    const QString target = PathUtils::join(directory, nextAvailableName(directory, name, true, excluding));
+    const QString target = PathUtils::join(directory, StorageFs::nextAvailableName(directory, name, true, excluding));
     if (target != source) {
       renameNoReplace(source, target);
     }
@@ -335,7 +338,7 @@ QCoro::Task<QString> NotesModuleStorage::importFileIntoFolder(QString rootPath, 
     }
     const QString directory = folderDirectory(rootPath, folderId);
     makeDirectories(directory);
-    const QString target = PathUtils::join(directory, nextAvailableName(directory, ownName(sourcePath), false));
+    const QString target = PathUtils::join(directory, StorageFs::nextAvailableName(directory, StorageFs::entityName(sourcePath), false));
     if (target != sourcePath && !QFile::copy(sourcePath, target)) {
       throw FileSystemError(QStringLiteral("copy"), sourcePath, errno ? errno : EIO);
     }
@@ -362,7 +365,7 @@ QCoro::Task<std::optional<QString>> NotesModuleStorage::importDirectoryIntoFolde
       return std::nullopt;
     }
     makeDirectories(directory);
-    const QString target = PathUtils::join(directory, nextAvailableName(directory, ownName(resolvedSource), true));
+    const QString target = PathUtils::join(directory, StorageFs::nextAvailableName(directory, StorageFs::entityName(resolvedSource), true));
     copyDirectoryRecursive(resolvedSource, target);
     return relative(rootPath, target);
   });
@@ -377,7 +380,7 @@ QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoFolder(QString 
     makeDirectories(directory);
     const QString name = QStringLiteral("pasted-image-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
                          QStringLiteral(".png");
-    const QString target = PathUtils::join(directory, nextAvailableName(directory, name, false));
+    const QString target = PathUtils::join(directory, StorageFs::nextAvailableName(directory, name, false));
     StorageFs::writeBytesFile(target, imageBytes);
     return relative(rootPath, target);
   });

@@ -13,15 +13,18 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "app/storage/detached_task.h"
-#include "app/storage/write_queue.h"
 
 using namespace notes_fs;
 
@@ -123,7 +126,7 @@ QString strictLabel(const Json& map, const char* key, const QString& current) {
 NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QString& folderId, bool inTrash,
                           QString* problem) {
   NoteEntry entry;
-  entry.fileName = ownName(file);
+  entry.fileName = StorageFs::entityName(file);
   entry.extension = StorageFs::extensionOf(entry.fileName);
   entry.kind = entryKindForFileName(entry.fileName);
   entry.id = StorageFs::relativePathFromRoot(rootPath, file);
@@ -221,7 +224,7 @@ QString folderDirectory(const QString& rootPath, const QString& folderId) {
 QString createFolderSync(const QString& rootPath, const QString& name, const std::optional<QString>& parentId) {
   const QString parent = folderDirectory(rootPath, parentId.value_or(QString()));
   makeDirectories(parent);
-  const QString folderName = nextAvailableName(parent, StorageFs::sanitizeFileSystemName(name), true);
+  const QString folderName = StorageFs::nextAvailableName(parent, StorageFs::sanitizeFileSystemName(name), true);
   const QString directory = PathUtils::join(parent, folderName);
   if (::mkdir(QFile::encodeName(directory).constData(), 0777) != 0) {
     throw FileSystemError(QStringLiteral("create folder"), directory, errno);
@@ -241,7 +244,7 @@ void moveFileBundle(const QString& from, const QString& to) {
   if (isDirectory(oldAssets)) {
     renameNoReplace(oldAssets, noteAssetsDirectory(to));
   }
-  if (entryKindForFileName(ownName(to)) != NoteEntryKind::nativeNote || ownName(from) == ownName(to)) {
+  if (entryKindForFileName(StorageFs::entityName(to)) != NoteEntryKind::nativeNote || StorageFs::entityName(from) == StorageFs::entityName(to)) {
     return;
   }
   // The document names its attachments by folder name; keep them pointing at the moved folder.
@@ -442,7 +445,7 @@ QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry 
     }
     const QString directory = PathUtils::parentOf(file);
     const QString name = StorageFs::sanitizeFileSystemName(newTitle) + entry.extension;
-    const QString current = entry.fileName.isEmpty() ? ownName(file) : entry.fileName;
+    const QString current = entry.fileName.isEmpty() ? StorageFs::entityName(file) : entry.fileName;
     const QString target = PathUtils::join(directory, nextAvailableBundleName(directory, name, current));
     if (target != file) {
       moveFileBundle(file, target);
@@ -464,7 +467,7 @@ QCoro::Task<QString> NotesModuleStorage::importFileIntoNote(QString rootPath, No
     requireNoteFile(file);
     const QString assets = noteAssetsDirectory(file);
     makeDirectories(assets);
-    const QString name = nextAvailableName(assets, ownName(sourcePath), false);
+    const QString name = StorageFs::nextAvailableName(assets, StorageFs::entityName(sourcePath), false);
     const QString target = PathUtils::join(assets, name);
     if (target != sourcePath && !QFile::copy(sourcePath, target)) {
       throw FileSystemError(QStringLiteral("copy"), sourcePath, errno ? errno : EIO);
@@ -482,7 +485,7 @@ QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoNote(QString ro
     requireNoteFile(file);
     const QString assets = noteAssetsDirectory(file);
     makeDirectories(assets);
-    const QString name = nextAvailableName(assets, pastedImageName(), false);
+    const QString name = StorageFs::nextAvailableName(assets, pastedImageName(), false);
     StorageFs::writeBytesFile(PathUtils::join(assets, name), pngBytes);
     return attachmentReference(file, name);
   });

@@ -18,6 +18,9 @@
 #include "base/date_time.h"
 #include "features/notes/infrastructure/notes_document_text.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/infrastructure/note_asset_references.h"
+#include "features/notes/infrastructure/notes_dates.h"
+#include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
 
@@ -186,7 +189,7 @@ QString createSeedNativeNote(const QString& rootPath, const QString& title, cons
   const QString directory = directoryPathForFolder(rootPath, folderId);
   makeDirectories(directory);
   const QString fileName =
-      nextAvailableName(directory, StorageFs::sanitizeFileSystemName(title) + QStringLiteral(".note"), false);
+      StorageFs::nextAvailableName(directory, StorageFs::sanitizeFileSystemName(title) + QStringLiteral(".note"), false);
   const QString file = PathUtils::join(directory, fileName);
   StorageFs::writeTextFile(file, documentText);
   notes_storage_internal::writeNativeMeta(sidecarPath(file), createdAt, starred, updatedAt);
