@@ -147,11 +147,12 @@ TEST_F(NotesPaneTest, RowsSelectionPillAndActivation) {
   QTRY_TRUE(rowOf("note:notes/项目/计划.note") == folderRow + 1);
   EXPECT_EQ(pane->explorerSelection().size(), 2);
 
-  // Shift from b (the anchor) up to the folder's note: the depth-first slice.
+  // Shift from b (the anchor) up to the open folder's note: the depth-first slice, which
+  // holds the top-level notes after the folder's contents and not the folder row above.
   click("note:notes/项目/计划.note", Qt::ShiftModifier);
   EXPECT_EQ(pane->explorerSelection().ids(),
-            (QStringList{"folder:notes/项目", "note:notes/项目/计划.note", "note:notes/a.note", "note:notes/b.note"}));
-  EXPECT_EQ(pane->pillLabel()->text(), "已选 4 项");
+            (QStringList{"note:notes/项目/计划.note", "note:notes/a.note", "note:notes/b.note"}));
+  EXPECT_EQ(pane->pillLabel()->text(), "已选 3 项");
 
   // A click on the filler below the rows empties the selection; the active note seeds it again.
   QTest::mouseClick(pane->treeView()->viewport(), Qt::LeftButton, Qt::NoModifier,
