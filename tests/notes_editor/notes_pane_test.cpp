@@ -13,7 +13,9 @@
 #include <QUrl>
 
 #include "app/desktop_shell.h"
+#include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"
+#include "app/storage/detached_task.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_notes.h"
 #include "app/storage/write_queue.h"
@@ -173,6 +175,7 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   ASSERT_NE(prompt, nullptr);
   prompt->findChild<QLineEdit*>("notesPromptField")->setText("  周报 ");
   press(prompt, "创建");
+  QTRY_TRUE(rowOf("note:notes/归档/周报.note") >= 0 || QFileInfo::exists(file("notes/归档/周报.note")));
   QTRY_TRUE(QFileInfo::exists(file("notes/归档/周报.note")));
 
   choose(openMenu(QPoint(40, pane->treeView()->viewport()->height() - 5)), "新建目录");
@@ -180,7 +183,8 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   ASSERT_NE(prompt, nullptr);
   prompt->findChild<QLineEdit*>("notesPromptField")->setText("资料");
   press(prompt, "创建");
-  QTRY_TRUE(QFileInfo(file("notes/资料")).isDir());
+  QTRY_TRUE(rowOf("folder:notes/资料") >= 0);
+  EXPECT_TRUE(QFileInfo(file("notes/资料")).isDir());
 
   // Renaming a folder with a blank name keeps the prompt open.
   choose(openMenu(centreOf("folder:notes/资料")), "重命名");
@@ -193,7 +197,23 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   EXPECT_TRUE(prompt->isVisible());
   prompt->findChild<QLineEdit*>("notesPromptField")->setText("参考");
   press(prompt, "保存");
-  QTRY_TRUE(QFileInfo(file("notes/参考")).isDir());
+  QTRY_TRUE(rowOf("folder:notes/参考") >= 0);
+  EXPECT_TRUE(QFileInfo(file("notes/参考")).isDir());
+
+  // The quick-create tile "新建笔记" asks with the same prompt, into the active folder.
+  controller.notes().setActiveFolder("notes/参考");
+  for (const QuickCreateTileView& tile : quickCreateTiles(controller.state())) {
+    if (tile.tile == QuickCreateTile::note) {
+      EXPECT_EQ(tile.subtitle, "参考");
+      ASSERT_TRUE(tile.action);
+      startDetached(tile.action(shell->services(), pane));
+    }
+  }
+  prompt = dialog("notesPromptDialog");
+  ASSERT_NE(prompt, nullptr);
+  prompt->findChild<QLineEdit*>("notesPromptField")->setText("草稿");
+  press(prompt, "创建");
+  QTRY_TRUE(QFileInfo::exists(file("notes/参考/草稿.note")));
 
   choose(openMenu(centreOf("note:notes/a.note")), "删除");
   QDialog* confirm = dialog("notesConfirmDialog");

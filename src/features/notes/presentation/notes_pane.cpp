@@ -655,6 +655,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   headerRow->setSpacing(6);
   title_ = new QLabel(QStringLiteral("目录文件树"), header);
   title_->setObjectName(QStringLiteral("notesPaneTitle"));
+  title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setTextStyle(title_, 15, QFont::DemiBold);
   pill_ = new QLabel(header);
   pill_->setObjectName(QStringLiteral("notesSelectionPill"));
@@ -710,6 +711,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   trashScroll_ = new QScrollArea(trashStack_);
   trashScroll_->setWidgetResizable(true);
   trashScroll_->setFrameShape(QFrame::NoFrame);
+  trashScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   trashList_ = new QWidget;
   trashList_->setObjectName(QStringLiteral("notesTrashList"));
   auto* trashLayout = new QVBoxLayout(trashList_);
@@ -1082,6 +1084,7 @@ void NotesPane::rebuildTrashList() {
     setTextStyle(title, 13, QFont::Bold);
     auto* sub = new QLabel(subtitle, row);
     sub->setTextFormat(Qt::PlainText);
+    sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sub->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QColor::fromRgba(AppColors::mutedText).name()));
     texts->addWidget(title);
     texts->addWidget(sub);
