@@ -11,7 +11,8 @@
 // opened for and serves no other root. Every open and close starts a new generation: a state
 // remembers the generation its entries were read under, and only a state of the current
 // generation may rewrite vault files (an older one would carry no or stale entries).
-// Thread-safe: the UI thread opens and closes, the root I/O worker reads and writes.
+// Thread-safe: the gate operations open and close it on the root I/O worker, a data-root
+// switch closes it on the UI thread, and reads and writes consult it on the worker.
 class PasswordsModuleSession {
  public:
   // What a read or write works with, taken in one step so a concurrent close cannot tear it.
