@@ -23,6 +23,7 @@
 #include "features/notes/presentation/notes_ui_state.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -261,6 +262,24 @@ TEST_F(NotesPaneTest, DroppedFilesAndDraggedRows) {
   QApplication::clipboard()->setText("plain words");
   choose(openMenu(centreOf("folder:notes/项目")), "粘贴文件");
   QTRY_EQ(toast(), "当前剪贴板内容无法作为文件粘贴到目录。");
+
+  // An HTML image given as a data address is stored in the folder; a local file named by the
+  // HTML is not copied when it is no image.
+  writeFileText(outside.file("secret.txt"), "not an image");
+  const QStringList before = folderEntries(file("notes/项目"));
+  auto* local = new QMimeData;
+  local->setHtml("<p><img src=\"" + QUrl::fromLocalFile(outside.file("secret.txt")).toString() + "\"></p>");
+  QApplication::clipboard()->setMimeData(local);
+  shell->services().hidePlanMessageToast();
+  choose(openMenu(centreOf("folder:notes/项目")), "粘贴文件");
+  QTRY_EQ(toast(), "当前剪贴板内容无法作为文件粘贴到目录。");
+  EXPECT_EQ(folderEntries(file("notes/项目")), before);
+
+  auto* image = new QMimeData;
+  image->setHtml("<p>x<img src=\"data:image/png;base64," + encodedTestImage("PNG").toBase64() + "\"></p>");
+  QApplication::clipboard()->setMimeData(image);
+  choose(openMenu(centreOf("folder:notes/项目")), "粘贴文件");
+  QTRY_EQ(folderEntries(file("notes/项目")).size(), before.size() + 1);
 }
 
 TEST_F(NotesPaneTest, TrashListRestoreAndEmpty) {

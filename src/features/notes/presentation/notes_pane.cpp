@@ -1,7 +1,6 @@
 #include "features/notes/presentation/notes_pane.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDrag>
@@ -35,6 +34,9 @@
 #include "app/storage/storage_fs.h"
 #include "features/notes/domain/notes_page_rules.h"
 #include "features/notes/presentation/notes_ui_state.h"
+#include "notes/clipboard/note_clipboard_snapshot.h"
+#include "notes/clipboard/note_html_text.h"
+#include "notes/clipboard/note_image_source.h"
 
 namespace {
 
@@ -971,15 +973,38 @@ QCoro::Task<void> NotesPane::handleFolderDrop(QString folderId, QStringList item
 }
 
 QCoro::Task<void> NotesPane::pasteClipboardIntoFolder(QString folderId) {
-  Q_UNUSED(folderId);
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data || (!data->hasHtml() && !data->hasText())) {
-    services_.showPlanMessage(QStringLiteral("剪贴板里没有可粘贴的文件。"));
+  QPointer<NotesPane> self(this);
+  ShellServices& services = services_;
+  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  const std::optional<NotesEditorClipboardSnapshot> snapshot = notesEditorReadDesktopClipboardSnapshot();
+  if (!snapshot) {
+    services.showPlanMessage(QStringLiteral("剪贴板里没有可粘贴的文件。"));
     co_return;
   }
-  // Plain text is never pasted as a file; images in copied HTML wait for the guarded
-  // clipboard reader of the note editor.
-  services_.showPlanMessage(QStringLiteral("当前剪贴板内容无法作为文件粘贴到目录。"));
+  bool pasted = false;
+  const QString html = snapshot->html.value_or(QString()).trimmed();
+  const std::optional<QString> source = html.isEmpty() ? std::nullopt : notesEditorExtractFirstHtmlImageSource(html);
+  if (source) {
+    // The guarded resolver keeps only bytes that decode as an image, so a pasted page cannot
+    // make the folder copy an arbitrary local file.
+    auto resolving = notesEditorResolveImageBytesFromSource(*source);
+    const std::optional<QByteArray> bytes = co_await std::move(resolving);
+    if (bytes && !bytes->isEmpty()) {
+      auto importing = notes.importClipboardImageIntoFolder(folderId.isEmpty() ? kNotesRootId : folderId, *bytes);
+      co_await std::move(importing);
+      pasted = true;
+    }
+  }
+  if (!self) {
+    co_return;
+  }
+  if (pasted) {
+    auto refreshing = notes.refreshNotes();
+    co_await std::move(refreshing);
+  } else {
+    // Plain text is never pasted as a file.
+    services.showPlanMessage(QStringLiteral("当前剪贴板内容无法作为文件粘贴到目录。"));
+  }
 }
 
 QCoro::Task<void> NotesPane::moveSelectionToFolder(QStringList itemIds, QString targetFolderId) {
