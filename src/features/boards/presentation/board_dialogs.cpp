@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
@@ -69,6 +70,15 @@ QComboBox* choiceList(const QString& name, const QList<std::pair<QString, QStrin
   const int index = list->findData(current);
   list->setCurrentIndex(index);
   return list;
+}
+
+// The field takes the focus once its dialog is on screen (a window not yet shown keeps none).
+void focusWhenShown(QWidget* field) {
+  field->setFocus();
+  QTimer::singleShot(0, field, [field] {
+    field->window()->activateWindow();
+    field->setFocus();
+  });
 }
 
 QString rgba(const QColor& color, double alpha) {
@@ -289,7 +299,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   rebuildBoardList();
   rebuildSwatches();
   refreshLook();
-  titleInput_->setFocus();
+  focusWhenShown(titleInput_);
 }
 
 const TaskWorkspace* TaskEditorDialog::selectedWorkspace() const {
@@ -518,7 +528,7 @@ QCoro::Task<std::optional<QString>> showBoardNameDialog(QWidget* context, QStrin
         QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(ok, &QPushButton::clicked, dialog, accept);
         new DialogSubmitOnEnter(dialog, accept, input);
-        input->setFocus();
+        focusWhenShown(input);
         return dialog;
       });
   co_return co_await std::move(task);

@@ -84,7 +84,7 @@ BoardLanesView::BoardLanesView(QWidget* parent) : QWidget(parent) { setObjectNam
 
 void BoardLanesView::setColumns(QList<QList<BoardWorkspaceCard*>> columns) { columns_ = std::move(columns); }
 
-void BoardLanesView::arrange(const QSize& body) {
+void BoardLanesView::arrange(const QSize& body, int horizontalBarHeight) {
   body_ = body;
   layout_ = boardLaneLayout(body.width(), body.height(), int(columns_.size()));
   lanes_.clear();
@@ -108,7 +108,12 @@ void BoardLanesView::arrange(const QSize& body) {
   }
   const int width = std::max(layout_.availableWidth,
                              layout_.laneCount * (layout_.laneWidth + BoardLaneLayout::laneGap) - BoardLaneLayout::laneGap);
-  resize(width, std::max({body.height() - 4, tallest, 0}));
+  // A horizontal bar takes its height from the lanes, so that it brings no vertical one along.
+  const int barHeight = width > body.width() ? horizontalBarHeight : 0;
+  for (QRect& lane : lanes_) {
+    lane.setHeight(std::max(0, std::max(layout_.laneHeight - barHeight, tallest)));
+  }
+  resize(width, std::max({body.height() - 4 - barHeight, tallest, 0}));
   update();
 }
 
@@ -190,12 +195,18 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   boardsModeButton_ = modeButton(QStringLiteral("看板"), QStringLiteral("view_kanban"), BoardsPageViewMode::boards);
   quadrantModeButton_ = modeButton(QStringLiteral("四象限"), QStringLiteral("grid_view"), BoardsPageViewMode::quadrant);
   tools->addWidget(modes);
+  modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   completedButton_ = toolbarButton(QStringLiteral("显示已完成"), QStringLiteral("visibility"), kOutlined, toolbar);
   scopeButton_ = toolbarButton(QStringLiteral("当前空间"), QStringLiteral("layers_clear"), kOutlined, toolbar);
   createBoardButton_ = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("view_kanban"), kFilled, toolbar);
   createTaskButton_ = toolbarButton(QStringLiteral("新建任务"), QStringLiteral("add_task"), kTonal, toolbar);
   for (QPushButton* button : {completedButton_, scopeButton_, createBoardButton_, createTaskButton_}) {
     tools->addWidget(button);
+  }
+  const int buttonHeight = completedButton_->sizeHint().height();
+  modes->setFixedHeight(buttonHeight);
+  for (QToolButton* button : {boardsModeButton_, quadrantModeButton_}) {
+    button->setFixedHeight(buttonHeight - 2);
   }
   connect(completedButton_, &QPushButton::clicked, this,
           [this] { ui_.setShowCompletedTasks(!ui_.showCompletedTasks()); });
@@ -446,7 +457,7 @@ void BoardsPage::arrangeLanes() {
   if (body_->currentWidget() != laneScroll_) {
     return;
   }
-  lanes_->arrange(laneScroll_->maximumViewportSize());
+  lanes_->arrange(laneScroll_->maximumViewportSize(), laneScroll_->horizontalScrollBar()->sizeHint().height());
 }
 
 void BoardsPage::resizeEvent(QResizeEvent* event) {

@@ -26,7 +26,7 @@ class BoardLanesView : public QWidget {
   explicit BoardLanesView(QWidget* parent = nullptr);
   void setColumns(QList<QList<BoardWorkspaceCard*>> columns);
   // Lays the lanes out for a body of that size and takes the size they need.
-  void arrange(const QSize& body);
+  void arrange(const QSize& body, int horizontalBarHeight = 0);
   const BoardLaneLayout& laneLayout() const { return layout_; }
   QList<QRect> laneRects() const { return lanes_; }
 
