@@ -158,9 +158,15 @@ void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showComplete
   tasks_ = tasks;
   showCompleted_ = showCompleted;
   selected_ = selectedTaskId;
-  relayout(width() > 0 ? width() : 260);
+  // The width last laid out for is the one the card will ask for again; before the first
+  // layout the card's first question gives the width.
+  if (laidOutWidth_ > 0) {
+    relayout(laidOutWidth_);
+  } else {
+    dirty_ = true;
+  }
   if (hovered_ >= 0) {
-    if (hovered_ < int(rows_.size())) {
+    if (hovered_ < shownCount()) {
       hover_.update(taskRect(hovered_), rows_[size_t(hovered_)].hoverText);
     } else {
       hovered_ = -1;
@@ -171,11 +177,15 @@ void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showComplete
   QWidget::update();
 }
 
-void BoardTaskListView::layoutRow(Row& row, int width) const {
+void BoardTaskListView::ensureLaidOut() const {
+  if (dirty_) {
+    const_cast<BoardTaskListView*>(this)->relayout(laidOutWidth_ > 0 ? laidOutWidth_ : std::max(width(), 260));
+  }
+}
+
+void BoardTaskListView::layoutRow(Row& row, int width, const QFontMetrics& title, const QFontMetrics& pill,
+                                  const QFontMetrics& tag) const {
   const TaskItem& task = tasks_[row.taskIndex];
-  const QFontMetrics title(titleFont(this));
-  const QFontMetrics pill(pillFont(this));
-  const QFontMetrics tag(tagFont(this));
   const int pillW = pillWidth(pill, boardTaskStatusLabel(task).label);
   const int titleWidth = std::max(20, width - kPadding - kMenuButton - 4 - pillW - 8 - (kPadding + kCheckbox + 6));
   const QString text = task.title.simplified();
@@ -227,16 +237,30 @@ bool drawnAlike(const TaskItem& a, const TaskItem& b) {
 void BoardTaskListView::relayout(int width) {
   // A row whose task draws as before keeps its layout: one ticked task among thousands
   // re-measures one title.
-  QHash<QString, Row> previous;
+  std::vector<Row> previous;
   if (width == laidOutWidth_) {
-    previous.reserve(qsizetype(rows_.size()));
-    for (Row& row : rows_) {
-      previous.insert(row.taskId, std::move(row));
-    }
+    previous.swap(rows_);
   }
+  // Most rows keep their place; the index finds the others.
+  QHash<QString, size_t> moved;
+  auto take = [&](const QString& id, size_t guess) -> Row* {
+    if (guess < previous.size() && previous[guess].taskId == id) {
+      return &previous[guess];
+    }
+    if (moved.isEmpty()) {
+      moved.reserve(qsizetype(previous.size()));
+      for (size_t k = 0; k < previous.size(); ++k) moved.insert(previous[k].taskId, k);
+    }
+    auto found = moved.constFind(id);
+    return found == moved.cend() ? nullptr : &previous[*found];
+  };
   laidOutWidth_ = width;
+  dirty_ = false;
   rows_.clear();
   rows_.reserve(size_t(tasks_.size()));
+  const QFontMetrics titleMetrics(titleFont(this));
+  const QFontMetrics pillMetrics(pillFont(this));
+  const QFontMetrics tagMetrics(tagFont(this));
   int y = 0;
   for (int i = 0; i < tasks_.size(); ++i) {
     const TaskItem& task = tasks_[i];
@@ -245,16 +269,16 @@ void BoardTaskListView::relayout(int width) {
       continue;
     }
     Row row;
-    auto it = previous.find(task.id);
-    if (it != previous.end() && drawnAlike(it->task, task)) {
-      row = std::move(*it);
+    Row* before = previous.empty() ? nullptr : take(task.id, rows_.size());
+    if (before && !before->taskId.isNull() && drawnAlike(before->task, task)) {
+      row = std::move(*before);
     } else {
       row.taskId = task.id;
       row.task = task;
       row.completed = completed;
       row.hoverText = boardTaskTooltipMessage(task, boardTaskDescriptionText(task));
       row.taskIndex = i;
-      layoutRow(row, width);
+      layoutRow(row, width, titleMetrics, pillMetrics, tagMetrics);
     }
     row.taskIndex = i;
     if (!rows_.empty()) {
@@ -268,21 +292,25 @@ void BoardTaskListView::relayout(int width) {
 }
 
 int BoardTaskListView::heightForWidth(int width) const {
-  if (width != laidOutWidth_) {
+  if (dirty_ || width != laidOutWidth_) {
     const_cast<BoardTaskListView*>(this)->relayout(width);
   }
   return totalHeight_;
 }
 
-QSize BoardTaskListView::sizeHint() const { return QSize(260, totalHeight_); }
+QSize BoardTaskListView::sizeHint() const {
+  ensureLaidOut();
+  return QSize(260, totalHeight_);
+}
 
 void BoardTaskListView::resizeEvent(QResizeEvent*) {
-  if (width() != laidOutWidth_) {
+  if (dirty_ || width() != laidOutWidth_) {
     relayout(width());
   }
 }
 
 QStringList BoardTaskListView::shownTaskIds() const {
+  ensureLaidOut();
   QStringList ids;
   for (const Row& row : rows_) {
     ids.append(tasks_[row.taskIndex].id);
@@ -291,6 +319,7 @@ QStringList BoardTaskListView::shownTaskIds() const {
 }
 
 QRect BoardTaskListView::taskRect(int shown) const {
+  ensureLaidOut();
   if (shown < 0 || shown >= int(rows_.size())) {
     return {};
   }
@@ -317,18 +346,22 @@ QRect BoardTaskListView::menuRect(int shown) const {
 }
 
 QStringList BoardTaskListView::titleLines(int shown) const {
+  ensureLaidOut();
   return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].titleLines : QStringList();
 }
 
 QStringList BoardTaskListView::tagLabels(int shown) const {
+  ensureLaidOut();
   return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].tags : QStringList();
 }
 
 QString BoardTaskListView::hoverText(int shown) const {
+  ensureLaidOut();
   return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].hoverText : QString();
 }
 
 int BoardTaskListView::rowAt(const QPoint& point) const {
+  ensureLaidOut();
   // Rows are in order of their top edge: a binary search keeps long boards cheap.
   auto it = std::upper_bound(rows_.begin(), rows_.end(), point.y(), [](int y, const Row& row) { return y < row.y; });
   if (it == rows_.begin()) {
@@ -339,6 +372,7 @@ int BoardTaskListView::rowAt(const QPoint& point) const {
 }
 
 void BoardTaskListView::paintEvent(QPaintEvent* event) {
+  ensureLaidOut();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRect exposed = event->rect();
@@ -651,7 +685,9 @@ bool BoardWorkspaceCard::setInputs(const TaskBoard& board, const QString& metaLi
   showCompleted_ = showCompleted;
   selected_ = selectedTaskId;
   tasks_->setTasks(board.tasks, showCompleted, selectedTaskId);
-  const bool noneShown = tasks_->shownCount() == 0;
+  const bool noneShown = showCompleted ? board.tasks.isEmpty()
+                                       : std::all_of(board.tasks.begin(), board.tasks.end(),
+                                                     [](const TaskItem& t) { return isTaskCompleted(t); });
   hiddenNote_->setText(QStringLiteral("已隐藏 ") + QString::number(board.tasks.size()) + QStringLiteral(" 个已完成任务"));
   hiddenNote_->setVisible(!showCompleted && noneShown && !board.tasks.isEmpty());
   tasks_->setVisible(!noneShown);

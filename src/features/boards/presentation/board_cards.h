@@ -11,6 +11,7 @@
 #include "features/boards/domain/task_board.h"
 
 class QLabel;
+class QFontMetrics;
 class QMenu;
 class QToolButton;
 
@@ -75,7 +76,10 @@ class BoardTaskListView : public QWidget {
   void setTasks(const QList<TaskItem>& tasks, bool showCompleted, const std::optional<QString>& selectedTaskId);
   void setActions(BoardCardActions* actions) { actions_ = actions; }
 
-  int shownCount() const { return int(rows_.size()); }
+  int shownCount() const {
+    ensureLaidOut();
+    return int(rows_.size());
+  }
   QStringList shownTaskIds() const;
   QRect taskRect(int shown) const;
   QRect checkboxRect(int shown) const;
@@ -116,7 +120,9 @@ class BoardTaskListView : public QWidget {
     bool completed = false;
   };
   void relayout(int width);
-  void layoutRow(Row& row, int width) const;
+  void layoutRow(Row& row, int width, const QFontMetrics& title, const QFontMetrics& pill,
+                 const QFontMetrics& tag) const;
+  void ensureLaidOut() const;
   int rowAt(const QPoint& point) const;
   void openTaskMenu(int shown, const QPoint& globalPosition);
   void paintRow(QPainter& painter, const Row& row) const;
@@ -126,6 +132,7 @@ class BoardTaskListView : public QWidget {
   std::optional<QString> selected_;
   std::vector<Row> rows_;
   int laidOutWidth_ = -1;
+  bool dirty_ = false;
   int totalHeight_ = 0;
   int hovered_ = -1;
   int pressedRow_ = -1;
