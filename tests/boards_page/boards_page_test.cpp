@@ -78,7 +78,7 @@ class BoardsPageTest : public DataRootTest {
     QApplication::processEvents();
     page = qobject_cast<BoardsPage*>(shell->pageFor(WorkspaceRoute::boards));
     ASSERT_NE(page, nullptr);
-    QTRY_VERIFY(page->isVisible() && !page->boardCards().isEmpty());
+    QTRY_TRUE(page->isVisible() && !page->boardCards().isEmpty());
   }
   void TearDown() override { await(controller.waitForPersistIdle()); }
 
@@ -151,7 +151,7 @@ TEST_F(BoardsPageTest, NewTaskFromABoardCardWritesItsFiles) {
   EXPECT_EQ(dialog->colorInput()->text(), "#6F95E8");
   QTest::keyClicks(dialog->titleInput(), "Write spec");
   QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-  QTRY_COMPARE(space().boards[2].tasks.size(), 2);
+  QTRY_EQ(space().boards[2].tasks.size(), 2);
   await(controller.waitForPersistIdle());
   EXPECT_EQ(readFileText(file("boards/默认/每周复盘/Write spec/content.txt")),
             QStringLiteral("title: Write spec\nstatus: planned\npriority: medium\nimportance: low\nurgency: low\n"
@@ -159,7 +159,7 @@ TEST_F(BoardsPageTest, NewTaskFromABoardCardWritesItsFiles) {
   const QString newId = space().boards[2].tasks[1].id;
   EXPECT_EQ(readJsonFile(file("boards/默认/每周复盘/meta.json"))["taskOrder"],
             (Json{"task-review", newId.toStdString()}));
-  QTRY_COMPARE(card("board-personal")->taskList()->shownTaskIds(), (QStringList{"task-review", newId}));
+  QTRY_EQ(card("board-personal")->taskList()->shownTaskIds(), (QStringList{"task-review", newId}));
 }
 
 TEST_F(BoardsPageTest, EditorRefusesWithItsThreeErrorsAndFollowsThePriorityColour) {
@@ -203,7 +203,7 @@ TEST_F(BoardsPageTest, EditorRefusesWithItsThreeErrorsAndFollowsThePriorityColou
   EXPECT_EQ(dialog->titleError()->text(), "请先选择所属看板。");
   EXPECT_TRUE(dialog->clearDueButton()->isVisible());
   dialog->reject();
-  QTRY_VERIFY(done);
+  QTRY_TRUE(done);
   EXPECT_FALSE(result);
 
   // No candidates: the implicit space with the caller's boards; a due text that does not parse.
@@ -231,8 +231,10 @@ TEST_F(BoardsPageTest, EditorRefusesWithItsThreeErrorsAndFollowsThePriorityColou
   Q_EMIT priority->activated(priority->currentIndex());
   EXPECT_EQ(dialog->colorInput()->text(), "#10AC84");
   EXPECT_EQ(dialog->previewLabel()->text(), "预览：低优先 / 普通 / 不紧急");
+  // Enter submits from a text field; the swatch click took the focus.
+  dialog->titleInput()->setFocus();
   QTest::keyClick(dialog->titleInput(), Qt::Key_Return);
-  QTRY_VERIFY(done);
+  QTRY_TRUE(done);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->workspaceId, "__implicit_workspace__");
   EXPECT_EQ(result->boardId, "b1");
@@ -247,7 +249,7 @@ TEST_F(BoardsPageTest, TickingATaskStrikesItAndWritesDoneAndRebuildsOnlyItsCard)
   const QString first = desktop->taskList()->shownTaskIds().front();
   const QString file = "boards/默认/桌面端界面/" + space().boards[1].tasks[0].title + "/content.txt";
   clickTask(desktop, 0, &BoardTaskListView::checkboxRect);
-  QTRY_VERIFY(isTaskCompleted(space().boards[1].tasks.back()));
+  QTRY_TRUE(isTaskCompleted(space().boards[1].tasks.back()));
   EXPECT_EQ(space().boards[1].tasks.back().id, first) << "a completed task sorts last";
   EXPECT_EQ(page->lastRebuiltCards(), 1);
   await(controller.waitForPersistIdle());
@@ -267,7 +269,7 @@ TEST_F(BoardsPageTest, ClearCompletedAppearsOnceSomethingIsDoneAndToastsTheCount
   EXPECT_EQ(actionTexts(menu), (QStringList{"重命名", "删除"}));
   menu->close();
   clickTask(personal, 0, &BoardTaskListView::checkboxRect);
-  QTRY_VERIFY(isTaskCompleted(space().boards[2].tasks[0]));
+  QTRY_TRUE(isTaskCompleted(space().boards[2].tasks[0]));
   menu = openBoardMenu(personal);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(actionTexts(menu), (QStringList{"重命名", "清空已完成", "删除"}));
@@ -277,7 +279,7 @@ TEST_F(BoardsPageTest, ClearCompletedAppearsOnceSomethingIsDoneAndToastsTheCount
   EXPECT_EQ(confirm->findChild<QLabel*>("confirmationMessage")->text(),
             "确定清空“每周复盘”中的 1 个已完成任务吗？\n关联的日程截止项也会一并移除。");
   QTest::mouseClick(findButton(confirm, "清空"), Qt::LeftButton);
-  QTRY_COMPARE(toast(), "已清空 1 个已完成任务。");
+  QTRY_EQ(toast(), "已清空 1 个已完成任务。");
   EXPECT_TRUE(space().boards[2].tasks.isEmpty());
 }
 
@@ -295,7 +297,7 @@ TEST_F(BoardsPageTest, TaskMenuEditsAndDeletes) {
   dialog->titleInput()->selectAll();
   dialog->titleInput()->insert("改名");
   QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-  QTRY_VERIFY(std::any_of(space().boards[0].tasks.begin(), space().boards[0].tasks.end(),
+  QTRY_TRUE(std::any_of(space().boards[0].tasks.begin(), space().boards[0].tasks.end(),
                           [](const TaskItem& t) { return t.title == "改名"; }));
 
   QList<QString> scheduled;
@@ -309,14 +311,14 @@ TEST_F(BoardsPageTest, TaskMenuEditsAndDeletes) {
   EXPECT_EQ(actionTexts(menu), (QStringList{"排入日程", "编辑", "删除"}));
   const QString shownId = mvp->taskList()->shownTaskIds()[0];
   actionNamed(menu, "排入日程")->trigger();
-  QTRY_COMPARE(scheduled, (QList<QString>{"board-mvp/" + shownId}));
+  QTRY_EQ(scheduled, (QList<QString>{"board-mvp/" + shownId}));
 
   menu = openTaskMenu(mvp, 0);
   actionNamed(menu, "删除")->trigger();
   auto* confirm = waitForDialog<QDialog>(&window, "boardConfirmationDialog");
   ASSERT_NE(confirm, nullptr);
   QTest::mouseClick(findButton(confirm, "删除"), Qt::LeftButton);
-  QTRY_COMPARE(space().boards[0].tasks.size(), 1);
+  QTRY_EQ(space().boards[0].tasks.size(), 1);
   EXPECT_EQ(mvp->taskList()->shownCount(), 1);
 }
 
@@ -330,9 +332,9 @@ TEST_F(BoardsPageTest, BoardNameDialogCreatesAndRenames) {
   EXPECT_TRUE(dialog->isVisible()) << "a blank name is refused quietly";
   input->insert(" 新看板 ");
   QTest::keyClick(input, Qt::Key_Return);
-  QTRY_COMPARE(space().boards.size(), 4);
+  QTRY_EQ(space().boards.size(), 4);
   EXPECT_EQ(space().boards[3].name, "新看板");
-  QTRY_VERIFY(card(space().boards[3].id) != nullptr);
+  QTRY_TRUE(card(space().boards[3].id) != nullptr);
 
   QMenu* menu = openBoardMenu(card("board-mvp"));
   actionNamed(menu, "重命名")->trigger();
@@ -342,12 +344,12 @@ TEST_F(BoardsPageTest, BoardNameDialogCreatesAndRenames) {
   EXPECT_EQ(input->selectedText(), "MVP 发布");
   input->insert("发布");
   QTest::mouseClick(findButton(dialog, "保存"), Qt::LeftButton);
-  QTRY_COMPARE(space().boards[0].name, "发布");
+  QTRY_EQ(space().boards[0].name, "发布");
 }
 
 TEST_F(BoardsPageTest, QuadrantPromotionToastsOnce) {
   QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
-  QTRY_COMPARE(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");
+  QTRY_EQ(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");
   EXPECT_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
   shell->services().hidePlanMessageToast();
   QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
@@ -363,7 +365,7 @@ TEST_F(BoardsPageTest, HoverBubbleWaitsThenShowsAndNeverTakesAClick) {
   QTest::mouseMove(list, first.center());
   EXPECT_TRUE(list->hoverPreview().pending());
   EXPECT_EQ(list->hoverPreview().bubble(), nullptr) << "nothing before the delay";
-  QTRY_VERIFY(list->hoverPreview().bubble() && list->hoverPreview().bubble()->isVisible());
+  QTRY_TRUE(list->hoverPreview().bubble() && list->hoverPreview().bubble()->isVisible());
   QWidget* bubble = list->hoverPreview().bubble();
   EXPECT_TRUE(bubble->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_LE(bubble->width(), 280);
@@ -377,7 +379,7 @@ TEST_F(BoardsPageTest, HoverBubbleWaitsThenShowsAndNeverTakesAClick) {
   EXPECT_FALSE(list->hoverPreview().pending());
   // A click where the bubble lies reaches the page beneath.
   QTest::mouseMove(list, first.center());
-  QTRY_VERIFY(list->hoverPreview().bubble());
+  QTRY_TRUE(list->hoverPreview().bubble());
   QWidget* under = window.childAt(list->hoverPreview().bubble()->geometry().center());
   EXPECT_NE(under, list->hoverPreview().bubble());
 }
@@ -401,15 +403,15 @@ TEST_F(BoardsPageTest, OpenLinkedTaskOfAnotherSpaceShowsThatSpaceFirstRouteThenS
   EXPECT_EQ(controller.state().route, WorkspaceRoute::boards);
   EXPECT_EQ(controller.state().activeWorkspaceId, "w2");
   EXPECT_EQ(controller.state().activeBoardId, "by");
-  QTRY_COMPARE(page->titleLabel()->accessibleName(), "第二");
+  QTRY_EQ(page->titleLabel()->accessibleName(), "第二");
   EXPECT_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), QString("t-linked"));
-  QTRY_VERIFY(card("by") != nullptr);
+  QTRY_TRUE(card("by") != nullptr);
   EXPECT_EQ(card("by")->taskList()->shownTaskIds(), QStringList{"t-linked"});
 }
 
 TEST_F(BoardsPageTest, NoSpaceAtAllShowsTheEmptyPageAndRefusesTasks) {
   setSpaces({}, "");
-  QTRY_VERIFY(page->emptyCard()->isVisible());
+  QTRY_TRUE(page->emptyCard()->isVisible());
   EXPECT_FALSE(page->createTaskButton()->isEnabled());
   EXPECT_TRUE(page->createBoardButton()->isEnabled());
   for (const QuickCreateTileView& tile : quickCreateTiles(controller.state())) {
@@ -418,7 +420,7 @@ TEST_F(BoardsPageTest, NoSpaceAtAllShowsTheEmptyPageAndRefusesTasks) {
       startDetached(tile.action(shell->services(), page));
     }
   }
-  QTRY_COMPARE(toast(), "请先在当前空间中创建一个看板。");
+  QTRY_EQ(toast(), "请先在当前空间中创建一个看板。");
 }
 
 }  // namespace
