@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
@@ -30,26 +31,46 @@ struct DataRootSize {
 namespace bench_detail {
 inline QString dayText(int offset) { return formatTaskDate(QDate(2025, 1, 1).addDays(offset)); }
 
-inline std::vector<ScheduleEvent> events(int count) {
+inline ScheduleEvent event(int i) {
   static const char* const kTypes[] = {"待办", "重要", "紧急"};
+  ScheduleEvent event;
+  event.id = QStringLiteral("event-%1").arg(i);
+  event.seriesId = event.id;
+  event.date = dayText(i % 730);
+  event.endDate = event.date;
+  event.time = QStringLiteral("%1:%2").arg(8 + i % 10, 2, 10, QLatin1Char('0')).arg((i % 4) * 15, 2, 10, QLatin1Char('0'));
+  event.endTime = QStringLiteral("%1:00").arg(9 + i % 10, 2, 10, QLatin1Char('0'));
+  event.title = QStringLiteral("日程 %1 需求评审与同步").arg(i);
+  event.type = QString::fromUtf8(kTypes[i % 3]);
+  event.owner = QStringLiteral("我");
+  event.done = i % 5 == 0;
+  event.autoCompleteWhenPastEnd = i % 4 == 1;
+  event.description = QStringLiteral("第 %1 个日程的说明：对齐范围、时间与下一步。").arg(i);
+  event.createdAt = event.date + QStringLiteral(" 08:00");
+  event.updatedAt = event.createdAt;
+  return event;
+}
+
+// Two thirds single events, one third daily and weekly series stored as the program stores
+// them: each master with its generated occurrences.
+inline std::vector<ScheduleEvent> events(int count) {
   std::vector<ScheduleEvent> list;
   list.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    ScheduleEvent event;
-    event.id = QStringLiteral("event-%1").arg(i);
-    event.date = dayText(i % 730);
-    event.time = QStringLiteral("%1:%2").arg(8 + i % 10, 2, 10, QLatin1Char('0')).arg((i % 4) * 15, 2, 10, QLatin1Char('0'));
-    event.endTime = QStringLiteral("%1:00").arg(9 + i % 10, 2, 10, QLatin1Char('0'));
-    event.title = QStringLiteral("日程 %1 需求评审与同步").arg(i);
-    event.type = QString::fromUtf8(kTypes[i % 3]);
-    event.owner = QStringLiteral("我");
-    event.done = i % 5 == 0;
-    event.description = QStringLiteral("第 %1 个日程的说明：对齐范围、时间与下一步。").arg(i);
-    event.createdAt = event.date + QStringLiteral(" 08:00");
-    event.updatedAt = event.createdAt;
-    list.push_back(event);
+  const int singles = count - count / 3;
+  for (int i = 0; i < singles; ++i) {
+    list.push_back(event(i));
   }
-  return list;
+  for (int i = singles; static_cast<int>(list.size()) < count; ++i) {
+    ScheduleEvent master = event(i);
+    master.repeat = i % 2 == 0 ? ScheduleRepeat::daily : ScheduleRepeat::weekly;
+    master.done = false;
+    list.push_back(master);
+    for (const ScheduleEvent& occurrence : WorkspaceControllerScheduleActions::buildGeneratedRecurringEvents(master)) {
+      if (static_cast<int>(list.size()) == count) break;
+      list.push_back(occurrence);
+    }
+  }
+  return sortScheduleEvents(list);
 }
 
 inline ResourceRegister resourceRegister(const DataRootSize& size) {

@@ -13,6 +13,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/detached_task.h"
+#include "features/passwords/infrastructure/passwords_module_session.h"
 
 namespace {
 
@@ -300,6 +301,8 @@ QCoro::Task<void> OrvikBootstrap::switchDataRoot(QString rootPath, std::optional
       co_return;
     }
   }
+  // The master password belongs to the root it was typed for: the next root starts locked.
+  PasswordsModuleSession::close();
   auto configure = configureAndLoadRoot(std::move(rootPath), std::move(rootBookmarkBase64));
   co_await std::move(configure);
 }

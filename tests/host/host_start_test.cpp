@@ -1,7 +1,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include "host_process_environment.h"
+#include "host_windows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -13,7 +15,10 @@ TEST(HostExecutable, StartsAndExitsCleanlyOnTerminate) {
   process.setProcessEnvironment(hostProcessEnvironment(home.path()));
   process.start(VERDALIS_HOST_EXECUTABLE, {});
   ASSERT_TRUE(process.waitForStarted(10000));
-  EXPECT_FALSE(process.waitForFinished(1500)) << "exited early: " << process.readAllStandardError().toStdString();
+  // Terminated only once its window is up: a signal before that would test the start, not the quit.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return process.state() != QProcess::Running || mainWindowViewable(process.processId()); }, 30000));
+  ASSERT_EQ(process.state(), QProcess::Running) << "exited early: " << process.readAllStandardError().toStdString();
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -6,6 +11,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -23,6 +29,9 @@
 #include "notes/editor/delta_text_document.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
+#include "notes/clipboard/note_image_source.h"
+#include "support/local_http_server.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -336,6 +345,115 @@ TEST_F(NotesPageTest, TheShellGoingAwayWritesWhatWasJustTyped) {
   shell = nullptr;
   settle();
   EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("kept second")));
+}
+
+
+// Pastes a clipboard of HTML (and plain text) into the shown note's editor with Ctrl+V.
+class NotesPagePasteTest : public NotesPageTest {
+ protected:
+  void paste(const QString& html, const QString& plain) {
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    if (!plain.isEmpty()) {
+      data->setText(plain);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  }
+  QStringList pastedImages() const {
+    return QDir(file("notes/second.note.assets")).entryList({QStringLiteral("pasted-image-*.png")}, QDir::Files);
+  }
+  // The path of the first custom embed of the shown document.
+  QString storedImagePath() const {
+    for (const Json& operation : page->editor()->delta()) {
+      if (const auto custom = NoteCustomEmbed::fromInsertMap(operation.value("insert", Json()))) {
+        return QString::fromStdString(custom->payload().value("path", ""));
+      }
+    }
+    return QString();
+  }
+};
+
+TEST_F(NotesPagePasteTest, FirstImageOfPastedHtmlIsStoredByteForByteAsAPastedPng) {
+  const QByteArray png = encodedTestImage("PNG", QSize(30, 20));
+  const QByteArray jpeg = encodedTestImage("JPG", QSize(30, 20));
+  LocalHttpServer server(jpeg);
+  struct Case {
+    const char* name;
+    QString source;
+    QByteArray bytes;
+  } cases[] = {
+      {"data address", "data:image/png;base64," + QString::fromLatin1(png.toBase64()), png},
+      {"test server", server.url(), jpeg},
+  };
+  const QRegularExpression name(QStringLiteral("^second\\.note\\.assets/pasted-image-\\d+( \\d+)?\\.png$"));
+  show(QStringLiteral("notes/second.note"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+    paste("<p>around</p><img src=\"" + c.source + "\"><p>text</p>", QStringLiteral("around text"));
+    QTRY_EQ(storedImagePath().isEmpty(), false);
+    EXPECT_TRUE(name.match(storedImagePath()).hasMatch()) << storedImagePath().toStdString();
+    EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/") + storedImagePath())), c.bytes);
+    EXPECT_FALSE(edit()->toPlainText().contains(QStringLiteral("around"))) << "only the image is pasted";
+  }
+  EXPECT_EQ(pastedImages().size(), 2);
+}
+
+TEST_F(NotesPagePasteTest, AStallingServerEndsThePasteAtTheLimitWithItsText) {
+  const NotesImageFetchLimits saved = notesImageFetchLimits();
+  notesImageFetchLimits().timeout = std::chrono::milliseconds(200);
+  LocalHttpServer stalling(QByteArray(), 200, true);
+  show(QStringLiteral("notes/second.note"));
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+  paste("<img src=\"" + stalling.url() + "\">", QStringLiteral("caption"));
+  QTRY_EQ(edit()->toPlainText(), QStringLiteral("caption"));
+  EXPECT_EQ(stalling.requests().size(), 1);
+  EXPECT_TRUE(pastedImages().isEmpty());
+  notesImageFetchLimits() = saved;
+}
+
+TEST_F(NotesPagePasteTest, FilesOnTheClipboardAreInsertedLikeDroppedFiles) {
+  QTemporaryDir outside;
+  const QString report = outside.filePath(QStringLiteral("report.pdf"));
+  writeFileText(report, QStringLiteral("%PDF-1.4"));
+  ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("folder")));
+  show(QStringLiteral("notes/second.note"));
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "\n"}}});
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(report), QUrl::fromLocalFile(outside.filePath(QStringLiteral("folder")))});
+  data->setText(report);
+  QGuiApplication::clipboard()->setMimeData(data);
+  QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_EQ(storedImagePath().isEmpty(), false);
+  EXPECT_EQ(storedImagePath(), QStringLiteral("second.note.assets/report.pdf"));
+  EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/second.note.assets/report.pdf"))), QByteArray("%PDF-1.4"));
+  EXPECT_FALSE(edit()->toPlainText().contains(QStringLiteral("report"))) << "the path is not pasted as text";
+}
+
+TEST_F(NotesPageTest, ADraggedImageMovesWithinTheNoteAndTheNoteIsWritten) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  const Json image = notesEditorImageAttachmentInsertMap(QStringLiteral("second.note.assets/a.png"), QStringLiteral("e1"), 200);
+  page->editor()->replaceDelta(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}}, Json{{"insert", "cd\n"}}});
+  const DraggedInlineImage dragged{QStringLiteral("second.note.assets/a.png"), page->editor()->blockId(), image, 2,
+                                   QStringLiteral("e1"), 200.0};
+  page->moveDraggedInlineImageToBlock(dragged, 3);
+  EXPECT_EQ(text(page->editor()->delta()), text(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}},
+                                                              Json{{"insert", "cd\n"}}}))
+      << "dropped right behind itself: unchanged";
+  page->moveDraggedInlineImageToBlock(dragged, 0);
+  EXPECT_EQ(text(page->editor()->delta()),
+            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}));
+  EXPECT_EQ(edit()->textCursor().position(), 1);
+  DraggedInlineImage elsewhere = dragged;
+  elsewhere.sourceBlockId = QStringLiteral("another");
+  page->moveDraggedInlineImageToBlock(elsewhere, 4);
+  EXPECT_EQ(text(page->editor()->delta()),
+            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}))
+      << "an image of another block is not taken";
+  runDraftTimerNow();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("e1")));
 }
 
 }  // namespace

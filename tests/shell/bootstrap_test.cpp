@@ -11,6 +11,7 @@
 #include "app/shell/navigation_rail_pane.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
+#include "features/passwords/infrastructure/passwords_module_session.h"
 #include "shell/shell_test_support.h"
 
 namespace {
@@ -226,9 +227,14 @@ TEST_F(BootstrapTest, ASuccessfulSwitchShowsANewShellAndDisposesTheOldController
   QObject::connect(firstShell.data(), &QObject::destroyed, [&] { disposed << "shell"; });
   QObject::connect(first.data(), &QObject::destroyed, [&] { disposed << "controller"; });
   ASSERT_FALSE(QFile::exists(home.path("root/settings/ui_state.json")));
+  const QString firstRoot = first->state().storage.path;
+  PasswordsModuleSession::open(firstRoot, QStringLiteral("master-of-the-first-root"));
   const QString other = home.path("other");
   await(bootstrap->switchDataRoot(other, FakeDirectoryPicker::bookmarkFor(other)));
   ASSERT_EQ(bootstrap->stage(), BootstrapStage::ready);
+  // The first root's master password does not stay open behind the switch.
+  EXPECT_FALSE(PasswordsModuleSession::unlockedFor(firstRoot));
+  EXPECT_FALSE(PasswordsModuleSession::unlockedFor(other));
   EXPECT_TRUE(QFile::exists(other + "/root.meta.json"));
   EXPECT_EQ(readJsonString(readJsonFile(home.launcherFile()), "rootPath"), other);
   EXPECT_TRUE(waitUntil([&] { return first.isNull() && firstShell.isNull(); }));

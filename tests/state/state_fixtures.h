@@ -49,6 +49,7 @@ inline WorkspaceState populatedState() {
   state.passwordVaults = records<PasswordVault>(R"([{"id":"vault-1","name":"个人"},{"id":"vault-2","name":"工作"}])");
   state.passwordEntries = records<PasswordEntry>(
       R"([{"id":"entry-1","vaultId":"vault-1","title":"邮箱"},{"id":"entry-2","vaultId":"vault-2","title":"VPN"}])");
+  state.passwordsGeneration = PasswordsGeneration{7};
   state.folders = records<NoteFolder>(R"([{"id":"notes/sub","name":"sub","parentId":null,"createdAt":""}])");
   state.notes = records<NoteEntry>(R"([{"id":"notes/a.md","folderId":"__notes_root__","title":"a","content":"",
                                         "updatedAt":"2026-03-21 10:58","starred":false,"tags":[]}])");

@@ -29,7 +29,7 @@ TEST(WorkspaceStateJson, KeysInOrderAndRoundTrip) {
                 "activeNavSpaceId", "activePasswordVaultId", "activePasswordEntryId", "activeNoteId", "activeFolderId",
                 "openFolders", "storage", "preferences", "workspaces", "navSpaces", "passwordVaults", "folders", "notes",
                 "trashFolders", "trashNotes", "events", "scheduleCategories", "navCategories", "itToolCategories",
-                "passwordEntries", "canvasWorkspaces", "stickyNotes", "stickyViewport", "resourceNamespaces",
+                "passwordEntries", "passwordsGeneration", "canvasWorkspaces", "stickyNotes", "stickyViewport", "resourceNamespaces",
                 "resourceHosts", "resources", "resourcePorts", "resourcePortPlans", "resourceRedisDatabasePlans",
                 "resourceRedisDatabaseUsages", "resourceTopologyPositions", "resourceNamespace",
                 "resourceManagementSection"}));

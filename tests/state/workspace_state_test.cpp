@@ -15,6 +15,7 @@ bool sameObject(const SharedList<T>& a, const SharedList<T>& b) {
 bool sameObject(const StorageProfile& a, const StorageProfile& b) { return sameObject(a.path, b.path); }
 bool sameObject(const PreferenceProfile& a, const PreferenceProfile& b) { return a.toJson() == b.toJson(); }
 bool sameObject(const StickyViewport& a, const StickyViewport& b) { return a.toJson() == b.toJson(); }
+bool sameObject(const PasswordsGeneration& a, const PasswordsGeneration& b) { return a.value == b.value; }
 
 // A different value of the same type; for lists a new object with the same items.
 R changed(R route) { return route == R::boards ? R::notes : R::boards; }
@@ -28,6 +29,7 @@ PreferenceProfile changed(PreferenceProfile profile) {
   profile.desktopNotify = !profile.desktopNotify;
   return profile;
 }
+PasswordsGeneration changed(PasswordsGeneration generation) { return PasswordsGeneration{generation.value + 1}; }
 StickyViewport changed(StickyViewport viewport) {
   viewport.scale += 1;
   return viewport;

@@ -278,8 +278,8 @@ TEST_F(WorkspaceControllerTest, PersistsWriteSnapshotsInOrderAndAFailedGroupIsWr
     modules.push_back(record["modules"]);
   }
   EXPECT_EQ(eventCounts, (std::vector<qint64>{8, 10}));
-  EXPECT_EQ(modules, (std::vector<std::string>{"passwords,canvases,preferences,uiState",
-                                               "schedule,passwords,canvases,resources,preferences,uiState"}));
+  EXPECT_EQ(modules, (std::vector<std::string>{"canvases,preferences,uiState",
+                                               "schedule,canvases,resources,preferences,uiState"}));
   // The failed persist leaves two error records: the measured write's and the background one's.
   EXPECT_EQ(errors, 2);
   const Json& last = records.back();

@@ -168,7 +168,7 @@ TEST_F(WorkspaceStoreTest, UiStateFileHoldsTheSelectionInItsKeyOrder) {
 TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
   const WorkspaceState before = WorkspaceSeed::build();
   using Names = QStringList;
-  const Names always = {"passwords", "canvases", "preferences", "uiState"};
+  const Names always = {"canvases", "preferences", "uiState"};
   EXPECT_EQ(WorkspaceWriteScope::diff(std::nullopt, before).describe(),
             (Names{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences", "uiState"}));
   EXPECT_EQ(WorkspaceWriteScope::diff(before, before).describe(), always);
@@ -180,6 +180,7 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
     bool resources;
     bool schedule = false;
     bool stickies = false;
+    bool passwords = false;
   };
   const Case cases[] = {
       {"nothing", [](WorkspaceState&) {}, false, false},
@@ -205,6 +206,11 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
       {"positions",
        [](WorkspaceState& s) { s.resourceTopologyPositions = makeSharedList<ResourceTopologyPositionEntry>(); },
        false, true},
+      {"password entries", [](WorkspaceState& s) { s.passwordEntries = makeSharedList<PasswordEntry>(); }, false,
+       false, false, false, true},
+      {"password session generation",
+       [](WorkspaceState& s) { s.passwordsGeneration = PasswordsGeneration{s.passwordsGeneration.value + 1}; }, false,
+       false, false, false, true},
       {"route and preferences",
        [](WorkspaceState& s) {
          s.route = WorkspaceRoute::notes;
@@ -220,8 +226,8 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
     EXPECT_EQ(scope.resources, c.resources) << c.label;
     EXPECT_EQ(scope.schedule, c.schedule) << c.label;
     EXPECT_EQ(scope.stickies, c.stickies) << c.label;
-    EXPECT_TRUE(scope.passwords && scope.canvases && scope.preferences && scope.uiState)
-        << c.label;
+    EXPECT_EQ(scope.passwords, c.passwords) << c.label;
+    EXPECT_TRUE(scope.canvases && scope.preferences && scope.uiState) << c.label;
   }
 }
 

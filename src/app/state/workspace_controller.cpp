@@ -101,13 +101,6 @@ QCoro::Task<void> WorkspaceController::loadSteps() {
 
 QCoro::Task<void> WorkspaceController::reloadNavigationFromStorage() { co_return; }
 
-QCoro::Task<void> WorkspaceController::reloadPasswordsFromStorage(bool notify) {
-  if (notify) {
-    notifyAndPersist();
-  }
-  co_return;
-}
-
 QCoro::Task<void> WorkspaceController::reloadCanvasesFromStorage() { co_return; }
 
 void WorkspaceController::applyBoards(SharedList<TaskWorkspace> workspaces) {

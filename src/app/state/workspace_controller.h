@@ -13,6 +13,8 @@
 
 class WorkspaceControllerNotesActions;
 class WorkspaceControllerBoardsActions;
+class WorkspaceControllerScheduleActions;
+class WorkspaceControllerPasswordsActions;
 struct BoardsActionError;
 
 // New values of the schedule page's two view switches; an unset member keeps its value.
@@ -67,6 +69,14 @@ class WorkspaceController : public QObject {
   WorkspaceControllerNotesActions notes();
   // The board operations (include "app/state/workspace_controller_boards.h").
   WorkspaceControllerBoardsActions boards();
+  // The schedule operations (include "app/state/workspace_controller_schedule.h").
+  WorkspaceControllerScheduleActions schedule();
+  // Forwarders for the schedule's pages.
+  void createEvent(const ScheduleEventDraft& draft);
+  void deleteEvent(const QString& eventId,
+                   ScheduleRecurringDeleteScope recurringScope = ScheduleRecurringDeleteScope::all);
+  // The passwords operations (include "app/state/workspace_controller_passwords.h").
+  WorkspaceControllerPasswordsActions passwords();
   // Selection and board layout, also used by the schedule; selectWorkspace returns an error
   // and changes nothing for an unknown space.
   std::optional<BoardsActionError> selectWorkspace(const QString& workspaceId);

@@ -5,6 +5,7 @@
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
+#include "features/passwords/infrastructure/passwords_module_storage.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
@@ -50,6 +51,21 @@ void writeSchedule(const QString& root, const WorkspaceState& state) {
   ScheduleModuleStorage::writeCategories(root, toStringList(state.scheduleCategories));
 }
 
+QStringList readPasswords(const QString& root, WorkspaceRead& read) {
+  WorkspaceState& state = read.state;
+  PasswordsRead passwords =
+      PasswordsModuleStorage::read(root, listItems(state.passwordEntries), listItems(state.passwordVaults));
+  state.passwordVaults = makeSharedList(std::move(passwords.snapshot.vaults));
+  state.passwordEntries = makeSharedList(std::move(passwords.snapshot.entries));
+  state.passwordsGeneration = PasswordsGeneration{passwords.generation};
+  return {};
+}
+
+void writePasswords(const QString& root, const WorkspaceState& state) {
+  PasswordsModuleStorage::write(root, listItems(state.passwordVaults), listItems(state.passwordEntries),
+                                state.passwordsGeneration.value);
+}
+
 QStringList readStickies(const QString& root, WorkspaceRead& read) {
   WorkspaceState& state = read.state;
   StickiesModuleStorage::ReadResult stickies = StickiesModuleStorage::read(root, state.stickyNotes, state.stickyViewport);
@@ -88,15 +104,16 @@ bool WorkspaceModuleRow::changedBetween(const WorkspaceState& before, const Work
                      [&](WorkspaceStateField field) { return !WorkspaceState::sameField(field, before, after); });
 }
 
-// The password vaults and the canvases have no storage yet: their built-in
-// lists stand and nothing is written for them; their storages go into their rows.
+// The canvases have no storage yet: their built-in lists stand and nothing is written for
+// them; their storage goes into their row.
 const std::vector<WorkspaceModuleRow>& workspaceModuleTable() {
   static const std::vector<WorkspaceModuleRow> table = {
       {"boards", &WorkspaceWriteScope::boards, {F::workspaces}, true, "boards.corrupt", readBoards, writeBoards},
       {"schedule", &WorkspaceWriteScope::schedule, {F::events, F::scheduleCategories}, true, "schedule.corrupt",
        readSchedule, writeSchedule},
-      {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries}, false,
-       "passwords.corrupt", nullptr, nullptr},
+      // Written only when changed: every vault file write is a key derivation or a re-encryption.
+      {"passwords", &WorkspaceWriteScope::passwords, {F::passwordVaults, F::passwordEntries, F::passwordsGeneration},
+       true, "passwords.corrupt", readPasswords, writePasswords},
       {"canvases", &WorkspaceWriteScope::canvases, {F::canvasWorkspaces}, false, "canvases.corrupt", nullptr,
        nullptr},
       {"stickies", &WorkspaceWriteScope::stickies, {F::stickyNotes, F::stickyViewport}, true, "stickies.corrupt",

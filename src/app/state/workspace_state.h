@@ -58,6 +58,8 @@
   X(SharedList<NavCategory>, navCategories, makeSharedList<NavCategory>())                                    \
   X(SharedList<ITToolCategory>, itToolCategories, makeSharedList<ITToolCategory>())                           \
   X(SharedList<PasswordEntry>, passwordEntries, makeSharedList<PasswordEntry>())                              \
+  /* the password session generation the entries were read under */                                     \
+  X(PasswordsGeneration, passwordsGeneration, )                                                               \
   X(SharedList<CanvasWorkspace>, canvasWorkspaces, makeSharedList<CanvasWorkspace>())                         \
   X(SharedList<StickyNote>, stickyNotes, makeSharedList<StickyNote>())                                        \
   X(StickyViewport, stickyViewport, )                                                                         \

@@ -211,6 +211,9 @@ WorkspaceState WorkspaceState::fromJson(const Json& json, const WorkspaceState& 
   state.activePasswordEntryId =
       resolvePasswordEntry(listItems(state.passwordEntries), state.activePasswordVaultId,
                            textOr(json, "activePasswordEntryId", fallback.activePasswordEntryId));
+  if (const Json* generation = jsonField(json, "passwordsGeneration"); generation && generation->is_number_unsigned()) {
+    state.passwordsGeneration = PasswordsGeneration{generation->get<quint64>()};
+  }
 
   // Canvases.
   state.canvasWorkspaces = recordsOr(json, "canvasWorkspaces", fallback.canvasWorkspaces);

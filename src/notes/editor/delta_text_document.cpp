@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,7 +21,9 @@ const QString kLink = QStringLiteral("link");
 constexpr QRgb kLinkColor = 0xFF2D68C4;
 constexpr QRgb kQuoteBar = 0xFFEEF2F7;
 constexpr QRgb kCodeBackground = 0xFFF1F4F8;
-constexpr qreal kLineHeightPercent = 170;
+// Body lines are 1.7 times their natural height. The extra goes between lines as a fixed
+// distance, so a line that holds a tall image does not grow by 70 % of the image.
+constexpr qreal kLineSpacingFactor = 0.7;
 
 QString compact(const Json& value) { return QString::fromStdString(value.dump()); }
 
@@ -121,7 +124,7 @@ struct LineStyle {
   int indent = 0;
 };
 
-LineStyle lineStyleFor(const Json& attributes) {
+LineStyle lineStyleFor(const Json& attributes, const QFont& base) {
   LineStyle style;
   Json unknown = Json::object();
   if (attributes.is_object()) {
@@ -148,7 +151,8 @@ LineStyle lineStyleFor(const Json& attributes) {
       }
     }
   }
-  style.block.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+  style.block.setLineHeight(QFontMetricsF(base).lineSpacing() * kLineSpacingFactor,
+                            QTextBlockFormat::LineDistanceHeight);
   if (style.heading) {
     style.block.setHeadingLevel(*style.heading);
   }
@@ -282,7 +286,7 @@ void loadDeltaIntoDocument(QTextDocument& document, const RichTextDelta& operati
   QString listKey;
 
   auto flushLine = [&](const Json& lineAttributes) {
-    const LineStyle style = lineStyleFor(lineAttributes);
+    const LineStyle style = lineStyleFor(lineAttributes, base);
     if (firstLine) {
       cursor.setBlockFormat(style.block);
       firstLine = false;
@@ -403,6 +407,13 @@ void insertEmbedAtCursor(QTextCursor& cursor, const Json& insertMap) {
   cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
 
+void replaceEmbedAt(QTextDocument& document, int offset, const Json& insertMap) {
+  QTextCursor cursor(&document);
+  cursor.setPosition(offset);
+  cursor.setPosition(offset + 1, QTextCursor::KeepAnchor);
+  cursor.setCharFormat(embedFormat(insertMap, Json(), std::nullopt, document.defaultFont()));
+}
+
 std::optional<Json> embedInsertMapAt(const QTextDocument& document, int offset) {
   if (offset < 0 || offset >= document.characterCount() - 1) {
     return std::nullopt;
@@ -443,9 +454,9 @@ QString noteListValueOf(const QTextBlock& block) {
   return list->format().style() == QTextListFormat::ListDecimal ? QStringLiteral("ordered") : QStringLiteral("bullet");
 }
 
-void installNoteEmbedObjects(QTextDocument& document) {
+void installNoteEmbedObjects(QTextDocument& document, const NoteEmbedContext& context) {
   QAbstractTextDocumentLayout* layout = document.documentLayout();
   if (!layout->handlerForObject(NoteTextFormat::embedObjectType)) {
-    layout->registerHandler(NoteTextFormat::embedObjectType, new NoteEmbedObject(&document));
+    layout->registerHandler(NoteTextFormat::embedObjectType, new NoteEmbedObject(&document, context));
   }
 }

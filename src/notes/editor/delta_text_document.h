@@ -57,11 +57,20 @@ QString documentTextBetween(const QTextDocument& document, int from, int to);
 // Inserts an embed at the cursor (replacing its selection) and leaves the caret after it.
 void insertEmbedAtCursor(QTextCursor& cursor, const Json& insertMap);
 
+// Gives the embed at that offset another insert map (its other formatting dropped).
+void replaceEmbedAt(QTextDocument& document, int offset, const Json& insertMap);
+
 // The insert map of the embed at that offset, or none.
 std::optional<Json> embedInsertMapAt(const QTextDocument& document, int offset);
 
+// What the embeds of one editor document need to know about where they are shown.
+struct NoteEmbedContext {
+  QString assetBaseDirectory;  // the note's folder: relative paths resolve against it
+  bool readOnly = false;
+};
+
 // The display a document needs for its embeds: registers the handler that draws them.
-void installNoteEmbedObjects(QTextDocument& document);
+void installNoteEmbedObjects(QTextDocument& document, const NoteEmbedContext& context = {});
 
 class QTextBlock;
 class QTextListFormat;

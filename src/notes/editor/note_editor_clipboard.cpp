@@ -1,34 +1,11 @@
 #include "notes/editor/note_editor_clipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QPointer>
 #include <algorithm>
-#include <chrono>
 #include <vector>
-
-#include <qcoro/qcorotimer.h>
 
 #include "notes/domain/note_embeds.h"
 #include "notes/editor/delta_text_document.h"
 
-namespace {
-
-std::function<QCoro::Task<bool>(QString)>& clipboardWriter() {
-  static std::function<QCoro::Task<bool>(QString)> writer;
-  return writer;
-}
-
-bool writePlatformClipboard(const QString& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) {
-    return false;
-  }
-  clipboard->setText(text);
-  return clipboard->text() == text;
-}
-
-}  // namespace
 
 std::optional<NotesEditorCopiedSelection>& notesEditorLastCopiedSelection() {
   static std::optional<NotesEditorCopiedSelection> slot;
@@ -81,29 +58,6 @@ std::optional<NotesEditorEmbedInfo> notesEditorEmbedInfoAtOffset(const QTextDocu
     }
   }
   return std::nullopt;
-}
-
-QCoro::Task<bool> notesEditorSetClipboardTextWithRetry(QString text) {
-  if (clipboardWriter()) {
-    auto write = clipboardWriter()(text);
-    co_return co_await std::move(write);
-  }
-  using std::chrono::milliseconds;
-  // The clipboard can be briefly held by another program; a few spaced tries ride that out.
-  for (const int waitMs : {0, 40, 120, 240}) {
-    if (waitMs > 0) {
-      auto pause = QCoro::sleepFor(milliseconds(waitMs));
-      co_await std::move(pause);
-    }
-    if (writePlatformClipboard(text)) {
-      co_return true;
-    }
-  }
-  co_return false;
-}
-
-void setNotesEditorClipboardWriterForTests(std::function<QCoro::Task<bool>(QString)> writer) {
-  clipboardWriter() = std::move(writer);
 }
 
 QHash<QString, NotesEditorInlineImageLayout>& notesEditorInlineImageLayouts() {

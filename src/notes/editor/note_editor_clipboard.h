@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/json_value.h"
+#include "notes/clipboard/note_clipboard_writer.h"
 #include "notes/domain/rich_text_delta.h"
 
 class QTextDocument;
@@ -40,12 +41,6 @@ struct NotesEditorEmbedInfo {
   int offset = 0;
 };
 std::optional<NotesEditorEmbedInfo> notesEditorEmbedInfoAtOffset(const QTextDocument& document, int offset);
-
-// Writes the text to the system clipboard, retrying a few times over a short while; answers
-// whether the clipboard took it.
-QCoro::Task<bool> notesEditorSetClipboardTextWithRetry(QString text);
-// Tests replace the system clipboard writer; an empty function restores it.
-void setNotesEditorClipboardWriterForTests(std::function<QCoro::Task<bool>(QString)> writer);
 
 // Where each inline image of a live editor was last drawn, by its selection key.
 struct NotesEditorInlineImageLayout {

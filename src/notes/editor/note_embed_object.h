@@ -1,23 +1,107 @@
 #pragma once
 
+#include <QCache>
+#include <QHash>
+#include <QImage>
 #include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
 #include <QTextObjectInterface>
+#include <optional>
+#include <vector>
 
 #include "base/json_value.h"
+#include "notes/domain/note_image_embeds.h"
+#include "notes/editor/delta_text_document.h"
 
-// Draws an embed of the note editor (one U+FFFC whose format carries the insert map) as a
-// neutral box with its name, sized to the line it sits on.
+class QTextDocument;
+
+// Draws the embeds of a note editor's document (one U+FFFC whose format carries the insert
+// map): inline images at their width, video, file and audio cards, a box for embeds of an
+// unknown type, nothing for a damaged one. Pictures are decoded once per source and width.
 class NoteEmbedObject : public QObject, public QTextObjectInterface {
   Q_OBJECT
   Q_INTERFACES(QTextObjectInterface)
 
  public:
-  using QObject::QObject;
+  static constexpr qreal imagePaddingX = 7;
+  static constexpr qreal imagePaddingY = 6;
+  static constexpr qreal missingImageHeight = 64;
+  static constexpr QRgb selectionBlue = 0xFF2D68C4;
+
+  NoteEmbedObject(QTextDocument* document, NoteEmbedContext context);
 
   QSizeF intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format) override;
   void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int positionInDocument,
                   const QTextFormat& format) override;
 
-  // The text the box shows for an insert map: the name of what it points at.
+  const NoteEmbedContext& context() const { return context_; }
+  quintptr controllerIdentity() const { return reinterpret_cast<quintptr>(document_.data()); }
+
+  // An inline image as laid out, in document coordinates.
+  struct ImageBox {
+    int offset = 0;
+    QString key;  // selection key
+    QString source;
+    std::optional<QString> embedId;
+    std::optional<double> storedWidth;
+    QRectF paddedBox;
+    QRectF imageRect;
+  };
+  std::vector<ImageBox> imageBoxes() const;
+  std::optional<ImageBox> imageBoxAt(QPointF documentPoint) const;
+
+  // The width shown while a handle is dragged; it stays after the drag while this document lives.
+  std::optional<double> dragWidth(const QString& key) const;
+  void setDragWidth(const QString& key, double width);
+  // The image being dragged to another place is drawn faint.
+  void setDraggedImage(std::optional<QString> key);
+
+  // The whole picture of a source, for the zoom view and the drag image; null when missing.
+  QImage originalImage(const QString& source);
+  // The text a box shows for an insert map: the name of what it points at.
   static QString labelFor(const Json& insertMap);
+
+ Q_SIGNALS:
+  // A picture arrived from the network or a width changed: the layout is no longer current.
+  void relayoutNeeded();
+
+ private:
+  // What an embed shows, with its selection key, worked out once per insert map.
+  struct Shown {
+    NoteEmbedPresentation view;
+    QString key;
+  };
+  // A picture scaled and rounded for one width.
+  struct ScaledPicture {
+    int width = 0;
+    qreal devicePixelRatio = 1;
+    QPixmap pixmap;
+  };
+  const Shown& presentationOf(const QTextFormat& format);
+  qreal availableImageWidth() const;
+  double imageWidthFor(const NoteEmbedPresentation& view, const QString& key) const;
+  QSizeF naturalImageSize(const QString& source);
+  QPixmap scaledPixmap(const QString& source, int width, qreal devicePixelRatio);
+  void fetchNetworkImage(const QString& url);
+  QSizeF imageSize(const NoteEmbedPresentation& view, const QString& key);
+  QSizeF cardSize(const NoteEmbedPresentation& view);
+  void relayout();
+
+  QPointer<QTextDocument> document_;
+  NoteEmbedContext context_;
+  QHash<QString, Shown> presentations_;
+  QHash<QString, QSizeF> naturalSizes_;  // by source
+  QHash<QString, QImage> networkImages_;
+  QSet<QString> networkRequests_;
+  QCache<QString, ScaledPicture> pixmaps_;  // by source
+  // Recently decoded pictures, so the steps of a resize do not read the file again.
+  QCache<QString, QImage> originals_;
+  QHash<QString, double> dragWidths_;
+  std::optional<QString> draggedKey_;
 };
+
+// The embed drawer installed on a document, or none.
+NoteEmbedObject* noteEmbedObjectOf(const QTextDocument& document);

@@ -2,7 +2,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,27 +26,18 @@
 #include "app/shell/app_theme.h"
 #include "app/storage/detached_task.h"
 #include "features/notes/presentation/note_fields_dialog.h"
+#include "features/notes/presentation/note_image_interaction.h"
+#include "notes/domain/note_embeds.h"
 #include "notes/editor/delta_text_document.h"
 #include "notes/editor/note_editor_clipboard.h"
+#include "notes/editor/note_embed_object.h"
+#include "notes/editor/note_image_selection.h"
 
 namespace {
 
 constexpr QRgb kBorder = 0xFFD8E1EC;
 constexpr QRgb kBodyText = 0xFF1A2632;
 constexpr QRgb kToolbarIcon = 0xFF3D4A5A;
-
-QStringList localFilePaths(const QMimeData* data) {
-  QStringList paths;
-  if (!data || !data->hasUrls()) {
-    return paths;
-  }
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) {
-      paths << url.toLocalFile();
-    }
-  }
-  return paths;
-}
 
 // Takes the cursor's line out of its list: no list, no check box, no list indent.
 void unlistLine(QTextCursor& cursor) {
@@ -94,6 +90,13 @@ NoteTextEdit::NoteTextEdit(InlineRichTextBlockEditor& owner, QWidget* parent) : 
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    if (!isReadOnly()) {
+      startDetached(owner_.pasteClipboardIntoSelection());
+    }
+    event->accept();
+    return;
+  }
   if (owner_.handleChecklistEmptyLineBackspace(event) || owner_.handleEditorClipboardShortcut(event) ||
       owner_.handleReturn(event)) {
     event->accept();
@@ -118,8 +121,63 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
   }
 }
 
+void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    if (const auto image = owner_.imageKeyAtViewportPoint(point)) {
+      owner_.selectImageAt(point);
+      QTextCursor cursor = textCursor();
+      cursor.setPosition(owner_.clampOffset(image->second + 1));
+      setTextCursor(cursor);
+      imagePressPosition_ = point;
+      event->accept();
+      return;
+    }
+  }
+  imagePressPosition_.reset();
+  QTextEdit::mousePressEvent(event);
+}
+
+void NoteTextEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (imagePressPosition_) {
+    const QPoint point = event->position().toPoint();
+    if (event->buttons().testFlag(Qt::LeftButton) && !isReadOnly() &&
+        (point - *imagePressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+      const QPoint start = *imagePressPosition_;
+      imagePressPosition_.reset();
+      owner_.startImageDrag(start);
+    }
+    event->accept();
+    return;
+  }
+  QTextEdit::mouseMoveEvent(event);
+}
+
+void NoteTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (imagePressPosition_) {
+    imagePressPosition_.reset();
+    event->accept();
+    return;
+  }
+  QTextEdit::mouseReleaseEvent(event);
+}
+
+void NoteTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && owner_.imageKeyAtViewportPoint(point)) {
+    owner_.showZoomedImageAt(point);
+    event->accept();
+    return;
+  }
+  QTextEdit::mouseDoubleClickEvent(event);
+}
+
 void NoteTextEdit::dragEnterEvent(QDragEnterEvent* event) {
-  if (!localFilePaths(event->mimeData()).isEmpty()) {
+  if (event->mimeData()->hasFormat(InlineRichTextBlockEditor::draggedImageMimeType) && !isReadOnly()) {
+    event->acceptProposedAction();
+    return;
+  }
+  if (!notesEditorLocalFilePaths(event->mimeData()).isEmpty()) {
     event->acceptProposedAction();
     return;
   }
@@ -127,7 +185,12 @@ void NoteTextEdit::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void NoteTextEdit::dragMoveEvent(QDragMoveEvent* event) {
-  if (!localFilePaths(event->mimeData()).isEmpty()) {
+  if (event->mimeData()->hasFormat(InlineRichTextBlockEditor::draggedImageMimeType) && !isReadOnly()) {
+    owner_.previewImageDrop(event->position().toPoint());
+    event->acceptProposedAction();
+    return;
+  }
+  if (!notesEditorLocalFilePaths(event->mimeData()).isEmpty()) {
     event->acceptProposedAction();
     return;
   }
@@ -135,7 +198,12 @@ void NoteTextEdit::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void NoteTextEdit::dropEvent(QDropEvent* event) {
-  const QStringList paths = localFilePaths(event->mimeData());
+  if (event->mimeData()->hasFormat(InlineRichTextBlockEditor::draggedImageMimeType) && !isReadOnly()) {
+    event->acceptProposedAction();
+    owner_.dropImage(event->mimeData(), event->position().toPoint());
+    return;
+  }
+  const QStringList paths = notesEditorLocalFilePaths(event->mimeData());
   if (!paths.isEmpty()) {
     event->acceptProposedAction();
     startDetached(owner_.dropFiles(paths));
@@ -177,6 +245,49 @@ InlineRichTextBlockEditor::InlineRichTextBlockEditor(InlineRichTextBlockEditorCo
   areaLayout->addWidget(edit_);
   column->addWidget(area, 1);
 
+  if (!config_.readOnly) {
+    for (const auto& [direction, top] : {std::pair{-1, true}, std::pair{1, true}, std::pair{-1, false}, std::pair{1, false}}) {
+      auto* handle = new NoteImageResizeHandle(direction, top, edit_->viewport());
+      handle->hide();
+      handle->onStart = [this] {
+        resizeKey_ = notesEditorSelectedImageEmbedId().value().value_or(QString());
+        resizeWidth_.reset();
+        NoteEmbedObject* embeds = embedObject();
+        if (!embeds || resizeKey_.isEmpty()) {
+          return;
+        }
+        std::optional<double> stored;
+        for (const NoteEmbedObject::ImageBox& box : embeds->imageBoxes()) {
+          if (box.key == resizeKey_) {
+            stored = box.storedWidth;
+            break;
+          }
+        }
+        resizeWidth_ = embeds->dragWidth(resizeKey_).value_or(stored.value_or(320));
+      };
+      handle->onMove = [this, direction = direction](qreal dx) {
+        NoteEmbedObject* embeds = embedObject();
+        if (!embeds || !resizeWidth_) {
+          return;
+        }
+        resizeWidth_ = std::max(120.0, *resizeWidth_ + dx * direction);
+        embeds->setDragWidth(resizeKey_, *resizeWidth_);
+      };
+      handle->onEnd = [this] {
+        if (resizeWidth_ && !resizeKey_.isEmpty()) {
+          persistImageWidth(resizeKey_, *resizeWidth_);
+        }
+        resizeKey_.clear();
+        resizeWidth_.reset();
+      };
+      handles_.push_back(handle);
+    }
+  }
+  connect(&notesEditorSelectedImageEmbedId(), &NotesEditorSelectedImage::changed, this,
+          &InlineRichTextBlockEditor::placeResizeHandles);
+  for (QScrollBar* bar : {edit_->verticalScrollBar(), edit_->horizontalScrollBar()}) {
+    connect(bar, &QScrollBar::valueChanged, this, &InlineRichTextBlockEditor::scheduleImageLayoutUpdate);
+  }
   installDocument(newDocument(config_.initialDelta));
   connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] {
     refreshToolbarState();
@@ -189,6 +300,7 @@ InlineRichTextBlockEditor::InlineRichTextBlockEditor(InlineRichTextBlockEditorCo
 InlineRichTextBlockEditor::~InlineRichTextBlockEditor() {
   // A menu still open belongs to this editor's document.
   delete menu_.data();
+  removeImageLayouts(layoutIdentity_);
 }
 
 void InlineRichTextBlockEditor::installDocument(QTextDocument* document) {
@@ -199,6 +311,17 @@ void InlineRichTextBlockEditor::installDocument(QTextDocument* document) {
     delete old.data();
   }
   connect(document, &QTextDocument::contentsChanged, this, &InlineRichTextBlockEditor::notifyChanged);
+  // Drop positions must never see the images of a document that is gone.
+  removeImageLayouts(layoutIdentity_);
+  layoutIdentity_ = controllerIdentity();
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  connect(layout, &QAbstractTextDocumentLayout::update, this, &InlineRichTextBlockEditor::scheduleImageLayoutUpdate);
+  connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          &InlineRichTextBlockEditor::scheduleImageLayoutUpdate);
+  if (NoteEmbedObject* embeds = embedObject()) {
+    connect(embeds, &NoteEmbedObject::relayoutNeeded, this, &InlineRichTextBlockEditor::scheduleImageLayoutUpdate);
+  }
+  scheduleImageLayoutUpdate();
 }
 
 QTextDocument* InlineRichTextBlockEditor::newDocument(const RichTextDelta& delta) {
@@ -216,7 +339,7 @@ QTextDocument* InlineRichTextBlockEditor::newDocument(const RichTextDelta& delta
       highlighter->rehighlightBlock(block);
     }
   }
-  installNoteEmbedObjects(*document);
+  installNoteEmbedObjects(*document, NoteEmbedContext{config_.assetBaseDirectory, config_.readOnly});
   return document;
 }
 
@@ -418,26 +541,20 @@ void InlineRichTextBlockEditor::replaceDelta(const RichTextDelta& delta) {
 }
 
 void InlineRichTextBlockEditor::replaceSelectionWithEmbed(const Json& insertMap) {
-  QTextCursor cursor = edit_->textCursor();
-  const int start = std::max(cursor.selectionStart(), 0);
-  const int end = std::max(cursor.selectionEnd(), start);
-  cursor.setPosition(clampOffset(start));
-  cursor.setPosition(clampOffset(end), QTextCursor::KeepAnchor);
-  insertEmbedAtCursor(cursor, insertMap);
-  edit_->setTextCursor(cursor);
+  notesEditorReplaceEditorSelectionWithEmbed(*edit_, insertMap);
 }
 
 void InlineRichTextBlockEditor::replaceSelectionWithText(const QString& text) {
-  QTextCursor cursor = edit_->textCursor();
-  QString normalized = text;
-  normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  normalized.replace(u'\r', u'\n');
-  normalized.replace(QChar::LineSeparator, u'\n');
-  cursor.insertText(normalized);
-  edit_->setTextCursor(cursor);
+  notesEditorReplaceEditorSelectionWithText(*edit_, text);
 }
 
 void InlineRichTextBlockEditor::focusEditor() { edit_->setFocus(Qt::OtherFocusReason); }
+
+void InlineRichTextBlockEditor::setCaretOffset(int offset) {
+  QTextCursor cursor = edit_->textCursor();
+  cursor.setPosition(clampOffset(offset));
+  edit_->setTextCursor(cursor);
+}
 
 // ---- clipboard -------------------------------------------------------------------------------
 
@@ -499,12 +616,41 @@ QCoro::Task<void> InlineRichTextBlockEditor::cutEmbedAt(int offset, Json insertM
 }
 
 QCoro::Task<bool> InlineRichTextBlockEditor::pasteClipboardIntoSelection() {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  const QString text = clipboard ? clipboard->text() : QString();
-  if (text.isEmpty() || readOnly()) {
+  if (readOnly()) {
     co_return false;
   }
-  replaceSelectionWithText(text);
+  QPointer<InlineRichTextBlockEditor> self(this);
+  const NotesImageImporter importer = config_.onImportImage;
+  auto rich = notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit>(edit_), importer, config_.onPasteFiles);
+  if (co_await std::move(rich)) {
+    co_return true;
+  }
+  if (!self) {
+    co_return false;
+  }
+  // The editor's own paste: image bytes, then plain text.
+  const QByteArray bytes = notesEditorClipboardImageBytes();
+  if (!bytes.isEmpty() && importer) {
+    auto store = importer(bytes);
+    const std::optional<QString> path = co_await std::move(store);
+    if (!self) {
+      co_return false;
+    }
+    if (path && !path->isEmpty()) {
+      // The image goes after the selection; selected text stays.
+      QTextCursor cursor = self->edit_->textCursor();
+      cursor.setPosition(self->clampOffset(cursor.selectionEnd()));
+      insertEmbedAtCursor(cursor, Json{{"image", path->toStdString()}});
+      self->edit_->setTextCursor(cursor);
+      co_return true;
+    }
+  }
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString text = clipboard ? clipboard->text() : QString();
+  if (text.isEmpty()) {
+    co_return false;
+  }
+  self->replaceSelectionWithText(text);
   co_return true;
 }
 
@@ -676,4 +822,249 @@ QCoro::Task<void> InlineRichTextBlockEditor::dropFiles(QStringList paths) {
   }
   auto drop = config_.onDropFiles(paths);
   co_await std::move(drop);
+}
+
+// ---- inline images ---------------------------------------------------------------------------
+
+namespace {
+
+QPointF scrollOffset(const QTextEdit& edit) {
+  return {qreal(edit.horizontalScrollBar()->value()), qreal(edit.verticalScrollBar()->value())};
+}
+
+}  // namespace
+
+NoteEmbedObject* InlineRichTextBlockEditor::embedObject() const { return noteEmbedObjectOf(*edit_->document()); }
+
+std::optional<std::pair<QString, int>> InlineRichTextBlockEditor::imageKeyAtViewportPoint(QPoint point) const {
+  NoteEmbedObject* embeds = embedObject();
+  if (!embeds) {
+    return std::nullopt;
+  }
+  const std::optional<NoteEmbedObject::ImageBox> box = embeds->imageBoxAt(QPointF(point) + scrollOffset(*edit_));
+  if (!box) {
+    return std::nullopt;
+  }
+  return std::pair{box->key, box->offset};
+}
+
+void InlineRichTextBlockEditor::selectImageAt(QPoint viewportPoint) {
+  if (readOnly()) {
+    return;
+  }
+  if (const auto image = imageKeyAtViewportPoint(viewportPoint)) {
+    notesEditorSelectedImageEmbedId().set(image->first);
+  }
+}
+
+void InlineRichTextBlockEditor::placeResizeHandles() {
+  if (handles_.isEmpty()) {
+    return;
+  }
+  std::optional<QRectF> image;
+  const std::optional<QString>& selected = notesEditorSelectedImageEmbedId().value();
+  NoteEmbedObject* embeds = embedObject();
+  if (selected && embeds) {
+    for (const NoteEmbedObject::ImageBox& box : embeds->imageBoxes()) {
+      if (box.key == *selected) {
+        image = box.imageRect.translated(-scrollOffset(*edit_));
+        break;
+      }
+    }
+  }
+  for (NoteImageResizeHandle* handle : handles_) {
+    if (!image) {
+      handle->hide();
+      continue;
+    }
+    const QPointF corner(handle->direction() < 0 ? image->left() : image->right(),
+                         handle->top() ? image->top() : image->bottom());
+    const int half = NoteImageResizeHandle::size / 2;
+    handle->move(corner.toPoint() - QPoint(half, half));
+    handle->show();
+    handle->raise();
+  }
+}
+
+void InlineRichTextBlockEditor::persistImageWidth(const QString& key, double width) {
+  NoteEmbedObject* embeds = embedObject();
+  if (!embeds || readOnly()) {
+    return;
+  }
+  width = std::max(120.0, width);
+  std::optional<NoteEmbedObject::ImageBox> image;
+  for (const NoteEmbedObject::ImageBox& box : embeds->imageBoxes()) {
+    if (box.key == key) {
+      image = box;
+      break;
+    }
+  }
+  if (!image) {
+    return;
+  }
+  // Written in place: the document, its undo history and the selection stay.
+  QTextDocument* document = edit_->document();
+  QTextCursor edit(document);
+  edit.beginEditBlock();
+  bool changed = false;
+  for (int offset = 0; offset < document->characterCount() - 1; ++offset) {
+    const std::optional<Json> map = embedInsertMapAt(*document, offset);
+    if (!map) {
+      continue;
+    }
+    const RichTextDelta single{Json{{"insert", *map}}};
+    if (const auto rewritten = notesEditorRewriteImageEmbedWidthInDelta(single, image->embedId, image->source, width)) {
+      replaceEmbedAt(*document, offset, rewritten->front().at("insert"));
+      changed = true;
+    }
+  }
+  edit.endEditBlock();
+  if (!changed) {
+    return;
+  }
+  // A plain image got an id on its first resize: the selection follows it.
+  if (!image->embedId) {
+    for (const NoteEmbedObject::ImageBox& box : embeds->imageBoxes()) {
+      if (box.offset == image->offset) {
+        embeds->setDragWidth(box.key, width);
+        if (notesEditorSelectedImageEmbedId().value() == key) {
+          notesEditorSelectedImageEmbedId().set(box.key);
+        }
+        break;
+      }
+    }
+  }
+}
+
+NoteImageZoomDialog* InlineRichTextBlockEditor::showZoomedImageAt(QPoint viewportPoint) {
+  NoteEmbedObject* embeds = embedObject();
+  const std::optional<NoteEmbedObject::ImageBox> box =
+      embeds ? embeds->imageBoxAt(QPointF(viewportPoint) + scrollOffset(*edit_)) : std::nullopt;
+  if (!box) {
+    return nullptr;
+  }
+  auto* dialog = new NoteImageZoomDialog(window(), embeds->originalImage(box->source), box->source);
+  dialog->open();
+  return dialog;
+}
+
+std::optional<DraggedInlineImage> InlineRichTextBlockEditor::draggedImageAt(QPoint viewportPoint) const {
+  NoteEmbedObject* embeds = embedObject();
+  const std::optional<NoteEmbedObject::ImageBox> box =
+      embeds ? embeds->imageBoxAt(QPointF(viewportPoint) + scrollOffset(*edit_)) : std::nullopt;
+  if (!box) {
+    return std::nullopt;
+  }
+  DraggedInlineImage image;
+  image.source = box->source;
+  image.sourceBlockId = config_.blockId;
+  image.embedId = box->embedId;
+  image.width = embeds->dragWidth(box->key) ? embeds->dragWidth(box->key) : box->storedWidth;
+  image.insertMap = embedInsertMapAt(*edit_->document(), box->offset)
+                        .value_or(notesEditorImageAttachmentInsertMap(box->source, box->embedId, image.width));
+  // The image's own place: with two images of one source the lookup by source would find the first.
+  image.documentOffset = box->offset;
+  return image;
+}
+
+void InlineRichTextBlockEditor::startImageDrag(QPoint viewportPoint) {
+  const std::optional<DraggedInlineImage> image = draggedImageAt(viewportPoint);
+  QPointer<NoteEmbedObject> embeds(embedObject());
+  if (!image || !embeds) {
+    return;
+  }
+  const std::optional<NoteEmbedObject::ImageBox> box = embeds->imageBoxAt(QPointF(viewportPoint) + scrollOffset(*edit_));
+  auto* data = new QMimeData;
+  data->setData(draggedImageMimeType, QByteArray::fromStdString(image->toJson().dump()));
+  auto* drag = new QDrag(edit_->viewport());
+  drag->setMimeData(data);
+  if (box) {
+    const QImage original = embeds->originalImage(box->source);
+    QPixmap picture(box->imageRect.size().toSize());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setOpacity(0.85);
+    if (!original.isNull()) {
+      painter.drawImage(QRectF(QPointF(0, 0), box->imageRect.size()), original);
+    }
+    painter.setOpacity(1);
+    painter.setPen(QPen(QColor::fromRgba(NoteEmbedObject::selectionBlue), 2));
+    painter.drawRect(QRectF(QPointF(1, 1), box->imageRect.size() - QSizeF(2, 2)));
+    painter.end();
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(0, 0));
+    embeds->setDraggedImage(box->key);
+  }
+  drag->exec(Qt::MoveAction);
+  if (embeds) {
+    embeds->setDraggedImage(std::nullopt);
+  }
+}
+
+int InlineRichTextBlockEditor::dropOffsetForViewportPoint(QPoint point) const {
+  const QPoint inWindow = edit_->viewport()->mapTo(window(), point);
+  if (const std::optional<int> offset = notesEditorDropOffsetFromInlineImageLayouts(controllerIdentity(), inWindow)) {
+    return *offset;
+  }
+  const int position = edit_->cursorForPosition(point).position();
+  return position >= 0 ? position : clampOffset(edit_->textCursor().anchor());
+}
+
+void InlineRichTextBlockEditor::previewImageDrop(QPoint viewportPoint) {
+  notesEditorSelectedImageEmbedId().set(std::nullopt);
+  focusEditor();
+  QTextCursor cursor = edit_->textCursor();
+  cursor.setPosition(clampOffset(dropOffsetForViewportPoint(viewportPoint)));
+  edit_->setTextCursor(cursor);
+}
+
+void InlineRichTextBlockEditor::dropImage(const QMimeData* data, QPoint viewportPoint) {
+  const std::optional<Json> json = parseJson(data->data(draggedImageMimeType));
+  const std::optional<DraggedInlineImage> image = json ? DraggedInlineImage::fromJson(*json) : std::nullopt;
+  if (!image) {
+    return;
+  }
+  const int offset = dropOffsetForViewportPoint(viewportPoint);
+  focusEditor();
+  QTextCursor cursor = edit_->textCursor();
+  cursor.setPosition(clampOffset(offset));
+  edit_->setTextCursor(cursor);
+  if (config_.onMoveInlineImage) {
+    config_.onMoveInlineImage(*image, offset);
+  }
+}
+
+void InlineRichTextBlockEditor::scheduleImageLayoutUpdate() {
+  if (layoutUpdateQueued_) {
+    return;
+  }
+  layoutUpdateQueued_ = true;
+  QTimer::singleShot(0, this, &InlineRichTextBlockEditor::updateImageLayoutCache);
+}
+
+void InlineRichTextBlockEditor::removeImageLayouts(quintptr identity) {
+  if (identity == 0) {
+    return;
+  }
+  auto& layouts = notesEditorInlineImageLayouts();
+  for (auto it = layouts.begin(); it != layouts.end();) {
+    it = it->controllerIdentity == identity ? layouts.erase(it) : std::next(it);
+  }
+}
+
+void InlineRichTextBlockEditor::updateImageLayoutCache() {
+  layoutUpdateQueued_ = false;
+  const quintptr identity = controllerIdentity();
+  removeImageLayouts(identity);
+  if (NoteEmbedObject* embeds = embedObject(); embeds && isVisible()) {
+    const QPointF origin = QPointF(edit_->viewport()->mapTo(window(), QPoint(0, 0))) - scrollOffset(*edit_);
+    auto& layouts = notesEditorInlineImageLayouts();
+    for (const NoteEmbedObject::ImageBox& box : embeds->imageBoxes()) {
+      if (box.paddedBox.isEmpty()) {
+        continue;
+      }
+      layouts.insert(box.key, NotesEditorInlineImageLayout{box.paddedBox.translated(origin), box.offset, identity});
+    }
+  }
+  placeResizeHandles();
 }

@@ -11,11 +11,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/json_value.h"
+#include "notes/domain/note_image_embeds.h"
 #include "notes/domain/rich_text_delta.h"
+#include "notes/editor/note_editor_paste.h"
 
 class QMenu;
 class QToolButton;
 class InlineRichTextBlockEditor;
+class NoteEmbedObject;
+class NoteImageResizeHandle;
+class NoteImageZoomDialog;
 
 // The text area of the note editor: its own keys, menu and drops go to the editor.
 class NoteTextEdit : public QTextEdit {
@@ -28,12 +33,18 @@ class NoteTextEdit : public QTextEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   InlineRichTextBlockEditor& owner_;
+  // An image pressed with the left button: where, for a drag that may follow.
+  std::optional<QPoint> imagePressPosition_;
 };
 
 struct InlineRichTextBlockEditorConfig {
@@ -48,6 +59,12 @@ struct InlineRichTextBlockEditorConfig {
   std::function<void()> onChanged;
   // Files dropped from the desktop (paths as dropped); the editor inserts nothing itself.
   std::function<QCoro::Task<void>(QStringList)> onDropFiles;
+  // Files on the clipboard at a paste, handled like dropped files; whether any was inserted.
+  NotesFilesPaster onPasteFiles;
+  // Stores pasted image bytes beside the note and answers their path relative to its folder.
+  NotesImageImporter onImportImage;
+  // An inline image dragged within the document and dropped at an offset.
+  std::function<void(DraggedInlineImage, int)> onMoveInlineImage;
 };
 
 // The rich-text editor of a native note: a formatting toolbar (undo, redo, bold, italic,
@@ -88,6 +105,8 @@ class InlineRichTextBlockEditor : public QWidget {
   // Replaces the selection with plain text and puts the caret after it.
   void replaceSelectionWithText(const QString& text);
   void focusEditor();
+  // Collapses the selection at the offset, clamped into the document.
+  void setCaretOffset(int offset);
 
   // Clipboard commands. Copying a selection fills the copied-selection slot before the
   // clipboard is written; a cut removes the range only once the clipboard took the text.
@@ -111,12 +130,37 @@ class InlineRichTextBlockEditor : public QWidget {
   bool handleEditorClipboardShortcut(QKeyEvent* event);
   bool handleReturn(QKeyEvent* event);
 
+  // Inline images. The private type an image drag carries.
+  static inline const QString draggedImageMimeType = QStringLiteral("application/x-verdalis-inline-image");
+  NoteEmbedObject* embedObject() const;
+  // The image under a point of the viewport.
+  std::optional<std::pair<QString, int>> imageKeyAtViewportPoint(QPoint point) const;
+  // Selects the image (not in a read-only editor).
+  void selectImageAt(QPoint viewportPoint);
+  // The handles of the selected image, shown while it is selected and the editor is writable.
+  const QList<NoteImageResizeHandle*>& resizeHandles() const { return handles_; }
+  // Writes a width into every embed of the image (at least 120, rounded).
+  void persistImageWidth(const QString& key, double width);
+  NoteImageZoomDialog* showZoomedImageAt(QPoint viewportPoint);
+  // The drag payload of the image under a point.
+  std::optional<DraggedInlineImage> draggedImageAt(QPoint viewportPoint) const;
+  // The document offset a drop at a point of the viewport lands on.
+  int dropOffsetForViewportPoint(QPoint point) const;
+  // Brings the inline image layouts of this editor up to date (run after each layout).
+  void updateImageLayoutCache();
+
  Q_SIGNALS:
   void changed();
 
  private:
   friend class NoteTextEdit;
   void buildToolbar(QWidget* bar);
+  void scheduleImageLayoutUpdate();
+  void removeImageLayouts(quintptr identity);
+  void placeResizeHandles();
+  void startImageDrag(QPoint viewportPoint);
+  void previewImageDrop(QPoint viewportPoint);
+  void dropImage(const QMimeData* data, QPoint viewportPoint);
   void installDocument(QTextDocument* document);
   void notifyChanged();
   QTextDocument* newDocument(const RichTextDelta& delta);
@@ -131,4 +175,10 @@ class InlineRichTextBlockEditor : public QWidget {
   QList<QToolButton*> buttons_;
   std::optional<QPoint> contextMenuGlobalPosition_;
   QPointer<QMenu> menu_;
+  QList<NoteImageResizeHandle*> handles_;
+  // The handle drag in progress: the image and the width at its last step.
+  QString resizeKey_;
+  std::optional<double> resizeWidth_;
+  bool layoutUpdateQueued_ = false;
+  quintptr layoutIdentity_ = 0;
 };

@@ -325,6 +325,11 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   config.readOnly = readOnly;
   config.onChanged = [this] { onEditorChanged(); };
   config.onDropFiles = [this](QStringList items) { return handleEditorDrop(items); };
+  config.onPasteFiles = [this](QStringList paths) { return handleEditorPasteFiles(paths); };
+  config.onImportImage = [this](QByteArray bytes) { return importEditorImage(bytes); };
+  config.onMoveInlineImage = [this](const DraggedInlineImage& image, int offset) {
+    moveDraggedInlineImageToBlock(image, offset);
+  };
   auto* editor = new InlineRichTextBlockEditor(std::move(config), editorHolder_);
   editor->setObjectName(QStringLiteral("note-editor-") + note.id);
   editorHolder_->layout()->addWidget(editor);
@@ -606,4 +611,48 @@ QCoro::Task<void> NotesPage::insertFiles(QString noteId, QStringList paths) {
     }
     self->editor_->replaceSelectionWithEmbed(inlineEmbedObjectForImportedPath(stored));
   }
+}
+
+QCoro::Task<bool> NotesPage::handleEditorPasteFiles(QStringList paths) {
+  QStringList files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isFile()) {
+      files << path;
+    }
+  }
+  if (files.isEmpty()) {
+    co_return false;
+  }
+  auto insert = insertFiles(draftNoteId_, files);
+  co_await std::move(insert);
+  co_return true;
+}
+
+QCoro::Task<std::optional<QString>> NotesPage::importEditorImage(QByteArray bytes) {
+  const QString noteId = draftNoteId_;
+  if (noteId.isEmpty() || bytes.isEmpty()) {
+    co_return std::nullopt;
+  }
+  try {
+    auto importing = services_.controller().notes().importClipboardImageIntoNote(noteId, bytes);
+    const QString stored = co_await std::move(importing);
+    co_return stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+  } catch (...) {
+    // Nothing is inserted for an image that could not be stored.
+    DiagnosticLog::error(QStringLiteral("notes.pasteImage"), std::current_exception());
+    co_return std::nullopt;
+  }
+}
+
+void NotesPage::moveDraggedInlineImageToBlock(const DraggedInlineImage& image, int targetOffset) {
+  if (!editor_ || editor_->readOnly() || image.sourceBlockId != editor_->blockId()) {
+    return;
+  }
+  const std::optional<NotesEditorMovedImage> moved =
+      notesEditorMoveDraggedImageInDelta(editor_->delta(), image, targetOffset);
+  if (!moved) {
+    return;
+  }
+  editor_->replaceDelta(moved->delta);
+  editor_->setCaretOffset(moved->caret);
 }

@@ -10,6 +10,7 @@
 #include "app/shell/shell_page.h"
 #include "features/notes/domain/note_entry.h"
 #include "notes/domain/note_document.h"
+#include "notes/domain/note_image_embeds.h"
 #include "notes/domain/rich_text_delta.h"
 
 class QLabel;
@@ -59,6 +60,15 @@ class NotesPage : public ShellPage {
   // Files dropped on the editor (paths as dropped), copied into the note's attachment folder
   // and inserted at the selection one after another.
   QCoro::Task<void> handleEditorDrop(QStringList items);
+
+  // Files on the clipboard at a paste into the editor: inserted like dropped files (folders
+  // skipped); whether any was a file.
+  QCoro::Task<bool> handleEditorPasteFiles(QStringList paths);
+  // Pasted image bytes stored as "pasted-image-<ms>.png" beside the shown note; their path
+  // relative to the note's folder, none when nothing was stored.
+  QCoro::Task<std::optional<QString>> importEditorImage(QByteArray bytes);
+  // An image dragged within the note's document and dropped at the offset.
+  void moveDraggedInlineImageToBlock(const DraggedInlineImage& image, int targetOffset);
 
   // The files a drop stands for: a folder's files depth first (links to folders are not
   // followed), any other item when a file exists at it; in the order given.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+#include "base/json_value.h"
+
 #include "features/passwords/domain/password_entry.h"
 #include "features/passwords/domain/password_vault.h"
 
@@ -18,6 +20,14 @@ struct PasswordModuleStatus {
   PasswordStorageMode mode = PasswordStorageMode::none;
   bool needsMigration = false;  // older layout present, no secure store yet
   bool unlocked = false;        // the module session holds the master password
+};
+
+// The module session's generation that a state's password entries were read under (0 for
+// none); the store rewrites vault files only from a state of the current generation.
+struct PasswordsGeneration {
+  quint64 value = 0;
+
+  Json toJson() const { return Json(value); }
 };
 
 // The vaults and entries one read of the module's files returns.

@@ -6,6 +6,7 @@
 
 #include "base/date_time.h"
 #include "features/schedule/domain/schedule_category.h"
+#include "features/schedule/domain/schedule_dates.h"
 
 namespace {
 
@@ -44,17 +45,6 @@ std::optional<std::pair<int, int>> parseClockTime(const QString& text) {
     return std::nullopt;
   }
   return std::make_pair(hour, minute);
-}
-
-// The calendar date a date or date-time text names, as written. Taken from the text itself
-// because the reader turns an offset into UTC, which can move the time to another day.
-std::optional<QDate> parseDate(const QString& text) {
-  if (!parseIso8601(text)) {
-    return std::nullopt;
-  }
-  static const QRegularExpression datePart(QStringLiteral(R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2}))"));
-  const QRegularExpressionMatch match = datePart.match(text);
-  return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
 }
 
 }  // namespace
@@ -190,8 +180,8 @@ QString normalizeScheduleEventEndDate(const QString& endDate, const QString& sta
   if (end.isEmpty()) {
     return reference;
   }
-  const std::optional<QDate> endValue = parseDate(end);
-  const std::optional<QDate> referenceValue = parseDate(reference);
+  const std::optional<QDate> endValue = scheduleDateFromString(end);
+  const std::optional<QDate> referenceValue = scheduleDateFromString(reference);
   if (!endValue || !referenceValue || *endValue < *referenceValue) {
     return reference;
   }
@@ -284,8 +274,8 @@ QString scheduleTimeFromMinutes(int minutes) {
 }
 
 qint64 scheduleEventDateValue(const ScheduleEvent& event) {
-  const std::optional<QDateTime> parsed = parseIso8601(event.date);
-  return parsed ? parsed->toMSecsSinceEpoch() : 0;
+  const std::optional<QDate> parsed = scheduleDateFromString(event.date);
+  return parsed ? scheduleWallClock(*parsed, 0).toMSecsSinceEpoch() : 0;
 }
 
 int scheduleEventTimeValue(const ScheduleEvent& event) {

@@ -65,7 +65,7 @@ namespace detail {
 int scheduleMinutesFromTime(const QString& time);
 // "HH:mm" of a minute count clamped to 0..1439.
 QString scheduleTimeFromMinutes(int minutes);
-// The start date as local milliseconds since the epoch; 0 when it does not parse.
+// The start date at midnight as wall-clock milliseconds since the epoch; 0 when it does not parse.
 qint64 scheduleEventDateValue(const ScheduleEvent& event);
 // -1 for all-day events, else the start minute.
 int scheduleEventTimeValue(const ScheduleEvent& event);

@@ -109,8 +109,9 @@ KdbxDatabase::KdbxDatabase(const KdbxCredentials& credentials, const QString& na
   root_->times_ = KdbxTimes::now();
 }
 
-KdbxDatabase KdbxDatabase::open(const QByteArray& fileBytes, const KdbxCredentials& credentials) {
-  kdbx_file::Unsealed unsealed = kdbx_file::unseal(byteView(fileBytes), credentials.compositeKey());
+KdbxDatabase KdbxDatabase::open(const QByteArray& fileBytes, const KdbxCredentials& credentials,
+                                const KdbxDerivedKey* knownKey) {
+  kdbx_file::Unsealed unsealed = kdbx_file::unseal(byteView(fileBytes), credentials.compositeKey(), knownKey);
   KdbxDatabase db;
   if (unsealed.hasInnerHeader) {
     db = parsePayload(byteView(unsealed.content), credentials);

@@ -96,7 +96,10 @@ class KdbxDatabase {
   ~KdbxDatabase();
 
   // Opens a KDBX 3.1 or 4.x file. Throws KdbxError. The derived key is kept (derivedKey()).
-  static KdbxDatabase open(const QByteArray& fileBytes, const KdbxCredentials& credentials);
+  // A known key (from an earlier open or save under the same credentials) whose parameters
+  // match the file's skips the derivation.
+  static KdbxDatabase open(const QByteArray& fileBytes, const KdbxCredentials& credentials,
+                           const KdbxDerivedKey* knownKey = nullptr);
 
   // Writes KDBX 4.1 with a fresh salt and key derivation; the new key replaces derivedKey().
   QByteArray save();

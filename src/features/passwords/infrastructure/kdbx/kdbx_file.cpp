@@ -369,7 +369,23 @@ bool compressionOf(const Header& header) {
   return flags == 1;
 }
 
-Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compositeKey, std::uint16_t minor) {
+bool sameKdf(const KdbxKdfParameters& a, const KdbxKdfParameters& b) {
+  return a.kind == b.kind && a.salt == b.salt && a.rounds == b.rounds && a.memoryBytes == b.memoryBytes &&
+         a.iterations == b.iterations && a.parallelism == b.parallelism && a.version == b.version &&
+         a.secretKey == b.secretKey && a.associatedData == b.associatedData;
+}
+
+// A key from an earlier open or save with the very same parameters skips the derivation; one
+// made from other credentials simply fails the integrity check as a wrong password does.
+SecureBytes deriveOrReuse(const SecureBytes& compositeKey, const KdbxKdfParameters& kdf, const KdbxDerivedKey* known) {
+  if (known != nullptr && sameKdf(known->kdf, kdf)) {
+    return known->transformedKey;
+  }
+  return kdbx_file::deriveKey(compositeKey, kdf);
+}
+
+Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compositeKey, std::uint16_t minor,
+                        const KdbxDerivedKey* known) {
   const Header header = readHeader(cursor, 4);
   const ByteView headerBytes = file.first(header.end);
   const ByteView storedHash = cursor.take(32, "header hash is cut short");
@@ -391,7 +407,7 @@ Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compos
   out.settings.kdf = readKdfParameters(requiredField(header, kKdfParameters));
   checkKdfLimits(out.settings.kdf);
 
-  SecureBytes transformed = deriveKey(compositeKey, out.settings.kdf);
+  SecureBytes transformed = deriveOrReuse(compositeKey, out.settings.kdf, known);
   const std::uint8_t one = 1;
   const SecureBytes hmacBase =
       kdbx_crypto::sha512(byteView(joined({byteView(masterSeed), byteView(transformed), ByteView(&one, 1)})));
@@ -435,7 +451,8 @@ Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compos
   return out;
 }
 
-Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compositeKey, std::uint16_t minor) {
+Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compositeKey, std::uint16_t minor,
+                        const KdbxDerivedKey* known) {
   const Header header = readHeader(cursor, 2);
   Unsealed out;
   out.hasInnerHeader = false;
@@ -463,7 +480,7 @@ Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compos
   }
   checkKdfLimits(out.settings.kdf);
 
-  SecureBytes transformed = deriveKey(compositeKey, out.settings.kdf);
+  SecureBytes transformed = deriveOrReuse(compositeKey, out.settings.kdf, known);
   const SecureBytes key = kdbx_crypto::sha256(byteView(joined({byteView(masterSeed), byteView(transformed)})));
   SecureBytes plain;
   const ByteView encrypted = cursor.take(cursor.remaining(), "payload is cut short");
@@ -558,7 +575,7 @@ SecureBytes deriveKey(const SecureBytes& compositeKey, const KdbxKdfParameters& 
   return kdbx_crypto::argon2(byteView(compositeKey), p);
 }
 
-Unsealed unseal(ByteView file, const SecureBytes& compositeKey) {
+Unsealed unseal(ByteView file, const SecureBytes& compositeKey, const KdbxDerivedKey* known) {
   Cursor cursor(file);
   const std::uint64_t signature1 = cursor.number(4, "file is too short");
   const std::uint64_t signature2 = cursor.number(4, "file is too short");
@@ -571,10 +588,10 @@ Unsealed unseal(ByteView file, const SecureBytes& compositeKey) {
   const auto minor = static_cast<std::uint16_t>(cursor.number(2, "file is too short"));
   const auto major = static_cast<std::uint16_t>(cursor.number(2, "file is too short"));
   if (major == 4 && minor <= 1) {
-    return unsealVersion4(file, cursor, compositeKey, minor);
+    return unsealVersion4(file, cursor, compositeKey, minor, known);
   }
   if (major == 3) {
-    return unsealVersion3(file, cursor, compositeKey, minor);
+    return unsealVersion3(file, cursor, compositeKey, minor, known);
   }
   fail(KdbxErrorKind::Unsupported, "unknown file version");
 }

@@ -23,7 +23,8 @@ struct Unsealed {
   SecureBytes streamKey;
   std::optional<SecureBytes> headerHash;  // older files: what Meta/HeaderHash must match
 };
-Unsealed unseal(ByteView file, const SecureBytes& compositeKey);
+// With a known key of the same derivation parameters the derivation is skipped.
+Unsealed unseal(ByteView file, const SecureBytes& compositeKey, const KdbxDerivedKey* known = nullptr);
 
 // Wraps a payload (inner header + XML) as a KDBX 4.1 file. With alreadyCompressed the payload
 // is taken as the gzip stream itself (tests hand over hostile streams that way).

@@ -1,0 +1,670 @@
+#include "features/passwords/infrastructure/passwords_module_storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <exception>
+
+#include "app/diagnostics/diagnostic_log.h"
+#include "app/storage/io_queues.h"
+#include "app/storage/path_utils.h"
+#include "app/storage/storage_fs.h"
+#include "base/unique_clock.h"
+#include "features/passwords/infrastructure/kdbx/kdbx_database.h"
+#include "features/passwords/infrastructure/kdbx/kdbx_error.h"
+#include "features/passwords/infrastructure/master_password_hash.h"
+#include "features/passwords/infrastructure/passwords_module_session.h"
+
+namespace {
+
+const QString kKdbxExtension = QStringLiteral(".kdbx");
+constexpr int kMinimumNewMasterPasswordLength = 8;
+
+// Vault files open side by side, a few at a time: each derivation already uses several lanes.
+QThreadPool* vaultOpenPool() {
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-vaults"), 4);
+  return pool;
+}
+
+QString indexTypeErrorText() { return QStringLiteral("密码索引文件格式错误。"); }
+
+// A text under key of the index: missing or null is empty, another type fails the read.
+QString indexText(const Json& object, const char* key) {
+  const Json* value = jsonField(object, key);
+  if (value == nullptr || value->is_null()) {
+    return QString();
+  }
+  if (!value->is_string()) {
+    throw PasswordsStoreError(indexTypeErrorText());
+  }
+  return fromJsonString(*value).trimmed();
+}
+
+const Json* indexList(const Json& object, const char* key) {
+  const Json* value = jsonField(object, key);
+  if (value == nullptr || value->is_null()) {
+    return nullptr;
+  }
+  if (!value->is_array()) {
+    throw PasswordsStoreError(indexTypeErrorText());
+  }
+  return value;
+}
+
+// A file name that stays a plain name inside passwords/secure.
+bool isPlainFileName(const QString& name) {
+  return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/') &&
+         !name.contains(u'\\');
+}
+
+// Names already taken, compared without regard to case.
+class TakenNames {
+ public:
+  bool contains(const QString& name) const { return names_.contains(name.toLower()); }
+  void add(const QString& name) { names_.insert(name.toLower()); }
+
+  // The name, or "<stem> 2<ext>", "<stem> 3<ext>"... the first that is neither taken nor on disk.
+  QString unique(const QString& folder, const QString& name) const {
+    const QString extension = StorageFs::extensionOf(name);
+    const QString stem = name.left(name.size() - extension.size());
+    for (qint64 n = 1;; ++n) {
+      const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : name;
+      if (!contains(candidate) && !QFileInfo::exists(PathUtils::join(folder, candidate))) {
+        return candidate;
+      }
+    }
+  }
+
+ private:
+  QSet<QString> names_;
+};
+
+// The index records of a vault list: each vault keeps the file its record already has (its own
+// storageFileName, else the file the previous index gave its id); a new vault gets the derived
+// name, made unique against the other vaults, the previous index and the disk.
+std::vector<PasswordVaultIndexRecord> recordsFor(const QString& secureDir, const std::vector<PasswordVault>& vaults,
+                                                 const PasswordsStorageMetadata& previous, const QString& format) {
+  QHash<QString, QString> previousFiles;
+  TakenNames taken;
+  for (const PasswordVaultIndexRecord& record : previous.vaults) {
+    if (isPlainFileName(record.fileName)) {
+      previousFiles.insert(record.id, record.fileName);
+    }
+  }
+  std::vector<PasswordVaultIndexRecord> records;
+  records.reserve(vaults.size());
+  std::vector<int> unnamed;
+  for (const PasswordVault& vault : vaults) {
+    PasswordVaultIndexRecord record;
+    record.id = vault.id;
+    record.name = vault.name;
+    record.description = vault.description;
+    record.format = format.isEmpty() ? vault.format : format;
+    QString name = vault.storageFileName.trimmed();
+    if (!isPlainFileName(name)) {
+      name = previousFiles.value(vault.id);
+    }
+    if (!name.isEmpty() && !taken.contains(name)) {
+      record.fileName = name;
+      taken.add(name);
+    } else {
+      unnamed.push_back(static_cast<int>(records.size()));
+    }
+    records.push_back(std::move(record));
+  }
+  for (const PasswordVaultIndexRecord& record : previous.vaults) {
+    taken.add(record.fileName);
+  }
+  for (int index : unnamed) {
+    PasswordVaultIndexRecord& record = records[static_cast<std::size_t>(index)];
+    record.fileName = taken.unique(secureDir, PasswordsModuleStorage::vaultFileNameFor(vaults[static_cast<std::size_t>(index)]));
+    taken.add(record.fileName);
+  }
+  return records;
+}
+
+PasswordsStorageMetadata metadataWith(const PasswordsStorageMetadata& previous,
+                                      std::vector<PasswordVaultIndexRecord> records) {
+  PasswordsStorageMetadata next;
+  next.storageMode = PasswordStorageMode::kdbxVaults;
+  for (const PasswordVaultIndexRecord& record : records) {
+    next.vaultOrder.push_back(record.id);
+  }
+  next.vaults = std::move(records);
+  next.masterPasswordHash = previous.masterPasswordHash;
+  return next;
+}
+
+std::vector<const PasswordEntry*> entriesOfVault(const std::vector<PasswordEntry>& entries, const QString& vaultId) {
+  std::vector<const PasswordEntry*> own;
+  for (const PasswordEntry& entry : entries) {
+    if (entry.vaultId == vaultId) {
+      own.push_back(&entry);
+    }
+  }
+  return own;
+}
+
+// Every text as its length and its UTF-16 units, so no two different contents run together.
+void appendText(SecureBytes& out, const QString& text) {
+  appendLittleEndian(out, static_cast<std::uint64_t>(text.size()), 8);
+  appendBytes(out, ByteView(reinterpret_cast<const std::uint8_t*>(text.utf16()),
+                            static_cast<std::size_t>(text.size()) * sizeof(char16_t)));
+}
+
+// A keyed digest of what a vault file holds, to tell whether it must be rewritten. The
+// serialised content holds passwords; its buffer wipes itself.
+QByteArray vaultDigest(const QByteArray& key, const PasswordVaultIndexRecord& record,
+                       const std::vector<const PasswordEntry*>& entries) {
+  if (key.isEmpty()) {
+    return QByteArray();
+  }
+  SecureBytes content;
+  content.reserve(256 + entries.size() * 256);
+  for (const QString* text : {&record.id, &record.name, &record.description, &record.fileName, &record.format}) {
+    appendText(content, *text);
+  }
+  for (const PasswordEntry* entry : entries) {
+    for (const QString* text : {&entry->id, &entry->vaultId, &entry->groupPath, &entry->title, &entry->account,
+                                &entry->password, &entry->website, &entry->notes, &entry->updatedAt,
+                                &entry->lastUsedAt}) {
+      appendText(content, *text);
+    }
+    appendLittleEndian(content, static_cast<std::uint64_t>(entry->tags.size()), 8);
+    for (const QString& tag : entry->tags) {
+      appendText(content, tag);
+    }
+    content.push_back(entry->favorite ? 1 : 0);
+  }
+  return toByteArray(byteView(kdbx_crypto::hmacSha256(byteView(key), byteView(content))));
+}
+
+std::vector<const PasswordEntry*> pointersTo(const std::vector<PasswordEntry>& entries) {
+  std::vector<const PasswordEntry*> out;
+  out.reserve(entries.size());
+  for (const PasswordEntry& entry : entries) {
+    out.push_back(&entry);
+  }
+  return out;
+}
+
+// The bytes of a vault file under the password: with a known key no derivation runs. keyOut
+// gets the key the file was sealed with.
+QByteArray sealVault(const PasswordVaultIndexRecord& record, const std::vector<const PasswordEntry*>& entries,
+                     const QString& password, const std::optional<KdbxDerivedKey>& known, KdbxDerivedKey& keyOut) {
+  KdbxDatabase database = PasswordsModuleStorage::buildVaultDatabase(record, entries, password);
+  if (known) {
+    keyOut = *known;
+    return database.save(*known);
+  }
+  QByteArray bytes = database.save();
+  keyOut = *database.derivedKey();
+  return bytes;
+}
+
+QByteArray readFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileSystemError(QStringLiteral("read"), path, errno ? errno : EIO);
+  }
+  return file.readAll();
+}
+
+struct OpenedVault {
+  std::vector<PasswordEntry> entries;
+  std::optional<KdbxDerivedKey> key;
+  std::exception_ptr failure;
+  bool present = false;
+};
+
+// Opens the records' files with the password, up to four at a time; the first failure in
+// vault order is passed on.
+std::vector<OpenedVault> openVaultFiles(const QString& root, const std::vector<PasswordVaultIndexRecord>& records,
+                                        const QString& password) {
+  const QString secureDir = PasswordsModuleStorage::secureRootPath(root);
+  const KdbxCredentials credentials = KdbxCredentials::fromPassword(password);
+  std::vector<OpenedVault> opened(records.size());
+  std::vector<std::size_t> indexes(records.size());
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    indexes[i] = i;
+  }
+  QtConcurrent::blockingMap(vaultOpenPool(), indexes, [&](std::size_t i) {
+    const PasswordVaultIndexRecord& record = records[i];
+    OpenedVault& out = opened[i];
+    try {
+      const QString path = PathUtils::join(secureDir, record.fileName);
+      if (!isPlainFileName(record.fileName) || !QFileInfo(path).isFile()) {
+        return;
+      }
+      const std::optional<KdbxDerivedKey> known = PasswordsModuleSession::keyFor(record.fileName);
+      const KdbxDatabase database =
+          KdbxDatabase::open(readFileBytes(path), credentials, known ? &*known : nullptr);
+      out.entries = PasswordsModuleStorage::entriesOf(database, record.id);
+      out.key = database.derivedKey();
+      out.present = true;
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+  });
+  for (const OpenedVault& vault : opened) {
+    if (vault.failure) {
+      std::rethrow_exception(vault.failure);
+    }
+  }
+  return opened;
+}
+
+// The secure snapshot with the session open: every vault file's entries; each file's key and
+// digest are remembered so an unchanged vault is not rewritten.
+PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMetadata& metadata,
+                                   const QString& password) {
+  PasswordsSnapshot snapshot;
+  std::vector<OpenedVault> opened = openVaultFiles(root, metadata.vaults, password);
+  const QByteArray digestKey = PasswordsModuleSession::digestKey();
+  for (std::size_t i = 0; i < metadata.vaults.size(); ++i) {
+    const PasswordVaultIndexRecord& record = metadata.vaults[i];
+    snapshot.vaults.push_back(record.toVault());
+    OpenedVault& vault = opened[i];
+    if (vault.present && vault.key) {
+      PasswordsModuleSession::remember(record.fileName, *vault.key,
+                                       vaultDigest(digestKey, record, pointersTo(vault.entries)));
+    }
+    for (PasswordEntry& entry : vault.entries) {
+      snapshot.entries.push_back(std::move(entry));
+    }
+  }
+  return snapshot;
+}
+
+void removeVaultFile(const QString& secureDir, const QString& fileName) {
+  if (!isPlainFileName(fileName) || !fileName.toLower().endsWith(kKdbxExtension)) {
+    return;
+  }
+  const QString path = PathUtils::join(secureDir, fileName);
+  if (QFileInfo(path).isFile() && !QFile::remove(path)) {
+    throw FileSystemError(QStringLiteral("delete"), path, EACCES);
+  }
+  PasswordsModuleSession::forget(fileName);
+}
+
+// Files the previous index named that none of the new records uses.
+void removeDroppedVaultFiles(const QString& secureDir, const PasswordsStorageMetadata& previous,
+                             const std::vector<PasswordVaultIndexRecord>& records) {
+  TakenNames used;
+  for (const PasswordVaultIndexRecord& record : records) {
+    used.add(record.fileName);
+  }
+  for (const PasswordVaultIndexRecord& record : previous.vaults) {
+    if (!used.contains(record.fileName)) {
+      removeVaultFile(secureDir, record.fileName);
+    }
+  }
+}
+
+void makeFolder(const QString& path) {
+  if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
+    throw FileSystemError(QStringLiteral("create folder"), path, errno ? errno : EACCES);
+  }
+}
+
+// An index that exists but cannot be read is copied aside before a new one replaces it.
+void keepUnreadableIndexAside(const QString& root) {
+  const QString file = PasswordsModuleStorage::secureMetadataFile(root);
+  if (!QFileInfo(file).isFile()) {
+    return;
+  }
+  const StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
+  if (!read.keptAsidePath.isEmpty()) {
+    DiagnosticLog::error(QStringLiteral("passwords.corrupt"),
+                         QStringLiteral("unreadable index kept aside as %1").arg(read.keptAsidePath));
+  }
+}
+
+void refuseExistingStore(const PasswordsStorageMetadata& metadata) {
+  if (metadata.storageMode == PasswordStorageMode::kdbxVaults) {
+    throw PasswordsStoreError(QStringLiteral("密码库已经初始化。"));
+  }
+}
+
+}  // namespace
+
+// ---- records -----------------------------------------------------------------------------------
+
+PasswordVault PasswordVaultIndexRecord::toVault() const {
+  PasswordVault vault;
+  vault.id = id;
+  vault.name = name;
+  vault.description = description;
+  vault.format = format;
+  vault.storageFileName = fileName;
+  return vault;
+}
+
+Json PasswordVaultIndexRecord::toJson() const {
+  Json json = Json::object();
+  json["id"] = ::toJson(id);
+  json["name"] = ::toJson(name);
+  json["description"] = ::toJson(description);
+  json["fileName"] = ::toJson(fileName);
+  json["format"] = ::toJson(format);
+  return json;
+}
+
+// ---- paths and the index -------------------------------------------------------------------------
+
+QString PasswordsModuleStorage::passwordsRootPath(const QString& root) {
+  return PathUtils::join(root, QStringLiteral("passwords"));
+}
+
+QString PasswordsModuleStorage::secureRootPath(const QString& root) {
+  return PathUtils::join(passwordsRootPath(root), QStringLiteral("secure"));
+}
+
+QString PasswordsModuleStorage::secureMetadataFile(const QString& root) {
+  return PathUtils::join(secureRootPath(root), QStringLiteral("meta.json"));
+}
+
+PasswordsStorageMetadata PasswordsModuleStorage::readSecureMetadata(const QString& root) {
+  const Json json = StorageFs::readJsonIfExists(secureMetadataFile(root));
+  PasswordsStorageMetadata metadata;
+  metadata.storageMode = passwordStorageModeFromStorageName(indexText(json, "storageMode"));
+  if (const Json* order = indexList(json, "vaultOrder")) {
+    for (const Json& item : *order) {
+      const QString text = (item.is_string() ? fromJsonString(item) : QString::fromStdString(item.dump())).trimmed();
+      if (!text.isEmpty()) {
+        metadata.vaultOrder.push_back(text);
+      }
+    }
+  }
+  if (const Json* vaults = indexList(json, "vaults")) {
+    for (const Json& item : *vaults) {
+      if (!item.is_object()) {
+        continue;
+      }
+      PasswordVaultIndexRecord record;
+      record.id = indexText(item, "id");
+      record.name = indexText(item, "name");
+      record.description = indexText(item, "description");
+      record.fileName = indexText(item, "fileName");
+      record.format = indexText(item, "format");
+      if (record.format.isEmpty()) {
+        record.format = QStringLiteral("kdbx");
+      }
+      metadata.vaults.push_back(std::move(record));
+    }
+  }
+  metadata.masterPasswordHash = indexText(json, "masterPasswordHash");
+  return metadata;
+}
+
+void PasswordsModuleStorage::writeSecureMetadata(const QString& root, const PasswordsStorageMetadata& metadata) {
+  Json json = Json::object();
+  json["schemaVersion"] = 2;
+  json["storageMode"] = "kdbx-vaults";
+  json["masterPasswordHash"] = ::toJson(metadata.masterPasswordHash);
+  Json order = Json::array();
+  Json vaults = Json::array();
+  for (const PasswordVaultIndexRecord& record : metadata.vaults) {
+    order.push_back(::toJson(record.id));
+    vaults.push_back(record.toJson());
+  }
+  json["vaultOrder"] = order;
+  json["vaults"] = vaults;
+  makeFolder(secureRootPath(root));
+  StorageFs::writeJsonIfChanged(secureMetadataFile(root), json);
+}
+
+QString PasswordsModuleStorage::vaultFileNameFor(const PasswordVault& vault) {
+  QString id = StorageFs::sanitizeFileSystemName(vault.id, QStringLiteral("id"));
+  id.replace(u' ', u'_');
+  return StorageFs::sanitizeFileSystemName(vault.name, QStringLiteral("vault")) + u'-' + id + kKdbxExtension;
+}
+
+// ---- whole-state read and write -------------------------------------------------------------------
+
+PasswordsRead PasswordsModuleStorage::read(const QString& root, const std::vector<PasswordEntry>& fallbackEntries,
+                                           const std::vector<PasswordVault>& fallbackVaults) {
+  PasswordsModuleSession::View session = PasswordsModuleSession::viewFor(root);
+  PasswordsRead result;
+  result.generation = session.generation;
+  const PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  if (metadata.storageMode != PasswordStorageMode::kdbxVaults) {
+    result.snapshot = readLegacySnapshot(root, fallbackVaults, fallbackEntries);
+  } else if (session.password) {
+    result.snapshot = readOpenSnapshot(root, metadata, *session.password);
+  } else {
+    for (const PasswordVaultIndexRecord& record : metadata.vaults) {
+      result.snapshot.vaults.push_back(record.toVault());
+    }
+  }
+  if (session.password) {
+    wipeText(*session.password);
+  }
+  return result;
+}
+
+void PasswordsModuleStorage::write(const QString& root, const std::vector<PasswordVault>& vaults,
+                                   const std::vector<PasswordEntry>& entries, quint64 generation) {
+  PasswordsModuleSession::View session = PasswordsModuleSession::viewFor(root);
+  if (generation != session.generation) {
+    // Read before an unlock, lock, import or migration: its vaults and entries are not what
+    // the store now holds, and the reload that follows those brings the state that is.
+    DiagnosticLog::event(QStringLiteral("passwords.staleWriteSkipped"));
+    return;
+  }
+  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  if (previous.storageMode != PasswordStorageMode::kdbxVaults) {
+    return;
+  }
+  const QString secureDir = secureRootPath(root);
+  makeFolder(secureDir);
+  if (!session.password) {
+    std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QString());
+    removeDroppedVaultFiles(secureDir, previous, records);
+    writeSecureMetadata(root, metadataWith(previous, std::move(records)));
+    return;
+  }
+  std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
+  const QByteArray digestKey = PasswordsModuleSession::digestKey();
+  for (const PasswordVaultIndexRecord& record : records) {
+    const std::vector<const PasswordEntry*> own = entriesOfVault(entries, record.id);
+    const QByteArray digest = vaultDigest(digestKey, record, own);
+    const QString path = PathUtils::join(secureDir, record.fileName);
+    if (QFileInfo(path).isFile() && PasswordsModuleSession::digestFor(record.fileName) == digest) {
+      continue;
+    }
+    KdbxDerivedKey key;
+    const QByteArray bytes =
+        sealVault(record, own, *session.password, PasswordsModuleSession::keyFor(record.fileName), key);
+    StorageFs::writeBytesFile(path, bytes);
+    PasswordsModuleSession::remember(record.fileName, key, digest);
+  }
+  wipeText(*session.password);
+  removeDroppedVaultFiles(secureDir, previous, records);
+  writeSecureMetadata(root, metadataWith(previous, std::move(records)));
+}
+
+// ---- the gate --------------------------------------------------------------------------------------
+
+PasswordModuleStatus PasswordsModuleStorage::inspect(const QString& root) {
+  PasswordModuleStatus status;
+  status.mode = readSecureMetadata(root).storageMode;
+  status.needsMigration = status.mode == PasswordStorageMode::none && hasLegacyPlaintext(root);
+  status.unlocked = PasswordsModuleSession::unlockedFor(root);
+  return status;
+}
+
+bool PasswordsModuleStorage::unlock(const QString& root, const QString& password) {
+  const PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  if (metadata.storageMode != PasswordStorageMode::kdbxVaults || metadata.masterPasswordHash.isEmpty()) {
+    return false;
+  }
+  if (!verifyMasterPassword(password, metadata.masterPasswordHash)) {
+    return false;
+  }
+  PasswordsModuleSession::open(root, password);
+  try {
+    readOpenSnapshot(root, metadata, password);
+  } catch (...) {
+    // Open with no entries in the state, the next persist would rebuild the vaults empty.
+    PasswordsModuleSession::close();
+    throw;
+  }
+  return true;
+}
+
+void PasswordsModuleStorage::initializeSecureStore(const QString& root, const QString& password) {
+  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  refuseExistingStore(previous);
+  makeFolder(secureRootPath(root));
+  keepUnreadableIndexAside(root);
+  PasswordsStorageMetadata metadata;
+  metadata.storageMode = PasswordStorageMode::kdbxVaults;
+  metadata.masterPasswordHash = hashMasterPassword(password);
+  writeSecureMetadata(root, metadata);
+  PasswordsModuleSession::open(root, password);
+}
+
+void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString& modulePassword,
+                                             const QString& sourcePassword, const QString& sourcePath) {
+  if (!QFileInfo(sourcePath).isFile()) {
+    throw PasswordsStoreError(QStringLiteral("源 KDBX 文件不存在。"), sourcePath);
+  }
+  const KdbxDatabase source =
+      KdbxDatabase::open(readFileBytes(sourcePath), KdbxCredentials::fromPassword(sourcePassword));
+  if (source.rootGroup() == nullptr) {
+    throw KdbxError(KdbxErrorKind::Damaged, "database has no groups");
+  }
+
+  PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  const bool hadStore = metadata.storageMode == PasswordStorageMode::kdbxVaults;
+  if (hadStore) {
+    if (modulePassword.isEmpty() || metadata.masterPasswordHash.isEmpty() ||
+        !verifyMasterPassword(modulePassword, metadata.masterPasswordHash)) {
+      throw PasswordsStoreError(QStringLiteral("当前模块主密码错误。"));
+    }
+  } else {
+    if (modulePassword.size() < kMinimumNewMasterPasswordLength) {
+      throw PasswordsStoreError(QStringLiteral("请先设置至少 8 位的模块主密码。"));
+    }
+    metadata = PasswordsStorageMetadata{};
+    metadata.storageMode = PasswordStorageMode::kdbxVaults;
+    metadata.masterPasswordHash = hashMasterPassword(modulePassword);
+  }
+
+  const QString secureDir = secureRootPath(root);
+  makeFolder(secureDir);
+  PasswordVaultIndexRecord record;
+  record.id = makeTimeId(QStringLiteral("password-vault-"));
+  record.name = source.name().trimmed();
+  if (record.name.isEmpty()) {
+    const QString fileName = QFileInfo(sourcePath).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    record.name = dot >= 0 ? fileName.left(dot) : fileName;
+  }
+  record.description = source.description().trimmed();
+  TakenNames taken;
+  for (const PasswordVaultIndexRecord& existing : metadata.vaults) {
+    taken.add(existing.fileName);
+  }
+  record.fileName =
+      taken.unique(secureDir, StorageFs::sanitizeFileSystemName(record.name, QStringLiteral("untitled")) + kKdbxExtension);
+  const std::vector<PasswordEntry> entries = entriesOf(source, record.id);
+
+  // The new file first, then the index that names it: a failure leaves the store as it was.
+  KdbxDerivedKey key;
+  const QByteArray bytes = sealVault(record, pointersTo(entries), modulePassword, std::nullopt, key);
+  const QString path = PathUtils::join(secureDir, record.fileName);
+  StorageFs::writeBytesFile(path, bytes);
+  try {
+    if (!hadStore) {
+      keepUnreadableIndexAside(root);
+    }
+    metadata.vaults.push_back(record);
+    writeSecureMetadata(root, metadataWith(metadata, metadata.vaults));
+  } catch (...) {
+    QFile::remove(path);
+    throw;
+  }
+  // A state read before the import lacks the new vault: a new generation keeps its persist
+  // from dropping it again.
+  if (PasswordsModuleSession::unlockedFor(root)) {
+    PasswordsModuleSession::advance();
+  } else {
+    PasswordsModuleSession::open(root, modulePassword);
+  }
+  PasswordsModuleSession::remember(record.fileName, key,
+                                   vaultDigest(PasswordsModuleSession::digestKey(), record, pointersTo(entries)));
+}
+
+void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QString& password) {
+  if (!hasLegacyPlaintext(root)) {
+    if (readSecureMetadata(root).storageMode != PasswordStorageMode::kdbxVaults) {
+      initializeSecureStore(root, password);
+    }
+    return;
+  }
+  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  refuseExistingStore(previous);
+  QStringList unreadable;
+  const PasswordsSnapshot legacy = readLegacySnapshot(root, std::nullopt, std::nullopt, &unreadable);
+  if (!unreadable.isEmpty()) {
+    throw PasswordsStoreError(QStringLiteral("有 %1 个旧版密码文件无法读取，迁移已取消。").arg(unreadable.size()),
+                              unreadable.first());
+  }
+
+  PasswordsStorageMetadata metadata;
+  metadata.storageMode = PasswordStorageMode::kdbxVaults;
+  metadata.masterPasswordHash = hashMasterPassword(password);
+  const QString secureDir = secureRootPath(root);
+  const bool secureDirExisted = QFileInfo(secureDir).isDir();
+  makeFolder(secureDir);
+  std::vector<PasswordVault> vaults = legacy.vaults;
+  for (PasswordVault& vault : vaults) {
+    vault.storageFileName.clear();
+  }
+  const std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
+
+  // Vault files first, each reopened and its entries counted; then the index; the older
+  // layout goes only once every entry it held is in a vault file.
+  std::vector<QString> written;
+  std::vector<KdbxDerivedKey> keys(records.size());
+  std::vector<QByteArray> digests(records.size());
+  try {
+    const KdbxCredentials credentials = KdbxCredentials::fromPassword(password);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const PasswordVaultIndexRecord& record = records[i];
+      const std::vector<const PasswordEntry*> own = entriesOfVault(legacy.entries, record.id);
+      const QByteArray bytes = sealVault(record, own, password, std::nullopt, keys[i]);
+      const QString path = PathUtils::join(secureDir, record.fileName);
+      StorageFs::writeBytesFile(path, bytes);
+      written.push_back(path);
+      const KdbxDatabase check = KdbxDatabase::open(readFileBytes(path), credentials, &keys[i]);
+      if (entriesOf(check, record.id).size() != own.size()) {
+        throw PasswordsStoreError(QStringLiteral("迁移后的密码库文件校验失败。"), path);
+      }
+    }
+    metadata.vaults = records;
+    writeSecureMetadata(root, metadataWith(metadata, records));
+  } catch (...) {
+    for (const QString& path : written) {
+      QFile::remove(path);
+    }
+    if (!secureDirExisted) {
+      QDir().rmdir(secureDir);  // only while empty
+    }
+    throw;
+  }
+  deleteLegacyPlaintext(root);
+  PasswordsModuleSession::open(root, password);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // The reload reads these files back under their new ids; the digest then differs and
+    // the first persist after it sees the files as they are read.
+    PasswordsModuleSession::remember(records[i].fileName, keys[i], QByteArray());
+  }
+}
