@@ -1,5 +1,7 @@
 #include "app/quit_drain.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
@@ -75,6 +77,9 @@ bool QuitDrain::start() {
     return false;
   }
   started_ = true;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    app->installEventFilter(this);
+  }
   bound_.start();
   startDetached(run());
   return true;
@@ -86,6 +91,29 @@ QStringList QuitDrain::pending() const {
     names.append(queue.pending());
   }
   return names;
+}
+
+bool QuitDrain::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+      return true;
+    default:
+      return QObject::eventFilter(watched, event);
+  }
 }
 
 bool QuitDrain::allIdle() const {

@@ -15,7 +15,9 @@ class OrvikBootstrap;
 // The one way the program quits. First the pages hand over what they hold; then every queue
 // of pending work runs dry, in order and again until all of them are idle at once. The whole
 // drain is bounded: past the bound it ends anyway and the log names what was still pending.
-// A second start while it runs (or after it ended) does nothing.
+// A second start while it runs (or after it ended) does nothing. From its start on, user input
+// (keys, clicks, wheel, drops) no longer reaches the program: a change taken after the quit was
+// asked for could miss the last write.
 class QuitDrain : public QObject {
   Q_OBJECT
  public:
@@ -44,6 +46,9 @@ class QuitDrain : public QObject {
  Q_SIGNALS:
   // Once, when every queue is idle or the bound has run out.
   void finished(bool inTime);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QCoro::Task<void> run();

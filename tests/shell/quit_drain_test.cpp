@@ -138,4 +138,29 @@ TEST(QuitDrain, TheProgramsDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
   EXPECT_TRUE(bootstrap->controller()->isPersistIdle());
 }
 
+// A click that arrives once the quit was asked for is not taken: the program would log and
+// show a change that the drain may already have passed.
+TEST(QuitDrain, InputAfterTheStartIsNotTaken) {
+  TempHome home;
+  FakeDirectoryPicker picker;
+  const QString root = home.path("root");
+  await(WorkspaceStore::configureRoot(root, FakeDirectoryPicker::bookmarkFor(root)));
+  QMainWindow window;
+  auto* bootstrap = new OrvikBootstrap(&window);
+  window.setCentralWidget(bootstrap);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
+  DesktopShell* shell = bootstrap->shell();
+  ASSERT_NE(shell, nullptr);
+  const WorkspaceRoute before = bootstrap->controller()->state().route;
+  const WorkspaceRoute other = before == WorkspaceRoute::stickies ? WorkspaceRoute::schedule : WorkspaceRoute::stickies;
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  QTest::mouseClick(shell->rail()->buttonFor(other), Qt::LeftButton);
+  QTest::keyClick(shell->rail()->buttonFor(other), Qt::Key_Space);
+  EXPECT_EQ(bootstrap->controller()->state().route, before);
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/state/workspace_state.h"
+#include "features/boards/domain/boards_page_rules.h"
 #include "features/notes/domain/notes_page_rules.h"
 
 namespace {
@@ -28,16 +29,6 @@ constexpr std::array<TileLook, 7> tileLooks = {{
     {QuickCreateTile::canvas, "新建画布", "draw"},
     {QuickCreateTile::navLink, "新建导航链接", "add_link"},
 }};
-
-const TaskWorkspace* currentBoardSpace(const WorkspaceState& state) {
-  const auto& spaces = *state.workspaces;
-  for (const TaskWorkspace& space : spaces) {
-    if (space.id == state.activeWorkspaceId) {
-      return &space;
-    }
-  }
-  return spaces.empty() ? nullptr : &spaces.front();
-}
 
 const CanvasWorkspace* currentCanvasSpace(const WorkspaceState& state) {
   const auto& spaces = *state.canvasWorkspaces;
@@ -73,14 +64,14 @@ QString activeFolderOrRoot(const WorkspaceState& state) {
 QString defaultQuickCreateSubtitle(QuickCreateTile tile, const WorkspaceState& state) {
   switch (tile) {
     case QuickCreateTile::task: {
-      const TaskWorkspace* space = currentBoardSpace(state);
+      const TaskWorkspace* space = currentBoardWorkspace(state);
       if (!space || space->boards.isEmpty()) {
         return QStringLiteral("当前空间还没有看板");
       }
       return space->name;
     }
     case QuickCreateTile::board: {
-      const TaskWorkspace* space = currentBoardSpace(state);
+      const TaskWorkspace* space = currentBoardWorkspace(state);
       return space ? space->name : QString();
     }
     case QuickCreateTile::note: {

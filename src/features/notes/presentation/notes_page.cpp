@@ -25,6 +25,7 @@
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/note_fields_dialog.h"
+#include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
 #include "notes/domain/note_editor_delta.h"
 #include "notes/domain/note_file_format.h"
@@ -38,7 +39,7 @@ constexpr QRgb kUnstarred = 0xFF718195;
 
 const ShellRouteRegistration notesRoute(WorkspaceRoute::notes,
                                         {[](ShellServices& services) -> ShellPage* { return new NotesPage(services); },
-                                         nullptr});
+                                         [](ShellServices& services) -> ShellPage* { return new NotesPane(services); }});
 
 QFrame* makeDivider(QWidget* parent) {
   auto* line = new QFrame(parent);

@@ -1,0 +1,487 @@
+#include "features/boards/presentation/boards_page.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/shell/app_theme.h"
+#include "app/shell/quick_create_registry.h"
+#include "app/shell/shell_route_registry.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/titlebar_regions.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_boards.h"
+#include "app/storage/detached_task.h"
+#include "features/boards/presentation/board_cards.h"
+#include "features/boards/presentation/boards_prompts.h"
+
+namespace {
+
+const ShellRouteRegistration boardsRoute(WorkspaceRoute::boards,
+                                         {[](ShellServices& services) -> ShellPage* {
+                                            return new BoardsPage(services);
+                                          },
+                                          {}});
+
+// The view state exists from the shell's start: other routes reach it before the page.
+const bool boardsStateHook = (registerShellStartHook([](ShellServices& services) { BoardsUiState::of(services); }),
+                              true);
+
+std::optional<TaskWorkspace> currentSpaceOf(ShellServices& services) {
+  const TaskWorkspace* space = currentBoardWorkspace(services.controller().state());
+  return space ? std::optional<TaskWorkspace>(*space) : std::nullopt;
+}
+
+const QuickCreateRegistration taskTile(QuickCreateTile::task,
+                                       {{}, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                          const std::optional<TaskWorkspace> space = currentSpaceOf(services);
+                                          auto creating = boards_prompts::createTask(services, page,
+                                                                                     space.value_or(TaskWorkspace()));
+                                          co_await std::move(creating);
+                                        }});
+
+const QuickCreateRegistration boardTile(QuickCreateTile::board,
+                                        {{}, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                           const std::optional<TaskWorkspace> space = currentSpaceOf(services);
+                                           auto creating = boards_prompts::createBoard(
+                                               services, page, space ? space->id : QString());
+                                           co_await std::move(creating);
+                                         }});
+
+QPushButton* toolbarButton(const QString& text, const QString& icon, const QString& style, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setAccessibleName(text);
+  button->setAutoDefault(false);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(style);
+  button->setIcon(glyphIcon(icon, style.contains(QLatin1String("color: white")) ? QColor(Qt::white) : QColor(0x2D68C4), 18));
+  return button;
+}
+
+const QString kOutlined = QStringLiteral(
+    "QPushButton { background: white; color: #2D68C4; border: 1px solid #B9C8DC; border-radius: 8px; padding: 6px 12px; }"
+    " QPushButton:hover { background: #F2F6FC; }");
+const QString kFilled = QStringLiteral(
+    "QPushButton { background: #2D68C4; color: white; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600; }"
+    " QPushButton:hover { background: #3A74CF; }");
+const QString kTonal = QStringLiteral(
+    "QPushButton { background: #DCE8FB; color: #1D4C96; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600; }"
+    " QPushButton:disabled { background: #ECEFF3; color: #A0A9B4; }");
+
+}  // namespace
+
+// --- lanes -----------------------------------------------------------------------------------
+
+BoardLanesView::BoardLanesView(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("boardLanes")); }
+
+void BoardLanesView::setColumns(QList<QList<BoardWorkspaceCard*>> columns) { columns_ = std::move(columns); }
+
+void BoardLanesView::arrange(const QSize& body, int horizontalBarHeight) {
+  body_ = body;
+  layout_ = boardLaneLayout(body.width(), body.height(), int(columns_.size()));
+  lanes_.clear();
+  int tallest = 0;
+  for (int lane = 0; lane < layout_.laneCount; ++lane) {
+    const int x = lane * (layout_.laneWidth + BoardLaneLayout::laneGap);
+    int y = 0;
+    if (lane < columns_.size()) {
+      for (BoardWorkspaceCard* card : columns_[lane]) {
+        if (y > 0) {
+          y += 8;
+        }
+        const int height = card->heightForWidth(layout_.laneWidth);
+        card->setGeometry(x, y, layout_.laneWidth, height > 0 ? height : card->sizeHint().height());
+        card->show();
+        y += card->height();
+      }
+    }
+    tallest = std::max(tallest, y);
+    lanes_.append(QRect(x, 0, layout_.laneWidth, std::max(layout_.laneHeight, y)));
+  }
+  const int width = std::max(layout_.availableWidth,
+                             layout_.laneCount * (layout_.laneWidth + BoardLaneLayout::laneGap) - BoardLaneLayout::laneGap);
+  // A horizontal bar takes its height from the lanes, so that it brings no vertical one along.
+  const int barHeight = width > body.width() ? horizontalBarHeight : 0;
+  for (QRect& lane : lanes_) {
+    lane.setHeight(std::max(0, std::max(layout_.laneHeight - barHeight, tallest)));
+  }
+  resize(width, std::max({body.height() - 4 - barHeight, tallest, 0}));
+  update();
+}
+
+void BoardLanesView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int lane = 0; lane < lanes_.size(); ++lane) {
+    const QRectF box = QRectF(lanes_[lane]).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (lane < columns_.size()) {
+      continue;
+    }
+    // An empty lane: a faint outline where a board can go.
+    painter.setPen(QPen(QColor(0xD7DFEA), 1, Qt::DashLine));
+    painter.setBrush(QColor(255, 255, 255, 70));
+    painter.drawRoundedRect(box.adjusted(0, 0, 0, -std::max(0.0, box.height() - 160)), 10, 10);
+  }
+}
+
+// --- page ------------------------------------------------------------------------------------
+
+BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
+    : ShellPage(parent), services_(services), ui_(BoardsUiState::of(services)) {
+  setObjectName(QStringLiteral("boardsPage"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(20, 12, 20, 12);
+  outer->setSpacing(0);
+
+  // Header: the space's name and description, then the toolbar.
+  auto* header = new QWidget(this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(6, 6, 6, 6);
+  headerRow->setSpacing(0);
+  title_ = new QLabel(header);
+  title_->setObjectName(QStringLiteral("boardsSpaceName"));
+  setTextStyle(title_, 22, QFont::Bold);
+  title_->setMinimumWidth(40);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  description_ = new QLabel(header);
+  description_->setObjectName(QStringLiteral("boardsSpaceDescription"));
+  description_->setStyleSheet(QStringLiteral("color: #586776; font-size: 13px;"));
+  description_->hide();
+  auto* titleBox = new QWidget(header);
+  auto* titleRow = new QHBoxLayout(titleBox);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->setSpacing(8);
+  titleRow->addWidget(title_, 1);
+  headerRow->addWidget(titleBox, 1);
+  headerRow->addSpacing(12);
+  title_->installEventFilter(this);
+
+  auto* toolbar = new QWidget;
+  auto* tools = new QHBoxLayout(toolbar);
+  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setSpacing(8);
+  auto* modes = new QWidget(toolbar);
+  modes->setObjectName(QStringLiteral("boardsViewModeSwitch"));
+  modes->setStyleSheet(QStringLiteral(
+      "#boardsViewModeSwitch { background: white; border: 1px solid #B9C8DC; border-radius: 8px; }"
+      " QToolButton { border: none; padding: 5px 12px; color: #2D4058; border-radius: 7px; }"
+      " QToolButton:checked { background: #DCE8FB; color: #1D4C96; font-weight: 600; }"));
+  auto* modeRow = new QHBoxLayout(modes);
+  modeRow->setContentsMargins(1, 1, 1, 1);
+  modeRow->setSpacing(0);
+  auto* group = new QButtonGroup(modes);
+  auto modeButton = [&](const QString& text, const QString& icon, BoardsPageViewMode mode) {
+    auto* button = new QToolButton(modes);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setIcon(glyphIcon(icon, QColor(0x2D68C4), 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setCheckable(true);
+    group->addButton(button);
+    modeRow->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, mode] {
+      startDetached(boards_prompts::changeViewMode(services_, this, mode));
+    });
+    return button;
+  };
+  boardsModeButton_ = modeButton(QStringLiteral("看板"), QStringLiteral("view_kanban"), BoardsPageViewMode::boards);
+  quadrantModeButton_ = modeButton(QStringLiteral("四象限"), QStringLiteral("grid_view"), BoardsPageViewMode::quadrant);
+  tools->addWidget(modes);
+  modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  completedButton_ = toolbarButton(QStringLiteral("显示已完成"), QStringLiteral("visibility"), kOutlined, toolbar);
+  scopeButton_ = toolbarButton(QStringLiteral("当前空间"), QStringLiteral("layers_clear"), kOutlined, toolbar);
+  createBoardButton_ = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("view_kanban"), kFilled, toolbar);
+  createTaskButton_ = toolbarButton(QStringLiteral("新建任务"), QStringLiteral("add_task"), kTonal, toolbar);
+  for (QPushButton* button : {completedButton_, scopeButton_, createBoardButton_, createTaskButton_}) {
+    tools->addWidget(button);
+  }
+  const int buttonHeight = completedButton_->sizeHint().height();
+  modes->setFixedHeight(buttonHeight);
+  for (QToolButton* button : {boardsModeButton_, quadrantModeButton_}) {
+    button->setFixedHeight(buttonHeight - 2);
+  }
+  connect(completedButton_, &QPushButton::clicked, this,
+          [this] { ui_.setShowCompletedTasks(!ui_.showCompletedTasks()); });
+  connect(scopeButton_, &QPushButton::clicked, this, [this] { ui_.setShowAllWorkspaces(!ui_.showAllWorkspaces()); });
+  connect(createBoardButton_, &QPushButton::clicked, this, [this] {
+    const std::optional<TaskWorkspace> space = currentSpaceOf(services_);
+    startDetached(boards_prompts::createBoard(services_, this, space ? space->id : QString()));
+  });
+  connect(createTaskButton_, &QPushButton::clicked, this, [this] {
+    if (const std::optional<TaskWorkspace> space = currentSpaceOf(services_)) {
+      startDetached(boards_prompts::createTask(services_, this, *space));
+    }
+  });
+  // The toolbar scrolls sideways when space is short and keeps its create buttons in view.
+  toolbarScroll_ = new QScrollArea(header);
+  toolbarScroll_->setObjectName(QStringLiteral("boardsToolbarScroll"));
+  toolbarScroll_->setFrameShape(QFrame::NoFrame);
+  toolbarScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  toolbarScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  toolbarScroll_->setWidgetResizable(true);
+  toolbarScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  toolbarScroll_->setWidget(toolbar);
+  toolbarScroll_->setMinimumHeight(toolbar->sizeHint().height());
+  toolbarScroll_->setMaximumWidth(toolbar->sizeHint().width());
+  toolbarScroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  connect(toolbarScroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int max) { toolbarScroll_->horizontalScrollBar()->setValue(max); });
+  headerRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("boards-toolbar-actions"), toolbarScroll_), 0);
+  outer->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("boards-toolbar-region"), header));
+
+  outer->addSpacing(6);
+  auto* divider = new QFrame(this);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: #D7DFEA; border: none;"));
+  outer->addWidget(divider);
+  outer->addSpacing(6);
+
+  body_ = new QStackedWidget(this);
+  outer->addWidget(body_, 1);
+
+  // No board yet: one card in the middle of the body.
+  emptyBody_ = new QWidget(body_);
+  auto* emptyOuter = new QVBoxLayout(emptyBody_);
+  emptyCard_ = new QFrame(emptyBody_);
+  emptyCard_->setObjectName(QStringLiteral("boardsEmptyCard"));
+  emptyCard_->setMaximumWidth(360);
+  emptyCard_->setStyleSheet(QStringLiteral("#boardsEmptyCard { background: white; border: 1px solid #D9E1EB; border-radius: 14px; }"));
+  auto* emptyColumn = new QVBoxLayout(emptyCard_);
+  emptyColumn->setContentsMargins(20, 20, 20, 20);
+  emptyColumn->setSpacing(0);
+  auto* icon = new QLabel(emptyCard_);
+  icon->setPixmap(glyphIcon(QStringLiteral("dashboard"), QColor(0x647487), 34).pixmap(34, 34));
+  icon->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(icon);
+  emptyColumn->addSpacing(12);
+  auto* emptyTitle = new QLabel(QStringLiteral("这个工作区还没有任何看板。"), emptyCard_);
+  emptyTitle->setObjectName(QStringLiteral("boardsEmptyTitle"));
+  emptyTitle->setAlignment(Qt::AlignCenter);
+  emptyTitle->setWordWrap(true);
+  setTextStyle(emptyTitle, 16, QFont::Bold);
+  emptyColumn->addWidget(emptyTitle);
+  emptyColumn->addSpacing(6);
+  auto* emptyText = new QLabel(QStringLiteral("先创建一个看板，再在其中添加并整理任务。"), emptyCard_);
+  emptyText->setAlignment(Qt::AlignCenter);
+  emptyText->setWordWrap(true);
+  emptyText->setStyleSheet(QStringLiteral("color: #5A6978; line-height: 150%;"));
+  emptyColumn->addWidget(emptyText);
+  emptyColumn->addSpacing(14);
+  auto* emptyCreate = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("add"), kFilled, emptyCard_);
+  emptyCreate->setObjectName(QStringLiteral("boardsEmptyCreateBoard"));
+  emptyColumn->addWidget(emptyCreate, 0, Qt::AlignCenter);
+  connect(emptyCreate, &QPushButton::clicked, createBoardButton_, &QPushButton::click);
+  emptyOuter->addStretch(1);
+  emptyOuter->addWidget(emptyCard_, 0, Qt::AlignHCenter);
+  emptyOuter->addStretch(1);
+  body_->addWidget(emptyBody_);
+
+  laneScroll_ = new QScrollArea(body_);
+  laneScroll_->setObjectName(QStringLiteral("boardLaneScroll"));
+  laneScroll_->setFrameShape(QFrame::NoFrame);
+  laneScroll_->setWidgetResizable(false);
+  laneScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } #boardLanes { background: transparent; }"));
+  laneScroll_->viewport()->setAutoFillBackground(false);
+  lanes_ = new BoardLanesView;
+  laneScroll_->setWidget(lanes_);
+  laneScroll_->installEventFilter(this);
+  body_->addWidget(laneScroll_);
+
+  // The quadrant body comes with the arranging of boards; until then the view is empty.
+  quadrantBody_ = new QWidget(body_);
+  quadrantBody_->setObjectName(QStringLiteral("boardsQuadrantBody"));
+  body_->addWidget(quadrantBody_);
+
+  connect(&ui_, &BoardsUiState::changed, this, &BoardsPage::resync);
+}
+
+QAbstractButton* BoardsPage::viewModeButton(BoardsPageViewMode mode) const {
+  return mode == BoardsPageViewMode::boards ? static_cast<QAbstractButton*>(boardsModeButton_) : quadrantModeButton_;
+}
+
+void BoardsPage::resync() { sync(services_.controller().state()); }
+
+void BoardsPage::sync(const WorkspaceState& state) {
+  const TaskWorkspace* space = currentBoardWorkspace(state);
+  syncHeader(space);
+  lastRebuilt_ = 0;
+  if (!space || space->boards.isEmpty()) {
+    body_->setCurrentWidget(emptyBody_);
+    if (!space) {
+      syncCards(TaskWorkspace(), state);
+    }
+    return;
+  }
+  if (ui_.viewMode() == BoardsPageViewMode::quadrant) {
+    body_->setCurrentWidget(quadrantBody_);
+    return;
+  }
+  body_->setCurrentWidget(laneScroll_);
+  syncCards(*space, state);
+}
+
+void BoardsPage::syncHeader(const TaskWorkspace* space) {
+  fullTitle_ = space ? space->name : QString();
+  const std::optional<QString> description = space ? visibleWorkspaceDescription(*space) : std::nullopt;
+  description_->setText(description.value_or(QString()));
+  // Name and description form one line, cut with an ellipsis when too long.
+  QString html = fullTitle_.toHtmlEscaped();
+  title_->setToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_);
+  const QFontMetrics big(title_->font());
+  QFont small = title_->font();
+  small.setPixelSize(13);
+  small.setWeight(QFont::Normal);
+  const QFontMetrics smallMetrics(small);
+  int room = std::max(40, title_->width());
+  const QString name = big.elidedText(fullTitle_, Qt::ElideRight, room);
+  room -= big.horizontalAdvance(name) + 8;
+  QString rich = name.toHtmlEscaped();
+  if (description && room > smallMetrics.horizontalAdvance(QStringLiteral("…")) + 4) {
+    rich += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:13px; font-weight:400; color:#586776;\">%1</span>")
+                .arg(smallMetrics.elidedText(*description, Qt::ElideRight, room).toHtmlEscaped());
+  }
+  title_->setText(rich);
+  title_->setAccessibleName(fullTitle_);
+
+  const BoardsPageViewMode mode = ui_.viewMode();
+  boardsModeButton_->setChecked(mode == BoardsPageViewMode::boards);
+  quadrantModeButton_->setChecked(mode == BoardsPageViewMode::quadrant);
+  const bool showCompleted = ui_.showCompletedTasks();
+  completedButton_->setText(showCompleted ? QStringLiteral("显示已完成") : QStringLiteral("隐藏已完成"));
+  completedButton_->setAccessibleName(completedButton_->text());
+  completedButton_->setIcon(glyphIcon(showCompleted ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                      QColor(0x2D68C4), 18));
+  const bool all = ui_.showAllWorkspaces();
+  scopeButton_->setText(all ? QStringLiteral("全部空间") : QStringLiteral("当前空间"));
+  scopeButton_->setAccessibleName(scopeButton_->text());
+  scopeButton_->setIcon(glyphIcon(all ? QStringLiteral("layers") : QStringLiteral("layers_clear"), QColor(0x2D68C4), 18));
+  createTaskButton_->setEnabled(space && !space->boards.isEmpty());
+}
+
+void BoardsPage::syncCards(const TaskWorkspace& space, const WorkspaceState& state) {
+  const QList<QList<TaskBoard>> columns = resolveBoardColumns(space);
+  QHash<QString, BoardWorkspaceCard*> kept;
+  QHash<QString, int> seen;
+  QList<QList<BoardWorkspaceCard*>> laid;
+  const bool sameSpace = drawnWorkspaceId_ == space.id;
+  drawnWorkspaceId_ = space.id;
+  for (const QList<TaskBoard>& column : columns) {
+    QList<BoardWorkspaceCard*> lane;
+    for (const TaskBoard& board : column) {
+      const QString key = board.id + u'#' + QString::number(seen[board.id]++);
+      BoardWorkspaceCard* card = sameSpace ? cards_.take(key) : nullptr;
+      if (!card) {
+        card = new BoardWorkspaceCard(lanes_);
+        wireCard(card);
+      }
+      if (card->setInputs(board, boardMetaLine(board), visibleBoardFocus(board), board.id == state.activeBoardId,
+                          ui_.showCompletedTasks(), ui_.selectedTaskId())) {
+        ++lastRebuilt_;
+      }
+      kept.insert(key, card);
+      lane.append(card);
+    }
+    laid.append(lane);
+  }
+  for (BoardWorkspaceCard* gone : std::as_const(cards_)) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  cards_ = kept;
+  columns_ = laid;
+  lanes_->setColumns(laid);
+  arrangeLanes();
+}
+
+void BoardsPage::wireCard(BoardWorkspaceCard* card) {
+  BoardCardActions& actions = card->actions();
+  // Every action reads the card's board and the current space when it runs.
+  auto spaceId = [this] {
+    const TaskWorkspace* space = currentBoardWorkspace(services_.controller().state());
+    return space ? space->id : QString();
+  };
+  auto spaceOf = [this](const QString& id) -> std::optional<TaskWorkspace> {
+    const TaskWorkspace* space = findBoardWorkspace(services_.controller().state(), id);
+    return space ? std::optional<TaskWorkspace>(*space) : std::nullopt;
+  };
+  actions.select = [this, card] { services_.controller().selectBoard(card->board().id); };
+  actions.createTask = [this, card, spaceId] {
+    startDetached(boards_prompts::createTaskForBoard(services_, this, spaceId(), card->board().id));
+  };
+  actions.rename = [this, card, spaceId] {
+    startDetached(boards_prompts::renameBoard(services_, this, spaceId(), card->board()));
+  };
+  actions.clearCompleted = [this, card, spaceId] {
+    startDetached(boards_prompts::confirmClearCompletedTasks(services_, this, spaceId(), card->board()));
+  };
+  actions.remove = [this, card, spaceId] {
+    startDetached(boards_prompts::confirmDeleteBoard(services_, this, spaceId(), card->board()));
+  };
+  actions.selectTask = [this](const TaskItem& task) { ui_.setSelectedTaskId(task.id); };
+  actions.editTask = [this, card, spaceId, spaceOf](const TaskItem& task) {
+    if (const std::optional<TaskWorkspace> space = spaceOf(spaceId())) {
+      startDetached(boards_prompts::editTask(services_, this, *space, card->board().id, task));
+    }
+  };
+  actions.deleteTask = [this, card, spaceId](const TaskItem& task) {
+    startDetached(boards_prompts::confirmDeleteTask(services_, this, spaceId(), card->board().id, task));
+  };
+  actions.setCompleted = [this, card, spaceId](const TaskItem& task, bool completed) {
+    services_.controller().boards().toggleTaskCompleted(spaceId(), card->board().id, task.id, completed);
+  };
+  auto schedule = [this, card, spaceId, spaceOf](const TaskItem& task) {
+    const BoardsUiState::ScheduleTaskAction& action = ui_.scheduleTaskAction();
+    if (!action) {
+      return;
+    }
+    if (const std::optional<TaskWorkspace> space = spaceOf(spaceId())) {
+      startDetached(action(this, *space, card->board().id, task));
+    }
+  };
+  auto refreshSchedule = [this, card, schedule] {
+    card->actions().scheduleTask = ui_.scheduleTaskAction() ? std::function<void(const TaskItem&)>(schedule) : nullptr;
+  };
+  refreshSchedule();
+  connect(&ui_, &BoardsUiState::changed, card, refreshSchedule);
+}
+
+void BoardsPage::arrangeLanes() {
+  if (body_->currentWidget() != laneScroll_) {
+    return;
+  }
+  lanes_->arrange(laneScroll_->maximumViewportSize(), laneScroll_->horizontalScrollBar()->sizeHint().height());
+}
+
+void BoardsPage::resizeEvent(QResizeEvent* event) {
+  ShellPage::resizeEvent(event);
+  syncHeader(currentBoardWorkspace(services_.controller().state()));
+}
+
+bool BoardsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == laneScroll_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    arrangeLanes();
+  }
+  if (watched == title_ && event->type() == QEvent::Resize) {
+    QMetaObject::invokeMethod(this, [this] { syncHeader(currentBoardWorkspace(services_.controller().state())); },
+                              Qt::QueuedConnection);
+  }
+  return ShellPage::eventFilter(watched, event);
+}
+
+QList<BoardWorkspaceCard*> BoardsPage::boardCards() const {
+  QList<BoardWorkspaceCard*> cards;
+  for (const QList<BoardWorkspaceCard*>& lane : columns_) {
+    cards += lane;
+  }
+  return cards;
+}
+
+BoardWorkspaceCard* BoardsPage::cardFor(const QString& boardId) const { return cards_.value(boardId + QStringLiteral("#0")); }

@@ -1,0 +1,191 @@
+#include "features/boards/presentation/boards_prompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_boards.h"
+#include "features/boards/domain/boards_page_rules.h"
+#include "features/boards/domain/task_rules.h"
+#include "features/boards/presentation/board_dialogs.h"
+
+namespace boards_prompts {
+
+namespace {
+
+constexpr int kPromotionMessageMs = 1800;
+
+std::vector<TaskWorkspace> candidatesFor(ShellServices& services, const TaskWorkspace& space) {
+  return taskDialogCandidateWorkspaces(services.controller().state(), space,
+                                       BoardsUiState::of(services).showAllWorkspaces());
+}
+
+QCoro::Task<void> createFromEditor(QPointer<ShellServices> shell, QWidget* context, QList<TaskBoard> boards,
+                                   QString boardId, QString workspaceId, std::vector<TaskWorkspace> candidates) {
+  auto editing = showTaskEditorDialog(context, boards, boardId, workspaceId, QStringLiteral("创建"),
+                                      QStringLiteral("新建任务"), std::move(candidates));
+  const std::optional<TaskEditorResult> result = co_await std::move(editing);
+  if (!result || !shell || result->title.trimmed().isEmpty()) {
+    co_return;
+  }
+  shell->controller().boards().createTask(result->workspaceId, result->boardId, *result);
+}
+
+}  // namespace
+
+QCoro::Task<void> changeViewMode(ShellServices& services, QWidget* context, BoardsPageViewMode mode) {
+  BoardsUiState& ui = BoardsUiState::of(services);
+  if (mode == BoardsPageViewMode::quadrant && ui.viewMode() != BoardsPageViewMode::quadrant) {
+    const int promoted = services.controller().boards().promoteUpcomingTaskUrgency();
+    if (promoted > 0 && context && context->isVisible()) {
+      services.showPlanMessage(urgencyPromotionMessage(promoted), kPromotionMessageMs);
+    }
+  }
+  ui.setViewMode(mode);
+  co_return;
+}
+
+QCoro::Task<void> createTask(ShellServices& services, QWidget* context, TaskWorkspace space) {
+  QPointer<ShellServices> shell = &services;
+  const std::vector<TaskWorkspace> candidates = candidatesFor(services, space);
+  std::vector<TaskWorkspace> withBoards;
+  for (const TaskWorkspace& candidate : candidates) {
+    if (!candidate.boards.isEmpty()) {
+      withBoards.push_back(candidate);
+    }
+  }
+  if (withBoards.empty()) {
+    services.showPlanMessage(QStringLiteral("请先在当前空间中创建一个看板。"));
+    co_return;
+  }
+  const TaskWorkspace* target = &withBoards.front();
+  for (const TaskWorkspace& candidate : withBoards) {
+    if (candidate.id == space.id) {
+      target = &candidate;
+      break;
+    }
+  }
+  auto creating = createFromEditor(shell, context, target->boards, target->boards.front().id, target->id, candidates);
+  co_await std::move(creating);
+}
+
+QCoro::Task<void> createTaskForBoard(ShellServices& services, QWidget* context, QString workspaceId, QString boardId) {
+  QPointer<ShellServices> shell = &services;
+  const TaskWorkspace* found = findBoardWorkspace(services.controller().state(), workspaceId);
+  if (!found) {
+    co_return;
+  }
+  const TaskWorkspace space = *found;
+  auto creating = createFromEditor(shell, context, space.boards, boardId, space.id, candidatesFor(services, space));
+  co_await std::move(creating);
+}
+
+QCoro::Task<void> editTask(ShellServices& services, QWidget* context, TaskWorkspace space, QString boardId,
+                           TaskItem task) {
+  QPointer<ShellServices> shell = &services;
+  TaskEditorPresets presets;
+  presets.initialTitle = task.title;
+  presets.initialDescription = task.description;
+  presets.initialDue = task.due;
+  presets.initialPriority = task.priority;
+  presets.initialImportance = task.importance;
+  presets.initialUrgency = task.urgency;
+  presets.initialColorHex = task.colorHex;
+  auto editing = showTaskEditorDialog(context, space.boards, boardId, space.id, QStringLiteral("保存"),
+                                      QStringLiteral("编辑任务"), candidatesFor(services, space), presets);
+  const std::optional<TaskEditorResult> result = co_await std::move(editing);
+  if (!result || !shell) {
+    co_return;
+  }
+  shell->controller().boards().updateTask(space.id, boardId, task.id, result->workspaceId, result->boardId,
+                                          *result);
+}
+
+QCoro::Task<void> createBoard(ShellServices& services, QWidget* context, QString workspaceId) {
+  QPointer<ShellServices> shell = &services;
+  QPointer<QWidget> view = context;
+  auto asking = showBoardNameDialog(context, QStringLiteral("创建"), QStringLiteral("新建看板"));
+  const std::optional<QString> name = co_await std::move(asking);
+  if (!name || !shell) {
+    co_return;
+  }
+  if (const std::optional<BoardsActionError> error = shell->controller().boards().createBoard(workspaceId, *name)) {
+    if (view && view->isVisible()) {
+      shell->showPlanMessage(error->message);
+    }
+  }
+}
+
+QCoro::Task<void> renameBoard(ShellServices& services, QWidget* context, QString workspaceId, TaskBoard board) {
+  QPointer<ShellServices> shell = &services;
+  auto asking = showBoardNameDialog(context, QStringLiteral("保存"), QStringLiteral("重命名看板"), board.name);
+  const std::optional<QString> name = co_await std::move(asking);
+  if (!name || !shell) {
+    co_return;
+  }
+  shell->controller().boards().renameBoard(workspaceId, board.id, *name);
+}
+
+QCoro::Task<void> confirmDeleteTask(ShellServices& services, QWidget* context, QString workspaceId, QString boardId,
+                                    TaskItem task) {
+  QPointer<ShellServices> shell = &services;
+  auto asking = showDeleteTaskConfirmationDialog(context, task);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !shell) {
+    co_return;
+  }
+  BoardsUiState& ui = BoardsUiState::of(*shell);
+  if (ui.selectedTaskId() == task.id) {
+    ui.setSelectedTaskId(std::nullopt);
+  }
+  shell->controller().boards().deleteTask(workspaceId, boardId, task.id);
+}
+
+QCoro::Task<void> confirmDeleteBoard(ShellServices& services, QWidget* context, QString workspaceId, TaskBoard board) {
+  QPointer<ShellServices> shell = &services;
+  QPointer<QWidget> view = context;
+  auto asking = showDeleteBoardConfirmationDialog(context, board);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !shell) {
+    co_return;
+  }
+  const std::optional<BoardsActionError> error = shell->controller().boards().deleteBoard(workspaceId, board.id);
+  BoardsUiState::of(*shell).setSelectedTaskId(std::nullopt);
+  if (error && view && view->isVisible()) {
+    shell->showPlanMessage(error->message);
+  }
+}
+
+QCoro::Task<void> confirmClearCompletedTasks(ShellServices& services, QWidget* context, QString workspaceId,
+                                             TaskBoard board) {
+  QPointer<ShellServices> shell = &services;
+  QPointer<QWidget> view = context;
+  QStringList completed;
+  for (const TaskItem& task : board.tasks) {
+    if (isTaskCompleted(task)) {
+      completed.append(task.id);
+    }
+  }
+  if (completed.isEmpty()) {
+    co_return;
+  }
+  auto asking = showClearCompletedTasksConfirmationDialog(context, board);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !shell) {
+    co_return;
+  }
+  const int cleared = shell->controller().boards().clearCompletedTasks(workspaceId, board.id);
+  if (cleared == 0) {
+    co_return;
+  }
+  BoardsUiState& ui = BoardsUiState::of(*shell);
+  if (ui.selectedTaskId() && completed.contains(*ui.selectedTaskId())) {
+    ui.setSelectedTaskId(std::nullopt);
+  }
+  if (view && view->isVisible()) {
+    shell->showPlanMessage(clearedCompletedMessage(cleared));
+  }
+}
+
+}  // namespace boards_prompts

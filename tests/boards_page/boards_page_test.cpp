@@ -1,0 +1,426 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/desktop_shell.h"
+#include "app/shell/quick_create_registry.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_boards.h"
+#include "app/state/workspace_seed.h"
+#include "features/boards/presentation/board_cards.h"
+#include "features/boards/presentation/board_dialogs.h"
+#include "features/boards/presentation/boards_page.h"
+#include "features/boards/presentation/boards_ui_state.h"
+#include "app/storage/detached_task.h"
+#include "state_store/data_root_fixture.h"
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QAbstractButton* findButton(QWidget* root, const QString& name) {
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* waitForDialog(QWidget* window, const char* name) {
+  T* found = nullptr;
+  waitUntil([&] {
+    for (T* dialog : window->findChildren<T*>(QString::fromLatin1(name))) {
+      if (dialog->isVisible()) {
+        found = dialog;
+        QApplication::setActiveWindow(dialog);
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+QStringList actionTexts(QMenu* menu) {
+  QStringList out;
+  for (QAction* action : menu->actions()) out.append(action->text());
+  return out;
+}
+
+class BoardsPageTest : public DataRootTest {
+ protected:
+  void SetUp() override {
+    await(controller.load());
+    setSpaces(WorkspaceSeed::buildSampleWorkspaces());
+    window.resize(1400, 900);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    controller.setRoute(WorkspaceRoute::boards);
+    QApplication::processEvents();
+    page = qobject_cast<BoardsPage*>(shell->pageFor(WorkspaceRoute::boards));
+    ASSERT_NE(page, nullptr);
+    QTRY_TRUE(page->isVisible() && !page->boardCards().isEmpty());
+  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
+
+  void setSpaces(std::vector<TaskWorkspace> spaces, const QString& active = "workspace-default") {
+    controller.replaceState(controller.state().copyWith(
+        {.activeWorkspaceId = active, .workspaces = makeSharedList(std::move(spaces))}));
+    controller.notifyAndPersist();
+    await(controller.waitForPersistIdle());
+  }
+  QString toast() const {
+    QWidget* widget = shell->services().toast().toastWidget();
+    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
+  }
+  BoardWorkspaceCard* card(const QString& boardId) const { return page->cardFor(boardId); }
+  void clickTask(BoardWorkspaceCard* c, int shown, QRect (BoardTaskListView::*part)(int) const) {
+    BoardTaskListView* list = c->taskList();
+    QTest::mouseClick(list, Qt::LeftButton, {}, (list->*part)(shown).center());
+  }
+  QMenu* openTaskMenu(BoardWorkspaceCard* c, int shown) {
+    BoardTaskListView* list = c->taskList();
+    QTest::mousePress(list, Qt::LeftButton, {}, list->menuRect(shown).center());
+    QMenu* menu = list->openMenu();
+    EXPECT_TRUE(menu && menu->isVisible());
+    return menu;
+  }
+  QMenu* openBoardMenu(BoardWorkspaceCard* c) {
+    QTest::mouseClick(c->menuButton(), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    waitUntil([&] {
+      for (QMenu* m : c->findChildren<QMenu*>("boardMenu")) {
+        if (m->isVisible()) menu = m;
+      }
+      return menu != nullptr;
+    });
+    return menu;
+  }
+  const TaskWorkspace& space(const QString& id = "workspace-default") const {
+    return *findBoardWorkspace(controller.state(), id);
+  }
+
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  BoardsPage* page = nullptr;
+};
+
+TEST_F(BoardsPageTest, SeedShowsItsBoardsInLanes) {
+  EXPECT_EQ(page->titleLabel()->accessibleName(), "默认");
+  ASSERT_EQ(page->boardCards().size(), 3);
+  EXPECT_EQ(card("board-mvp")->metaLabel()->text(), "2 个任务 / 核心小组");
+  EXPECT_EQ(card("board-mvp")->focusLabel()->text(), "验证本地桌面端的核心交互模型。");
+  EXPECT_EQ(card("board-mvp")->taskList()->shownCount(), 2);
+  EXPECT_TRUE(page->createTaskButton()->isEnabled());
+  EXPECT_TRUE(page->viewModeButton(BoardsPageViewMode::boards)->isChecked());
+  EXPECT_FALSE(page->emptyCard()->isVisible());
+  const BoardLaneLayout& lanes = page->lanesView()->laneLayout();
+  EXPECT_GE(lanes.laneCount, 4) << "an empty lane follows the three columns";
+  EXPECT_EQ(card("board-personal")->width(), lanes.laneWidth);
+  // The title-bar regions report under their names.
+  EXPECT_NE(page->findChild<QWidget*>("boards-toolbar-actions"), nullptr);
+  EXPECT_NE(page->findChild<QWidget*>("boards-toolbar-region"), nullptr);
+}
+
+TEST_F(BoardsPageTest, NewTaskFromABoardCardWritesItsFiles) {
+  QTest::mouseClick(card("board-personal")->createTaskButton(), Qt::LeftButton);
+  auto* dialog = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "新建任务");
+  EXPECT_EQ(dialog->boardList()->currentText(), "每周复盘");
+  EXPECT_EQ(dialog->colorInput()->text(), "#6F95E8");
+  QTest::keyClicks(dialog->titleInput(), "Write spec");
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+  QTRY_EQ(space().boards[2].tasks.size(), 2);
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(readFileText(file("boards/默认/每周复盘/Write spec/content.txt")),
+            QStringLiteral("title: Write spec\nstatus: planned\npriority: medium\nimportance: low\nurgency: low\n"
+                           "quadrantOrder: 1\ndue: \ncolor: #6F95E8"));
+  const QString newId = space().boards[2].tasks[1].id;
+  EXPECT_EQ(readJsonFile(file("boards/默认/每周复盘/meta.json"))["taskOrder"],
+            (Json{"task-review", newId.toStdString()}));
+  QTRY_EQ(card("board-personal")->taskList()->shownTaskIds(), (QStringList{"task-review", newId}));
+}
+
+TEST_F(BoardsPageTest, EditorRefusesWithItsThreeErrorsAndFollowsThePriorityColour) {
+  TaskWorkspace empty;
+  empty.id = "w-empty";
+  empty.name = "空";
+  std::optional<TaskEditorResult> result;
+  bool done = false;
+  auto run = [&](QList<TaskBoard> boards, std::vector<TaskWorkspace> candidates, TaskEditorPresets presets) {
+    done = false;
+    result.reset();
+    startDetached([](QWidget* ctx, QList<TaskBoard> b, std::vector<TaskWorkspace> c, TaskEditorPresets p,
+                     std::optional<TaskEditorResult>* out, bool* finished) -> QCoro::Task<void> {
+      auto task = showTaskEditorDialog(ctx, b, "b1", "", "创建", "新建任务", c, p);
+      *out = co_await std::move(task);
+      *finished = true;
+    }(page, boards, candidates, presets, &result, &done));
+    return waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+  };
+
+  // Choosing a space without boards: blank title first, then the missing board, under the title.
+  TaskWorkspace full;
+  full.id = "w-full";
+  full.name = "满";
+  full.boards = {TaskBoard{"b1", "一", {}, {}, {}}};
+  TaskEditorPresets presets;
+  presets.initialDue = " 2026-02-31x ";
+  TaskEditorDialog* dialog = run({}, {full, empty}, presets);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->boardList()->currentText(), "一");
+  dialog->workspaceList()->setCurrentIndex(1);
+  Q_EMIT dialog->workspaceList()->activated(1);
+  EXPECT_FALSE(dialog->boardList()->isEnabled());
+  EXPECT_TRUE(dialog->noBoardsNote()->isVisible());
+  EXPECT_EQ(dialog->selectedBoardId(), "");
+  QTest::keyClick(dialog->titleInput(), Qt::Key_Return);
+  EXPECT_EQ(dialog->titleError()->text(), "请输入任务标题。");
+  QTest::keyClicks(dialog->titleInput(), "T");
+  EXPECT_FALSE(dialog->titleError()->isVisible()) << "typing a title removes the error";
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(dialog->titleError()->text(), "请先选择所属看板。");
+  EXPECT_TRUE(dialog->clearDueButton()->isVisible());
+  dialog->reject();
+  QTRY_TRUE(done);
+  EXPECT_FALSE(result);
+
+  // No candidates: the implicit space with the caller's boards; a due text that does not parse.
+  dialog = run({TaskBoard{"b1", "一", {}, {}, {}}}, {}, presets);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->workspaceList()->currentText(), "当前空间");
+  QTest::keyClicks(dialog->titleInput(), "  Plan  ");
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(dialog->dueError()->text(), "请输入 YYYY-MM-DD 格式的截止时间。");
+  QTest::mouseClick(dialog->clearDueButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog->dueError()->isVisible());
+
+  // The colour follows the priority until a swatch is clicked.
+  QComboBox* priority = dialog->priorityList();
+  priority->setCurrentIndex(priority->findData("high"));
+  Q_EMIT priority->activated(priority->currentIndex());
+  EXPECT_EQ(dialog->colorInput()->text(), "#E78B7D");
+  QPushButton* teal = nullptr;
+  for (QPushButton* swatch : dialog->swatches()) {
+    if (swatch->accessibleName() == "#10AC84") teal = swatch;
+  }
+  ASSERT_NE(teal, nullptr);
+  QTest::mouseClick(teal, Qt::LeftButton);
+  priority->setCurrentIndex(priority->findData("low"));
+  Q_EMIT priority->activated(priority->currentIndex());
+  EXPECT_EQ(dialog->colorInput()->text(), "#10AC84");
+  EXPECT_EQ(dialog->previewLabel()->text(), "预览：低优先 / 普通 / 不紧急");
+  // Enter submits from a text field; the swatch click took the focus.
+  dialog->titleInput()->setFocus();
+  QTest::keyClick(dialog->titleInput(), Qt::Key_Return);
+  QTRY_TRUE(done);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->workspaceId, "__implicit_workspace__");
+  EXPECT_EQ(result->boardId, "b1");
+  EXPECT_EQ(result->title, "Plan");
+  EXPECT_EQ(result->due, "");
+  EXPECT_EQ(result->priority, "low");
+  EXPECT_EQ(result->colorHex, "#10AC84");
+}
+
+TEST_F(BoardsPageTest, TickingATaskStrikesItAndWritesDoneAndRebuildsOnlyItsCard) {
+  BoardWorkspaceCard* desktop = card("board-desktop");
+  const QString first = desktop->taskList()->shownTaskIds().front();
+  const QString file = "boards/默认/桌面端界面/" + space().boards[1].tasks[0].title + "/content.txt";
+  clickTask(desktop, 0, &BoardTaskListView::checkboxRect);
+  QTRY_TRUE(isTaskCompleted(space().boards[1].tasks.back()));
+  EXPECT_EQ(space().boards[1].tasks.back().id, first) << "a completed task sorts last";
+  EXPECT_EQ(page->lastRebuiltCards(), 1);
+  await(controller.waitForPersistIdle());
+  EXPECT_TRUE(readFileText(this->file(file)).contains("status: done\n"));
+  // Hidden completed tasks leave the open ones; a click on the crossed eye brings them back.
+  QTest::mouseClick(page->completedButton(), Qt::LeftButton);
+  EXPECT_EQ(page->completedButton()->text(), "隐藏已完成");
+  EXPECT_FALSE(desktop->taskList()->shownTaskIds().contains(first));
+  QTest::mouseClick(page->completedButton(), Qt::LeftButton);
+  EXPECT_TRUE(desktop->taskList()->shownTaskIds().contains(first));
+}
+
+TEST_F(BoardsPageTest, ClearCompletedAppearsOnceSomethingIsDoneAndToastsTheCount) {
+  BoardWorkspaceCard* personal = card("board-personal");
+  QMenu* menu = openBoardMenu(personal);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(actionTexts(menu), (QStringList{"重命名", "删除"}));
+  menu->close();
+  clickTask(personal, 0, &BoardTaskListView::checkboxRect);
+  QTRY_TRUE(isTaskCompleted(space().boards[2].tasks[0]));
+  menu = openBoardMenu(personal);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(actionTexts(menu), (QStringList{"重命名", "清空已完成", "删除"}));
+  QTest::mouseClick(menu->findChild<QPushButton*>("clearCompletedEntry"), Qt::LeftButton);
+  auto* confirm = waitForDialog<QDialog>(&window, "boardConfirmationDialog");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->findChild<QLabel*>("confirmationMessage")->text(),
+            "确定清空“每周复盘”中的 1 个已完成任务吗？\n关联的日程截止项也会一并移除。");
+  QTest::mouseClick(findButton(confirm, "清空"), Qt::LeftButton);
+  QTRY_EQ(toast(), "已清空 1 个已完成任务。");
+  EXPECT_TRUE(space().boards[2].tasks.isEmpty());
+}
+
+TEST_F(BoardsPageTest, TaskMenuEditsAndDeletes) {
+  BoardWorkspaceCard* mvp = card("board-mvp");
+  const TaskItem task = space().boards[0].tasks[0];
+  QMenu* menu = openTaskMenu(mvp, 0);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(actionTexts(menu), (QStringList{"编辑", "删除"})) << "no schedule entry until the schedule offers one";
+  actionNamed(menu, "编辑")->trigger();
+  auto* dialog = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "编辑任务");
+  EXPECT_EQ(dialog->titleInput()->text(), task.title);
+  dialog->titleInput()->selectAll();
+  dialog->titleInput()->insert("改名");
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+  QTRY_TRUE(std::any_of(space().boards[0].tasks.begin(), space().boards[0].tasks.end(),
+                          [](const TaskItem& t) { return t.title == "改名"; }));
+
+  QList<QString> scheduled;
+  BoardsUiState::of(shell->services())
+      .setScheduleTaskAction([&](QWidget*, TaskWorkspace, QString boardId, TaskItem t) -> QCoro::Task<void> {
+        scheduled.append(boardId + "/" + t.id);
+        co_return;
+      });
+  menu = openTaskMenu(mvp, 0);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(actionTexts(menu), (QStringList{"排入日程", "编辑", "删除"}));
+  const QString shownId = mvp->taskList()->shownTaskIds()[0];
+  actionNamed(menu, "排入日程")->trigger();
+  QTRY_EQ(scheduled, (QList<QString>{"board-mvp/" + shownId}));
+
+  menu = openTaskMenu(mvp, 0);
+  actionNamed(menu, "删除")->trigger();
+  auto* confirm = waitForDialog<QDialog>(&window, "boardConfirmationDialog");
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(findButton(confirm, "删除"), Qt::LeftButton);
+  QTRY_EQ(space().boards[0].tasks.size(), 1);
+  EXPECT_EQ(mvp->taskList()->shownCount(), 1);
+}
+
+TEST_F(BoardsPageTest, BoardNameDialogCreatesAndRenames) {
+  QTest::mouseClick(page->createBoardButton(), Qt::LeftButton);
+  auto* dialog = waitForDialog<QDialog>(&window, "boardNameDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* input = dialog->findChild<QLineEdit*>();
+  QTest::keyClicks(input, "   ");
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible()) << "a blank name is refused quietly";
+  input->insert(" 新看板 ");
+  QTest::keyClick(input, Qt::Key_Return);
+  QTRY_EQ(space().boards.size(), 4);
+  EXPECT_EQ(space().boards[3].name, "新看板");
+  QTRY_TRUE(card(space().boards[3].id) != nullptr);
+
+  QMenu* menu = openBoardMenu(card("board-mvp"));
+  actionNamed(menu, "重命名")->trigger();
+  dialog = waitForDialog<QDialog>(&window, "boardNameDialog");
+  ASSERT_NE(dialog, nullptr);
+  input = dialog->findChild<QLineEdit*>();
+  EXPECT_EQ(input->selectedText(), "MVP 发布");
+  input->insert("发布");
+  QTest::mouseClick(findButton(dialog, "保存"), Qt::LeftButton);
+  QTRY_EQ(space().boards[0].name, "发布");
+}
+
+TEST_F(BoardsPageTest, QuadrantPromotionToastsOnce) {
+  QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
+  QTRY_EQ(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");
+  EXPECT_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
+  shell->services().hidePlanMessageToast();
+  QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
+  QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::boards), Qt::LeftButton);
+  QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(toast(), "");
+}
+
+TEST_F(BoardsPageTest, HoverBubbleWaitsThenShowsAndNeverTakesAClick) {
+  BoardTaskListView* list = card("board-mvp")->taskList();
+  const QRect first = list->taskRect(0);
+  QTest::mouseMove(list, first.center());
+  EXPECT_TRUE(list->hoverPreview().pending());
+  EXPECT_EQ(list->hoverPreview().bubble(), nullptr) << "nothing before the delay";
+  QTRY_TRUE(list->hoverPreview().bubble() && list->hoverPreview().bubble()->isVisible());
+  QWidget* bubble = list->hoverPreview().bubble();
+  EXPECT_TRUE(bubble->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_LE(bubble->width(), 280);
+  EXPECT_TRUE(list->hoverPreview().text().startsWith(list->titleLines(0).front()));
+  EXPECT_EQ(bubble->pos(), list->mapTo(&window, first.bottomLeft() + QPoint(0, 9)));
+  // Leaving before the delay shows nothing.
+  QTest::mouseMove(list, list->taskRect(1).center());
+  EXPECT_EQ(list->hoverPreview().bubble(), nullptr);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(list, &leave);
+  EXPECT_FALSE(list->hoverPreview().pending());
+  // A click where the bubble lies reaches the page beneath.
+  QTest::mouseMove(list, first.center());
+  QTRY_TRUE(list->hoverPreview().bubble());
+  QWidget* under = window.childAt(list->hoverPreview().bubble()->geometry().center());
+  EXPECT_NE(under, list->hoverPreview().bubble());
+}
+
+TEST_F(BoardsPageTest, OpenLinkedTaskOfAnotherSpaceShowsThatSpaceFirstRouteThenSelection) {
+  std::vector<TaskWorkspace> spaces = WorkspaceSeed::buildSampleWorkspaces();
+  TaskWorkspace second;
+  second.id = "w2";
+  second.name = "第二";
+  TaskItem linked;
+  linked.id = "t-linked";
+  linked.title = "链接任务";
+  linked.status = "planned";
+  linked.priority = "medium";
+  second.boards = {TaskBoard{"bx", "其他", {}, {}, {}}, TaskBoard{"by", "目标", {}, {}, {linked}}};
+  second.boardColumns = normalizeTaskBoardColumns({}, second.boards);
+  spaces.push_back(second);
+  setSpaces(spaces);
+  controller.setRoute(WorkspaceRoute::notes);
+  BoardsUiState::of(shell->services()).scheduleOpenLinkedTask("w2", "by", "t-linked");
+  EXPECT_EQ(controller.state().route, WorkspaceRoute::boards);
+  EXPECT_EQ(controller.state().activeWorkspaceId, "w2");
+  EXPECT_EQ(controller.state().activeBoardId, "by");
+  QTRY_EQ(page->titleLabel()->accessibleName(), "第二");
+  EXPECT_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), QString("t-linked"));
+  QTRY_TRUE(card("by") != nullptr);
+  EXPECT_EQ(card("by")->taskList()->shownTaskIds(), QStringList{"t-linked"});
+}
+
+TEST_F(BoardsPageTest, NoSpaceAtAllShowsTheEmptyPageAndRefusesTasks) {
+  setSpaces({}, "");
+  QTRY_TRUE(page->emptyCard()->isVisible());
+  EXPECT_FALSE(page->createTaskButton()->isEnabled());
+  EXPECT_TRUE(page->createBoardButton()->isEnabled());
+  for (const QuickCreateTileView& tile : quickCreateTiles(controller.state())) {
+    if (tile.tile == QuickCreateTile::task) {
+      EXPECT_EQ(tile.subtitle, "当前空间还没有看板");
+      startDetached(tile.action(shell->services(), page));
+    }
+  }
+  QTRY_EQ(toast(), "请先在当前空间中创建一个看板。");
+}
+
+}  // namespace
