@@ -19,6 +19,7 @@
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_page.h"
+#include "features/passwords/presentation/passwords_vault_pane.h"
 #include "passwords_store/passwords_store_fixture.h"
 #include "support/fake_host.h"
 
@@ -449,6 +450,48 @@ TEST_F(PasswordsModulePageTest, EntryDialogCreatesEditsAndDeletes) {
   click(confirm, QStringLiteral("删除"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已删除密码条目：Mail"); }));
   EXPECT_TRUE(entryId(QStringLiteral("Mail")).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PasswordsPageTest, TheVaultPaneCreatesAndDeletesVaultsWhileLocked) {
+  initialise(QString::fromLatin1(kMaster));
+  auto* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 个密码库")));
+  EXPECT_TRUE(hasLabel(pane, QStringLiteral("还没有密码库")));
+
+  click(pane, QStringLiteral("新建密码库"));
+  QDialog* shown = nullptr;
+  ASSERT_TRUE(settle([&] {
+    shown = window->findChild<QDialog*>(QStringLiteral("passwordVaultDialog"));
+    return shown && shown->isVisible();
+  }));
+  click(shown, QStringLiteral("保存"));
+  EXPECT_EQ(dialogError(shown), QStringLiteral("名称不能为空。"));
+  type(shown, QStringLiteral("名称"), QStringLiteral("  Home  "));
+  click(shown, QStringLiteral("保存"));
+  ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已创建密码库：Home"); }));
+  EXPECT_TRUE(hasLabel(pane, QStringLiteral("1 个密码库")));
+  EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 条目 / 0 收藏")));
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(vaultFiles().size(), 1);
+
+  // The pane stays usable behind the unlock page.
+  lock();
+  auto* vaultPane = qobject_cast<PasswordsVaultPane*>(pane);
+  startDetached(vaultPane->promptDeletePasswordVault(controller.state().passwordVaults->front().id));
+  QDialog* confirm = nullptr;
+  ASSERT_TRUE(settle([&] {
+    confirm = window->findChild<QDialog*>(QStringLiteral("passwordDeleteDialog"));
+    return confirm && confirm->isVisible();
+  }));
+  EXPECT_TRUE(hasLabel(confirm, QStringLiteral("“Home”下当前有 0 个条目。删除后会一起移除这些条目，且不会自动迁移到其他密码库。")));
+  click(confirm, QStringLiteral("删除"));
+  ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已删除密码库：Home"); }));
+  EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 个密码库")));
 }
 
 }  // namespace

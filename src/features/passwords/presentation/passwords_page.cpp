@@ -24,9 +24,11 @@
 #include "app/state/workspace_controller_passwords.h"
 #include "features/passwords/domain/password_health.h"
 #include "features/passwords/domain/password_listing.h"
+#include "features/passwords/presentation/clickable_row.h"
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
+#include "features/passwords/presentation/passwords_vault_pane.h"
 #include "app/shell/section_card.h"
 #include "app/state/workspace_state.h"
 
@@ -38,7 +40,9 @@ const ShellRouteRegistration passwordsRoute(WorkspaceRoute::passwords,
                                             {[](ShellServices& services) -> ShellPage* {
                                                return new PasswordsPage(services);
                                              },
-                                             nullptr});
+                                             [](ShellServices& services) -> ShellPage* {
+                                               return new PasswordsVaultPane(services);
+                                             }});
 
 QString passwordsFolder(const QString& root) { return root + QStringLiteral("/passwords"); }
 
@@ -301,22 +305,6 @@ void PasswordsPage::render() {
 
 namespace {
 
-// A box that reports a click anywhere on it.
-class ClickableFrame : public QFrame {
- public:
-  ClickableFrame(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick)) {}
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      onClick_();
-    }
-    QFrame::mouseReleaseEvent(event);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
 
 QLabel* oneLine(const QString& text, QWidget* parent, const QString& style = QString()) {
   auto* label = new QLabel(parent);
@@ -437,7 +425,7 @@ void PasswordsPage::renderModule() {
 
 QWidget* PasswordsPage::buildEntryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused) {
   const QString id = entry.id;
-  auto* row = new ClickableFrame([this, id] { services_.controller().passwords().selectPasswordEntry(id); }, nullptr);
+  auto* row = new ClickableRow([this, id] { services_.controller().passwords().selectPasswordEntry(id); }, nullptr);
   row->setObjectName(QStringLiteral("passwordEntryRow"));
   row->setAccessibleName(entry.title);
   row->setStyleSheet(selected ? QStringLiteral("#passwordEntryRow { border: 1px solid #2f6feb; background: #eaf1fe; "
