@@ -34,8 +34,9 @@ QCoro::Task<std::optional<QString>> readPasswordQuickUnlock(QString rootPath) {
   if (!isHostText(*answer)) {
     throw HostAnswerTypeError("Expected a text answer to readPassword");
   }
-  const QString password = answer->toString().trimmed();
-  if (password.isEmpty()) {
+  // Blanks around a master password belong to it; only a blank copy counts as none.
+  QString password = answer->toString();
+  if (password.trimmed().isEmpty()) {
     co_return std::nullopt;
   }
   co_return password;

@@ -248,7 +248,8 @@ TEST(HostBridges, ReadsPickedPathAnswers) {
   }
 }
 
-// The quick-unlock store reports what the host did: a refused save is false, a read is trimmed.
+// The quick-unlock store reports what the host did: a refused save is false, a read comes back
+// exactly as stored (blanks around a master password are part of it).
 TEST(HostBridges, QuickUnlockReportsTheHostsAnswers) {
   struct Case {
     QVariant answer;
@@ -260,7 +261,7 @@ TEST(HostBridges, QuickUnlockReportsTheHostsAnswers) {
       {QVariant(true), true, true, std::nullopt},
       {QVariant(false), false, false, std::nullopt},
       {QVariant(), false, false, std::nullopt},
-      {QVariant(" hunter2 \n"), false, false, QStringLiteral("hunter2")},
+      {QVariant(" hunter2 \n"), false, false, QStringLiteral(" hunter2 \n")},
       {QVariant("   "), false, false, std::nullopt},
   };
   for (const Case& c : cases) {

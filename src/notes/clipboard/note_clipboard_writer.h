@@ -26,3 +26,6 @@ void setNotesEditorClipboardWriterForTests(std::function<QCoro::Task<bool>(QStri
 // waiting 0, 40, 120 and 240 ms, then a last one; answers whether one of them took. Another
 // program holding the clipboard for a moment is ridden out this way.
 QCoro::Task<bool> notesEditorSetClipboardTextWithRetry(QString text);
+// The same for a password: the clipboard also carries the hint that asks clipboard histories
+// not to keep it.
+QCoro::Task<bool> setSecretClipboardTextWithRetry(QString text);

@@ -1,0 +1,173 @@
+#include "features/passwords/presentation/password_gate_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell/dialog_submit_on_enter.h"
+#include "app/shell/managed_dialog.h"
+
+namespace {
+
+constexpr int kMinimumMasterPasswordLength = 8;
+constexpr int kDialogContentWidth = 420;
+
+QLineEdit* hiddenField(QWidget* parent, const QString& label, const QString& objectName) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(objectName);
+  field->setEchoMode(QLineEdit::Password);
+  field->setPlaceholderText(label);
+  field->setAccessibleName(label);
+  return field;
+}
+
+QLabel* errorLine(QWidget* parent) {
+  auto* error = new QLabel(parent);
+  error->setObjectName(QStringLiteral("passwordDialogError"));
+  error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
+  error->setWordWrap(true);
+  error->hide();
+  return error;
+}
+
+// The dialog frame shared by both: title, fields, the switch, the error line, the actions.
+struct GateDialog {
+  QDialog* dialog = nullptr;
+  QVBoxLayout* fields = nullptr;
+  QCheckBox* reveal = nullptr;
+  QLabel* error = nullptr;
+  QPushButton* confirm = nullptr;
+};
+
+GateDialog buildGateDialog(QWidget* parent, const QString& title, const QString& confirmLabel) {
+  GateDialog parts;
+  parts.dialog = new QDialog(parent);
+  parts.dialog->setObjectName(QStringLiteral("passwordGateDialog"));
+  parts.dialog->setWindowTitle(title);
+  parts.dialog->setAccessibleName(title);
+  auto* column = new QVBoxLayout(parts.dialog);
+  auto* heading = new QLabel(title, parts.dialog);
+  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+  column->addWidget(heading);
+  auto* content = new QWidget(parts.dialog);
+  content->setFixedWidth(kDialogContentWidth);
+  parts.fields = new QVBoxLayout(content);
+  parts.fields->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(content);
+  parts.reveal = new QCheckBox(QStringLiteral("显示密码"), parts.dialog);
+  parts.reveal->setAccessibleName(QStringLiteral("显示密码"));
+  column->addWidget(parts.reveal);
+  parts.error = errorLine(parts.dialog);
+  column->addWidget(parts.error);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch();
+  auto* cancel = new QPushButton(QStringLiteral("取消"), parts.dialog);
+  cancel->setAccessibleName(QStringLiteral("取消"));
+  cancel->setAutoDefault(false);
+  QObject::connect(cancel, &QPushButton::clicked, parts.dialog, &QDialog::reject);
+  parts.confirm = new QPushButton(confirmLabel, parts.dialog);
+  parts.confirm->setAccessibleName(confirmLabel);
+  parts.confirm->setAutoDefault(false);
+  actions->addWidget(cancel);
+  actions->addWidget(parts.confirm);
+  column->addLayout(actions);
+  return parts;
+}
+
+void showError(QLabel* line, const QString& text) {
+  line->setText(text);
+  line->show();
+}
+
+// Typed passwords leave no copy behind in the widgets once the dialog closes.
+void clearOnClose(QDialog* dialog, std::initializer_list<QLineEdit*> fields) {
+  std::vector<QLineEdit*> list(fields);
+  QObject::connect(dialog, &QDialog::finished, dialog, [list] {
+    for (QLineEdit* field : list) {
+      field->clear();
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<QString> masterPasswordSetupError(const QString& password, const QString& confirmation) {
+  if (password.trimmed().isEmpty()) {
+    return QStringLiteral("主密码不能为空。");
+  }
+  if (password.size() < kMinimumMasterPasswordLength) {
+    return QStringLiteral("主密码至少需要 8 位。");
+  }
+  if (confirmation != password) {
+    return QStringLiteral("两次输入的主密码不一致。");
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> showSinglePasswordInputDialog(QWidget* context, QString label,
+                                                                  QString confirmLabel, QString title) {
+  ManagedDialogBuilder<QString> builder = [label, confirmLabel, title](QWidget* parent,
+                                                                       std::function<void(QString)> closeWith) {
+    GateDialog parts = buildGateDialog(parent, title, confirmLabel);
+    auto* caption = new QLabel(label, parts.dialog);
+    QLineEdit* field = hiddenField(parts.dialog, label, QStringLiteral("passwordField"));
+    caption->setBuddy(field);
+    parts.fields->addWidget(caption);
+    parts.fields->addWidget(field);
+    QObject::connect(parts.reveal, &QCheckBox::toggled, field,
+                     [field](bool on) { field->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+    QLabel* error = parts.error;
+    auto submit = [field, error, closeWith] {
+      if (field->text().trimmed().isEmpty()) {
+        showError(error, QStringLiteral("密码不能为空。"));
+        return;
+      }
+      closeWith(field->text());
+    };
+    QObject::connect(parts.confirm, &QPushButton::clicked, parts.dialog, submit);
+    new DialogSubmitOnEnter(parts.dialog, submit, field);
+    clearOnClose(parts.dialog, {field});
+    field->setFocus();
+    return parts.dialog;
+  };
+  auto shown = showDialogWithManagedTextControllers<QString>(context, builder);
+  co_return co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<QString>> showMasterPasswordSetupDialog(QWidget* context) {
+  ManagedDialogBuilder<QString> builder = [](QWidget* parent, std::function<void(QString)> closeWith) {
+    GateDialog parts = buildGateDialog(parent, QStringLiteral("设置主密码"), QStringLiteral("确认"));
+    QLineEdit* password = hiddenField(parts.dialog, QStringLiteral("主密码"), QStringLiteral("passwordField"));
+    QLineEdit* confirmation =
+        hiddenField(parts.dialog, QStringLiteral("确认主密码"), QStringLiteral("confirmPasswordField"));
+    for (QLineEdit* field : {password, confirmation}) {
+      auto* caption = new QLabel(field->accessibleName(), parts.dialog);
+      caption->setBuddy(field);
+      parts.fields->addWidget(caption);
+      parts.fields->addWidget(field);
+    }
+    QObject::connect(parts.reveal, &QCheckBox::toggled, parts.dialog, [password, confirmation](bool on) {
+      password->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+      confirmation->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    QLabel* error = parts.error;
+    auto submit = [password, confirmation, error, closeWith] {
+      if (const auto failure = masterPasswordSetupError(password->text(), confirmation->text())) {
+        showError(error, *failure);
+        return;
+      }
+      closeWith(password->text());
+    };
+    QObject::connect(parts.confirm, &QPushButton::clicked, parts.dialog, submit);
+    new DialogSubmitOnEnter(parts.dialog, submit, password);
+    clearOnClose(parts.dialog, {password, confirmation});
+    password->setFocus();
+    return parts.dialog;
+  };
+  auto shown = showDialogWithManagedTextControllers<QString>(context, builder);
+  co_return co_await std::move(shown);
+}

@@ -1,0 +1,865 @@
+#include "features/passwords/presentation/passwords_page.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/directory_picker.h"
+#include "app/password_secure_store.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/flow_layout.h"
+#include "app/shell/shell_route_registry.h"
+#include "app/shell/shell_services.h"
+#include "app/storage/detached_task.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_passwords.h"
+#include "features/passwords/domain/password_health.h"
+#include "features/passwords/domain/password_listing.h"
+#include "features/passwords/presentation/clickable_row.h"
+#include "features/passwords/presentation/password_clipboard.h"
+#include "features/passwords/presentation/password_editor_dialogs.h"
+#include "features/passwords/presentation/password_gate_dialogs.h"
+#include "features/passwords/presentation/passwords_vault_pane.h"
+#include "app/shell/section_card.h"
+#include "app/state/workspace_state.h"
+
+namespace {
+
+constexpr int kGateCardMaxWidth = 520;
+
+const ShellRouteRegistration passwordsRoute(WorkspaceRoute::passwords,
+                                            {[](ShellServices& services) -> ShellPage* {
+                                               return new PasswordsPage(services);
+                                             },
+                                             [](ShellServices& services) -> ShellPage* {
+                                               return new PasswordsVaultPane(services);
+                                             }});
+
+QString passwordsFolder(const QString& root) { return root + QStringLiteral("/passwords"); }
+
+}  // namespace
+
+PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPage(parent), services_(services) {
+  setObjectName(QStringLiteral("passwordsPage"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  outer->addWidget(stack_);
+
+  progress_ = new QWidget(stack_);
+  auto* progressLayout = new QVBoxLayout(progress_);
+  auto* spinner = new QProgressBar(progress_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedWidth(160);
+  spinner->setAccessibleName(QStringLiteral("正在读取密码模块状态"));
+  progressLayout->addWidget(spinner, 0, Qt::AlignCenter);
+  stack_->addWidget(progress_);
+
+  buildUnlockPage();
+  buildSetupPage();
+  buildMigrationPage();
+  buildModulePage();
+  clipboard_ = new PasswordClipboard(this);
+  // A password still on the clipboard leaves with the program.
+  QPointer<PasswordClipboard> clipboard = clipboard_;
+  services_.addQuitFlush(this, [clipboard]() -> QCoro::Task<void> {
+    if (clipboard) {
+      clipboard->clearNow();
+    }
+    co_return;
+  });
+  render();
+}
+
+PasswordsPage::~PasswordsPage() { clipboard_->clearNow(); }
+
+PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const QStringList& texts) {
+  GatePage gate;
+  gate.page = new QWidget(stack_);
+  auto* centre = new QVBoxLayout(gate.page);
+  auto* card = new QFrame(gate.page);
+  card->setObjectName(QStringLiteral("passwordGateCard"));
+  card->setMaximumWidth(kGateCardMaxWidth);
+  card->setStyleSheet(QStringLiteral(
+      "#passwordGateCard { background: white; border: 1px solid #dde3ea; border-radius: 16px; }"));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(28, 24, 28, 24);
+  column->setSpacing(12);
+  gate.title = new QLabel(title, card);
+  setTextStyle(gate.title, 22, QFont::Bold);
+  column->addWidget(gate.title);
+  for (const QString& text : texts) {
+    auto* line = new QLabel(text, card);
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
+    column->addWidget(line);
+  }
+  gate.error = new QLabel(card);
+  gate.error->setObjectName(QStringLiteral("passwordGateError"));
+  gate.error->setWordWrap(true);
+  gate.error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
+  gate.error->hide();
+  centre->addStretch();
+  centre->addWidget(card, 0, Qt::AlignHCenter);
+  centre->addStretch();
+  stack_->addWidget(gate.page);
+  return gate;
+}
+
+QPushButton* PasswordsPage::gateButton(const QString& text, const QString& icon, bool filled) {
+  auto* button = new QPushButton(text);
+  button->setAccessibleName(text);
+  button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor(0x2f, 0x6f, 0xeb), 16));
+  button->setProperty("filled", filled);
+  if (filled) {
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #2f6feb; color: white; border-radius: 8px; "
+                                         "padding: 8px 16px; } QPushButton:disabled { background: #9fb8e8; }"));
+  }
+  return button;
+}
+
+void PasswordsPage::buildUnlockPage() {
+  unlock_ = buildGatePage(QStringLiteral("密码模块已锁定"),
+                          {QStringLiteral("输入主密码后才能查看密码库内容。切换到其他模块再回来，会保持当前密码模块的锁定/"
+                                          "解锁状态；应用重启后默认重新锁定。")});
+  auto* column = qobject_cast<QVBoxLayout*>(unlock_.title->parentWidget()->layout());
+  unlockButton_ = gateButton(QStringLiteral("解锁密码模块"), QStringLiteral("lock_open"), true);
+  quickUnlockButton_ = gateButton(QStringLiteral("快速解锁"), QStringLiteral("key"), false);
+  column->addWidget(unlockButton_);
+  column->addWidget(quickUnlockButton_);
+  column->addWidget(unlock_.error);
+  connect(unlockButton_, &QPushButton::clicked, this, [this] { startDetached(promptUnlockPasswordModule()); });
+  connect(quickUnlockButton_, &QPushButton::clicked, this, [this] { startDetached(quickUnlockPasswordModule()); });
+}
+
+void PasswordsPage::buildSetupPage() {
+  setup_ = buildGatePage(QStringLiteral("初始化密码模块"),
+                         {QStringLiteral("当前还没有初始化 KDBX 密码库。你可以先设置主密码，再创建新的空密码库，"
+                                         "或者导入现有的 KDBX 文件。")});
+  auto* column = qobject_cast<QVBoxLayout*>(setup_.title->parentWidget()->layout());
+  column->addWidget(setup_.error);
+  auto* row = new QWidget;
+  auto* flow = new FlowLayout(12, 8, row);
+  initializeButton_ = gateButton(QStringLiteral("设置主密码"), QStringLiteral("lock"), true);
+  setupImportButton_ = gateButton(QStringLiteral("导入 KDBX"), QStringLiteral("description"), false);
+  flow->addWidget(initializeButton_);
+  flow->addWidget(setupImportButton_);
+  column->addWidget(row);
+  connect(initializeButton_, &QPushButton::clicked, this, [this] { startDetached(promptInitializePasswordModule()); });
+  connect(setupImportButton_, &QPushButton::clicked, this, [this] { startDetached(promptImportKdbxVault()); });
+}
+
+void PasswordsPage::buildMigrationPage() {
+  migration_ = buildGatePage(
+      QStringLiteral("密码模块需要迁移"),
+      {QStringLiteral("检测到旧版本明文密码文件。必须先完成迁移，才能继续使用【密码】模块。迁移成功后，"
+                      "旧明文密码文件会被删除。"),
+       QStringLiteral("如果你需要保留旧文件，请先点击“打开密码目录”手动复制备份。")});
+  auto* column = qobject_cast<QVBoxLayout*>(migration_.title->parentWidget()->layout());
+  column->addWidget(migration_.error);
+  auto* row = new QWidget;
+  auto* flow = new FlowLayout(12, 8, row);
+  auto* openFolder = gateButton(QStringLiteral("打开密码目录"), QStringLiteral("folder_open"), false);
+  migrateButton_ = gateButton(QStringLiteral("开始迁移"), QStringLiteral("upgrade"), true);
+  flow->addWidget(openFolder);
+  flow->addWidget(migrateButton_);
+  column->addWidget(row);
+  connect(openFolder, &QPushButton::clicked, this, [this] { startDetached(services_.openPathInSystem(passwordsFolder(rootPath_))); });
+  connect(migrateButton_, &QPushButton::clicked, this, [this] { startDetached(promptMigrateLegacyPasswords()); });
+}
+
+void PasswordsPage::buildModulePage() {
+  module_ = new QWidget(stack_);
+  auto* column = new QVBoxLayout(module_);
+  column->setContentsMargins(24, 16, 24, 16);
+  auto* toolbar = new QHBoxLayout;
+  search_ = new QLineEdit(module_);
+  search_->setPlaceholderText(QStringLiteral("搜索条目、账号、网址或标签"));
+  search_->setAccessibleName(QStringLiteral("搜索条目、账号、网址或标签"));
+  search_->addAction(glyphIcon(QStringLiteral("search"), QColor(0x71, 0x81, 0x95), 16), QLineEdit::LeadingPosition);
+  toolbar->addWidget(search_, 1);
+  createEntryButton_ = gateButton(QStringLiteral("新建条目"), QStringLiteral("add"), true);
+  moduleImportButton_ = gateButton(QStringLiteral("导入 KDBX"), QStringLiteral("description"), false);
+  lockButton_ = gateButton(QStringLiteral("锁定"), QStringLiteral("lock"), false);
+  auto* openFolder = gateButton(QStringLiteral("打开目录"), QStringLiteral("folder_open"), false);
+  for (QPushButton* button : {createEntryButton_, moduleImportButton_, lockButton_, openFolder}) {
+    toolbar->addWidget(button);
+  }
+  column->addLayout(toolbar);
+  auto* divider = new QFrame(module_);
+  divider->setFrameShape(QFrame::HLine);
+  column->addWidget(divider);
+  moduleBody_ = new QVBoxLayout;
+  column->addLayout(moduleBody_, 1);
+
+  emptyVaultCard_ = new QFrame(module_);
+  emptyVaultCard_->setObjectName(QStringLiteral("passwordEmptyVaultCard"));
+  auto* emptyColumn = new QVBoxLayout(emptyVaultCard_);
+  auto* icon = new QLabel(emptyVaultCard_);
+  icon->setPixmap(glyphIcon(QStringLiteral("password"), QColor(0x71, 0x81, 0x95), 32).pixmap(32, 32));
+  auto* line = new QLabel(QStringLiteral("还没有可用的密码库。"), emptyVaultCard_);
+  setTextStyle(line, 15, QFont::DemiBold);
+  auto* hint = new QLabel(QStringLiteral("先创建一个密码库，再开始整理账号、网址和密码条目。"), emptyVaultCard_);
+  hint->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
+  for (QLabel* label : {icon, line, hint}) {
+    emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
+  }
+  moduleBody_->addWidget(emptyVaultCard_, 1, Qt::AlignCenter);
+  stack_->addWidget(module_);
+
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text.trimmed() != searchQuery_) {
+      searchQuery_ = text.trimmed();
+      renderModule();
+    }
+  });
+  connect(createEntryButton_, &QPushButton::clicked, this, [this] { startDetached(promptCreatePasswordEntry()); });
+  connect(moduleImportButton_, &QPushButton::clicked, this, [this] { startDetached(promptImportKdbxVault()); });
+  connect(lockButton_, &QPushButton::clicked, this, [this] { startDetached(lockPasswordModule()); });
+  connect(openFolder, &QPushButton::clicked, this,
+          [this] { startDetached(services_.openPathInSystem(passwordsFolder(rootPath_))); });
+}
+
+void PasswordsPage::sync(const WorkspaceState& state) {
+  if (!rootPath_.isEmpty() && rootPath_ != state.storage.path) {
+    clipboard_->clearNow();
+  }
+  rootPath_ = state.storage.path;
+  ensurePasswordModuleStatus(rootPath_);
+  renderModule();
+}
+
+void PasswordsPage::ensurePasswordModuleStatus(const QString& rootPath) {
+  if (status_ && statusRootPath_ == rootPath) {
+    return;
+  }
+  if (statusRootPath_ == rootPath && !status_) {
+    return;  // a refresh for this root is already on its way
+  }
+  statusRootPath_ = rootPath;
+  startDetached(refreshPasswordModuleStatus());
+}
+
+QCoro::Task<void> PasswordsPage::refreshPasswordModuleStatus() {
+  QPointer<PasswordsPage> self = this;
+  const QString root = rootPath_;
+  auto inspect = services_.controller().passwords().inspectPasswordModule();
+  const PasswordModuleStatus status = co_await std::move(inspect);
+  auto ask = passwordQuickUnlockAvailable(root);
+  const bool quick = co_await std::move(ask);
+  if (!self) {
+    co_return;
+  }
+  self->status_ = status;
+  self->statusRootPath_ = root;
+  self->quickUnlockAvailable_ = quick;
+  self->render();
+}
+
+QString PasswordsPage::gateTitle() const {
+  for (const GatePage* gate : {&unlock_, &setup_, &migration_}) {
+    if (stack_->currentWidget() == gate->page) {
+      return gate->title->text();
+    }
+  }
+  return {};
+}
+
+void PasswordsPage::render() {
+  for (const GatePage* gate : {&unlock_, &setup_, &migration_}) {
+    gate->error->setText(error_);
+    gate->error->setVisible(!error_.trimmed().isEmpty());
+  }
+  unlockButton_->setText(busy_ ? QStringLiteral("解锁中...") : QStringLiteral("解锁密码模块"));
+  initializeButton_->setText(busy_ ? QStringLiteral("处理中...") : QStringLiteral("设置主密码"));
+  migrateButton_->setText(busy_ ? QStringLiteral("迁移中...") : QStringLiteral("开始迁移"));
+  for (QPushButton* button : {unlockButton_, quickUnlockButton_, initializeButton_, setupImportButton_, migrateButton_,
+                              moduleImportButton_, lockButton_}) {
+    button->setEnabled(!busy_);
+  }
+  renderModule();
+  quickUnlockButton_->setVisible(quickUnlockAvailable_);
+
+  if (!status_) {
+    stack_->setCurrentWidget(progress_);
+  } else if (status_->needsMigration) {
+    stack_->setCurrentWidget(migration_.page);
+  } else if (status_->mode == PasswordStorageMode::none) {
+    stack_->setCurrentWidget(setup_.page);
+  } else if (!status_->unlocked) {
+    stack_->setCurrentWidget(unlock_.page);
+  } else {
+    stack_->setCurrentWidget(module_);
+  }
+}
+
+namespace {
+
+
+QLabel* oneLine(const QString& text, QWidget* parent, const QString& style = QString()) {
+  auto* label = new QLabel(parent);
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 420));
+  label->setToolTip(text);
+  if (!style.isEmpty()) {
+    label->setStyleSheet(style);
+  }
+  return label;
+}
+
+QWidget* detailLine(const QString& label, const QString& value, QWidget* parent, bool monospace = false,
+                    bool multiline = false) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* caption = new QLabel(label, box);
+  caption->setStyleSheet(QStringLiteral("color: #708193; font-size: 12px;"));
+  const QString shown = value.trimmed().isEmpty() ? QStringLiteral("未填写") : value;
+  auto* text = new QLabel(shown, box);
+  text->setObjectName(QStringLiteral("passwordDetailValue"));
+  text->setAccessibleName(label);
+  text->setWordWrap(true);
+  if (!multiline) {
+    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+  }
+  if (monospace) {
+    QFont font(QStringLiteral("Consolas"));
+    font.setStyleHint(QFont::Monospace);
+    font.setBold(true);
+    text->setFont(font);
+  }
+  column->addWidget(caption);
+  column->addWidget(text);
+  return box;
+}
+
+QFrame* card(QWidget* parent, const QString& name) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(name);
+  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #dde3ea; border-radius: 14px; }")
+                           .arg(name));
+  return frame;
+}
+
+}  // namespace
+
+void PasswordsPage::renderModule() {
+  const WorkspaceState& state = services_.controller().state();
+  const auto vault = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
+  createEntryButton_->setEnabled(vault.has_value() && !busy_);
+  emptyVaultCard_->setVisible(!vault);
+  // Deleted later: a click on a row or its menu may be what asked for this rebuild.
+  if (columns_) {
+    moduleBody_->removeWidget(columns_);
+    columns_->hide();
+    columns_->deleteLater();
+    columns_ = nullptr;
+  }
+  listedTitles_.clear();
+  if (!vault) {
+    return;
+  }
+  const QSet<QString> reused = reusedPasswordEntryIds(state.passwordEntries);
+  const std::vector<PasswordEntry> listed = passwordEntriesForVault(state.passwordEntries, vault->id, searchQuery_);
+  std::optional<PasswordEntry> current;
+  if (!state.activePasswordVaultId.trimmed().isEmpty() && state.activePasswordVaultId == vault->id &&
+      !state.activePasswordEntryId.trimmed().isEmpty()) {
+    for (const PasswordEntry& entry : listed) {
+      if (entry.id == state.activePasswordEntryId) {
+        current = entry;
+      }
+    }
+  }
+
+  columns_ = new QWidget(module_);
+  auto* row = new QHBoxLayout(columns_);
+  row->setContentsMargins(0, 8, 0, 0);
+  row->setSpacing(width() >= 760 ? 12 : 8);
+  QFrame* listCard = card(columns_, QStringLiteral("passwordEntryListCard"));
+  auto* listColumn = new QVBoxLayout(listCard);
+  auto* header = new QHBoxLayout;
+  auto* heading = new QLabel(QStringLiteral("密码条目"), listCard);
+  setTextStyle(heading, 15, QFont::Bold);
+  auto* count = new QLabel(QStringLiteral("%1 条").arg(listed.size()), listCard);
+  count->setObjectName(QStringLiteral("passwordEntryCount"));
+  header->addWidget(heading);
+  header->addStretch();
+  header->addWidget(count);
+  listColumn->addLayout(header);
+  if (listed.empty()) {
+    auto* none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
+    none->setStyleSheet(QStringLiteral("color: #708193;"));
+    listColumn->addWidget(none, 1, Qt::AlignCenter);
+  } else {
+    auto* scroll = new QScrollArea(listCard);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* rows = new QWidget;
+    auto* rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setSpacing(10);
+    for (const PasswordEntry& entry : listed) {
+      listedTitles_.append(entry.title);
+      rowsColumn->addWidget(buildEntryRow(entry, entry.id == state.activePasswordEntryId, reused));
+    }
+    rowsColumn->addStretch();
+    scroll->setWidget(rows);
+    listColumn->addWidget(scroll, 1);
+  }
+  row->addWidget(listCard, 1);
+  QWidget* side = current ? buildDetailCard(*current, reused) : buildVaultInfoCard(state, vault->id, reused);
+  side->setFixedWidth(std::clamp(int(width() * 0.34), 240, 360));
+  row->addWidget(side);
+  moduleBody_->addWidget(columns_, 1);
+  columns_->show();
+}
+
+QWidget* PasswordsPage::buildEntryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused) {
+  const QString id = entry.id;
+  auto* row = new ClickableRow([this, id] { services_.controller().passwords().selectPasswordEntry(id); }, nullptr);
+  row->setObjectName(QStringLiteral("passwordEntryRow"));
+  row->setAccessibleName(entry.title);
+  row->setStyleSheet(selected ? QStringLiteral("#passwordEntryRow { border: 1px solid #2f6feb; background: #eaf1fe; "
+                                               "border-radius: 10px; }")
+                              : QStringLiteral("#passwordEntryRow { border: 1px solid #dde3ea; border-radius: 10px; }"));
+  auto* column = new QVBoxLayout(row);
+  auto* first = new QHBoxLayout;
+  QLabel* title = oneLine(entry.title, row, QStringLiteral("font-weight: 700;"));
+  const PasswordHealth health = passwordHealth(entry, reused, services_.clockNow());
+  first->addWidget(title, 1);
+  first->addWidget(new StatusPill(passwordHealthLabel(health), QColor::fromRgba(passwordHealthTone(health)), row));
+  auto* menuButton = new QToolButton(row);
+  menuButton->setText(QStringLiteral("⋯"));
+  menuButton->setToolTip(QStringLiteral("条目操作"));
+  menuButton->setAccessibleName(QStringLiteral("条目操作"));
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(menuButton);
+  menu->addAction(QStringLiteral("编辑"), this, [this, id] { startDetached(promptEditPasswordEntry(id)); });
+  menu->addAction(QStringLiteral("复制密码"), this, [this, id] { startDetached(copyPasswordEntryToClipboard(id)); });
+  menu->addAction(QStringLiteral("删除"), this, [this, id] { startDetached(promptDeletePasswordEntry(id)); });
+  menuButton->setMenu(menu);
+  first->addWidget(menuButton);
+  column->addLayout(first);
+  column->addWidget(oneLine(entry.account.trimmed().isEmpty() ? QStringLiteral("未填写账号") : entry.account, row,
+                            QStringLiteral("color: #5f6b7a;")));
+  auto* chips = new QHBoxLayout;
+  if (entry.favorite) {
+    chips->addWidget(new MiniTag(QStringLiteral("收藏"), false, row));
+  }
+  if (!entry.website.trimmed().isEmpty()) {
+    chips->addWidget(new MiniTag(hostnameLabel(entry.website), false, row));
+  }
+  if (!entry.tags.isEmpty()) {
+    chips->addWidget(new MiniTag(entry.tags.join(QStringLiteral(" / ")), false, row));
+  }
+  chips->addStretch();
+  column->addLayout(chips);
+  return row;
+}
+
+QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused) {
+  QFrame* detail = card(columns_, QStringLiteral("passwordDetailCard"));
+  detail->setAccessibleName(entry.title);
+  auto* column = new QVBoxLayout(detail);
+  const QDateTime now = services_.clockNow();
+  const PasswordHealth health = passwordHealth(entry, reused, now);
+  auto* head = new QHBoxLayout;
+  auto* names = new QVBoxLayout;
+  auto* title = new QLabel(entry.title, detail);
+  title->setWordWrap(true);
+  setTextStyle(title, 20, QFont::Bold);
+  names->addWidget(title);
+  names->addWidget(new QLabel(entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website, detail));
+  head->addLayout(names, 1);
+  head->addWidget(new StatusPill(passwordHealthLabel(health), QColor::fromRgba(passwordHealthTone(health)), detail),
+                  0, Qt::AlignTop);
+  column->addLayout(head);
+  auto* buttons = new QHBoxLayout;
+  const QString id = entry.id;
+  auto* copy = gateButton(QStringLiteral("复制密码"), QStringLiteral("content_copy"), true);
+  auto* open = gateButton(QStringLiteral("打开网址"), QStringLiteral("open_in_new"), false);
+  open->setEnabled(!entry.website.trimmed().isEmpty());
+  connect(copy, &QPushButton::clicked, this, [this, id] { startDetached(copyPasswordEntryToClipboard(id)); });
+  connect(open, &QPushButton::clicked, this, [this, id] { openEntryWebsite(id); });
+  buttons->addWidget(copy);
+  buttons->addWidget(open);
+  buttons->addStretch();
+  column->addLayout(buttons);
+  column->addWidget(detailLine(QStringLiteral("账号"), entry.account, detail));
+  column->addWidget(detailLine(QStringLiteral("密码"), maskPassword(entry.password), detail, true));
+  column->addWidget(detailLine(QStringLiteral("标签"),
+                               entry.tags.isEmpty() ? QStringLiteral("未设置标签") : entry.tags.join(QStringLiteral(" / ")),
+                               detail));
+  column->addWidget(detailLine(QStringLiteral("最近使用"),
+                               entry.lastUsedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.lastUsedAt, detail));
+  column->addWidget(detailLine(QStringLiteral("最近更新"),
+                               entry.updatedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.updatedAt, detail));
+  column->addWidget(detailLine(QStringLiteral("安全评分"),
+                               QStringLiteral("%1 / 100").arg(passwordSecurityScore(entry, reused, now)), detail));
+  if (!entry.notes.trimmed().isEmpty()) {
+    column->addWidget(detailLine(QStringLiteral("备注"), entry.notes, detail, false, true));
+  }
+  column->addStretch();
+  return detail;
+}
+
+QWidget* PasswordsPage::buildVaultInfoCard(const WorkspaceState& state, const QString& vaultId,
+                                           const QSet<QString>& reused) {
+  QFrame* info = card(columns_, QStringLiteral("passwordVaultInfoCard"));
+  auto* column = new QVBoxLayout(info);
+  const auto vault = currentPasswordVault(state.passwordVaults, vaultId);
+  auto* name = new QLabel(vault ? vault->name : QString(), info);
+  setTextStyle(name, 20, QFont::Bold);
+  column->addWidget(name);
+  auto* description = new QLabel(vault && !vault->description.trimmed().isEmpty()
+                                     ? vault->description
+                                     : QStringLiteral("本地密码库条目会存放在 data root 的 passwords 目录下。"),
+                                 info);
+  description->setWordWrap(true);
+  column->addWidget(description);
+  int entries = 0, favorites = 0, weak = 0, shared = 0, stale = 0;
+  const QDateTime now = services_.clockNow();
+  for (const PasswordEntry& entry : *state.passwordEntries) {
+    if (entry.vaultId != vaultId) {
+      continue;
+    }
+    ++entries;
+    favorites += entry.favorite ? 1 : 0;
+    weak += isWeakPassword(entry.password) ? 1 : 0;
+    shared += reused.contains(entry.id) ? 1 : 0;
+    stale += isStalePassword(entry.updatedAt, now) ? 1 : 0;
+  }
+  auto* chips = new FlowLayout(6, 6);
+  chips->addWidget(new MiniTag(QStringLiteral("%1 条目").arg(entries), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 收藏").arg(favorites), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 弱密码").arg(weak), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 重复使用").arg(shared), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 久未更新").arg(stale), false, info));
+  column->addLayout(chips);
+  column->addWidget(detailLine(QStringLiteral("提示"),
+                               QStringLiteral("当前未选中具体密码项。点击左侧某个条目后，这里会切换为条目详情。"), info,
+                               false, true));
+  column->addStretch();
+  return info;
+}
+
+QCoro::Task<void> PasswordsPage::promptCreatePasswordEntry() {
+  QPointer<PasswordsPage> self = this;
+  const WorkspaceState& state = services_.controller().state();
+  const auto vault = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
+  if (!vault) {
+    services_.showPlanMessage(QStringLiteral("请先创建一个密码库。"));
+    co_return;
+  }
+  auto ask = showPasswordEntryDialog(this, vault->id, *state.passwordVaults, std::nullopt);
+  std::optional<PasswordEntryDraft> draft = co_await std::move(ask);
+  if (!self || !draft) {
+    co_return;
+  }
+  self->services_.controller().passwords().createPasswordEntry(*draft);
+  self->services_.showPlanMessage(QStringLiteral("已创建密码条目：") + draft->title);
+}
+
+QCoro::Task<void> PasswordsPage::promptEditPasswordEntry(QString entryId) {
+  QPointer<PasswordsPage> self = this;
+  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  if (!entry) {
+    co_return;
+  }
+  auto ask = showPasswordEntryDialog(this, entry->vaultId, *services_.controller().state().passwordVaults, entry);
+  std::optional<PasswordEntryDraft> draft = co_await std::move(ask);
+  if (!self || !draft) {
+    co_return;
+  }
+  self->services_.controller().passwords().updatePasswordEntry(entryId, *draft);
+  self->services_.showPlanMessage(QStringLiteral("已更新密码条目：") + draft->title);
+}
+
+QCoro::Task<void> PasswordsPage::promptDeletePasswordEntry(QString entryId) {
+  QPointer<PasswordsPage> self = this;
+  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  if (!entry) {
+    co_return;
+  }
+  const QString title = entry->title;
+  auto ask = confirmPasswordDeletion(this, QStringLiteral("删除密码条目"),
+                                     QStringLiteral("确认删除“") + title +
+                                         QStringLiteral("”吗？这个条目会从当前密码库中移除。"));
+  const bool confirmed = co_await std::move(ask);
+  if (!self || !confirmed) {
+    co_return;
+  }
+  self->services_.controller().passwords().deletePasswordEntry(entryId);
+  self->services_.showPlanMessage(QStringLiteral("已删除密码条目：") + title);
+}
+
+QCoro::Task<void> PasswordsPage::copyPasswordEntryToClipboard(QString entryId) {
+  QPointer<PasswordsPage> self = this;
+  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  if (!entry || entry->password.trimmed().isEmpty()) {
+    services_.showPlanMessage(QStringLiteral("当前没有可复制的密码。"));
+    co_return;
+  }
+  auto copy = clipboard_->copy(entry->password);
+  co_await std::move(copy);
+  if (!self) {
+    co_return;
+  }
+  self->services_.controller().passwords().markPasswordEntryUsed(entryId);
+  self->services_.showPlanMessage(QStringLiteral("密码已复制到剪贴板，将在 30 秒后自动清空。"));
+}
+
+void PasswordsPage::openEntryWebsite(const QString& entryId) {
+  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  if (!entry) {
+    return;
+  }
+  // Only web addresses: an imported file may hold a path or a program in this field.
+  if (const auto url = openableWebsiteUrl(entry->website)) {
+    startDetached(services_.openPathInSystem(*url));
+  }
+}
+
+void PasswordsPage::beginFlow() {
+  busy_ = true;
+  error_.clear();
+  render();
+}
+
+void PasswordsPage::endFlow() {
+  busy_ = false;
+  render();
+}
+
+void PasswordsPage::failFlow(const QString& prefix, const std::exception& error) {
+  error_ = prefix + QString::fromUtf8(error.what());
+}
+
+QCoro::Task<void> PasswordsPage::promptUnlockPasswordModule() {
+  QPointer<PasswordsPage> self = this;
+  auto ask = showSinglePasswordInputDialog(this, QStringLiteral("主密码"), QStringLiteral("解锁"),
+                                           QStringLiteral("解锁密码模块"));
+  std::optional<QString> password = co_await std::move(ask);
+  if (!self || !password) {
+    co_return;
+  }
+  self->beginFlow();
+  try {
+    auto unlock = self->services_.controller().passwords().unlockPasswordModule(*password);
+    const bool unlocked = co_await std::move(unlock);
+    if (!self) {
+      co_return;
+    }
+    if (!unlocked) {
+      self->error_ = QStringLiteral("主密码错误。");
+    } else {
+      auto save = savePasswordQuickUnlock(self->rootPath_, *password);
+      co_await std::move(save);
+      if (!self) {
+        co_return;
+      }
+      auto refresh = self->refreshPasswordModuleStatus();
+      co_await std::move(refresh);
+    }
+  } catch (const std::exception& error) {
+    if (self) {
+      self->failFlow(QStringLiteral("解锁失败："), error);
+    }
+  }
+  password.reset();
+  if (self) {
+    self->endFlow();
+  }
+}
+
+QCoro::Task<void> PasswordsPage::quickUnlockPasswordModule() {
+  QPointer<PasswordsPage> self = this;
+  self->beginFlow();
+  const QString root = rootPath_;
+  bool unlockedMessage = false;
+  try {
+    auto read = readPasswordQuickUnlock(root);
+    std::optional<QString> password = co_await std::move(read);
+    if (!self) {
+      co_return;
+    }
+    if (!password) {
+      self->error_ = QStringLiteral("当前设备没有可用的快速解锁凭据。");
+      self->quickUnlockAvailable_ = false;
+    } else {
+      auto unlock = self->services_.controller().passwords().unlockPasswordModule(*password);
+      const bool unlocked = co_await std::move(unlock);
+      password.reset();
+      if (!self) {
+        co_return;
+      }
+      if (!unlocked) {
+        auto clear = clearPasswordQuickUnlock(root);
+        co_await std::move(clear);
+        if (!self) {
+          co_return;
+        }
+        self->error_ = QStringLiteral("快速解锁凭据已失效，请手动输入主密码。");
+        self->quickUnlockAvailable_ = false;
+      } else {
+        auto refresh = self->refreshPasswordModuleStatus();
+        co_await std::move(refresh);
+        unlockedMessage = true;
+      }
+    }
+  } catch (const std::exception& error) {
+    if (self) {
+      self->failFlow(QStringLiteral("快速解锁失败："), error);
+    }
+  }
+  if (self) {
+    self->endFlow();
+    if (unlockedMessage) {
+      self->services_.showPlanMessage(QStringLiteral("已通过系统安全存储快速解锁。"));
+    }
+  }
+}
+
+QCoro::Task<void> PasswordsPage::lockPasswordModule() {
+  QPointer<PasswordsPage> self = this;
+  beginFlow();
+  try {
+    auto lock = services_.controller().passwords().lockPasswordModule();
+    co_await std::move(lock);
+    if (self) {
+      auto refresh = self->refreshPasswordModuleStatus();
+      co_await std::move(refresh);
+    }
+  } catch (...) {
+    if (self) {
+      self->endFlow();
+    }
+    throw;
+  }
+  if (self) {
+    self->endFlow();
+  }
+}
+
+QCoro::Task<void> PasswordsPage::promptInitializePasswordModule() {
+  QPointer<PasswordsPage> self = this;
+  auto ask = showMasterPasswordSetupDialog(this);
+  std::optional<QString> password = co_await std::move(ask);
+  if (!self || !password) {
+    co_return;
+  }
+  WorkspaceController* controller = &self->services_.controller();
+  const QString master = *password;
+  password.reset();
+  auto run = self->runStoreFlow([controller, master] { return controller->passwords().initializePasswordModule(master); },
+                                master, QStringLiteral("初始化失败："), QStringLiteral("密码模块已初始化。"));
+  co_await std::move(run);
+}
+
+QCoro::Task<void> PasswordsPage::promptImportKdbxVault() {
+  QPointer<PasswordsPage> self = this;
+  if (!status_) {
+    co_return;
+  }
+  const bool hasStore = status_->mode == PasswordStorageMode::kdbxVaults;
+  auto pick = pickFileSelection(QStringLiteral("选择 KDBX 文件"), passwordsFolder(rootPath_));
+  std::optional<PickedFileSystemPath> picked;
+  try {
+    picked = co_await std::move(pick);
+  } catch (const std::exception& error) {
+    if (self) {
+      self->failFlow(QStringLiteral("导入失败："), error);
+      self->render();
+    }
+    co_return;
+  }
+  if (!self || !picked || picked->path.trimmed().isEmpty()) {
+    co_return;
+  }
+  const QString path = picked->path.trimmed();
+  auto askSource = showSinglePasswordInputDialog(self, QStringLiteral("源 KDBX 密码"), QStringLiteral("继续"),
+                                                 QStringLiteral("导入 KDBX"));
+  std::optional<QString> sourcePassword = co_await std::move(askSource);
+  if (!self || !sourcePassword) {
+    co_return;
+  }
+  std::optional<QString> modulePassword;
+  if (hasStore) {
+    auto askModule = showSinglePasswordInputDialog(self, QStringLiteral("当前模块主密码"), QStringLiteral("导入"),
+                                                   QStringLiteral("确认模块主密码"));
+    modulePassword = co_await std::move(askModule);
+  } else {
+    auto askNew = showMasterPasswordSetupDialog(self);
+    modulePassword = co_await std::move(askNew);
+  }
+  if (!self || !modulePassword) {
+    co_return;
+  }
+  WorkspaceController* controller = &self->services_.controller();
+  const QString master = *modulePassword;
+  const QString source = *sourcePassword;
+  sourcePassword.reset();
+  modulePassword.reset();
+  auto run = self->runStoreFlow(
+      [controller, master, source, path] {
+        return controller->passwords().importKdbxPasswordVault(master, source, path);
+      },
+      master, QStringLiteral("导入失败："), QStringLiteral("KDBX 密码库已导入。"));
+  co_await std::move(run);
+}
+
+QCoro::Task<void> PasswordsPage::promptMigrateLegacyPasswords() {
+  QPointer<PasswordsPage> self = this;
+  auto ask = showMasterPasswordSetupDialog(this);
+  std::optional<QString> password = co_await std::move(ask);
+  if (!self || !password) {
+    co_return;
+  }
+  WorkspaceController* controller = &self->services_.controller();
+  const QString master = *password;
+  password.reset();
+  auto run =
+      self->runStoreFlow([controller, master] { return controller->passwords().migrateLegacyPasswordsToKdbx(master); },
+                         master, QStringLiteral("迁移失败："), QStringLiteral("旧明文密码已迁移到 KDBX。"));
+  co_await std::move(run);
+}
+
+QCoro::Task<void> PasswordsPage::runStoreFlow(std::function<QCoro::Task<void>()> work, QString masterPassword,
+                                              QString failurePrefix, QString successMessage) {
+  QPointer<PasswordsPage> self = this;
+  beginFlow();
+  bool done = false;
+  try {
+    auto operation = work();
+    co_await std::move(operation);
+    if (self) {
+      auto save = savePasswordQuickUnlock(self->rootPath_, masterPassword);
+      co_await std::move(save);
+    }
+    if (self) {
+      auto refresh = self->refreshPasswordModuleStatus();
+      co_await std::move(refresh);
+      done = true;
+    }
+  } catch (const std::exception& error) {
+    if (self) {
+      self->failFlow(failurePrefix, error);
+    }
+  }
+  masterPassword.clear();
+  if (self) {
+    self->endFlow();
+    if (done) {
+      self->services_.showPlanMessage(successMessage);
+    }
+  }
+}

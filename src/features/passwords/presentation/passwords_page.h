@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/shell/shell_page.h"
+#include "features/passwords/domain/password_module_status.h"
+
+class PasswordClipboard;
+struct PasswordEntry;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ShellServices;
+
+// The passwords route: a gate page (migration, setup, unlock) until the module is unlocked,
+// then the module itself. It keeps the last module status it learnt for which data root, and
+// runs the gate flows one at a time, their buttons disabled while one runs.
+class PasswordsPage : public ShellPage {
+  Q_OBJECT
+ public:
+  explicit PasswordsPage(ShellServices& services, QWidget* parent = nullptr);
+  ~PasswordsPage() override;
+
+  void sync(const WorkspaceState& state) override;
+
+  QCoro::Task<void> refreshPasswordModuleStatus();
+  QCoro::Task<void> promptUnlockPasswordModule();
+  QCoro::Task<void> quickUnlockPasswordModule();
+  QCoro::Task<void> lockPasswordModule();
+  QCoro::Task<void> promptInitializePasswordModule();
+  QCoro::Task<void> promptImportKdbxVault();
+  QCoro::Task<void> promptMigrateLegacyPasswords();
+
+  // Entries and their dialogs.
+  QCoro::Task<void> promptCreatePasswordEntry();
+  QCoro::Task<void> promptEditPasswordEntry(QString entryId);
+  QCoro::Task<void> promptDeletePasswordEntry(QString entryId);
+  QCoro::Task<void> copyPasswordEntryToClipboard(QString entryId);
+  void openEntryWebsite(const QString& entryId);
+
+  PasswordClipboard* clipboard() const { return clipboard_; }
+  QLineEdit* searchField() const { return search_; }
+  // The titles of the listed entries, in list order.
+  QStringList listedTitles() const { return listedTitles_; }
+
+  const std::optional<PasswordModuleStatus>& moduleStatus() const { return status_; }
+  bool quickUnlockAvailable() const { return quickUnlockAvailable_; }
+  bool busy() const { return busy_; }
+  const QString& errorText() const { return error_; }
+  // The title of the gate page shown, or empty while the module or the progress shows.
+  QString gateTitle() const;
+
+ private:
+  struct GatePage {
+    QWidget* page = nullptr;
+    QLabel* title = nullptr;
+    QLabel* error = nullptr;
+  };
+  GatePage buildGatePage(const QString& title, const QStringList& texts);
+  QPushButton* gateButton(const QString& text, const QString& icon, bool filled);
+  void buildUnlockPage();
+  void buildSetupPage();
+  void buildMigrationPage();
+  void buildModulePage();
+  void ensurePasswordModuleStatus(const QString& rootPath);
+  void render();
+  void renderModule();
+  QWidget* buildEntryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused);
+  QWidget* buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused);
+  QWidget* buildVaultInfoCard(const WorkspaceState& state, const QString& vaultId, const QSet<QString>& reused);
+  // Runs an operation that opens the store with a master password: busy while it runs, the
+  // password kept for quick unlock, the status refreshed, then the message or the error line.
+  QCoro::Task<void> runStoreFlow(std::function<QCoro::Task<void>()> work, QString masterPassword,
+                                 QString failurePrefix, QString successMessage);
+  void beginFlow();
+  void endFlow();
+  void failFlow(const QString& prefix, const std::exception& error);
+
+  ShellServices& services_;
+  QString rootPath_;
+  std::optional<PasswordModuleStatus> status_;
+  std::optional<QString> statusRootPath_;
+  bool quickUnlockAvailable_ = false;
+  bool busy_ = false;
+  QString error_;
+
+  QStackedWidget* stack_ = nullptr;
+  QWidget* progress_ = nullptr;
+  GatePage unlock_;
+  GatePage setup_;
+  GatePage migration_;
+  QWidget* module_ = nullptr;
+  QPushButton* unlockButton_ = nullptr;
+  QPushButton* quickUnlockButton_ = nullptr;
+  QPushButton* initializeButton_ = nullptr;
+  QPushButton* setupImportButton_ = nullptr;
+  QPushButton* migrateButton_ = nullptr;
+  QPushButton* moduleImportButton_ = nullptr;
+  QPushButton* lockButton_ = nullptr;
+  QPushButton* createEntryButton_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QString searchQuery_;
+  QVBoxLayout* moduleBody_ = nullptr;
+  QWidget* emptyVaultCard_ = nullptr;
+  QWidget* columns_ = nullptr;
+  QStringList listedTitles_;
+  PasswordClipboard* clipboard_ = nullptr;
+};
