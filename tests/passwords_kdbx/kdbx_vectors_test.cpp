@@ -147,7 +147,7 @@ QByteArray sequence(int from, int count) {
   return out;
 }
 
-TEST(KdbxVectors, Salsa20MatchesItsSpecification) {
+TEST(KdbxVectors, Salsa20MatchesThePublishedExpansion) {
   const std::array<std::uint8_t, 64> expected{
       69,  37,  68,  39,  41,  15,  107, 193, 255, 139, 122, 6,   170, 233, 217, 98,  89,  144, 182, 106, 21, 51,
       200, 65,  239, 49,  222, 34,  215, 114, 40,  126, 104, 197, 7,   225, 197, 153, 31,  2,   102, 78,  76, 176,
