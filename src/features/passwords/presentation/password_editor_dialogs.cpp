@@ -1,5 +1,7 @@
 #include "features/passwords/presentation/password_editor_dialogs.h"
 
+#include "features/passwords/presentation/password_dialog_head.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -74,13 +76,8 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
                                                          QWidget* parent,
                                                          std::function<void(PasswordEntryDraft)> closeWith) {
     auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("passwordEntryDialog"));
     const QString title = initial ? QStringLiteral("编辑密码条目") : QStringLiteral("新建密码条目");
-    dialog->setWindowTitle(title);
-    auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    column->addWidget(heading);
+    QVBoxLayout* column = passwordDialogColumn(dialog, QStringLiteral("passwordEntryDialog"), title);
     auto* form = new QFormLayout;
     auto* vaultBox = new QComboBox(dialog);
     vaultBox->setAccessibleName(QStringLiteral("所属密码库"));
@@ -197,13 +194,8 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
   ManagedDialogBuilder<PasswordVaultEditorResult> builder =
       [initial](QWidget* parent, std::function<void(PasswordVaultEditorResult)> closeWith) {
         auto* dialog = new QDialog(parent);
-        dialog->setObjectName(QStringLiteral("passwordVaultDialog"));
         const QString title = initial ? QStringLiteral("编辑密码库") : QStringLiteral("新建密码库");
-        dialog->setWindowTitle(title);
-        auto* column = new QVBoxLayout(dialog);
-        auto* heading = new QLabel(title, dialog);
-        heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-        column->addWidget(heading);
+        QVBoxLayout* column = passwordDialogColumn(dialog, QStringLiteral("passwordVaultDialog"), title);
         auto* form = new QFormLayout;
         QLineEdit* name = namedField(dialog, QStringLiteral("名称"));
         QPlainTextEdit* description = namedArea(dialog, QStringLiteral("说明"));
@@ -237,14 +229,9 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
 
 QCoro::Task<bool> confirmPasswordDeletion(QWidget* context, QString title, QString text) {
   auto* dialog = new QDialog(context ? context->window() : nullptr);
-  dialog->setObjectName(QStringLiteral("passwordDeleteDialog"));
-  dialog->setWindowTitle(title);
-  auto* column = new QVBoxLayout(dialog);
-  auto* heading = new QLabel(title, dialog);
-  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+  QVBoxLayout* column = passwordDialogColumn(dialog, QStringLiteral("passwordDeleteDialog"), title);
   auto* body = new QLabel(text, dialog);
   body->setWordWrap(true);
-  column->addWidget(heading);
   column->addWidget(body);
   QPushButton* remove = nullptr;
   column->addLayout(actionRow(dialog, &remove, QStringLiteral("删除")));

@@ -1,5 +1,7 @@
 #include "features/passwords/presentation/password_gate_dialogs.h"
 
+#include "features/passwords/presentation/password_dialog_head.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -46,13 +48,8 @@ struct GateDialog {
 GateDialog buildGateDialog(QWidget* parent, const QString& title, const QString& confirmLabel) {
   GateDialog parts;
   parts.dialog = new QDialog(parent);
-  parts.dialog->setObjectName(QStringLiteral("passwordGateDialog"));
-  parts.dialog->setWindowTitle(title);
   parts.dialog->setAccessibleName(title);
-  auto* column = new QVBoxLayout(parts.dialog);
-  auto* heading = new QLabel(title, parts.dialog);
-  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-  column->addWidget(heading);
+  QVBoxLayout* column = passwordDialogColumn(parts.dialog, QStringLiteral("passwordGateDialog"), title);
   auto* content = new QWidget(parts.dialog);
   content->setFixedWidth(kDialogContentWidth);
   parts.fields = new QVBoxLayout(content);
