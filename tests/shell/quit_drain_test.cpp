@@ -107,20 +107,30 @@ QCoro::Task<void> handOver(QString file, QString text) {
   co_return;
 }
 
-// The whole program's drain: a page's flush and a route change made just before the quit
-// both reach the disk before the drain reports that it is done.
-TEST(QuitDrain, TheProgramsDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
+// The program with its shell shown on a fresh data root.
+class RunningProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    await(WorkspaceStore::configureRoot(root, FakeDirectoryPicker::bookmarkFor(root)));
+    bootstrap = new OrvikBootstrap(&window);
+    window.setCentralWidget(bootstrap);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
+    shell = bootstrap->shell();
+    ASSERT_NE(shell, nullptr);
+  }
+
   TempHome home;
   FakeDirectoryPicker picker;
   const QString root = home.path("root");
-  await(WorkspaceStore::configureRoot(root, FakeDirectoryPicker::bookmarkFor(root)));
   QMainWindow window;
-  auto* bootstrap = new OrvikBootstrap(&window);
-  window.setCentralWidget(bootstrap);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
-  DesktopShell* shell = bootstrap->shell();
-  ASSERT_NE(shell, nullptr);
+  OrvikBootstrap* bootstrap = nullptr;
+  DesktopShell* shell = nullptr;
+};
+
+// The whole program's drain: a page's flush and a route change made just before the quit
+// both reach the disk before the drain reports that it is done.
+TEST_F(RunningProgram, TheDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
   const QString note = root + "/notes/held.md";
   QObject page;
   shell->services().addQuitFlush(&page, [note] { return handOver(note, QStringLiteral("held text")); });
@@ -140,18 +150,7 @@ TEST(QuitDrain, TheProgramsDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
 
 // A click that arrives once the quit was asked for is not taken: the program would log and
 // show a change that the drain may already have passed.
-TEST(QuitDrain, InputAfterTheStartIsNotTaken) {
-  TempHome home;
-  FakeDirectoryPicker picker;
-  const QString root = home.path("root");
-  await(WorkspaceStore::configureRoot(root, FakeDirectoryPicker::bookmarkFor(root)));
-  QMainWindow window;
-  auto* bootstrap = new OrvikBootstrap(&window);
-  window.setCentralWidget(bootstrap);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
-  DesktopShell* shell = bootstrap->shell();
-  ASSERT_NE(shell, nullptr);
+TEST_F(RunningProgram, InputAfterTheDrainStartIsNotTaken) {
   const WorkspaceRoute before = bootstrap->controller()->state().route;
   const WorkspaceRoute other = before == WorkspaceRoute::stickies ? WorkspaceRoute::schedule : WorkspaceRoute::stickies;
   std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
