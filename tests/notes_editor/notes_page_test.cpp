@@ -27,6 +27,7 @@
 #include "notes/domain/delta.h"
 #include "notes/domain/note_embeds.h"
 #include "notes/editor/delta_text_document.h"
+#include "notes_editor/notes_shell_support.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
 #include "notes/clipboard/note_image_source.h"
@@ -60,13 +61,7 @@ class NotesPageTest : public DataRootTest {
     writeFileText(file("notes/会议.note"), noteText(QStringLiteral("会议 meeting at 10_30")));
     writeFileText(file("notes/second.note"), noteText(QStringLiteral("second")));
     await(controller.notes().refreshNotes());
-    window.resize(1200, 800);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::notes);
-    QApplication::processEvents();
+    shell = showShellOnNotes(controller, window);
     page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
     ASSERT_NE(page, nullptr);
   }

@@ -21,6 +21,7 @@
 #include "app/storage/write_queue.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
+#include "notes_editor/notes_shell_support.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
 #include "support/test_images.h"
@@ -40,13 +41,7 @@ class NotesPaneTest : public DataRootTest {
     writeFileText(file("notes/a.note"), QString());
     writeFileText(file("notes/b.note"), QString());
     await(controller.notes().refreshNotes());
-    window.resize(1200, 800);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::notes);
-    QApplication::processEvents();
+    shell = showShellOnNotes(controller, window);
     pane = qobject_cast<NotesPane*>(shell->middlePaneFor(WorkspaceRoute::notes));
     ASSERT_NE(pane, nullptr);
   }
