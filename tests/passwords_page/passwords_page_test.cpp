@@ -189,6 +189,10 @@ TEST(PasswordGateDialogs, MasterPasswordChecksComeInOrder) {
 
 TEST_F(PasswordsPageTest, SettingUpTheMasterPasswordOpensTheEmptyModule) {
   EXPECT_EQ(page->gateTitle(), QStringLiteral("初始化密码模块"));
+  // The card is tall enough for its wrapped text and buttons: nothing of them is cut off.
+  QAbstractButton* setUp = findButton(page, QStringLiteral("设置主密码"));
+  ASSERT_NE(setUp, nullptr);
+  QTRY_TRUE(setUp->visibleRegion() == QRegion(setUp->rect()));
 
   click(page, QStringLiteral("设置主密码"));
   QDialog* shown = dialog();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QHBoxLayout>
@@ -45,6 +46,29 @@ const ShellRouteRegistration passwordsRoute(WorkspaceRoute::passwords,
                                              }});
 
 QString passwordsFolder(const QString& root) { return root + QStringLiteral("/passwords"); }
+
+
+// Keeps a card at least as tall as its content needs at the card's width: wrapped text and
+// flowing buttons need more height the narrower the card is, which a centred card's size hint
+// does not follow.
+class FollowContentHeight : public QObject {
+ public:
+  explicit FollowContentHeight(QWidget* card) : QObject(card) { card->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+      auto* card = static_cast<QWidget*>(watched);
+      if (QLayout* layout = card->layout(); layout != nullptr && layout->hasHeightForWidth()) {
+        const int needed = layout->totalHeightForWidth(card->width());
+        if (needed != card->minimumHeight()) {
+          card->setMinimumHeight(needed);
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -92,6 +116,7 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   card->setMaximumWidth(kGateCardMaxWidth);
   card->setStyleSheet(QStringLiteral(
       "#passwordGateCard { background: white; border: 1px solid #dde3ea; border-radius: 16px; }"));
+  new FollowContentHeight(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(28, 24, 28, 24);
   column->setSpacing(12);
