@@ -7,10 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
-class QWidget;
+#include "app/shell/dialog_parts.h"
 
-// How a choice's button looks: plain, filled in the theme colour, or filled in red.
-enum class DialogChoiceLook { plain, emphasised, destructive };
+class QWidget;
 
 template <typename T>
 struct DialogChoice {
