@@ -102,7 +102,8 @@ QWidget* csvTable(const QString& text) {
   table->horizontalHeader()->setFont(bold);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  table->setStyleSheet(QStringLiteral("QTableView { margin: 16px; background: white; }"));
+  table->setStyleSheet(QStringLiteral("QTableView { margin: 16px; background: white; }"
+                                     " QHeaderView::section { font-weight: bold; }"));
   return table;
 }
 

@@ -233,7 +233,7 @@ void NoteFileViewer::refresh() {
     preview_->setProperty("showsImage", true);
   } else {
     preview_->setPixmap(
-        glyphIcon(imageFlag_ ? QStringLiteral("image") : QStringLiteral("draft"), QColor::fromRgba(kIcon), 72)
+        glyphIcon(imageFlag_ ? QStringLiteral("image") : QStringLiteral("insert_drive_file"), QColor::fromRgba(kIcon), 72)
             .pixmap(72, 72));
     preview_->setMinimumHeight(0);
     preview_->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -413,7 +413,7 @@ void FolderOverviewPage::show(const FolderOverviewContent& content, std::functio
   for (const NoteEntry& note : content.notes) {
     const QString icon = note.kind == NoteEntryKind::nativeNote ? QStringLiteral("description")
                          : note.kind == NoteEntryKind::textFile ? QStringLiteral("article")
-                                                                : QStringLiteral("draft");
+                                                                : QStringLiteral("insert_drive_file");
     rows.push_back(
         {note.id, icon, note.fileName,
          note.createdAt.isEmpty() ? QStringLiteral("文件") : QStringLiteral("文件 / 创建于 ") + note.createdAt, false});

@@ -322,6 +322,8 @@ void NotePdfPreview::showReady() {
   const int count = document_->pageCount();
   view_->setDocument(document_);
   body_->setCurrentWidget(view_);
+  // A preview made a moment ago has no width yet: the pages fit once it has.
+  fitPending_ = true;
   fitToWidth();
   pageCount_ = count;
   currentPage_ = std::clamp(1, 1, std::max(count, 1));
@@ -420,9 +422,10 @@ void NotePdfPreview::fitToWidth() {
     widest = std::max(widest, document_->pagePointSize(page).width());
   }
   const int available = view_->viewport()->width() - 2 * pageMargin - view_->verticalScrollBar()->sizeHint().width();
-  if (widest <= 0 || available <= 0) {
+  if (widest <= 0 || available < 120 || !view_->isVisible()) {
     return;
   }
+  fitPending_ = false;
   view_->setZoomFactor(std::clamp(available / (widest * scale()), kMinZoom, kMaxZoom));
 }
 
@@ -504,8 +507,12 @@ bool NotePdfPreview::loading() const { return body_->currentWidget() == loadingV
 bool NotePdfPreview::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_->viewport()) {
     switch (event->type()) {
+      case QEvent::Show:
       case QEvent::Resize:
         overlay_->setGeometry(view_->viewport()->rect());
+        if (fitPending_) {
+          fitToWidth();
+        }
         break;
       case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -101,6 +101,7 @@ class NotePdfPreview : public QWidget {
   int pageCount_ = 0;
   int generation_ = 0;
   bool jumping_ = false;
+  bool fitPending_ = false;
 
   QStackedWidget* outer_;
   PdfPreviewMessage* missing_;

@@ -68,7 +68,7 @@ KindLook kindLook(NoteEntryKind kind) {
     case NoteEntryKind::textFile:
       return {QStringLiteral("article"), 0xFF1D7F88, QStringLiteral("文本文件")};
     case NoteEntryKind::binaryFile:
-      return {QStringLiteral("draft"), 0xFFC16455, QStringLiteral("文件")};
+      return {QStringLiteral("insert_drive_file"), 0xFFC16455, QStringLiteral("文件")};
   }
   return {QStringLiteral("description"), kBlue, QStringLiteral("笔记")};
 }
