@@ -29,7 +29,9 @@
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
+#include "features/passwords/presentation/passwords_ui_state.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/shell/section_card.h"
 #include "app/state/workspace_state.h"
 
@@ -68,6 +70,27 @@ class FollowContentHeight : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+};
+
+// A wrapping group of buttons that asks for one row when there is room for it.
+class OneRowWhenRoom : public QWidget {
+ public:
+  explicit OneRowWhenRoom(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {}
+
+  QSize sizeHint() const override {
+    QSize size;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isHidden()) {
+        const QSize hint = child->sizeHint();
+        size.setWidth(size.width() + (size.width() > 0 ? spacing_ : 0) + hint.width());
+        size.setHeight(std::max(size.height(), hint.height()));
+      }
+    }
+    return size;
+  }
+
+ private:
+  int spacing_;
 };
 
 }  // namespace
@@ -207,20 +230,26 @@ void PasswordsPage::buildModulePage() {
   module_ = new QWidget(stack_);
   auto* column = new QVBoxLayout(module_);
   column->setContentsMargins(24, 16, 24, 16);
-  auto* toolbar = new QHBoxLayout;
+  auto* toolbarRow = new QWidget(module_);
+  auto* toolbar = new QHBoxLayout(toolbarRow);
+  toolbar->setContentsMargins(0, 0, 0, 0);
   search_ = new QLineEdit(module_);
   search_->setPlaceholderText(QStringLiteral("搜索条目、账号、网址或标签"));
   search_->setAccessibleName(QStringLiteral("搜索条目、账号、网址或标签"));
   search_->addAction(glyphIcon(QStringLiteral("search"), QColor(0x71, 0x81, 0x95), 16), QLineEdit::LeadingPosition);
-  toolbar->addWidget(search_, 1);
+  toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-search"), search_), 1);
   createEntryButton_ = gateButton(QStringLiteral("新建条目"), QStringLiteral("add"), true);
   moduleImportButton_ = gateButton(QStringLiteral("导入 KDBX"), QStringLiteral("description"), false);
   lockButton_ = gateButton(QStringLiteral("锁定"), QStringLiteral("lock"), false);
   auto* openFolder = gateButton(QStringLiteral("打开目录"), QStringLiteral("folder_open"), false);
+  auto* actions = new OneRowWhenRoom(8, toolbarRow);
+  auto* actionsFlow = new FlowLayout(8, 8, actions);
+  actionsFlow->setContentsMargins(0, 0, 0, 0);
   for (QPushButton* button : {createEntryButton_, moduleImportButton_, lockButton_, openFolder}) {
-    toolbar->addWidget(button);
+    actionsFlow->addWidget(button);
   }
-  column->addLayout(toolbar);
+  toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-actions"), actions));
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
@@ -288,6 +317,7 @@ QCoro::Task<void> PasswordsPage::refreshPasswordModuleStatus() {
   self->status_ = status;
   self->statusRootPath_ = root;
   self->quickUnlockAvailable_ = quick;
+  PasswordsUiState::of(self->services_).setModuleStatus(status);
   self->render();
 }
 
