@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 #include <map>
 
 #include "app/desktop_shell.h"
@@ -247,6 +248,16 @@ class PasswordsModulePageTest : public PasswordsPageTest {
   QString vaultId;
   QStringList opened;
 };
+
+TEST_F(PasswordsModulePageTest, HiddenGatePagesLeaveTheWindowItsSize) {
+  // Gate pages never shown (the migration page here) must not ask for the height their text
+  // would need in a box that was never laid out.
+  QApplication::processEvents();
+  EXPECT_LE(page->minimumSizeHint().height(), 700);
+  EXPECT_EQ(window->height(), 900);
+  lock();
+  EXPECT_EQ(window->height(), 900);
+}
 
 TEST_F(PasswordsModulePageTest, ListsFavouritesFirstAndNeverSearchesPasswords) {
   EXPECT_EQ(page->listedTitles(), (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
@@ -555,6 +566,14 @@ TEST_F(PasswordsModulePageTest, ToolbarAndPaneReportTheirTitleBarRegions) {
                                 QStringLiteral("passwords-toolbar-actions"),
                                 QStringLiteral("passwords-toolbar-region"),
                                 QStringLiteral("passwords-toolbar-search")}));
+  // With room for them, the toolbar's buttons stand in one row.
+  auto* actions = page->findChild<MacOSTitlebarRegion*>(QString());
+  for (MacOSTitlebarRegion* region : page->findChildren<MacOSTitlebarRegion*>()) {
+    if (region->regionId() == QStringLiteral("passwords-toolbar-actions")) actions = region;
+  }
+  QSet<int> rows;
+  for (QPushButton* button : actions->findChildren<QPushButton*>()) rows.insert(button->y());
+  EXPECT_EQ(rows.size(), 1);
   const auto& blank = MacOSTitlebarDoubleClickController::instance().blankRects();
   const auto& interactive = MacOSTitlebarDoubleClickController::instance().interactiveRects();
   QTRY_VERIFY(blank.contains(QStringLiteral("passwords-toolbar-region")));

@@ -59,7 +59,10 @@ class FollowContentHeight : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+    // Only a shown card has its real width: a hidden gate page's card may never have been laid
+    // out, and the height its text needs at that width would stretch the whole window.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) &&
+        static_cast<QWidget*>(watched)->isVisible()) {
       auto* card = static_cast<QWidget*>(watched);
       if (QLayout* layout = card->layout(); layout != nullptr && layout->hasHeightForWidth()) {
         const int needed = layout->totalHeightForWidth(card->width());
@@ -78,7 +81,7 @@ class OneRowWhenRoom : public QWidget {
   explicit OneRowWhenRoom(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {}
 
   QSize sizeHint() const override {
-    QSize size;
+    QSize size(0, 0);
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (!child->isHidden()) {
         const QSize hint = child->sizeHint();
@@ -87,6 +90,15 @@ class OneRowWhenRoom : public QWidget {
       }
     }
     return size;
+  }
+
+ protected:
+  // A button's hint changes once its style is applied: ask the toolbar again.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+    }
+    return QWidget::event(event);
   }
 
  private:
@@ -251,7 +263,8 @@ void PasswordsPage::buildModulePage() {
   toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-actions"), actions));
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
-  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: #dde3ea;"));
   column->addWidget(divider);
   moduleBody_ = new QVBoxLayout;
   column->addLayout(moduleBody_, 1);
@@ -459,6 +472,8 @@ void PasswordsPage::renderModule() {
     auto* scroll = new QScrollArea(listCard);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget;
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setSpacing(10);
@@ -468,6 +483,7 @@ void PasswordsPage::renderModule() {
     }
     rowsColumn->addStretch();
     scroll->setWidget(rows);
+    rows->setAutoFillBackground(false);
     listColumn->addWidget(scroll, 1);
   }
   row->addWidget(listCard, 1);

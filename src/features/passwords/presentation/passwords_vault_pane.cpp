@@ -64,6 +64,10 @@ PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(8);
   scroll->setWidget(rowsHost_);
+  // The rows lie on the pane itself, not on a box of their own.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  rowsHost_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   connect(create, &QPushButton::clicked, this, [this] { startDetached(promptCreatePasswordVault()); });
   // A vault made before the module has a store would live in memory only and vanish with the
