@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -81,7 +82,10 @@ void BM_BoardsQuadrant_Open(benchmark::State& state) {
 BENCHMARK(BM_BoardsQuadrant_Open)->Unit(benchmark::kMillisecond);
 
 void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
-  QTemporaryDir home;
+  // A drop renumbers whole quadrants, so each untimed persist rewrites thousands of task files:
+  // on a memory file system where one exists, so the run stays short.
+  QTemporaryDir home(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/verdalis-bench-XXXXXX")
+                                                                : QDir::tempPath() + QStringLiteral("/verdalis-bench-XXXXXX"));
   qunsetenv("USERPROFILE");
   qputenv("HOME", home.path().toUtf8());
   waitForTask(WorkspaceStore::configureRoot(home.filePath(QStringLiteral("data")), std::nullopt));
@@ -113,6 +117,7 @@ void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BoardsQuadrant_UpdateAfterOneDrop)->Unit(benchmark::kMillisecond);
+// Each round waits for its persist untimed, so a fixed count keeps the run short.
+BENCHMARK(BM_BoardsQuadrant_UpdateAfterOneDrop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

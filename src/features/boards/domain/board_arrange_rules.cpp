@@ -91,25 +91,43 @@ int compareQuadrantTaskEntries(const QuadrantTaskEntry& a, const QuadrantTaskEnt
   return 0;
 }
 
-QList<QuadrantTaskEntry> quadrantEntriesForWorkspaces(const std::vector<TaskWorkspace>& spaces,
-                                                      const QString& quadrantId, bool showCompleted) {
-  QList<QuadrantTaskEntry> entries;
+std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vector<TaskWorkspace>& spaces,
+                                                                 bool showCompleted) {
+  std::array<QList<QuadrantTaskEntry>, 4> sections;
+  const QList<QuadrantSection>& order = quadrantSections();
   for (const TaskWorkspace& space : spaces) {
     for (const TaskBoard& board : space.boards) {
       for (const TaskItem& task : board.tasks) {
         if (!showCompleted && isTaskCompleted(task)) {
           continue;
         }
-        if (taskQuadrantId(task) == quadrantId) {
-          entries.append({space.id, space.name, board.id, board.name, task});
+        const QString quadrant = taskQuadrantId(task);
+        for (size_t i = 0; i < sections.size(); ++i) {
+          if (order[qsizetype(i)].id == quadrant) {
+            sections[i].append({space.id, space.name, board.id, board.name, task});
+            break;
+          }
         }
       }
     }
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
-    return compareQuadrantTaskEntries(a, b) < 0;
-  });
-  return entries;
+  for (QList<QuadrantTaskEntry>& entries : sections) {
+    std::stable_sort(entries.begin(), entries.end(), [](const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
+      return compareQuadrantTaskEntries(a, b) < 0;
+    });
+  }
+  return sections;
+}
+
+QList<QuadrantTaskEntry> quadrantEntriesForWorkspaces(const std::vector<TaskWorkspace>& spaces,
+                                                      const QString& quadrantId, bool showCompleted) {
+  const QList<QuadrantSection>& order = quadrantSections();
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (order[i].id == quadrantId) {
+      return quadrantEntriesBySection(spaces, showCompleted)[size_t(i)];
+    }
+  }
+  return {};
 }
 
 QString quadrantTaskTooltipMessage(const QuadrantTaskEntry& entry, const std::optional<QString>& description) {

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct QuadrantTaskEntry {
 int compareQuadrantTaskEntries(const QuadrantTaskEntry& a, const QuadrantTaskEntry& b);
 QList<QuadrantTaskEntry> quadrantEntriesForWorkspaces(const std::vector<TaskWorkspace>& spaces,
                                                       const QString& quadrantId, bool showCompleted);
+// The four sections' entries at once, in the order of quadrantSections(): one walk of the tasks.
+std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vector<TaskWorkspace>& spaces,
+                                                                 bool showCompleted);
 QString quadrantTaskTooltipMessage(const QuadrantTaskEntry& entry, const std::optional<QString>& description);
 // "n 项待办"
 QString quadrantPillText(int count);

@@ -202,7 +202,11 @@ BoardTaskListView::BoardTaskListView(QWidget* parent) : QWidget(parent), hover_(
   setObjectName(QStringLiteral("boardTaskList"));
   setAccessibleName(QStringLiteral("任务"));
   setMouseTracking(true);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The height follows the width; the size hint is no promise, so the card's layout never lays
+  // thousands of titles out at a guessed width first.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showCompleted,
@@ -297,7 +301,11 @@ void BoardTaskListView::layoutRow(Row& row, int width, const QFontMetrics& title
     int x = kPadding;
     int y = top;
     for (const QString& label : row.tags) {
-      const int chipWidth = std::min(tag.horizontalAdvance(label) + 12, width - 2 * kPadding);
+      auto measured = tagWidths_.constFind(label);
+      if (measured == tagWidths_.cend()) {
+        measured = tagWidths_.insert(label, tag.horizontalAdvance(label));
+      }
+      const int chipWidth = std::min(*measured + 12, width - 2 * kPadding);
       if (x > kPadding && x + chipWidth > width - kPadding) {
         x = kPadding;
         y += chipHeight + kTagGap;
@@ -384,7 +392,6 @@ int BoardTaskListView::heightForWidth(int width) const {
 }
 
 QSize BoardTaskListView::sizeHint() const {
-  ensureLaidOut();
   return QSize(260, totalHeight_);
 }
 

@@ -150,6 +150,7 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   int pressedRow_ = -1;
   QPoint pressPoint_;
   mutable QHash<QString, int> pillWidths_;
+  mutable QHash<QString, int> tagWidths_;  // tags repeat across a board's tasks
   std::optional<QString> ghost_;
   BoardCardActions* actions_ = nullptr;
   PassiveHoverPreview hover_;

@@ -78,8 +78,29 @@ QFont QuadrantTaskListView::titleFont() const {
   return font;
 }
 
+namespace {
+
+// The fields a quadrant card draws, or shows in its bubble, from.
+bool drawnAlike(const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
+  const TaskItem& x = a.task;
+  const TaskItem& y = b.task;
+  return x.id == y.id && x.title == y.title && x.completed == y.completed && x.status == y.status &&
+         x.description == y.description && x.priority == y.priority && x.createdAt == y.createdAt && x.due == y.due &&
+         a.workspaceName == b.workspaceName && a.boardName == b.boardName && a.boardId == b.boardId &&
+         a.workspaceId == b.workspaceId;
+}
+
+}  // namespace
+
 void QuadrantTaskListView::setEntries(QList<QuadrantTaskEntry> entries, bool compact, bool narrow) {
-  if (compact != compact_ || narrow != narrow_) {
+  const bool sameLook = compact == compact_ && narrow == narrow_;
+  if (sameLook && entries.size() == entries_.size() &&
+      std::equal(entries.cbegin(), entries.cend(), entries_.cbegin(), drawnAlike)) {
+    // Drawn as before: the new values go in (a drag carries the current task) and the layout stays.
+    entries_ = std::move(entries);
+    return;
+  }
+  if (!sameLook) {
     lineCache_.clear();
   }
   entries_ = std::move(entries);
@@ -520,9 +541,9 @@ QuadrantSectionCard* BoardsQuadrantView::section(const QString& quadrantId) cons
 void BoardsQuadrantView::setInputs(const std::vector<TaskWorkspace>& spaces, bool showCompleted) {
   spaces_ = spaces;
   showCompleted_ = showCompleted;
-  for (QuadrantSectionCard* card : sections_) {
-    card->setEntries(quadrantEntriesForWorkspaces(spaces_, card->section().id, showCompleted_), layout_.compact,
-                     layout_.narrow);
+  std::array<QList<QuadrantTaskEntry>, 4> entries = quadrantEntriesBySection(spaces_, showCompleted_);
+  for (int i = 0; i < sections_.size() && i < int(entries.size()); ++i) {
+    sections_[i]->setEntries(std::move(entries[size_t(i)]), layout_.compact, layout_.narrow);
   }
   drawn_ = true;
   arrange(width());
