@@ -1,4 +1,5 @@
 #include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -75,11 +76,18 @@ void waitUntil(const std::function<bool()>& done) {
   }
 }
 
+// Waits for the shown, enabled button: a flow that just ended may still be redrawing its page.
 QPushButton* button(QWidget* root, const QString& name) {
-  for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-    if (candidate->accessibleName() == name && candidate->isVisibleTo(root)) return candidate;
-  }
-  return nullptr;
+  QPushButton* found = nullptr;
+  waitUntil([&] {
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+      if (candidate->accessibleName() == name && candidate->isVisibleTo(root) && candidate->isEnabled()) {
+        found = candidate;
+      }
+    }
+    return found != nullptr;
+  });
+  return found;
 }
 
 QDialog* shownDialog(QWidget* window, const QString& name) {
@@ -158,13 +166,15 @@ void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) 
   TimerGapProbe probe;
   const QString vaultFile = PasswordsModuleStorage::secureRootPath(store().root) + QStringLiteral("/Vault 0-vault-0.kdbx");
   const QString entryId = listItems(shown.controller.state().passwordEntries)[500].id;
-  int round = 0;
+  // The store outlives one run of this function: every save must write a password not yet
+  // written, or the unchanged vault file is rightly left alone.
+  static int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     waitForTask(shown.controller.waitForPersistIdle());
     const QByteArray before = fileBytes(vaultFile);
     auto edit = shown.page->promptEditPasswordEntry(entryId);
-    QDialog* dialog = shownDialog(&shown.window, QStringLiteral("passwordEntryDialog"));
+    QPointer<QDialog> dialog = shownDialog(&shown.window, QStringLiteral("passwordEntryDialog"));
     dialog->findChild<QLineEdit*>(QStringLiteral("密码"))->setText(QStringLiteral("Edited#%1-secret").arg(++round));
     QPushButton* save = button(dialog, QStringLiteral("保存"));
     state.ResumeTiming();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <map>
@@ -21,6 +22,7 @@
 #include "app/state/workspace_controller_passwords.h"
 #include "app/storage/detached_task.h"
 #include "features/passwords/presentation/password_clipboard.h"
+#include "features/passwords/presentation/password_entry_list.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
@@ -268,6 +270,40 @@ TEST_F(PasswordsModulePageTest, ListsFavouritesFirstAndNeverSearchesPasswords) {
   page->searchField()->clear();
   QTest::keyClicks(page->searchField(), QStringLiteral("  WORK "));
   EXPECT_EQ(page->listedTitles().size(), 3);
+}
+
+TEST_F(PasswordsModulePageTest, RowsSelectOnClickAndOfferTheirMenu) {
+  PasswordEntryList* list = nullptr;
+  // The list on show once it holds the three rows (a replaced one lingers hidden until deleted).
+  const auto shownList = [&](const std::function<bool(PasswordEntryList*)>& ready) {
+    return settle([&] {
+      list = nullptr;
+      for (auto* shown : page->findChildren<PasswordEntryList*>()) {
+        if (shown->isVisibleTo(page) && shown->rows().size() == 3u && ready(shown)) list = shown;
+      }
+      return list != nullptr;
+    });
+  };
+  ASSERT_TRUE(shownList([](PasswordEntryList*) { return true; }));
+  EXPECT_EQ(list->rows()[0].chips, QStringList({QStringLiteral("收藏"), QStringLiteral("work")}));
+  EXPECT_EQ(list->rows()[1].chips, QStringList({QStringLiteral("example.com"), QStringLiteral("work")}));
+  const QRect second = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() - QPoint(second.width() / 4, 0));
+  ASSERT_TRUE(settle([&] { return detail() && detail()->accessibleName() == QStringLiteral("a"); }));
+
+  ASSERT_TRUE(shownList([](PasswordEntryList* shown) { return shown->rows()[1].selected; }));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(2).center());
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(settle([&] {
+    menu = page->findChild<QMenu*>(QStringLiteral("passwordEntryMenu"));
+    return menu && menu->isVisible();
+  }));
+  QStringList items;
+  for (QAction* action : menu->actions()) items.append(action->text());
+  EXPECT_EQ(items, (QStringList{QStringLiteral("编辑"), QStringLiteral("复制密码"), QStringLiteral("删除")}));
+  menu->actions()[1]->trigger();
+  menu->close();
+  ASSERT_TRUE(settle([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("Bravo#Secret2024"); }));
 }
 
 TEST_F(PasswordsModulePageTest, DetailScoresMasksAndOpensOnlyWebAddresses) {

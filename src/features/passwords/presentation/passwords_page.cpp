@@ -25,9 +25,9 @@
 #include "app/state/workspace_controller_passwords.h"
 #include "features/passwords/domain/password_health.h"
 #include "features/passwords/domain/password_listing.h"
-#include "features/passwords/presentation/clickable_row.h"
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
+#include "features/passwords/presentation/password_entry_list.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_ui_state.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
@@ -374,16 +374,6 @@ void PasswordsPage::render() {
 namespace {
 
 
-QLabel* oneLine(const QString& text, QWidget* parent, const QString& style = QString()) {
-  auto* label = new QLabel(parent);
-  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 420));
-  label->setToolTip(text);
-  if (!style.isEmpty()) {
-    label->setStyleSheet(style);
-  }
-  return label;
-}
-
 QWidget* detailLine(const QString& label, const QString& value, QWidget* parent, bool monospace = false,
                     bool multiline = false) {
   auto* box = new QWidget(parent);
@@ -469,22 +459,19 @@ void PasswordsPage::renderModule() {
     none->setStyleSheet(QStringLiteral("color: #708193;"));
     listColumn->addWidget(none, 1, Qt::AlignCenter);
   } else {
-    auto* scroll = new QScrollArea(listCard);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget;
-    auto* rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setSpacing(10);
+    auto* list = new PasswordEntryList(listCard);
+    std::vector<PasswordEntryRow> rows;
+    rows.reserve(listed.size());
+    const QDateTime now = services_.clockNow();
     for (const PasswordEntry& entry : listed) {
       listedTitles_.append(entry.title);
-      rowsColumn->addWidget(buildEntryRow(entry, entry.id == state.activePasswordEntryId, reused));
+      rows.push_back(entryRow(entry, entry.id == state.activePasswordEntryId, reused, now));
     }
-    rowsColumn->addStretch();
-    scroll->setWidget(rows);
-    rows->setAutoFillBackground(false);
-    listColumn->addWidget(scroll, 1);
+    list->setRows(std::move(rows));
+    connect(list, &PasswordEntryList::entryClicked, this,
+            [this](const QString& id) { services_.controller().passwords().selectPasswordEntry(id); });
+    connect(list, &PasswordEntryList::menuRequested, this, &PasswordsPage::showEntryMenu);
+    listColumn->addWidget(list, 1);
   }
   row->addWidget(listCard, 1);
   QWidget* side = current ? buildDetailCard(*current, reused) : buildVaultInfoCard(state, vault->id, reused);
@@ -494,47 +481,38 @@ void PasswordsPage::renderModule() {
   columns_->show();
 }
 
-QWidget* PasswordsPage::buildEntryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused) {
-  const QString id = entry.id;
-  auto* row = new ClickableRow([this, id] { services_.controller().passwords().selectPasswordEntry(id); }, nullptr);
-  row->setObjectName(QStringLiteral("passwordEntryRow"));
-  row->setAccessibleName(entry.title);
-  row->setStyleSheet(selected ? QStringLiteral("#passwordEntryRow { border: 1px solid #2f6feb; background: #eaf1fe; "
-                                               "border-radius: 10px; }")
-                              : QStringLiteral("#passwordEntryRow { border: 1px solid #dde3ea; border-radius: 10px; }"));
-  auto* column = new QVBoxLayout(row);
-  auto* first = new QHBoxLayout;
-  QLabel* title = oneLine(entry.title, row, QStringLiteral("font-weight: 700;"));
-  const PasswordHealth health = passwordHealth(entry, reused, services_.clockNow());
-  first->addWidget(title, 1);
-  first->addWidget(new StatusPill(passwordHealthLabel(health), QColor::fromRgba(passwordHealthTone(health)), row));
-  auto* menuButton = new QToolButton(row);
-  menuButton->setText(QStringLiteral("⋯"));
-  menuButton->setToolTip(QStringLiteral("条目操作"));
-  menuButton->setAccessibleName(QStringLiteral("条目操作"));
-  menuButton->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(menuButton);
+PasswordEntryRow PasswordsPage::entryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused,
+                                         const QDateTime& now) const {
+  const PasswordHealth health = passwordHealth(entry, reused, now);
+  PasswordEntryRow row;
+  row.id = entry.id;
+  row.title = entry.title;
+  row.account = entry.account.trimmed().isEmpty() ? QStringLiteral("未填写账号") : entry.account;
+  row.healthLabel = passwordHealthLabel(health);
+  row.healthTone = passwordHealthTone(health);
+  row.selected = selected;
+  if (entry.favorite) {
+    row.chips.append(QStringLiteral("收藏"));
+  }
+  if (!entry.website.trimmed().isEmpty()) {
+    row.chips.append(hostnameLabel(entry.website));
+  }
+  if (!entry.tags.isEmpty()) {
+    row.chips.append(entry.tags.join(QStringLiteral(" / ")));
+  }
+  return row;
+}
+
+QMenu* PasswordsPage::showEntryMenu(const QString& entryId, const QPoint& globalPosition) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("passwordEntryMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const QString id = entryId;
   menu->addAction(QStringLiteral("编辑"), this, [this, id] { startDetached(promptEditPasswordEntry(id)); });
   menu->addAction(QStringLiteral("复制密码"), this, [this, id] { startDetached(copyPasswordEntryToClipboard(id)); });
   menu->addAction(QStringLiteral("删除"), this, [this, id] { startDetached(promptDeletePasswordEntry(id)); });
-  menuButton->setMenu(menu);
-  first->addWidget(menuButton);
-  column->addLayout(first);
-  column->addWidget(oneLine(entry.account.trimmed().isEmpty() ? QStringLiteral("未填写账号") : entry.account, row,
-                            QStringLiteral("color: #5f6b7a;")));
-  auto* chips = new QHBoxLayout;
-  if (entry.favorite) {
-    chips->addWidget(new MiniTag(QStringLiteral("收藏"), false, row));
-  }
-  if (!entry.website.trimmed().isEmpty()) {
-    chips->addWidget(new MiniTag(hostnameLabel(entry.website), false, row));
-  }
-  if (!entry.tags.isEmpty()) {
-    chips->addWidget(new MiniTag(entry.tags.join(QStringLiteral(" / ")), false, row));
-  }
-  chips->addStretch();
-  column->addLayout(chips);
-  return row;
+  menu->popup(globalPosition);
+  return menu;
 }
 
 QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused) {

@@ -13,6 +13,8 @@
 #include "features/passwords/domain/password_module_status.h"
 
 class PasswordClipboard;
+struct PasswordEntryRow;
+class QMenu;
 struct PasswordEntry;
 class QLabel;
 class QLineEdit;
@@ -46,6 +48,8 @@ class PasswordsPage : public ShellPage {
   QCoro::Task<void> promptDeletePasswordEntry(QString entryId);
   QCoro::Task<void> copyPasswordEntryToClipboard(QString entryId);
   void openEntryWebsite(const QString& entryId);
+  // The menu of an entry row ("编辑", "复制密码", "删除"), opened at a point of the screen.
+  QMenu* showEntryMenu(const QString& entryId, const QPoint& globalPosition);
 
   PasswordClipboard* clipboard() const { return clipboard_; }
   QLineEdit* searchField() const { return search_; }
@@ -74,7 +78,8 @@ class PasswordsPage : public ShellPage {
   void ensurePasswordModuleStatus(const QString& rootPath);
   void render();
   void renderModule();
-  QWidget* buildEntryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused);
+  PasswordEntryRow entryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused,
+                           const QDateTime& now) const;
   QWidget* buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused);
   QWidget* buildVaultInfoCard(const WorkspaceState& state, const QString& vaultId, const QSet<QString>& reused);
   // Runs an operation that opens the store with a master password: busy while it runs, the

@@ -88,6 +88,8 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
     return;
   }
   drawnActive_ = state.activePasswordVaultId;
+  // The rows a drag refers to are about to go: the drag ends where it is, moving nothing.
+  cancelDrag();
   count_->setText(QStringLiteral("%1 个密码库").arg(state.passwordVaults->size()));
   // Rows go later: a click on one of them may be what changed the state.
   while (QLayoutItem* item = rows_->takeAt(0)) {

@@ -1,0 +1,221 @@
+#include "features/passwords/presentation/password_entry_list.h"
+
+#include <QAbstractListModel>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kRowHeight = 92;
+constexpr int kPadX = 12;
+constexpr int kPadY = 10;
+constexpr int kMenuButton = 24;
+constexpr QRgb kBorder = 0xFFDDE3EA;
+constexpr QRgb kSelectedBorder = 0xFF2F6FEB;
+constexpr QRgb kSelectedFill = 0xFFEAF1FE;
+constexpr QRgb kMuted = 0xFF5F6B7A;
+constexpr QRgb kChipFill = 0xFFEEF1F5;
+constexpr QRgb kText = 0xFF1F2933;
+
+const QString kMenuTip = QStringLiteral("条目操作");
+
+class EntryModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void setRows(std::vector<PasswordEntryRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  const std::vector<PasswordEntryRow>& rows() const { return rows_; }
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(rows_.size())) {
+      return {};
+    }
+    const PasswordEntryRow& row = rows_[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+      return row.title;
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+      return row.account + QStringLiteral(" · ") + row.healthLabel;
+    }
+    return {};
+  }
+
+ private:
+  std::vector<PasswordEntryRow> rows_;
+};
+
+// Where the parts of a row go inside its box.
+struct RowLayout {
+  QRectF box;
+  QRectF menu;
+  QRectF firstLine;
+  QRectF secondLine;
+  QRectF chipsLine;
+};
+
+RowLayout rowLayout(const QRect& rect) {
+  RowLayout layout;
+  layout.box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF inner = layout.box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+  layout.menu = QRectF(inner.right() - kMenuButton, inner.top(), kMenuButton, kMenuButton);
+  layout.firstLine = QRectF(inner.left(), inner.top(), inner.width() - kMenuButton - 6, kMenuButton);
+  layout.secondLine = QRectF(inner.left(), inner.top() + 30, inner.width(), 18);
+  layout.chipsLine = QRectF(inner.left(), inner.top() + 52, inner.width(), 20);
+  return layout;
+}
+
+class EntryDelegate : public QStyledItemDelegate {
+ public:
+  EntryDelegate(const EntryModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.row() >= int(model_.rows().size())) {
+      return;
+    }
+    const PasswordEntryRow& row = model_.rows()[index.row()];
+    const RowLayout layout = rowLayout(option.rect);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor::fromRgba(row.selected ? kSelectedBorder : kBorder), 1));
+    painter->setBrush(row.selected ? QColor::fromRgba(kSelectedFill) : QColor(Qt::white));
+    painter->drawRoundedRect(layout.box, 10, 10);
+
+    QFont base = option.font;
+    QFont bold = base;
+    bold.setBold(true);
+    QFont small = base;
+    small.setPixelSize(11);
+
+    // The health pill sits at the right of the title line, before the menu button.
+    painter->setFont(small);
+    const QFontMetricsF smallMetrics(small);
+    QFont pillFont = small;
+    pillFont.setBold(true);
+    const QFontMetricsF pillMetrics(pillFont);
+    const qreal pillWidth = pillMetrics.horizontalAdvance(row.healthLabel) + 16;
+    const QRectF pill(layout.firstLine.right() - pillWidth, layout.firstLine.top() + 2, pillWidth, 20);
+    QColor tone = QColor::fromRgba(row.healthTone);
+    QColor toneFill = tone;
+    toneFill.setAlphaF(0.12);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(toneFill);
+    painter->drawRoundedRect(pill, 10, 10);
+    painter->setFont(pillFont);
+    painter->setPen(tone);
+    painter->drawText(pill, Qt::AlignCenter, row.healthLabel);
+
+    painter->setFont(bold);
+    painter->setPen(QColor::fromRgba(kText));
+    const QRectF title = layout.firstLine.adjusted(0, 0, -pillWidth - 8, 0);
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(bold).elidedText(row.title, Qt::ElideRight, title.width()));
+
+    // The menu button: a small framed box with the "more" glyph.
+    painter->setPen(QPen(QColor::fromRgba(kBorder), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(layout.menu, 6, 6);
+    painter->setFont(bold);
+    painter->setPen(QColor::fromRgba(kMuted));
+    painter->drawText(layout.menu, Qt::AlignCenter, QStringLiteral("⋯"));
+
+    painter->setFont(base);
+    painter->setPen(QColor::fromRgba(kMuted));
+    painter->drawText(layout.secondLine, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(base).elidedText(row.account, Qt::ElideRight, layout.secondLine.width()));
+
+    painter->setFont(small);
+    qreal x = layout.chipsLine.left();
+    for (const QString& chip : row.chips) {
+      const qreal available = layout.chipsLine.right() - x;
+      if (available < 24) {
+        break;
+      }
+      const QString text = smallMetrics.elidedText(chip, Qt::ElideRight, std::max<qreal>(available - 16, 8));
+      const QRectF box(x, layout.chipsLine.top(), smallMetrics.horizontalAdvance(text) + 16, layout.chipsLine.height());
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(QColor::fromRgba(kChipFill));
+      painter->drawRoundedRect(box, 9, 9);
+      painter->setPen(QColor::fromRgba(kText));
+      painter->drawText(box, Qt::AlignCenter, text);
+      x = box.right() + 6;
+    }
+    painter->restore();
+  }
+
+ private:
+  const EntryModel& model_;
+};
+
+}  // namespace
+
+PasswordEntryList::PasswordEntryList(QWidget* parent) : QListView(parent) {
+  setObjectName(QStringLiteral("passwordEntryList"));
+  setAccessibleName(QStringLiteral("密码条目"));
+  auto* model = new EntryModel(this);
+  setModel(model);
+  setItemDelegate(new EntryDelegate(*model, this));
+  setUniformItemSizes(true);
+  setSpacing(rowGap / 2);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void PasswordEntryList::setRows(std::vector<PasswordEntryRow> rows) {
+  static_cast<EntryModel*>(model())->setRows(std::move(rows));
+}
+
+const std::vector<PasswordEntryRow>& PasswordEntryList::rows() const {
+  return static_cast<const EntryModel*>(model())->rows();
+}
+
+QRect PasswordEntryList::menuButtonRect(int row) const {
+  return rowLayout(visualRect(model()->index(row, 0))).menu.toAlignedRect();
+}
+
+void PasswordEntryList::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const QModelIndex index = indexAt(point);
+  if (event->button() != Qt::LeftButton || !index.isValid() || index.row() >= int(rows().size())) {
+    QListView::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  const QString id = rows()[index.row()].id;
+  const QRect menu = menuButtonRect(index.row());
+  if (menu.contains(point)) {
+    Q_EMIT menuRequested(id, viewport()->mapToGlobal(menu.bottomLeft()));
+  } else {
+    Q_EMIT entryClicked(id);
+  }
+}
+
+bool PasswordEntryList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && menuButtonRect(index.row()).contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), kMenuTip, viewport());
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QListView::viewportEvent(event);
+}
