@@ -54,9 +54,11 @@ std::vector<QuitDrain::Queue> appQueues(const QPointer<OrvikBootstrap>& bootstra
          return controller && !controller->isPersistIdle() ? QStringList{QStringLiteral("workspace.persist")}
                                                            : QStringList();
        },
-       [bootstrap] { return waitForPersists(bootstrap); }},
+       [bootstrap] { return waitForPersists(bootstrap); },
+       true},
       {[] { return WriteQueue::pendingPaths() > 0 ? QStringList{QStringLiteral("notes.write")} : QStringList(); },
-       [] { return WriteQueue::waitForIdle(); }},
+       [] { return WriteQueue::waitForIdle(); },
+       true},
       // The root I/O queue, the file workers and the diagnostics writer among them.
       {[] { return busyWorkerPools(); }, [] { return waitForWorkerPools(); }},
   };
@@ -69,7 +71,7 @@ QuitDrain::QuitDrain(std::function<QCoro::Task<void>()> flushPages, std::vector<
     : QObject(parent), flushPages_(std::move(flushPages)), queues_(std::move(queues)) {
   bound_.setSingleShot(true);
   bound_.setInterval(boundMs);
-  connect(&bound_, &QTimer::timeout, this, [this] { finish(false); });
+  connect(&bound_, &QTimer::timeout, this, &QuitDrain::boundRanOut);
 }
 
 bool QuitDrain::start() {
@@ -116,8 +118,10 @@ bool QuitDrain::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool QuitDrain::allIdle() const {
-  return std::all_of(queues_.begin(), queues_.end(), [](const Queue& queue) { return queue.pending().isEmpty(); });
+bool QuitDrain::allIdle(bool changesOnly) const {
+  return std::all_of(queues_.begin(), queues_.end(), [changesOnly](const Queue& queue) {
+    return (changesOnly && !queue.holdsChanges) || queue.pending().isEmpty();
+  });
 }
 
 QCoro::Task<void> QuitDrain::run() {
@@ -130,12 +134,24 @@ QCoro::Task<void> QuitDrain::run() {
       DiagnosticLog::error(QStringLiteral("app.quit"), std::current_exception());
     }
   }
+  if (!self) {
+    co_return;
+  }
+  auto dry = self->runDry(false);
+  co_await std::move(dry);
+  if (self) {
+    self->finish(!self->pastBound_);
+  }
+}
+
+QCoro::Task<void> QuitDrain::runDry(bool changesOnly) {
+  QPointer<QuitDrain> self(this);
   // A queue that runs dry may fill another (a persist logs its timing): go round until one
   // look finds all of them idle.
-  while (self && !self->finished_ && !self->allIdle()) {
+  while (self && !self->finished_ && !self->allIdle(changesOnly)) {
     for (std::size_t index = 0; self && !self->finished_ && index < self->queues_.size(); ++index) {
       const Queue& queue = self->queues_[index];
-      if (queue.pending().isEmpty()) {
+      if ((changesOnly && !queue.holdsChanges) || queue.pending().isEmpty()) {
         continue;
       }
       try {
@@ -145,14 +161,38 @@ QCoro::Task<void> QuitDrain::run() {
         DiagnosticLog::error(QStringLiteral("app.quit"), std::current_exception());
       }
     }
-    if (self && !self->finished_ && !self->allIdle()) {
+    if (self && !self->finished_ && !self->allIdle(changesOnly)) {
       // Work handed from a worker back to the loop needs a turn of the loop to show.
       auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
       co_await std::move(turn);
     }
   }
+}
+
+void QuitDrain::boundRanOut() {
+  pastBound_ = true;
+  if (allIdle(true)) {
+    finish(false);
+    return;
+  }
+  // Ending now would drop changes the program took before the quit: the slow disk gets its time.
+  QStringList waitingFor;
+  for (const Queue& queue : queues_) {
+    if (queue.holdsChanges) {
+      waitingFor.append(queue.pending());
+    }
+  }
+  DiagnosticLog::error(QStringLiteral("app.quit"),
+                       QStringLiteral("quit waits past its bound for: ") + waitingFor.join(QStringLiteral(", ")));
+  startDetached(finishPastBound());
+}
+
+QCoro::Task<void> QuitDrain::finishPastBound() {
+  QPointer<QuitDrain> self(this);
+  auto dry = runDry(true);
+  co_await std::move(dry);
   if (self) {
-    self->finish(true);
+    self->finish(false);
   }
 }
 

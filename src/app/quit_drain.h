@@ -13,8 +13,10 @@
 class OrvikBootstrap;
 
 // The one way the program quits. First the pages hand over what they hold; then every queue
-// of pending work runs dry, in order and again until all of them are idle at once. The whole
-// drain is bounded: past the bound it ends anyway and the log names what was still pending.
+// of pending work runs dry, in order and again until all of them are idle at once. The drain is
+// bounded: past the bound it ends anyway and the log names what was still pending. Only the
+// queues holding the user's changes outlive the bound: a slow disk must not cost a change the
+// program already took and showed.
 // A second start while it runs (or after it ended) does nothing. From its start on, user input
 // (keys, clicks, wheel, drops) no longer reaches the program: a change taken after the quit was
 // asked for could miss the last write.
@@ -28,6 +30,8 @@ class QuitDrain : public QObject {
     std::function<QStringList()> pending;
     // Ends once the queue is idle.
     std::function<QCoro::Task<void>()> waitForIdle;
+    // The drain waits for it past the bound too.
+    bool holdsChanges = false;
   };
 
   QuitDrain(std::function<QCoro::Task<void>()> flushPages, std::vector<Queue> queues, int boundMs = kBoundMs,
@@ -37,6 +41,8 @@ class QuitDrain : public QObject {
   bool start();
   bool isStarted() const { return started_; }
   bool isFinished() const { return finished_; }
+  // True once the bound has run out, also while queues of changes are still being waited for.
+  bool isPastBound() const { return pastBound_; }
   // The queues that were not idle when the bound ran out; empty after a drain that ended in time.
   const QStringList& leftPending() const { return leftPending_; }
 
@@ -44,7 +50,7 @@ class QuitDrain : public QObject {
   QStringList pending() const;
 
  Q_SIGNALS:
-  // Once, when every queue is idle or the bound has run out.
+  // Once: when every queue is idle, or when the bound has run out and the queues of changes are.
   void finished(bool inTime);
 
  protected:
@@ -52,7 +58,11 @@ class QuitDrain : public QObject {
 
  private:
   QCoro::Task<void> run();
-  bool allIdle() const;
+  // Waits until every queue (or every queue of changes) is idle at once, or the drain finished.
+  QCoro::Task<void> runDry(bool changesOnly);
+  QCoro::Task<void> finishPastBound();
+  void boundRanOut();
+  bool allIdle(bool changesOnly) const;
   void finish(bool inTime);
 
   std::function<QCoro::Task<void>()> flushPages_;
@@ -60,10 +70,11 @@ class QuitDrain : public QObject {
   QTimer bound_;
   bool started_ = false;
   bool finished_ = false;
+  bool pastBound_ = false;
   QStringList leftPending_;
 };
 
 // The drain of the running program: the shown shell's pages flush, then the persists of the
-// bootstrap's controller, the notes writes and every worker pool of the library (the root
-// I/O queue and the diagnostics writer among them) run dry.
+// bootstrap's controller, the notes writes (both waited for past the bound) and every worker
+// pool of the library (the root I/O queue and the diagnostics writer among them) run dry.
 QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs = QuitDrain::kBoundMs);

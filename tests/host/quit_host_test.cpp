@@ -70,6 +70,28 @@ class QuitHome {
     }
     return count;
   }
+  // The error records of the program's last run, to explain a failed run.
+  QStringList errorsOfLastRun() const {
+    const QList<QByteArray> lines = bytesOf(logFile()).split('\n');
+    std::string session;
+    QStringList errors;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      const Json record = parseJson(*line).value_or(Json());
+      if (!record.is_object()) {
+        continue;
+      }
+      const std::string recordSession = record.value("session", std::string());
+      if (session.empty()) {
+        session = recordSession;
+      } else if (recordSession != session) {
+        break;
+      }
+      if (record.value("level", std::string()) == "error") {
+        errors.prepend(QString::fromUtf8(*line));
+      }
+    }
+    return errors;
+  }
 
  private:
   // What the file holds so far; nothing while the program has not written it yet.
@@ -110,6 +132,7 @@ struct RunOutcome {
   bool clickSeen = false;  // the program logged the route change of the measured click
   bool onDisk = false;     // the data root holds it after the quit
   QStringList temporaryFiles;
+  QStringList errorsLogged;  // the program's error records of the run
   QProcess::ExitStatus status = QProcess::CrashExit;
   int exitCode = -1;
 };
@@ -170,6 +193,7 @@ RunOutcome runOnce(const QuitHome& home, WorkspaceRoute target, int delayMs, con
   outcome.exitCode = program.exitCode();
   outcome.onDisk = home.routeOnDisk() == toStorageName(target);
   outcome.temporaryFiles = home.temporaryFiles();
+  outcome.errorsLogged = home.errorsOfLastRun();
   return outcome;
 }
 
@@ -212,7 +236,8 @@ Figures runSeries(const QuitHome& home, const QuitWay& way) {
       EXPECT_TRUE(outcome.temporaryFiles.isEmpty()) << outcome.temporaryFiles.join(", ").toStdString();
       figures.withTemporaryFiles += outcome.temporaryFiles.isEmpty() ? 0 : 1;
       if (outcome.clickSeen) {
-        EXPECT_TRUE(outcome.onDisk) << "the change the program took was lost";
+        EXPECT_TRUE(outcome.onDisk) << "the change the program took was lost; its errors:\n"
+                                    << outcome.errorsLogged.join(u'\n').toStdString();
         figures.lost += outcome.onDisk ? 0 : 1;
       }
     }

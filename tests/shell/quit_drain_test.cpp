@@ -1,5 +1,6 @@
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <future>
 
 #include <qcoro/qcorotimer.h>
 
@@ -46,6 +47,23 @@ struct FakeQueue {
 // outcome depends on how fast the machine is.
 constexpr int kGenerousBoundMs = 60000;
 
+// A queue whose work never ends.
+QuitDrain::Queue neverIdleQueue(const QString& name) {
+  return {[name] { return QStringList{name}; },
+          []() -> QCoro::Task<void> {
+            auto never = QCoro::sleepFor(std::chrono::hours(1));
+            co_await std::move(never);
+          }};
+}
+
+// What the test's log holds once every record reached it; the log is closed afterwards.
+QString closedLogText() {
+  await(DiagnosticLog::flush());
+  const QString text = readFileText(DiagnosticLog::currentFile().value_or(QString()));
+  await(DiagnosticLog::close());
+  return text;
+}
+
 TEST(QuitDrain, FlushesThePagesThenRunsEveryQueueDryUntilAllAreIdleAtOnce) {
   QStringList order;
   FakeQueue persists;
@@ -79,11 +97,7 @@ TEST(QuitDrain, PastItsBoundItEndsAnywayAndLogsWhatWasPending) {
   await(DiagnosticLog::configure(logs.path(), false));
   QStringList order;
   FakeQueue done;
-  const QuitDrain::Queue stuck{[] { return QStringList{"notes.write"}; },
-                               []() -> QCoro::Task<void> {
-                                 auto never = QCoro::sleepFor(std::chrono::hours(1));
-                                 co_await std::move(never);
-                               }};
+  const QuitDrain::Queue stuck = neverIdleQueue("file.workers");
   const auto failingFlush = []() -> QCoro::Task<void> {
     throw std::runtime_error("page could not flush");
     co_return;
@@ -93,12 +107,38 @@ TEST(QuitDrain, PastItsBoundItEndsAnywayAndLogsWhatWasPending) {
   drain.start();
   ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
   EXPECT_FALSE(finished.first().first().toBool());
-  EXPECT_EQ(drain.leftPending(), QStringList{"notes.write"});
-  await(DiagnosticLog::flush());
-  const QString log = readFileText(DiagnosticLog::currentFile().value_or(QString()));
-  await(DiagnosticLog::close());
+  EXPECT_EQ(drain.leftPending(), QStringList{"file.workers"});
+  const QString log = closedLogText();
   EXPECT_TRUE(log.contains("\"app.quit\"") && log.contains("page could not flush")) << log.toStdString();
-  EXPECT_TRUE(log.contains("still pending: notes.write")) << log.toStdString();
+  EXPECT_TRUE(log.contains("still pending: file.workers")) << log.toStdString();
+}
+
+// A queue of changes that is still busy when the bound runs out (a slow disk) is waited for;
+// the queues of other work are cut off as before.
+TEST(QuitDrain, PastItsBoundItStillWaitsForTheQueuesOfChanges) {
+  TempRoot logs;
+  await(DiagnosticLog::configure(logs.path(), false));
+  bool written = false;
+  QuitDrain::Queue changes{[&written] { return written ? QStringList() : QStringList{"workspace.persist"}; },
+                           [&written]() -> QCoro::Task<void> {
+                             while (!written) {
+                               auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
+                               co_await std::move(turn);
+                             }
+                           },
+                           true};
+  const QuitDrain::Queue stuck = neverIdleQueue("file.workers");
+  QuitDrain drain({}, {changes, stuck}, 1);
+  QSignalSpy finished(&drain, &QuitDrain::finished);
+  drain.start();
+  ASSERT_TRUE(waitUntil([&] { return drain.isPastBound(); }, kGenerousBoundMs));
+  EXPECT_EQ(finished.count(), 0) << "ended while a change was still being written";
+  written = true;  // the disk catches up
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_FALSE(finished.first().first().toBool());
+  EXPECT_EQ(drain.leftPending(), QStringList{"file.workers"});
+  const QString log = closedLogText();
+  EXPECT_TRUE(log.contains("waits past its bound for: workspace.persist")) << log.toStdString();
 }
 
 // A page hands its text to the notes write queue, as an editor does, and does not wait.
@@ -146,6 +186,48 @@ TEST_F(RunningProgram, TheDrainWaitsForTheFlushAndThePersistOfTheLastChange) {
   EXPECT_EQ(readFileText(note), "held text");
   EXPECT_TRUE(busyWorkerPools().isEmpty());
   EXPECT_TRUE(bootstrap->controller()->isPersistIdle());
+}
+
+// Holds the root I/O queue, where the workspace writes run, until released (or the test ends).
+class HeldRootQueue {
+ public:
+  HeldRootQueue() {
+    rootIoQueue()->start([released = released_.get_future().share()] { released.wait(); });
+  }
+  ~HeldRootQueue() { release(); }
+  void release() {
+    if (!done_) {
+      done_ = true;
+      released_.set_value();
+    }
+  }
+
+ private:
+  std::promise<void> released_;
+  bool done_ = false;
+};
+
+// A route change whose write is still queued when the bound runs out reaches the disk before
+// the drain reports that it is done.
+TEST_F(RunningProgram, AChangeStillBeingWrittenWhenTheBoundRunsOutIsOnDiskAtTheEnd) {
+  HeldRootQueue held;
+  QTest::mouseClick(shell->rail()->buttonFor(WorkspaceRoute::stickies), Qt::LeftButton);
+  ASSERT_EQ(bootstrap->controller()->state().route, WorkspaceRoute::stickies);
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, 1));
+  Json routeAtTheEnd;
+  bool persistIdleAtTheEnd = false;
+  QObject::connect(drain.get(), &QuitDrain::finished, drain.get(), [&] {
+    routeAtTheEnd = readJsonFile(root + "/settings/ui_state.json")["route"];
+    persistIdleAtTheEnd = bootstrap->controller()->isPersistIdle();
+  });
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  ASSERT_TRUE(waitUntil([&] { return drain->isPastBound(); }, kGenerousBoundMs));
+  EXPECT_EQ(finished.count(), 0);
+  held.release();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_EQ(routeAtTheEnd, "stickies");
+  EXPECT_TRUE(persistIdleAtTheEnd);
 }
 
 // A click that arrives once the quit was asked for is not taken: the program would log and
