@@ -12,6 +12,7 @@
 #include "features/boards/presentation/boards_ui_state.h"
 #include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_reminder_center.h"
+#include "features/schedule/presentation/schedule_ui_state.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {
@@ -26,8 +27,8 @@ ScheduleEvent reminded(const QString& id, const QString& reminderAt, const QStri
   ScheduleEvent e;
   e.id = id;
   e.seriesId = id;
-  e.date = "2024-05-03";
-  e.endDate = "2024-05-03";
+  e.date = "2024-05-07";
+  e.endDate = "2024-05-07";
   e.time = "10:00";
   e.endTime = "11:00";
   e.title = "提醒 " + id;
@@ -58,7 +59,9 @@ class ReminderCenterTest : public DataRootTest {
       shown.push_back({id, title, body});
       co_return hostAccepts;
     });
-    center->setDateOpener([this](QDate date) { openedDates.append(date); });
+    QObject::connect(&ScheduleUiState::of(shell->services()), &ScheduleUiState::changed, [this] {
+      openedDates.append(ScheduleUiState::of(shell->services()).scheduleSelectedDate());
+    });
     window.setCentralWidget(shell);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -159,7 +162,7 @@ TEST_F(ReminderCenterTest, RefusedNotificationsBecomeCardsThatOpenTheDay) {
   ASSERT_NE(openDay, nullptr);
   QTest::mouseClick(openDay, Qt::LeftButton);
   QTRY_EQ(center->cards().size(), 1u);
-  EXPECT_EQ(openedDates, QList<QDate>{QDate(2024, 5, 3)});
+  EXPECT_EQ(openedDates, QList<QDate>{QDate(2024, 5, 7)});
   EXPECT_EQ(controller.state().route, WorkspaceRoute::schedule);
 
   QTRY_TRUE(buttonIn(center->overlay(), "关闭提醒") != nullptr);
@@ -205,7 +208,7 @@ TEST_F(ReminderCenterTest, NotificationClicksOpenTheEventOrDoNothingForADeletedO
   EXPECT_NE(controller.state().route, WorkspaceRoute::schedule);
 
   Q_EMIT shell->services().systemNotificationActivated("day::2024-05-03T08:00:00.000::");
-  EXPECT_EQ(openedDates, QList<QDate>{QDate(2024, 5, 3)});
+  EXPECT_EQ(openedDates, QList<QDate>{QDate(2024, 5, 7)});
   EXPECT_EQ(controller.state().route, WorkspaceRoute::schedule);
 }
 

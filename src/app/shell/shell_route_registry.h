@@ -15,6 +15,8 @@ struct ShellRouteViews {
   std::function<ShellPage*(ShellServices&)> middlePane;
 };
 
+// A page and a pane may come from separate registrations: an empty view keeps the one
+// registered before.
 void registerShellRoute(WorkspaceRoute route, ShellRouteViews views);
 // The registered views of a route, or null.
 const ShellRouteViews* shellRouteViews(WorkspaceRoute route);

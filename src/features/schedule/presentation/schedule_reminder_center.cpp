@@ -25,6 +25,7 @@
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
 #include "features/schedule/domain/schedule_reminders.h"
+#include "features/schedule/presentation/schedule_ui_state.h"
 
 namespace {
 
@@ -373,9 +374,7 @@ void ScheduleReminderCenter::handleSystemNotificationActivated(const QString& no
 
 void ScheduleReminderCenter::openScheduleEventFromReminder(const ScheduleEvent& event) {
   const QDate date = scheduleDateFromString(event.date).value_or(scheduleToday());
-  if (dateOpener_) {
-    dateOpener_(date);
-  }
+  ScheduleUiState::of(services_).setScheduleSelectedDate(date);
   services_.controller().setRoute(WorkspaceRoute::schedule);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -30,14 +29,11 @@ class ScheduleReminderCenter : public QObject {
   Q_OBJECT
  public:
   using Notifier = std::function<QCoro::Task<bool>(QString id, QString title, QString body)>;
-  using DateOpener = std::function<void(QDate)>;
 
   static ScheduleReminderCenter& of(ShellServices& services);
 
   // Tests replace the system notifications.
   void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
-  // Makes a day the schedule page's selected day; the schedule page sets it.
-  void setDateOpener(DateOpener opener) { dateOpener_ = std::move(opener); }
 
   void checkScheduleReminders();
   void handleSystemNotificationActivated(const QString& notificationId);
@@ -64,7 +60,6 @@ class ScheduleReminderCenter : public QObject {
 
   ShellServices& services_;
   Notifier notifier_;
-  DateOpener dateOpener_;
   std::vector<ReminderNotificationCardState> cards_;
   QPointer<ReminderCardsOverlay> overlay_;
   // Events of a delivery still waiting for the system: a scan meanwhile leaves them alone,
