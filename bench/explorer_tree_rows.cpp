@@ -2,6 +2,7 @@
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
+#include "notes_tree_fixture.h"
 
 // The explorer's rows for 10,000 notes in 500 open folders: the first build, and the rebuild
 // after one note's content changed (each editor commit hands the pane a new notes list),
@@ -10,21 +11,11 @@
 namespace {
 
 WorkspaceState bigTree() {
-  std::vector<NoteFolder> folders;
+  std::vector<NoteFolder> folders = benchNoteFolders();
   std::vector<NoteEntry> notes;
   std::vector<QString> open;
-  for (int f = 0; f < 500; ++f) {
-    NoteFolder folder;
-    // 25 top-level folders with 19 subfolders each.
-    const int top = f / 20;
-    folder.id = f % 20 == 0 ? QStringLiteral("notes/f%1").arg(top) : QStringLiteral("notes/f%1/s%2").arg(top).arg(f);
-    folder.name = folder.id.section(u'/', -1);
-    if (f % 20 != 0) {
-      folder.parentId = QStringLiteral("notes/f%1").arg(top);
-    }
-    folder.createdAt = QStringLiteral("2024-01-01 10:%1").arg(f % 60, 2, 10, QLatin1Char('0'));
+  for (const NoteFolder& folder : folders) {
     open.push_back(folder.id);
-    folders.push_back(folder);
   }
   for (int n = 0; n < 10000; ++n) {
     const NoteFolder& folder = folders[size_t(n % 500)];

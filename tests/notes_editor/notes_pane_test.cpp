@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -9,15 +10,17 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/desktop_shell.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"
-#include "app/storage/detached_task.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_notes.h"
+#include "app/storage/detached_task.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
@@ -163,6 +166,51 @@ TEST_F(NotesPaneTest, RowsSelectionPillAndActivation) {
   EXPECT_TRUE(sort->actions()[1]->isChecked());
   EXPECT_FALSE(sort->actions()[0]->isChecked());
   EXPECT_LT(rowOf("note:notes/b.note"), rowOf("note:notes/a.note"));
+}
+
+TEST_F(NotesPaneTest, TheHeaderKeepsItsTitleWhileThePillShows) {
+  ASSERT_EQ(pane->width(), int(DesktopShell::defaultMiddlePaneWidth));
+  click("note:notes/a.note");
+  click("note:notes/b.note", Qt::ControlModifier);
+  ASSERT_TRUE(pane->pillLabel()->isVisible());
+  QApplication::processEvents();
+  const auto inPane = [&](QWidget* widget) { return QRect(widget->mapTo(pane, QPoint(0, 0)), widget->size()); };
+  const QRect title = inPane(pane->titleLabel());
+  const QRect pill = inPane(pane->pillLabel());
+  const QRect refresh = inPane(pane->refreshButton());
+  EXPECT_GE(title.width(), pane->titleLabel()->sizeHint().width());
+  EXPECT_GE(pill.width(), pane->pillLabel()->sizeHint().width());
+  EXPECT_LE(refresh.right(), pane->width());
+  EXPECT_FALSE(title.intersects(pill));
+  EXPECT_FALSE(pill.intersects(refresh));
+  EXPECT_FALSE(title.intersects(inPane(pane->sortButton())));
+}
+
+TEST_F(NotesPaneTest, APointerDragFromASelectedRowCarriesTheSelection) {
+  QWindow* handle = window.windowHandle();
+  ASSERT_NE(handle, nullptr);
+  click("note:notes/a.note");
+  click("note:notes/b.note", Qt::ControlModifier);
+  QWidget* viewport = pane->treeView()->viewport();
+  const QPoint from = viewport->mapTo(&window, centreOf("note:notes/b.note"));
+  QString carried;
+  QSize card;
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+  // The drag runs a loop of its own; there it is looked at, then let go. (The offscreen
+  // platform delivers no drop to a window, so the drop itself is driven by the drop tests.)
+  QTimer::singleShot(0, [&] {
+    if (auto* drag = pane->treeView()->findChild<QDrag*>()) {
+      carried = QString::fromUtf8(drag->mimeData()->data(ExplorerTreeView::dragMimeType));
+      card = drag->pixmap().deviceIndependentSize().toSize();
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from);
+  });
+  QTest::mouseMove(handle, from + QPoint(0, QApplication::startDragDistance() + 4));
+  EXPECT_EQ(carried, "note:notes/a.note\nnote:notes/b.note");
+  EXPECT_EQ(card.height(), 36);
+  // The pane is usable after the drag: a click selects again.
+  click("note:notes/a.note");
+  EXPECT_EQ(pane->explorerSelection().ids(), QStringList{"note:notes/a.note"});
 }
 
 TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {

@@ -425,6 +425,15 @@ TEST_F(ScheduleDialogsTest, CreateWritesTheEventAndReportsItsDayFirst) {
   QTRY_TRUE(*finished);
   EXPECT_EQ(controller.state().events->size(), before);
   EXPECT_EQ(chosenDays.size(), 1u);
+
+  // A slot up to midnight ends at 00:00 of the next day.
+  finished = start(promptCreateScheduleEventAtSlot(context, controller, QDate(2026, 3, 21), 23 * 60, 24 * 60,
+                                                   onDateChosen));
+  dialog = waitForDialog<ScheduleEventEditorDialog>("scheduleEventEditorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->endButton()->text(), "结束：2026-03-22 00:00");
+  dialog->reject();
+  QTRY_TRUE(*finished);
 }
 
 TEST_F(ScheduleDialogsTest, EditAsksTheScopeOnlyForSeriesAndOccurrences) {

@@ -45,7 +45,10 @@ QCoro::Task<std::optional<QDate>> showDatePickerDialog(QWidget* context, QDate i
         column->addWidget(dialogHeading(title, dialog));
         auto* calendar = new QCalendarWidget(dialog);
         calendar->setAccessibleName(title);
+        // Month and weekday names follow the interface's language, not the system's.
+        calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
         calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setDateRange(first, last);
         calendar->setSelectedDate(start);
         const QDate today = QDate::currentDate();

@@ -98,10 +98,12 @@ bool noteFolderBefore(const NoteFolder& a, const NoteFolder& b, NotesTreeSortMod
   return before(a.name, a.createdAt, b.name, b.createdAt, mode);
 }
 
-std::vector<NoteFolder> childNoteFolders(const WorkspaceState& state, const std::optional<QString>& parentId,
-                                         NotesTreeSortMode mode) {
+namespace {
+
+std::vector<NoteFolder> sortedChildFolders(const std::vector<NoteFolder>& folders,
+                                           const std::optional<QString>& parentId, NotesTreeSortMode mode) {
   std::vector<NoteFolder> children;
-  for (const NoteFolder& folder : listItems(state.folders)) {
+  for (const NoteFolder& folder : folders) {
     if (folder.parentId == parentId) {
       children.push_back(folder);
     }
@@ -111,18 +113,39 @@ std::vector<NoteFolder> childNoteFolders(const WorkspaceState& state, const std:
   return children;
 }
 
-std::vector<NoteEntry> childNoteEntries(const WorkspaceState& state, const std::optional<QString>& folderId,
+std::vector<NoteEntry> sortedChildNotes(const std::vector<NoteEntry>& notes, const QString& folderId,
                                         NotesTreeSortMode mode) {
-  const QString id = folderId.value_or(kNotesRootId);
   std::vector<NoteEntry> children;
-  for (const NoteEntry& note : listItems(state.notes)) {
-    if (note.folderId == id) {
+  for (const NoteEntry& note : notes) {
+    if (note.folderId == folderId) {
       children.push_back(note);
     }
   }
   std::stable_sort(children.begin(), children.end(),
                    [mode](const NoteEntry& a, const NoteEntry& b) { return noteEntryBefore(a, b, mode); });
   return children;
+}
+
+}  // namespace
+
+std::vector<NoteFolder> childNoteFolders(const WorkspaceState& state, const std::optional<QString>& parentId,
+                                         NotesTreeSortMode mode) {
+  return sortedChildFolders(listItems(state.folders), parentId, mode);
+}
+
+std::vector<NoteEntry> childNoteEntries(const WorkspaceState& state, const std::optional<QString>& folderId,
+                                        NotesTreeSortMode mode) {
+  return sortedChildNotes(listItems(state.notes), folderId.value_or(kNotesRootId), mode);
+}
+
+std::vector<NoteFolder> trashChildNoteFolders(const WorkspaceState& state, const QString& folderId,
+                                              NotesTreeSortMode mode) {
+  return sortedChildFolders(listItems(state.trashFolders), folderId, mode);
+}
+
+std::vector<NoteEntry> trashChildNoteEntries(const WorkspaceState& state, const QString& folderId,
+                                             NotesTreeSortMode mode) {
+  return sortedChildNotes(listItems(state.trashNotes), folderId, mode);
 }
 
 QString ExplorerRow::itemId() const {

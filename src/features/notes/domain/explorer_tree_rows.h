@@ -32,6 +32,11 @@ std::vector<NoteFolder> childNoteFolders(const WorkspaceState& state, const std:
                                          NotesTreeSortMode mode);
 std::vector<NoteEntry> childNoteEntries(const WorkspaceState& state, const std::optional<QString>& folderId,
                                         NotesTreeSortMode mode);
+// The same inside the trash, under a trash folder.
+std::vector<NoteFolder> trashChildNoteFolders(const WorkspaceState& state, const QString& folderId,
+                                              NotesTreeSortMode mode);
+std::vector<NoteEntry> trashChildNoteEntries(const WorkspaceState& state, const QString& folderId,
+                                             NotesTreeSortMode mode);
 
 enum class ExplorerRowKind { root, folder, note };
 

@@ -15,15 +15,21 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_theme.h"
 #include "app/storage/detached_task.h"
+#include "app/storage/io_queues.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_notes.h"
 #include "app/state/workspace_state.h"
+#include "features/notes/domain/explorer_tree_rows.h"
 #include "features/notes/domain/notes_page_rules.h"
+#include "features/notes/domain/text_file_preview.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/presentation/external_text_file_editor.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
+#include "features/notes/presentation/note_file_viewers.h"
+#include "features/notes/presentation/note_pdf_preview.h"
 #include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
@@ -40,14 +46,6 @@ constexpr QRgb kUnstarred = 0xFF718195;
 const ShellRouteRegistration notesRoute(WorkspaceRoute::notes,
                                         {[](ShellServices& services) -> ShellPage* { return new NotesPage(services); },
                                          [](ShellServices& services) -> ShellPage* { return new NotesPane(services); }});
-
-QFrame* makeDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(AppColors::divider).name()));
-  return line;
-}
 
 std::optional<qint64> wholeNumber(const QString& text) {
   bool ok = false;
@@ -138,7 +136,7 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   headerRow->addWidget(readOnlyLabel_);
   headerRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("notes-document-toolbar-actions"), actions_));
   card->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("notes-document-toolbar-region"), header));
-  card->addWidget(makeDivider(documentCard_));
+  card->addWidget(viewerDivider(documentCard_));
   editorHolder_ = new QWidget(documentCard_);
   auto* holder = new QVBoxLayout(editorHolder_);
   holder->setContentsMargins(12, 10, 12, 12);
@@ -155,6 +153,13 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
   empty->addWidget(emptyLabel_);
   stack_->addWidget(emptyCard_);
+
+  viewerHolder_ = new QWidget(stack_);
+  auto* holderLayout = new QVBoxLayout(viewerHolder_);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  stack_->addWidget(viewerHolder_);
+  overview_ = new FolderOverviewPage(stack_);
+  stack_->addWidget(overview_);
 
   draftTimer_ = new QTimer(this);
   draftTimer_->setSingleShot(true);
@@ -223,14 +228,39 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
   if (!note) {
     clearDraft();
     replaceEditor(NoteEntry(), false);
-    const bool trashEmpty = trash && listItems(state.trashNotes).empty() && listItems(state.trashFolders).empty();
+    if (!trash) {
+      showFolderOverview(state);
+      return;
+    }
+    const QString folderId = ui_.activeTrashFolderId();
+    if (!folderId.trimmed().isEmpty()) {
+      for (const NoteFolder& folder : listItems(state.trashFolders)) {
+        if (folder.id == folderId) {
+          showTrashFolderOverview(state, folder);
+          return;
+        }
+      }
+    }
+    const bool trashEmpty = listItems(state.trashNotes).empty() && listItems(state.trashFolders).empty();
     showNothing(trashEmpty ? QStringLiteral("垃圾桶为空。") : QString());
     return;
   }
   if (note->kind != NoteEntryKind::nativeNote) {
     clearDraft();
     replaceEditor(NoteEntry(), false);
-    showNothing(QString());
+    NoteEntry entry = *note;
+    if (entry.kind == NoteEntryKind::textFile && entry.contentDeferred && entry.content.isEmpty()) {
+      // An editor on the empty content would write that emptiness over the file.
+      if (!deferredContent_ || deferredContent_->first != entry.id) {
+        showNothing(QString());
+        if (deferredReadId_ != entry.id) {
+          startDetached(readDeferredContent(entry.id));
+        }
+        return;
+      }
+      entry.content = deferredContent_->second;
+    }
+    showEntryViewer(state, entry, trash);
     return;
   }
   if (changed || draftNoteId_ != note->id) {
@@ -264,7 +294,139 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
   }
 }
 
+ExternalTextFileEditor* NotesPage::textFileEditor() const {
+  return stack_->currentWidget() == viewerHolder_ ? qobject_cast<ExternalTextFileEditor*>(viewer_.data()) : nullptr;
+}
+
+NotePdfFileViewer* NotesPage::pdfFileViewer() const {
+  return stack_->currentWidget() == viewerHolder_ ? qobject_cast<NotePdfFileViewer*>(viewer_.data()) : nullptr;
+}
+
+NoteFileViewer* NotesPage::fileViewer() const {
+  return stack_->currentWidget() == viewerHolder_ ? qobject_cast<NoteFileViewer*>(viewer_.data()) : nullptr;
+}
+
+FolderOverviewPage* NotesPage::folderOverview() const {
+  return stack_->currentWidget() == overview_ ? overview_ : nullptr;
+}
+
+void NotesPage::setViewer(QWidget* viewer, const QString& key) {
+  delete viewer_.data();
+  viewer_ = viewer;
+  viewerKey_ = key;
+  if (viewer) {
+    viewerHolder_->layout()->addWidget(viewer);
+  }
+}
+
+void NotesPage::showEntryViewer(const WorkspaceState& state, const NoteEntry& note, bool readOnly) {
+  const QString label = readOnly ? trashFolderPathLabel(state, note.folderId) : folderPathLabel(state, note.folderId);
+  const QString path = state.storage.path + u'/' + note.id;
+  NoteFileActions actions{[this, path] { startDetached(services_.openPathInSystem(path)); },
+                          [this, path] { startDetached(services_.revealPathInSystem(path)); }};
+  if (note.kind == NoteEntryKind::textFile) {
+    const QString key = QStringLiteral("text:") + (readOnly ? QStringLiteral("ro:") : QString()) + note.id;
+    if (viewerKey_ == key && viewer_) {
+      static_cast<ExternalTextFileEditor*>(viewer_.data())->update(note, label);
+    } else {
+      ExternalTextFileEditor::Config config;
+      config.note = note;
+      config.folderLabel = label;
+      config.readOnly = readOnly;
+      config.actions = actions;
+      const QString id = note.id;
+      config.onChanged = [this, id](const QString& text) {
+        if (!ui_.trashMode()) {
+          services_.controller().notes().updateNoteContent(id, text);
+        }
+      };
+      setViewer(new ExternalTextFileEditor(std::move(config)), key);
+    }
+  } else if (isPdfFileExtension(note.extension)) {
+    const QString key = QStringLiteral("pdf:") + NotePdfFileViewer::previewKey(note);
+    if (viewerKey_ == key && viewer_) {
+      static_cast<NotePdfFileViewer*>(viewer_.data())->preview()->setFilePath(path);
+    } else {
+      setViewer(new NotePdfFileViewer(note, label, path, actions), key);
+    }
+  } else {
+    const QString key = QStringLiteral("file:") + note.id + u'-' + note.updatedAt + u'-' + label;
+    if (viewerKey_ == key && viewer_) {
+      static_cast<NoteFileViewer*>(viewer_.data())->refresh();
+    } else {
+      setViewer(new NoteFileViewer(note, label, path, actions), key);
+    }
+  }
+  stack_->setCurrentWidget(viewerHolder_);
+}
+
+void NotesPage::showFolderOverview(const WorkspaceState& state) {
+  setViewer(nullptr, QString());
+  const NotesTreeSortMode mode = ui_.sortMode();
+  const NoteFolder* folder = nullptr;
+  if (state.activeFolderId != kNotesRootId) {
+    for (const NoteFolder& candidate : listItems(state.folders)) {
+      if (candidate.id == state.activeFolderId) {
+        folder = &candidate;
+        break;
+      }
+    }
+  }
+  const QString key = QStringLiteral("tree:%1:%2:%3:%4:%5")
+                          .arg(quintptr(state.folders.get()))
+                          .arg(quintptr(state.notes.get()))
+                          .arg(int(mode))
+                          .arg(state.storage.path, folder ? folder->id : kNotesRootId);
+  if (key != overviewKey_) {
+    overviewKey_ = key;
+    FolderOverviewContent content;
+    content.title = folder ? folder->name : QStringLiteral("全部笔记");
+    content.pathLabel = folder ? folderPathLabel(state, folder->id) : QStringLiteral("全部笔记");
+    content.createdAt = folder ? folder->createdAt : QString();
+    content.absolutePath = state.storage.path + u'/' + (folder ? folder->id : QStringLiteral("notes"));
+    content.folders = childNoteFolders(state, folder ? std::optional<QString>(folder->id) : std::nullopt, mode);
+    content.notes = childNoteEntries(state, folder ? folder->id : kNotesRootId, mode);
+    overview_->show(
+        content,
+        [this](const QString& id) {
+          services_.flushNoteDraft();
+          services_.controller().notes().setActiveFolder(id);
+        },
+        [this](const QString& id) {
+          services_.flushNoteDraft();
+          services_.controller().notes().toggleNote(id);
+        });
+  }
+  stack_->setCurrentWidget(overview_);
+}
+
+void NotesPage::showTrashFolderOverview(const WorkspaceState& state, const NoteFolder& folder) {
+  setViewer(nullptr, QString());
+  const NotesTreeSortMode mode = ui_.sortMode();
+  const QString key = QStringLiteral("trash:%1:%2:%3:%4:%5")
+                          .arg(quintptr(state.trashFolders.get()))
+                          .arg(quintptr(state.trashNotes.get()))
+                          .arg(int(mode))
+                          .arg(state.storage.path, folder.id);
+  if (key != overviewKey_) {
+    overviewKey_ = key;
+    FolderOverviewContent content;
+    content.title = folder.name;
+    content.pathLabel = QStringLiteral("垃圾桶 / 删除于 ") + folder.trashedAt;
+    content.createdAt = folder.createdAt;
+    content.absolutePath = state.storage.path + u'/' + folder.id;
+    content.folders = trashChildNoteFolders(state, folder.id, mode);
+    content.notes = trashChildNoteEntries(state, folder.id, mode);
+    // Rows of the trash select the item there; nothing is opened or changed.
+    overview_->show(
+        content, [this](const QString& id) { ui_.setActiveTrashItem(QString(), id); },
+        [this](const QString& id) { ui_.setActiveTrashItem(id, QString()); });
+  }
+  stack_->setCurrentWidget(overview_);
+}
+
 void NotesPage::showNothing(const QString& message) {
+  setViewer(nullptr, QString());
   emptyLabel_->setText(message);
   stack_->setCurrentWidget(emptyCard_);
 }
@@ -286,6 +448,7 @@ void NotesPage::clearDraft() {
 }
 
 void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& note, bool readOnly) {
+  setViewer(nullptr, QString());
   const QString label = readOnly ? trashFolderPathLabel(state, note.folderId) : folderPathLabel(state, note.folderId);
   const QString breadcrumb = noteBreadcrumb(label, note.title);
   breadcrumb_->setText(breadcrumb);
@@ -579,8 +742,19 @@ QStringList NotesPage::droppableFilePaths(const QStringList& items) {
   return paths;
 }
 
+QCoro::Task<QStringList> NotesPage::collectDroppableFilePaths(QStringList items) {
+  // A dropped folder may hold a whole tree: the walk stays off the UI thread.
+  auto walking = runOn(fileIoPool(), [items] { return droppableFilePaths(items); });
+  co_return co_await std::move(walking);
+}
+
 QCoro::Task<void> NotesPage::handleEditorDrop(QStringList items) {
-  const QStringList paths = droppableFilePaths(items);
+  QPointer<NotesPage> self(this);
+  auto collecting = collectDroppableFilePaths(items);
+  const QStringList paths = co_await std::move(collecting);
+  if (!self) {
+    co_return;
+  }
   if (paths.isEmpty()) {
     services_.showPlanMessage(QStringLiteral("当前拖拽内容里没有可插入笔记的文件。"));
     co_return;

@@ -9,6 +9,7 @@
 
 #include "app/shell/shell_page.h"
 #include "features/notes/domain/note_entry.h"
+#include "features/notes/domain/note_folder.h"
 #include "notes/domain/note_document.h"
 #include "notes/domain/note_image_embeds.h"
 #include "notes/domain/rich_text_delta.h"
@@ -17,7 +18,11 @@ class QLabel;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class ExternalTextFileEditor;
+class FolderOverviewPage;
 class InlineRichTextBlockEditor;
+class NoteFileViewer;
+class NotePdfFileViewer;
 class NotesUiState;
 class ShellServices;
 
@@ -53,6 +58,12 @@ class NotesPage : public ShellPage {
   QToolButton* addContentButton() const { return addButton_; }
   QToolButton* starButton() const { return starButton_; }
   QLabel* readOnlyLabel() const { return readOnlyLabel_; }
+  // The page shown for a selection that is not a native note, or null.
+  ExternalTextFileEditor* textFileEditor() const;
+  NotePdfFileViewer* pdfFileViewer() const;
+  NoteFileViewer* fileViewer() const;
+  // The folder overview while it is shown, else null.
+  FolderOverviewPage* folderOverview() const;
 
   // The content chosen in the "添加内容" menu ("paragraph", "heading", ..., "divider"),
   // appended at the end of the document; the caret stays where it was.
@@ -73,11 +84,17 @@ class NotesPage : public ShellPage {
   // The files a drop stands for: a folder's files depth first (links to folders are not
   // followed), any other item when a file exists at it; in the order given.
   static QStringList droppableFilePaths(const QStringList& items);
+  // The same, walked on a worker thread; the answer comes back on the caller's thread.
+  static QCoro::Task<QStringList> collectDroppableFilePaths(QStringList items);
 
  private:
   void syncOnce(const WorkspaceState& state);
   void showNativeNote(const WorkspaceState& state, const NoteEntry& note, bool readOnly);
   void showNothing(const QString& message);
+  void showEntryViewer(const WorkspaceState& state, const NoteEntry& note, bool readOnly);
+  void showFolderOverview(const WorkspaceState& state);
+  void showTrashFolderOverview(const WorkspaceState& state, const NoteFolder& folder);
+  void setViewer(QWidget* viewer, const QString& key);
   void loadDraft(const NoteEntry& note);
   void clearDraft();
   void onEditorChanged();
@@ -120,6 +137,13 @@ class NotesPage : public ShellPage {
   // A note listed without its content: the one being read, and the last one read.
   QString deferredReadId_;
   std::optional<std::pair<QString, QString>> deferredContent_;
+
+  // The page of a file that is not a native note, and what it was made for.
+  QWidget* viewerHolder_ = nullptr;
+  QPointer<QWidget> viewer_;
+  QString viewerKey_;
+  FolderOverviewPage* overview_ = nullptr;
+  QString overviewKey_;
 
   bool syncing_ = false;
   bool resyncNeeded_ = false;

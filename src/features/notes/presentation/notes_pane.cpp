@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "app/storage/detached_task.h"
 #include "app/storage/storage_fs.h"
 #include "features/notes/domain/notes_page_rules.h"
+#include "features/notes/presentation/notes_search_results.h"
 #include "features/notes/presentation/notes_ui_state.h"
 #include "notes/clipboard/note_clipboard_snapshot.h"
 #include "notes/clipboard/note_html_text.h"
@@ -66,7 +68,7 @@ KindLook kindLook(NoteEntryKind kind) {
     case NoteEntryKind::textFile:
       return {QStringLiteral("article"), 0xFF1D7F88, QStringLiteral("文本文件")};
     case NoteEntryKind::binaryFile:
-      return {QStringLiteral("draft"), 0xFFC16455, QStringLiteral("文件")};
+      return {QStringLiteral("insert_drive_file"), 0xFFC16455, QStringLiteral("文件")};
   }
   return {QStringLiteral("description"), kBlue, QStringLiteral("笔记")};
 }
@@ -678,7 +680,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
                                  NotesTreeSortMode::createdAsc, NotesTreeSortMode::createdDesc}) {
     QAction* action = sortMenu->addAction(sortModeText(mode));
     action->setCheckable(true);
-    action->setChecked(mode == sortMode_);
+    action->setChecked(mode == ui_.sortMode());
     connect(action, &QAction::triggered, this, [this, mode] { setSortMode(mode); });
     sortActions_.push_back(action);
   }
@@ -690,10 +692,16 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   connect(refreshButton_, &QToolButton::clicked, this, [this] { run(refreshNotesDirectory()); });
   connect(emptyTrashButton_, &QToolButton::clicked, this, [this] { run(emptyTrash()); });
   headerRow->addWidget(title_);
-  headerRow->addWidget(pill_);
   headerRow->addStretch(1);
   headerRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("notes-menu-actions"), actions));
   outer->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("notes-menu-header-region"), header));
+  // The pill has a line of its own: beside the title and the buttons it does not fit a pane
+  // of the default width.
+  auto* pillRow = new QHBoxLayout;
+  pillRow->setContentsMargins(4, 0, 0, 0);
+  pillRow->addWidget(pill_);
+  pillRow->addStretch(1);
+  outer->addLayout(pillRow);
 
   auto* searchBox = new QWidget(this);
   searchHolder_ = new QVBoxLayout(searchBox);
@@ -706,7 +714,12 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   body_->addWidget(tree_);
   searchSlot_ = new QWidget(body_);
   searchSlot_->setObjectName(QStringLiteral("notesSearchResultsSlot"));
-  new QVBoxLayout(searchSlot_);
+  auto* slotLayout = new QVBoxLayout(searchSlot_);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  searchView_ = new NotesSearchResultsView(searchSlot_);
+  slotLayout->addWidget(searchView_);
+  connect(searchView_, &NotesSearchResultsView::resultActivated, this,
+          [this](int index) { activateSearchResult(index); });
   body_->addWidget(searchSlot_);
 
   trashStack_ = new QStackedWidget(body_);
@@ -730,7 +743,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   body_->addWidget(trashStack_);
   outer->addWidget(body_, 1);
 
-  connect(&services_, &ShellServices::searchQueryChanged, this, [this] { rebuild(); });
+  connect(&services_, &ShellServices::searchQueryChanged, this, [this] { onSearchQueryChanged(); });
   connect(&ui_, &NotesUiState::changed, this, [this] { rebuild(); });
 }
 
@@ -747,6 +760,11 @@ void NotesPane::takeSearchField() {
   searchHolder_->addWidget(field);
   field->setPlaceholderText(QStringLiteral("搜索目录/文件/正文"));
   field->setAccessibleName(QStringLiteral("搜索目录/文件/正文"));
+  if (!field->property("notesSearchKeys").toBool()) {
+    // The field is shared: the filter acts only while the field sits in this pane.
+    field->installEventFilter(this);
+    field->setProperty("notesSearchKeys", true);
+  }
   if (!field->property("notesSearchIcon").toBool()) {
     field->addAction(glyphIcon(QStringLiteral("search"), QColor::fromRgba(AppColors::mutedText), 18),
                      QLineEdit::LeadingPosition);
@@ -798,19 +816,29 @@ void NotesPane::rebuildOnce() {
     return;
   }
   if (!services_.searchQuery().isEmpty()) {
+    const bool recompute = !searchComputed_ || searchedNotes_ != state.notes || searchedFolders_ != state.folders ||
+                           searchedQuery_ != services_.searchQuery() || searchedMode_ != ui_.sortMode();
+    if (recompute) {
+      searchView_->show(searchResults(), services_.searchQuery(), searchSelectedIndex_);
+    } else {
+      searchView_->setSelectedIndex(searchSelectedIndex_);
+    }
     body_->setCurrentWidget(searchSlot_);
     return;
   }
   const QStringList& ids = selection_.ids();
-  model_->show(state, sortMode_, QSet<QString>(ids.begin(), ids.end()));
+  model_->show(state, ui_.sortMode(), QSet<QString>(ids.begin(), ids.end()));
   body_->setCurrentWidget(tree_);
 }
 
+NotesTreeSortMode NotesPane::sortMode() const { return ui_.sortMode(); }
+
 void NotesPane::setSortMode(NotesTreeSortMode mode) {
-  sortMode_ = mode;
   for (QAction* action : sortActions_) {
     action->setChecked(action->text() == sortModeText(mode));
   }
+  // The pane and the folder overview follow the change.
+  ui_.setSortMode(mode);
   rebuild();
 }
 
@@ -819,6 +847,79 @@ void NotesPane::toggleTrashMode() {
   services_.searchField()->clear();
   // The page follows the mode through the shared UI state.
   ui_.setTrashMode(!ui_.trashMode());
+}
+
+const NotesSearchResults& NotesPane::searchResults() {
+  const WorkspaceState& state = services_.controller().state();
+  const QString& query = services_.searchQuery();
+  if (searchComputed_ && searchedNotes_ == state.notes && searchedFolders_ == state.folders &&
+      searchedQuery_ == query && searchedMode_ == ui_.sortMode()) {
+    return searchResults_;
+  }
+  searchResults_ = notesSearchResults(state, query, ui_.sortMode(), &searchCache_);
+  searchedNotes_ = state.notes;
+  searchedFolders_ = state.folders;
+  searchedQuery_ = query;
+  searchedMode_ = ui_.sortMode();
+  searchComputed_ = true;
+  return searchResults_;
+}
+
+void NotesPane::onSearchQueryChanged() {
+  searchSelectedIndex_ = 0;
+  rebuild();
+  if (!services_.searchQuery().isEmpty() && !ui_.trashMode()) {
+    searchView_->ensureSelectionVisible();
+  }
+}
+
+void NotesPane::activateSearchResult(int index) {
+  const NotesSearchResults& results = searchResults();
+  if (index < 0 || index >= results.size()) {
+    return;
+  }
+  const NotesSearchResult result = results.at(index);
+  if (result.kind == NotesSearchResultKind::folder) {
+    activateFolder(result.id);
+  } else {
+    activateNote(result.id);
+  }
+}
+
+bool NotesPane::eventFilter(QObject* watched, QEvent* event) {
+  QLineEdit* field = services_.searchField();
+  if (watched == field && event->type() == QEvent::KeyPress && field->parentWidget() == searchHolder_->parentWidget()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() && handleSearchKey(key->key())) {
+      return true;
+    }
+  }
+  return ShellPage::eventFilter(watched, event);
+}
+
+bool NotesPane::handleSearchKey(int key) {
+  if (ui_.trashMode() || services_.searchQuery().isEmpty()) {
+    return false;
+  }
+  if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Return && key != Qt::Key_Enter &&
+      key != Qt::Key_Escape) {
+    return false;
+  }
+  const int count = searchResults().size();
+  if (count == 0) {
+    return false;
+  }
+  if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    searchSelectedIndex_ = movedSearchIndex(searchSelectedIndex_, key == Qt::Key_Down ? 1 : -1, count);
+    rebuild();
+    searchView_->ensureSelectionVisible();
+  } else if (key == Qt::Key_Escape) {
+    services_.searchField()->clear();
+  } else if (const std::optional<int> index = searchIndexToOpen(searchSelectedIndex_, count)) {
+    // The list may have shrunk under an index kept from a longer one: the last row opens.
+    activateSearchResult(*index);
+  }
+  return true;
 }
 
 void NotesPane::activateNote(const QString& noteId) {
@@ -1053,10 +1154,19 @@ QCoro::Task<void> NotesPane::moveSelectionToFolder(QStringList itemIds, QString 
 // ---- the trash -------------------------------------------------------------------------------
 
 void NotesPane::syncTrashSelection() {
-  trash_.sync(services_.controller().state());
+  const WorkspaceState& state = services_.controller().state();
+  // The page selects items inside a trash folder through the shared state: its choice
+  // becomes the focus here.
+  const QString chosen = !ui_.activeTrashNoteId().isEmpty()     ? explorerNoteItemId(ui_.activeTrashNoteId())
+                         : !ui_.activeTrashFolderId().isEmpty() ? explorerFolderItemId(ui_.activeTrashFolderId())
+                                                                 : QString();
+  if (!chosen.isEmpty() && chosen != trash_.focus.value_or(QString()) && trashItemExists(state, chosen)) {
+    trash_.focus = chosen;
+  }
+  trash_.sync(state);
   const QString noteId = trash_.focusedNoteId();
   // The page shows the focused trash note; the change comes back here as a rebuild.
-  ui_.setActiveTrashNoteId(noteId);
+  ui_.setActiveTrashItem(noteId, trash_.focusedFolderId());
 }
 
 QWidget* NotesPane::trashRow(const QString& itemId) const {
@@ -1140,7 +1250,7 @@ void NotesPane::clickTrashItem(const QString& itemId, Qt::KeyboardModifiers modi
   } else {
     trash_.setSingle(itemId);
   }
-  ui_.setActiveTrashNoteId(trash_.focusedNoteId());
+  ui_.setActiveTrashItem(trash_.focusedNoteId(), trash_.focusedFolderId());
   rebuild();
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/shell_page.h"
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
+#include "features/notes/domain/notes_search.h"
 
 class QAction;
 class QLabel;
@@ -22,6 +23,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class NotesSearchResultsView;
 class NotesUiState;
 class ShellServices;
 
@@ -115,7 +117,7 @@ class NotesPane : public ShellPage {
 
   const ItemSelection& explorerSelection() const { return selection_; }
   const TrashSelection& trashSelection() const { return trash_; }
-  NotesTreeSortMode sortMode() const { return sortMode_; }
+  NotesTreeSortMode sortMode() const;
   ExplorerTreeModel* treeModel() const { return model_; }
   ExplorerTreeView* treeView() const { return tree_; }
   QLabel* titleLabel() const { return title_; }
@@ -125,14 +127,20 @@ class NotesPane : public ShellPage {
   QToolButton* sortButton() const { return sortButton_; }
   QToolButton* refreshButton() const { return refreshButton_; }
   QWidget* trashList() const { return trashList_; }
-  // Where the search issue puts its results.
   QWidget* searchResultsSlot() const { return searchSlot_; }
+  NotesSearchResultsView* searchResultsView() const { return searchView_; }
+  // The highlighted result; 0 again whenever the search text changes.
+  int searchSelectedIndex() const { return searchSelectedIndex_; }
+  // The results of the current search text (computed when the state or the text changed).
+  const NotesSearchResults& searchResults();
+  const NotesSearchTextCache& searchTextCache() const { return searchCache_; }
   // The trash row of an item id, or null.
   QWidget* trashRow(const QString& itemId) const;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class ExplorerTreeView;
@@ -147,6 +155,9 @@ class NotesPane : public ShellPage {
   void showTrashItemMenu(const QString& itemId, QWidget* anchor);
   void activateNote(const QString& noteId);
   void activateFolder(const QString& folderId);
+  void activateSearchResult(int index);
+  bool handleSearchKey(int key);
+  void onSearchQueryChanged();
   // Runs an action nobody waits for; a failure is logged and, when given, shown as a toast.
   void run(QCoro::Task<void>&& task, QString failureToast = QString());
 
@@ -154,7 +165,6 @@ class NotesPane : public ShellPage {
   NotesUiState& ui_;
   ItemSelection selection_;
   TrashSelection trash_;
-  NotesTreeSortMode sortMode_ = NotesTreeSortMode::nameAsc;
 
   QLabel* title_ = nullptr;
   QLabel* pill_ = nullptr;
@@ -168,6 +178,16 @@ class NotesPane : public ShellPage {
   ExplorerTreeModel* model_ = nullptr;
   ExplorerTreeView* tree_ = nullptr;
   QWidget* searchSlot_ = nullptr;
+  NotesSearchResultsView* searchView_ = nullptr;
+  NotesSearchTextCache searchCache_;
+  NotesSearchResults searchResults_;
+  int searchSelectedIndex_ = 0;
+  // What the results were computed from.
+  SharedList<NoteEntry> searchedNotes_;
+  SharedList<NoteFolder> searchedFolders_;
+  QString searchedQuery_;
+  NotesTreeSortMode searchedMode_ = NotesTreeSortMode::nameAsc;
+  bool searchComputed_ = false;
   QScrollArea* trashScroll_ = nullptr;
   QWidget* trashList_ = nullptr;
   QLabel* trashEmpty_ = nullptr;

@@ -16,9 +16,19 @@ void NotesUiState::setTrashMode(bool on) {
   }
 }
 
-void NotesUiState::setActiveTrashNoteId(const QString& id) {
-  if (activeTrashNoteId_ != id) {
-    activeTrashNoteId_ = id;
+void NotesUiState::setActiveTrashNoteId(const QString& id) { setActiveTrashItem(id, QString()); }
+
+void NotesUiState::setActiveTrashItem(const QString& noteId, const QString& folderId) {
+  if (activeTrashNoteId_ != noteId || activeTrashFolderId_ != folderId) {
+    activeTrashNoteId_ = noteId;
+    activeTrashFolderId_ = folderId;
+    Q_EMIT changed();
+  }
+}
+
+void NotesUiState::setSortMode(NotesTreeSortMode mode) {
+  if (sortMode_ != mode) {
+    sortMode_ = mode;
     Q_EMIT changed();
   }
 }

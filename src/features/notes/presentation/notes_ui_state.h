@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include "features/notes/domain/notes_tree_sort_mode.h"
+
 class ShellServices;
 
 // The notes route's UI state of one shell, shared by its page and its middle pane: whether
-// the pane shows the trash, and which trash note is selected there. It lives as long as the
-// shell's services.
+// the pane shows the trash, which trash note or folder is selected there, and the tree's sort
+// order. It lives as long as the shell's services.
 class NotesUiState : public QObject {
   Q_OBJECT
  public:
@@ -17,7 +19,12 @@ class NotesUiState : public QObject {
   bool trashMode() const { return trashMode_; }
   void setTrashMode(bool on);
   const QString& activeTrashNoteId() const { return activeTrashNoteId_; }
+  const QString& activeTrashFolderId() const { return activeTrashFolderId_; }
   void setActiveTrashNoteId(const QString& id);
+  // The focused trash item: a note, a folder, or neither.
+  void setActiveTrashItem(const QString& noteId, const QString& folderId);
+  NotesTreeSortMode sortMode() const { return sortMode_; }
+  void setSortMode(NotesTreeSortMode mode);
 
  Q_SIGNALS:
   void changed();
@@ -27,4 +34,6 @@ class NotesUiState : public QObject {
 
   bool trashMode_ = false;
   QString activeTrashNoteId_;
+  QString activeTrashFolderId_;
+  NotesTreeSortMode sortMode_ = NotesTreeSortMode::nameAsc;
 };

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/shell/choice_dialog.h"
 #include "app/state/workspace_controller.h"
@@ -50,8 +51,12 @@ QCoro::Task<void> promptCreateScheduleEvent(QWidget* context, WorkspaceControlle
 QCoro::Task<void> promptCreateScheduleEventAtSlot(QWidget* context, WorkspaceController& controller, QDate date,
                                                   int startMinutes, int endMinutes, ScheduleDateChosen onDateChosen) {
   QPointer<QWidget> mounted = context;
+  // A slot that ends at midnight (1440) ends at 00:00 of the next day.
+  startMinutes = std::clamp(startMinutes, 0, 1439);
+  endMinutes = std::max(endMinutes, 0);
   ScheduleEditorOptions options;
-  options.initialEndTime = ScheduleTimeOfDay{endMinutes / 60, endMinutes % 60};
+  options.initialEndDate = date.addDays(endMinutes / 1440);
+  options.initialEndTime = ScheduleTimeOfDay{endMinutes % 1440 / 60, endMinutes % 60};
   auto editing = showScheduleEventEditorDialog(context, categoryEntries(controller), date,
                                                ScheduleTimeOfDay{startMinutes / 60, startMinutes % 60},
                                                QStringLiteral("创建"), QStringLiteral("新建日程"), options);

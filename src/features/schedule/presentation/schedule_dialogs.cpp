@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -79,7 +80,9 @@ QPushButton* dateTimeButton(QWidget* parent, const QString& iconName) {
   auto* button = new QPushButton(parent);
   button->setAutoDefault(false);
   button->setIcon(glyphIcon(iconName, QColor::fromRgba(AppColors::seed), 18));
-  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 12px; }"));
+  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 12px; background: white;"
+                                       " border: 1px solid #C8D3E0; border-radius: 8px; }"
+                                       " QPushButton:hover { border-color: #2D68C4; }"));
   return button;
 }
 
@@ -226,7 +229,8 @@ ScheduleEventEditorDialog::ScheduleEventEditorDialog(QWidget* parent, const QStr
   column->addWidget(descriptionInput_);
   column->addStretch(1);
   scroll->setWidget(body);
-  scroll->setMinimumWidth(body->width() + 4);
+  // Room for the scroll bar, so a tall editor never covers the right edge of its fields.
+  scroll->setMinimumWidth(body->width() + scroll->verticalScrollBar()->sizeHint().width() + 4);
   scroll->setMinimumHeight(qMin(560, body->sizeHint().height() + 8));
   outer->addWidget(scroll, 1);
 

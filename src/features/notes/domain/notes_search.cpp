@@ -1,0 +1,337 @@
+#include "features/notes/domain/notes_search.h"
+
+#include <QSet>
+#include <algorithm>
+
+#include "app/state/workspace_state.h"
+#include "features/notes/domain/explorer_tree_rows.h"
+#include "features/notes/domain/notes_page_rules.h"
+#include "notes/domain/note_document.h"
+#include "notes/domain/note_plain_text.h"
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("...");
+constexpr int kBefore = 24;
+constexpr int kAfter = 48;
+constexpr int kWhole = 96;
+
+bool sameText(const QString& a, const QString& b) {
+  // Lists of a new state share their strings with the old one: the pointer check is the
+  // common case, the comparison the fallback.
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// CR LF as LF, every run of white space as one blank, trimmed.
+QString collapseWhiteSpace(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool pendingBlank = false;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      pendingBlank = !out.isEmpty();
+      continue;
+    }
+    if (pendingBlank) {
+      out += u' ';
+      pendingBlank = false;
+    }
+    out += c;
+  }
+  return out;
+}
+
+NoteSearchText deriveSearchText(const NoteEntry& note) {
+  NoteSearchText text;
+  const QString searchable = noteSearchableText(note);
+  text.lower = lowerPerChar(searchable);
+  text.collapsed = collapseWhiteSpace(searchable);
+  text.collapsedLower = lowerPerChar(text.collapsed);
+  return text;
+}
+
+std::optional<QString> snippetOf(const QString& collapsed, const QString& collapsedLower, const QString& query) {
+  if (collapsed.isEmpty()) {
+    return std::nullopt;
+  }
+  const qsizetype position = query.isEmpty() ? -1 : collapsedLower.indexOf(query);
+  if (position < 0) {
+    return collapsed.size() <= kWhole ? collapsed : collapsed.left(kWhole) + kEllipsis;
+  }
+  const qsizetype start = std::max<qsizetype>(0, position - kBefore);
+  const qsizetype end = std::min<qsizetype>(collapsed.size(), position + query.size() + kAfter);
+  const QString piece = collapsed.mid(start, end - start).trimmed();
+  if (piece.isEmpty()) {
+    return std::nullopt;
+  }
+  return (start > 0 ? kEllipsis : QString()) + piece + (end < collapsed.size() ? kEllipsis : QString());
+}
+
+// Path labels of every folder, each walked once.
+class FolderLabels {
+ public:
+  explicit FolderLabels(const std::vector<NoteFolder>& folders) {
+    for (const NoteFolder& folder : folders) {
+      byId_.insert(folder.id, &folder);
+    }
+  }
+  QString label(const QString& folderId) {
+    if (folderId == kNotesRootId) {
+      return QStringLiteral("笔记根目录");
+    }
+    const auto cached = labels_.constFind(folderId);
+    if (cached != labels_.constEnd()) {
+      return *cached;
+    }
+    QStringList names;
+    QSet<QString> seen;
+    const NoteFolder* folder = byId_.value(folderId);
+    while (folder && !seen.contains(folder->id)) {
+      seen.insert(folder->id);
+      names.prepend(folder->name);
+      folder = folder->parentId ? byId_.value(*folder->parentId) : nullptr;
+    }
+    const QString joined = names.join(QStringLiteral(" / "));
+    const QString label = joined.isEmpty() ? QStringLiteral("笔记根目录") : joined;
+    labels_.insert(folderId, label);
+    return label;
+  }
+
+ private:
+  QHash<QString, const NoteFolder*> byId_;
+  QHash<QString, QString> labels_;
+};
+
+}  // namespace
+
+QString lowerPerChar(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    c = c.toLower();
+  }
+  return out;
+}
+
+QString normalizedNotesSearch(const QString& searchText) { return lowerPerChar(searchText.trimmed()); }
+
+QString noteSearchableText(const NoteEntry& note) {
+  switch (note.kind) {
+    case NoteEntryKind::nativeNote:
+      return noteDocumentPlainText(noteDocumentFor(note));
+    case NoteEntryKind::textFile:
+      return note.content;
+    case NoteEntryKind::binaryFile:
+      return QString();
+  }
+  return QString();
+}
+
+NotesSearchTextCache::Entry& NotesSearchTextCache::entryFor(const NoteEntry& note) {
+  Entry& entry = entries_[note.id];
+  if (!sameText(entry.fileName, note.fileName) || entry.lowerFileName.size() != note.fileName.size()) {
+    entry.fileName = note.fileName;
+    entry.lowerFileName = lowerPerChar(note.fileName);
+  }
+  if (!sameText(entry.title, note.title) || entry.lowerTitle.size() != note.title.size()) {
+    entry.title = note.title;
+    entry.lowerTitle = lowerPerChar(note.title);
+  }
+  return entry;
+}
+
+const NoteSearchText& NotesSearchTextCache::textFor(const NoteEntry& note) {
+  const bool known = entries_.contains(note.id);
+  Entry& entry = entryFor(note);
+  if (!known || entry.kind != note.kind || !sameText(entry.content, note.content)) {
+    entry.content = note.content;
+    entry.kind = note.kind;
+    entry.text = deriveSearchText(note);
+    ++derived_;
+  }
+  return entry.text;
+}
+
+const QString& NotesSearchTextCache::lowerFileName(const NoteEntry& note) { return entryFor(note).lowerFileName; }
+
+const QString& NotesSearchTextCache::lowerTitle(const NoteEntry& note) { return entryFor(note).lowerTitle; }
+
+void NotesSearchTextCache::retainOnly(const std::vector<NoteEntry>& notes) {
+  if (entries_.size() <= qsizetype(notes.size())) {
+    return;
+  }
+  QSet<QString> ids;
+  ids.reserve(qsizetype(notes.size()));
+  for (const NoteEntry& note : notes) {
+    ids.insert(note.id);
+  }
+  entries_.removeIf([&](const QHash<QString, Entry>::iterator& it) { return !ids.contains(it.key()); });
+}
+
+std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query) {
+  std::vector<NotesSearchResult> rows;
+  if (query.isEmpty()) {
+    return rows;
+  }
+  const std::vector<NoteFolder>& folders = listItems(state.folders);
+  FolderLabels labels(folders);
+  std::vector<QString> lowerNames;
+  for (const NoteFolder& folder : folders) {
+    const QString name = lowerPerChar(folder.name);
+    const QString pathLabel = labels.label(folder.id);
+    const QString path = lowerPerChar(pathLabel);
+    if (!name.contains(query) && !path.contains(query)) {
+      continue;
+    }
+    const int level = name.startsWith(query) ? 0 : name.contains(query) ? 1 : path.startsWith(query) ? 2 : 3;
+    rows.push_back({NotesSearchResultKind::folder, folder.id, folder.name, pathLabel, level, std::nullopt});
+    lowerNames.push_back(name);
+  }
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (rows[a].level != rows[b].level) {
+      return rows[a].level < rows[b].level;
+    }
+    return QString::compare(lowerNames[a], lowerNames[b]) < 0;
+  });
+  std::vector<NotesSearchResult> sorted;
+  sorted.reserve(rows.size());
+  for (size_t i : order) {
+    sorted.push_back(std::move(rows[i]));
+  }
+  return sorted;
+}
+
+std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, const QString& query,
+                                                 NotesTreeSortMode mode, NotesSearchTextCache* cache) {
+  std::vector<NotesSearchResult> rows;
+  if (query.isEmpty()) {
+    return rows;
+  }
+  NotesSearchTextCache local;
+  NotesSearchTextCache& texts = cache ? *cache : local;
+  const std::vector<NoteEntry>& notes = listItems(state.notes);
+  FolderLabels labels(listItems(state.folders));
+  QHash<QString, QString> lowerLabels;
+  struct Match {
+    const NoteEntry* note;
+    const QString* lowerName;
+    NotesSearchResult row;
+  };
+  std::vector<Match> matches;
+  for (const NoteEntry& note : notes) {
+    const QString& name = texts.lowerFileName(note);
+    const QString& title = texts.lowerTitle(note);
+    auto labelIt = lowerLabels.constFind(note.folderId);
+    if (labelIt == lowerLabels.constEnd()) {
+      labelIt = lowerLabels.insert(note.folderId, lowerPerChar(labels.label(note.folderId)));
+    }
+    const QString& path = *labelIt;
+    const NoteSearchText& text = texts.textFor(note);
+    int level = -1;
+    if (name.startsWith(query)) {
+      level = 0;
+    } else if (name.contains(query)) {
+      level = 1;
+    } else if (title.contains(query)) {
+      level = 2;
+    } else if (path.contains(query)) {
+      level = 3;
+    } else if (text.lower.contains(query)) {
+      level = 4;
+    }
+    if (level < 0) {
+      continue;
+    }
+    matches.push_back({&note,
+                       &name,
+                       {NotesSearchResultKind::note, note.id, note.fileName, labels.label(note.folderId), level,
+                        snippetOf(text.collapsed, text.collapsedLower, query)}});
+  }
+  if (cache) {
+    cache->retainOnly(notes);
+  }
+  std::sort(matches.begin(), matches.end(), [mode](const Match& a, const Match& b) {
+    if (a.row.level != b.row.level) {
+      return a.row.level < b.row.level;
+    }
+    const int byName = QString::compare(*a.lowerName, *b.lowerName);
+    if (byName != 0) {
+      return byName < 0;
+    }
+    return noteEntryBefore(*a.note, *b.note, mode);
+  });
+  rows.reserve(matches.size());
+  for (Match& match : matches) {
+    rows.push_back(std::move(match.row));
+  }
+  return rows;
+}
+
+std::vector<NotesSearchResult> NotesSearchResults::combined() const {
+  std::vector<NotesSearchResult> all = folders;
+  all.insert(all.end(), notes.begin(), notes.end());
+  return all;
+}
+
+const NotesSearchResult& NotesSearchResults::at(int index) const {
+  return index < int(folders.size()) ? folders[size_t(index)] : notes[size_t(index) - folders.size()];
+}
+
+NotesSearchResults notesSearchResults(const WorkspaceState& state, const QString& searchText, NotesTreeSortMode mode,
+                                      NotesSearchTextCache* cache) {
+  const QString query = normalizedNotesSearch(searchText);
+  return {folderSearchResults(state, query), noteSearchResults(state, query, mode, cache)};
+}
+
+std::optional<QString> searchSnippet(const QString& text, const QString& query) {
+  const QString collapsed = collapseWhiteSpace(text);
+  return snippetOf(collapsed, lowerPerChar(collapsed), query);
+}
+
+QString notesSearchResultKeyId(const NotesSearchResult& result) {
+  return (result.kind == NotesSearchResultKind::folder ? QStringLiteral("folder:") : QStringLiteral("note:")) +
+         result.id;
+}
+
+int movedSearchIndex(int index, int step, int count) {
+  if (count <= 0) {
+    return index;
+  }
+  return step > 0 ? std::min(index + 1, count - 1) : std::max(index - 1, 0);
+}
+
+std::optional<int> searchIndexToOpen(int index, int count) {
+  if (count <= 0) {
+    return std::nullopt;
+  }
+  return std::clamp(index, 0, count - 1);
+}
+
+std::vector<MarkRun> markRuns(const QString& text, const QString& lowerQuery) {
+  std::vector<MarkRun> runs;
+  if (lowerQuery.isEmpty()) {
+    if (!text.isEmpty()) {
+      runs.push_back({0, int(text.size()), false});
+    }
+    return runs;
+  }
+  const QString lower = lowerPerChar(text);
+  const QString query = lowerPerChar(lowerQuery);
+  qsizetype counter = 0;
+  while (counter < lower.size()) {
+    const qsizetype found = lower.indexOf(query, counter);
+    if (found < 0) {
+      runs.push_back({int(counter), int(lower.size() - counter), false});
+      break;
+    }
+    if (counter < found) {
+      runs.push_back({int(counter), int(found - counter), false});
+    }
+    runs.push_back({int(found), int(query.size()), true});
+    counter = found + query.size();
+  }
+  return runs;
+}

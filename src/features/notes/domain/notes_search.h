@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "features/notes/domain/notes_records.h"
+
+struct WorkspaceState;
+
+// The notes search as plain functions of the state: which folders and files match the
+// shared search text, how well, in which order, and the snippet and marks shown for them.
+
+enum class NotesSearchResultKind { folder, note };
+
+struct NotesSearchResult {
+  NotesSearchResultKind kind = NotesSearchResultKind::note;
+  QString id;
+  QString name;       // a folder's name, or a file's name with its extension
+  QString pathLabel;  // a folder's own path label, or the path label of a file's folder
+  int level = 0;      // 0 is the best match
+  std::optional<QString> snippet;
+
+  bool operator==(const NotesSearchResult&) const = default;
+};
+
+// Lower-cases every UTF-16 unit on its own, so each position of the result is the same
+// position of the input (marks and snippets are cut from the text as typed).
+QString lowerPerChar(const QString& text);
+// The search text trimmed and lower-cased; empty means no search.
+QString normalizedNotesSearch(const QString& searchText);
+
+// What a file's text is searched as, derived once per content: the searchable text, its
+// lower-cased form, and the white-space-collapsed form the snippet is cut from.
+struct NoteSearchText {
+  QString lower;
+  QString collapsed;
+  QString collapsedLower;
+};
+
+// Keeps each file's searchable text by id for as long as its content (and kind) stays the
+// same, so a keystroke does not parse every note again.
+class NotesSearchTextCache {
+ public:
+  const NoteSearchText& textFor(const NoteEntry& note);
+  // The lower-cased file name and title, kept the same way.
+  const QString& lowerFileName(const NoteEntry& note);
+  const QString& lowerTitle(const NoteEntry& note);
+  // Forgets files that are not in the list any more.
+  void retainOnly(const std::vector<NoteEntry>& notes);
+  int size() const { return int(entries_.size()); }
+  // How many texts were derived from content so far (each parse of a document counts).
+  int derivedTexts() const { return derived_; }
+
+ private:
+  struct Entry {
+    QString content;
+    NoteEntryKind kind = NoteEntryKind::nativeNote;
+    QString fileName;
+    QString title;
+    QString lowerFileName;
+    QString lowerTitle;
+    NoteSearchText text;
+  };
+  Entry& entryFor(const NoteEntry& note);
+  QHash<QString, Entry> entries_;
+  int derived_ = 0;
+};
+
+// The text a file is searched in: its document's plain text for a native note, the content
+// for a text file, nothing for a binary file.
+QString noteSearchableText(const NoteEntry& note);
+
+// Folder rows: by level (name starts with / contains the query, path label starts with /
+// contains it), then by name ignoring case.
+std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query);
+// File rows: by level (file name starts with / contains, title, folder path label, text),
+// then by file name ignoring case, then the tree's order.
+std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, const QString& query,
+                                                 NotesTreeSortMode mode, NotesSearchTextCache* cache = nullptr);
+
+struct NotesSearchResults {
+  std::vector<NotesSearchResult> folders;
+  std::vector<NotesSearchResult> notes;
+  // Folder rows followed by file rows; the selected index counts in this list.
+  std::vector<NotesSearchResult> combined() const;
+  int size() const { return int(folders.size() + notes.size()); }
+  bool empty() const { return folders.empty() && notes.empty(); }
+  const NotesSearchResult& at(int index) const;
+};
+NotesSearchResults notesSearchResults(const WorkspaceState& state, const QString& searchText, NotesTreeSortMode mode,
+                                      NotesSearchTextCache* cache = nullptr);
+
+// Up to 24 characters before the first hit and 48 after the query, with "..." where the
+// text goes on; the first 96 characters when the text holds no hit; none for blank text.
+std::optional<QString> searchSnippet(const QString& text, const QString& query);
+
+// "folder:" or "note:" followed by the id: the key a result's row is known by.
+QString notesSearchResultKeyId(const NotesSearchResult& result);
+
+// The selected index after an arrow key, kept inside the results.
+int movedSearchIndex(int index, int step, int count);
+// The result Enter opens: the selected one, the last when the list shrank below the index,
+// none without results.
+std::optional<int> searchIndexToOpen(int index, int count);
+
+// One piece of a marked text: every case-insensitive occurrence of the query, left to
+// right, without overlaps; the pieces cover the text in order.
+struct MarkRun {
+  int start = 0;
+  int length = 0;
+  bool marked = false;
+
+  bool operator==(const MarkRun&) const = default;
+};
+std::vector<MarkRun> markRuns(const QString& text, const QString& lowerQuery);

@@ -1,0 +1,362 @@
+#include "features/notes/presentation/notes_search_results.h"
+
+#include <QEasingCurve>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/shell/app_theme.h"
+
+namespace {
+
+constexpr QRgb kMark = 0xFFFFF1A8;
+constexpr QRgb kIcon = 0xFF607082;
+constexpr QRgb kNameSelected = 0xFF102030;
+constexpr QRgb kName = 0xFF1B2A3B;
+constexpr QRgb kPath = 0xFF5A6978;
+constexpr QRgb kSnippet = 0xFF6B7A8B;
+constexpr QRgb kSelectedFill = 0xFFF1F6FD;
+constexpr QRgb kSelectedBorder = 0xFF7EA2D8;
+constexpr QRgb kBorder = 0xFFD8E1EC;
+constexpr int kGap = 6;
+constexpr int kPadding = 8;
+constexpr int kHeadingHeight = 26;
+constexpr int kIconSize = 18;
+constexpr int kTextLeft = kPadding + kIconSize + 8;
+
+QFont sizedFont(const QFont& base, int pixelSize, bool bold) {
+  QFont font = base;
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+QList<QTextLayout::FormatRange> markFormats(const std::vector<MarkRun>& runs, int from, int to,
+                                            const QTextCharFormat& mark) {
+  QList<QTextLayout::FormatRange> formats;
+  for (const MarkRun& run : runs) {
+    const int start = std::max(run.start, from);
+    const int end = std::min(run.start + run.length, to);
+    if (run.marked && start < end) {
+      formats.append({start - from, end - start, mark});
+    }
+  }
+  return formats;
+}
+
+// Draws (or, without a painter, measures) a text whose marked runs carry the mark format, on
+// at most maxLines lines of that width; the last line is cut with an ellipsis when the text
+// goes on. Answers the height used.
+int layoutMarkedText(QPainter* painter, const QPointF& topLeft, int width, const QString& text,
+                     const std::vector<MarkRun>& runs, const QFont& font, const QColor& colour,
+                     const QTextCharFormat& mark, int maxLines) {
+  if (text.isEmpty() || width <= 0) {
+    return 0;
+  }
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setFormats(markFormats(runs, 0, int(text.size()), mark));
+  layout.beginLayout();
+  std::vector<QTextLine> lines;
+  while (int(lines.size()) < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      break;
+    }
+    line.setLineWidth(width);
+    lines.push_back(line);
+  }
+  layout.endLayout();
+  const QFontMetrics metrics(font);
+  const int lineHeight = metrics.height();
+  int y = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const QTextLine& line = lines[i];
+    const bool last = i + 1 == lines.size();
+    const int lineEnd = line.textStart() + line.textLength();
+    const bool cut = last && (lineEnd < text.size() || line.naturalTextWidth() > width);
+    if (painter) {
+      painter->setPen(colour);
+      if (!cut) {
+        line.draw(painter, QPointF(topLeft.x(), topLeft.y() + y - line.y()));
+      } else {
+        // The rest of the text from this line on, cut to the width; the marks that fall
+        // before the cut keep their look.
+        const QString rest = text.mid(line.textStart());
+        const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+        const int kept = std::max(0, int(elided.size()) - 1);
+        QTextLayout tail(rest.left(kept) + QChar(0x2026), font);
+        tail.setFormats(markFormats(runs, line.textStart(), line.textStart() + kept, mark));
+        tail.beginLayout();
+        QTextLine tailLine = tail.createLine();
+        tailLine.setLineWidth(width);
+        tail.endLayout();
+        tailLine.draw(painter, QPointF(topLeft.x(), topLeft.y() + y));
+      }
+    }
+    y += lineHeight;
+  }
+  return y;
+}
+
+QTextCharFormat markFormat(const QFont& font, const QColor& colour) {
+  QTextCharFormat format;
+  format.setFont(sizedFont(font, font.pixelSize(), true));
+  format.setFontWeight(QFont::Bold);
+  format.setForeground(colour);
+  format.setBackground(QColor::fromRgba(kMark));
+  return format;
+}
+
+class SearchResultDelegate : public QStyledItemDelegate {
+ public:
+  SearchResultDelegate(NotesSearchResultsModel* model, QListView* view)
+      : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int width = view_->viewport()->width();
+    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
+    if (row.heading) {
+      return QSize(width, kHeadingHeight);
+    }
+    return QSize(width, kGap + boxHeight(option.font, *model_->resultAt(index.row()), width));
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (row.heading) {
+      painter->setFont(sizedFont(option.font, 12, true));
+      painter->setPen(QColor::fromRgba(AppColors::mutedText));
+      painter->drawText(option.rect.adjusted(4, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom, row.text);
+      painter->restore();
+      return;
+    }
+    const NotesSearchResult& result = *model_->resultAt(index.row());
+    const bool selected = model_->selectedIndex() == row.result;
+    const QRect box = option.rect.adjusted(0, kGap, -1, -1);
+    painter->setPen(QPen(QColor::fromRgba(selected ? kSelectedBorder : kBorder), 1));
+    painter->setBrush(QColor::fromRgba(selected ? kSelectedFill : 0xFFFFFFFF));
+    painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter->setClipRect(box.adjusted(1, 1, -1, -1));
+    const QString icon =
+        result.kind == NotesSearchResultKind::folder ? QStringLiteral("folder") : QStringLiteral("description");
+    painter->drawPixmap(box.left() + kPadding, box.top() + kPadding + 1,
+                        glyphIcon(icon, QColor::fromRgba(kIcon), kIconSize).pixmap(kIconSize, kIconSize));
+    const int width = box.width() - kTextLeft - kPadding;
+    const QString& query = model_->lowerQuery();
+    QPointF at(box.left() + kTextLeft, box.top() + kPadding);
+    const QFont name = sizedFont(option.font, 14, true);
+    const QColor nameColour = QColor::fromRgba(selected ? kNameSelected : kName);
+    at.ry() += layoutMarkedText(painter, at, width, result.name, markRuns(result.name, query), name, nameColour,
+                                markFormat(name, nameColour), 1);
+    const QFont small = sizedFont(option.font, 12, false);
+    at.ry() += layoutMarkedText(painter, at, width, result.pathLabel, markRuns(result.pathLabel, query), small,
+                                QColor::fromRgba(kPath), markFormat(small, QColor::fromRgba(kPath)), 1);
+    if (result.snippet && !result.snippet->isEmpty()) {
+      layoutMarkedText(painter, at, width, *result.snippet, markRuns(*result.snippet, query), small,
+                       QColor::fromRgba(kSnippet), markFormat(small, QColor::fromRgba(kSnippet)), 2);
+    }
+    painter->restore();
+  }
+
+ private:
+  static int boxHeight(const QFont& base, const NotesSearchResult& result, int width) {
+    const QFont name = sizedFont(base, 14, true);
+    const QFont small = sizedFont(base, 12, false);
+    int height = kPadding * 2 + QFontMetrics(name).height() + QFontMetrics(small).height();
+    if (result.snippet && !result.snippet->isEmpty()) {
+      height += layoutMarkedText(nullptr, QPointF(), width - kTextLeft - kPadding, *result.snippet, {}, small, QColor(),
+                                 QTextCharFormat(), 2);
+    }
+    return height;
+  }
+
+  NotesSearchResultsModel* model_;
+  QListView* view_;
+};
+
+}  // namespace
+
+// ---- the model -------------------------------------------------------------------------------
+
+int NotesSearchResultsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant NotesSearchResultsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) {
+    return {};
+  }
+  const Row& row = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return row.text;
+    case resultIndexRole:
+      return row.result;
+    case selectedRole:
+      return !row.heading && row.result == selected_;
+    case keyIdRole:
+      return row.heading ? QVariant() : QVariant(notesSearchResultKeyId(results_.at(row.result)));
+    case headingRole:
+      return row.heading;
+    default:
+      return {};
+  }
+}
+
+void NotesSearchResultsModel::show(NotesSearchResults results, const QString& lowerQuery, int selectedIndex) {
+  beginResetModel();
+  results_ = std::move(results);
+  lowerQuery_ = lowerQuery;
+  selected_ = selectedIndex;
+  rows_.clear();
+  rows_.reserve(size_t(results_.size()) + 2);
+  int position = 0;
+  if (!results_.folders.empty()) {
+    rows_.push_back({true, QStringLiteral("目录 (%1)").arg(results_.folders.size()), -1});
+    for (const NotesSearchResult& folder : results_.folders) {
+      rows_.push_back({false, folder.name, position++});
+    }
+  }
+  if (!results_.notes.empty()) {
+    rows_.push_back({true, QStringLiteral("文件与笔记 (%1)").arg(results_.notes.size()), -1});
+    for (const NotesSearchResult& note : results_.notes) {
+      rows_.push_back({false, note.name, position++});
+    }
+  }
+  endResetModel();
+}
+
+void NotesSearchResultsModel::setSelectedIndex(int index) {
+  const int before = rowOfResult(selected_);
+  selected_ = index;
+  const int after = rowOfResult(selected_);
+  for (int row : {before, after}) {
+    if (row >= 0) {
+      Q_EMIT dataChanged(this->index(row), this->index(row));
+    }
+  }
+}
+
+const NotesSearchResult* NotesSearchResultsModel::resultAt(int row) const {
+  if (row < 0 || row >= int(rows_.size()) || rows_[size_t(row)].heading) {
+    return nullptr;
+  }
+  return &results_.at(rows_[size_t(row)].result);
+}
+
+int NotesSearchResultsModel::rowOfResult(int resultIndex) const {
+  if (resultIndex < 0 || resultIndex >= results_.size()) {
+    return -1;
+  }
+  // One heading before the folders, and one before the files.
+  const int folders = int(results_.folders.size());
+  const int headingsBefore = (folders > 0 ? 1 : 0) + (resultIndex >= folders ? 1 : 0);
+  return resultIndex + headingsBefore;
+}
+
+int NotesSearchResultsModel::rowOfKey(const QString& keyId) const {
+  for (int row = 0; row < int(rows_.size()); ++row) {
+    if (!rows_[size_t(row)].heading && notesSearchResultKeyId(results_.at(rows_[size_t(row)].result)) == keyId) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+// ---- the view --------------------------------------------------------------------------------
+
+NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("notesSearchResults"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_);
+
+  model_ = new NotesSearchResultsModel(this);
+  list_ = new QListView(stack_);
+  list_->setObjectName(QStringLiteral("notesSearchResultsList"));
+  list_->setAccessibleName(QStringLiteral("搜索结果"));
+  list_->setModel(model_);
+  list_->setItemDelegate(new SearchResultDelegate(model_, list_));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setMouseTracking(true);
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  stack_->addWidget(list_);
+
+  noMatch_ = new QLabel(stack_);
+  noMatch_->setObjectName(QStringLiteral("notesSearchNoMatch"));
+  noMatch_->setAlignment(Qt::AlignCenter);
+  noMatch_->setWordWrap(true);
+  noMatch_->setTextFormat(Qt::PlainText);
+  noMatch_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  stack_->addWidget(noMatch_);
+
+  animation_ = new QPropertyAnimation(list_->verticalScrollBar(), "value", this);
+  animation_->setDuration(scrollDurationMs);
+  animation_->setEasingCurve(QEasingCurve::OutCubic);
+
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
+    if (!row.heading) {
+      Q_EMIT resultActivated(row.result);
+    }
+  });
+}
+
+void NotesSearchResultsView::show(NotesSearchResults results, const QString& searchText, int selectedIndex) {
+  const bool empty = results.empty();
+  model_->show(std::move(results), normalizedNotesSearch(searchText), selectedIndex);
+  noMatch_->setText(QStringLiteral("没有匹配“") + searchText + QStringLiteral("”的目录或文件。"));
+  stack_->setCurrentWidget(empty ? static_cast<QWidget*>(noMatch_) : static_cast<QWidget*>(list_));
+}
+
+bool NotesSearchResultsView::showsNoMatch() const { return stack_->currentWidget() == noMatch_; }
+
+void NotesSearchResultsView::setSelectedIndex(int index) { model_->setSelectedIndex(index); }
+
+void NotesSearchResultsView::ensureSelectionVisible() {
+  const int index = model_->selectedIndex();
+  if (index < 0 || index >= model_->results().size()) {
+    return;
+  }
+  // The rows are laid out once this frame is done.
+  QTimer::singleShot(0, this, [this] { scrollToSelection(); });
+}
+
+void NotesSearchResultsView::scrollToSelection() {
+  const int row = model_->rowOfResult(model_->selectedIndex());
+  if (row < 0 || !list_->isVisible()) {
+    return;
+  }
+  list_->doItemsLayout();
+  QScrollBar* bar = list_->verticalScrollBar();
+  const QRect rect = list_->visualRect(model_->index(row));
+  const int target =
+      std::clamp(bar->value() + rect.center().y() - list_->viewport()->height() / 2, bar->minimum(), bar->maximum());
+  animation_->stop();
+  if (target == bar->value()) {
+    return;
+  }
+  animation_->setStartValue(bar->value());
+  animation_->setEndValue(target);
+  animation_->start();
+}
