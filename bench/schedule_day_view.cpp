@@ -50,6 +50,22 @@ void BM_ScheduleDay_Floor_ThirtyDayQueries(benchmark::State& state) {
   }
 }
 
+// The sync alone: the day's events, the columns and the widgets of chips and blocks.
+void BM_ScheduleDay_SyncThirtyDays(benchmark::State& state) {
+  const DayData& day = data();
+  NoHost host;
+  ScheduleDayView view(host);
+  view.resize(1000, 760);
+  ScheduleViewInputs inputs{&day.state, day.first, day.first.addDays(3), day.filter};
+  for (auto _ : state) {
+    for (int i = 0; i < kDays; ++i) {
+      inputs.selectedDate = day.first.addDays(i);
+      view.sync(inputs);
+    }
+  }
+}
+
+// Each step synced and painted, as the user sees it.
 void BM_ScheduleDay_StepThirtyDays(benchmark::State& state) {
   const DayData& day = data();
   NoHost host;
@@ -69,4 +85,5 @@ void BM_ScheduleDay_StepThirtyDays(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ScheduleDay_Floor_ThirtyDayQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScheduleDay_SyncThirtyDays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScheduleDay_StepThirtyDays)->Unit(benchmark::kMillisecond);
