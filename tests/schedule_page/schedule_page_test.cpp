@@ -7,7 +7,7 @@
 #include "app/shell/titlebar_regions.h"
 #include "features/boards/presentation/boards_ui_state.h"
 #include "features/schedule/domain/schedule_labels.h"
-#include "features/schedule/presentation/schedule_range_list_view.h"
+#include "features/schedule/presentation/schedule_calendar_grids.h"
 #include "schedule_page/schedule_page_support.h"
 
 namespace {
@@ -125,17 +125,22 @@ TEST_F(SchedulePageTest, SearchFiltersEveryViewAndClears) {
 
   // The week shows the same filtered set.
   QTest::mouseClick(page->viewSwitch(Mode::week), Qt::LeftButton);
-  auto* week = qobject_cast<ScheduleRangeListView*>(page->calendarView(Mode::week));
+  auto* week = qobject_cast<ScheduleDayGridView*>(page->calendarView(Mode::week));
   ASSERT_NE(week, nullptr);
-  QStringList titles;
-  for (ScheduleEventItem* item : week->items()) titles.append(item->event().title);
-  EXPECT_EQ(titles, (QStringList{"设计同步", "同步复盘"}));
+  auto shownTitles = [week] {
+    QStringList titles;
+    for (ScheduleDayCell* cell : week->cells()) {
+      for (const ScheduleEvent& e : cell->model().events) titles.append(e.title);
+    }
+    return titles;
+  };
+  EXPECT_EQ(shownTitles(), (QStringList{"设计同步", "同步复盘"}));
 
   page->clearSearchAction()->trigger();
   EXPECT_EQ(search->text(), "");
   EXPECT_EQ(ui().scheduleSearchQuery(), "");
   EXPECT_FALSE(page->clearSearchAction()->isVisible());
-  EXPECT_EQ(week->items().size(), 5) << "with the two tasks falling due that week";
+  EXPECT_EQ(shownTitles().size(), 5) << "with the two tasks falling due that week";
 }
 
 TEST_F(SchedulePageTest, DayViewShowsChipsColumnsAndTheCurrentTime) {

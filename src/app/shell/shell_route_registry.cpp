@@ -24,6 +24,8 @@ void registerShellRoute(WorkspaceRoute route, ShellRouteViews views) {
   }
 }
 
+void setShellRouteViews(WorkspaceRoute route, ShellRouteViews views) { routeViews()[route] = std::move(views); }
+
 const ShellRouteViews* shellRouteViews(WorkspaceRoute route) {
   auto it = routeViews().find(route);
   return it == routeViews().end() || (!it->second.page && !it->second.middlePane) ? nullptr : &it->second;

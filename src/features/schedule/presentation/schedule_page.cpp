@@ -22,7 +22,7 @@
 #include "app/state/workspace_controller_schedule.h"
 #include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_day_view.h"
-#include "features/schedule/presentation/schedule_range_list_view.h"
+#include "features/schedule/presentation/schedule_calendar_grids.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
 
 namespace {
@@ -51,11 +51,19 @@ QString switchLabel(ScheduleViewMode mode) {
 }
 
 // The calendar of each view mode.
-ScheduleCalendarView* makeCalendarView(ScheduleViewMode mode, ScheduleViewHost& host, QWidget* parent) {
-  if (mode == ScheduleViewMode::day) {
-    return new ScheduleDayView(host, parent);
+ScheduleCalendarView* makeCalendarView(ScheduleViewMode mode, ScheduleViewHost& host, WorkspaceController& controller,
+                                       QWidget* parent) {
+  switch (mode) {
+    case ScheduleViewMode::year:
+      return new ScheduleYearView(host, controller, parent);
+    case ScheduleViewMode::month:
+      return new ScheduleDayGridView(ScheduleDayCellKind::month, host, controller, parent);
+    case ScheduleViewMode::week:
+      return new ScheduleDayGridView(ScheduleDayCellKind::week, host, controller, parent);
+    case ScheduleViewMode::day:
+      break;
   }
-  return new ScheduleRangeListView(mode, host, parent);
+  return new ScheduleDayView(host, parent);
 }
 
 const QString kChip = QStringLiteral(
@@ -88,7 +96,7 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
   stack_ = new QStackedWidget(card);
   stack_->setObjectName(QStringLiteral("scheduleCalendar"));
   for (ScheduleViewMode mode : kModes) {
-    ScheduleCalendarView* view = makeCalendarView(mode, *this, stack_);
+    ScheduleCalendarView* view = makeCalendarView(mode, *this, services_.controller(), stack_);
     views_[static_cast<size_t>(mode)] = view;
     stack_->addWidget(view);
   }
