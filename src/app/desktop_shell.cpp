@@ -228,7 +228,7 @@ ShellPage* DesktopShell::ensurePage(WorkspaceRoute route) {
     return page;
   }
   const ShellRouteViews* views = shellRouteViews(route);
-  ShellPage* page = views ? views->page(*services_) : nullptr;
+  ShellPage* page = views && views->page ? views->page(*services_) : nullptr;
   if (!page) {
     page = new RoutePlaceholderPage(route);
   }

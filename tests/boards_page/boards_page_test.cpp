@@ -165,7 +165,7 @@ TEST_F(BoardsPageTest, TaskMenuEditsAndDeletes) {
   const TaskItem task = space().boards[0].tasks[0];
   QMenu* menu = openTaskMenu(mvp, 0);
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(actionTexts(menu), (QStringList{"编辑", "删除"})) << "no schedule entry until the schedule offers one";
+  EXPECT_EQ(actionTexts(menu), (QStringList{"排入日程", "编辑", "删除"})) << "the schedule offers it from the start";
   actionNamed(menu, "编辑")->trigger();
   auto* dialog = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
   ASSERT_NE(dialog, nullptr);

@@ -157,18 +157,33 @@ TEST_F(DesktopShellTest, TheSharedSearchTextIsTrimmed) {
   EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("redis"));
 }
 
+// Puts test views in for a route and the registered ones back when it goes.
+class RouteViewsOverride {
+ public:
+  RouteViewsOverride(WorkspaceRoute route, ShellRouteViews views) : route_(route) {
+    if (const ShellRouteViews* registered = shellRouteViews(route)) saved_ = *registered;
+    setShellRouteViews(route, std::move(views));
+  }
+  ~RouteViewsOverride() { setShellRouteViews(route_, saved_); }
+
+ private:
+  WorkspaceRoute route_;
+  ShellRouteViews saved_;
+};
+
 TEST_F(DesktopShellTest, RegisteredPagesAreBuiltOnceAndSyncedWithEachChange) {
   int pagesCreated = 0;
   int panesCreated = 0;
   CountingPage* page = nullptr;
-  registerShellRoute(WorkspaceRoute::boards,
-                     {[&](ShellServices&) { return page = new CountingPage(&pagesCreated); },
-                      [&](ShellServices&) { return new CountingPage(&panesCreated); }});
-  go(WorkspaceRoute::boards);
-  go(WorkspaceRoute::boards);
-  go(WorkspaceRoute::notes);
-  go(WorkspaceRoute::boards);
-  registerShellRoute(WorkspaceRoute::boards, {});
+  {
+    const RouteViewsOverride boards(WorkspaceRoute::boards,
+                                    {[&](ShellServices&) { return page = new CountingPage(&pagesCreated); },
+                                     [&](ShellServices&) { return new CountingPage(&panesCreated); }});
+    go(WorkspaceRoute::boards);
+    go(WorkspaceRoute::boards);
+    go(WorkspaceRoute::notes);
+    go(WorkspaceRoute::boards);
+  }
   EXPECT_EQ(pagesCreated, 1);
   EXPECT_EQ(panesCreated, 1);
   ASSERT_NE(page, nullptr);
@@ -191,13 +206,14 @@ TEST_F(DesktopShellTest, TeardownIgnoresNotificationsFromPagesThatAreGoing) {
   int created = 0;
   // The boards page is freed first; the notes page notifies after it while the route still
   // names boards, so a rebuild would reach the freed page.
-  registerShellRoute(WorkspaceRoute::boards, {[&](ShellServices&) { return new CountingPage(&created); }, {}});
-  registerShellRoute(WorkspaceRoute::notes,
-                     {[&](ShellServices&) { return new NotifyingOnTeardownPage(&created, controller); }, {}});
-  go(WorkspaceRoute::notes);
-  go(WorkspaceRoute::boards);
-  registerShellRoute(WorkspaceRoute::boards, {});
-  registerShellRoute(WorkspaceRoute::notes, {});
+  {
+    const RouteViewsOverride boards(WorkspaceRoute::boards,
+                                    {[&](ShellServices&) { return new CountingPage(&created); }, {}});
+    const RouteViewsOverride notes(
+        WorkspaceRoute::notes, {[&](ShellServices&) { return new NotifyingOnTeardownPage(&created, controller); }, {}});
+    go(WorkspaceRoute::notes);
+    go(WorkspaceRoute::boards);
+  }
   ASSERT_EQ(created, 2);
   QSignalSpy rebuilt(shell, &DesktopShell::rebuilt);
   delete shell;

@@ -14,11 +14,21 @@ std::vector<std::function<void(ShellServices&)>>& startHooks() {
 }
 }  // namespace
 
-void registerShellRoute(WorkspaceRoute route, ShellRouteViews views) { routeViews()[route] = std::move(views); }
+void registerShellRoute(WorkspaceRoute route, ShellRouteViews views) {
+  ShellRouteViews& registered = routeViews()[route];
+  if (views.page) {
+    registered.page = std::move(views.page);
+  }
+  if (views.middlePane) {
+    registered.middlePane = std::move(views.middlePane);
+  }
+}
+
+void setShellRouteViews(WorkspaceRoute route, ShellRouteViews views) { routeViews()[route] = std::move(views); }
 
 const ShellRouteViews* shellRouteViews(WorkspaceRoute route) {
   auto it = routeViews().find(route);
-  return it == routeViews().end() || !it->second.page ? nullptr : &it->second;
+  return it == routeViews().end() || (!it->second.page && !it->second.middlePane) ? nullptr : &it->second;
 }
 
 void registerShellStartHook(std::function<void(ShellServices&)> hook) { startHooks().push_back(std::move(hook)); }

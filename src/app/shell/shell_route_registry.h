@@ -15,7 +15,12 @@ struct ShellRouteViews {
   std::function<ShellPage*(ShellServices&)> middlePane;
 };
 
+// A page and a pane may come from separate registrations: an empty view keeps the one
+// registered before.
 void registerShellRoute(WorkspaceRoute route, ShellRouteViews views);
+// Replaces both views of a route, empty ones included (tests put their own pages in and the
+// registered ones back).
+void setShellRouteViews(WorkspaceRoute route, ShellRouteViews views);
 // The registered views of a route, or null.
 const ShellRouteViews* shellRouteViews(WorkspaceRoute route);
 

@@ -40,6 +40,8 @@ class ShellServices : public QObject {
   ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config, QObject* parent = nullptr);
 
   WorkspaceController& controller() const { return controller_; }
+  // The shell's own widget, over which overlays stand.
+  QWidget* shellWidget() const { return window_; }
   const DesktopShellConfig& config() const { return config_; }
   void setUpdaterValues(std::optional<QString> updateManifestUrl, std::optional<QDateTime> lastUpdateCheckAt);
 
