@@ -27,7 +27,7 @@ struct ITToolItem {
   QStringList notes;
   std::vector<ITToolRunRecord> recentRuns;  // newest first
 
-  static QString defaultStatus() { return QStringLiteral("insert_drive_file"); }
+  static QString defaultStatus() { return QStringLiteral("draft"); }
 
   Json toJson() const;
   // Lenient; a missing status is "draft", tags and notes are taken as trimmed non-empty texts.
