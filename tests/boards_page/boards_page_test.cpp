@@ -1,129 +1,6 @@
-#include <QAbstractButton>
-#include <QApplication>
-#include <QTest>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
-
-#include "app/desktop_shell.h"
-#include "app/shell/quick_create_registry.h"
-#include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
-#include "app/state/workspace_seed.h"
-#include "features/boards/presentation/board_cards.h"
-#include "features/boards/presentation/board_dialogs.h"
-#include "features/boards/presentation/boards_page.h"
-#include "features/boards/presentation/boards_ui_state.h"
-#include "app/storage/detached_task.h"
-#include "state_store/data_root_fixture.h"
+#include "boards_page/boards_page_fixture.h"
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
-
-QAbstractButton* findButton(QWidget* root, const QString& name) {
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
-}
-
-template <typename T>
-T* waitForDialog(QWidget* window, const char* name) {
-  T* found = nullptr;
-  waitUntil([&] {
-    for (T* dialog : window->findChildren<T*>(QString::fromLatin1(name))) {
-      if (dialog->isVisible()) {
-        found = dialog;
-        QApplication::setActiveWindow(dialog);
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
-
-QAction* actionNamed(QMenu* menu, const QString& text) {
-  for (QAction* action : menu->actions()) {
-    if (action->text() == text) return action;
-  }
-  return nullptr;
-}
-
-QStringList actionTexts(QMenu* menu) {
-  QStringList out;
-  for (QAction* action : menu->actions()) out.append(action->text());
-  return out;
-}
-
-class BoardsPageTest : public DataRootTest {
- protected:
-  void SetUp() override {
-    await(controller.load());
-    setSpaces(WorkspaceSeed::buildSampleWorkspaces());
-    window.resize(1400, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::boards);
-    QApplication::processEvents();
-    page = qobject_cast<BoardsPage*>(shell->pageFor(WorkspaceRoute::boards));
-    ASSERT_NE(page, nullptr);
-    QTRY_TRUE(page->isVisible() && !page->boardCards().isEmpty());
-  }
-  void TearDown() override { await(controller.waitForPersistIdle()); }
-
-  void setSpaces(std::vector<TaskWorkspace> spaces, const QString& active = "workspace-default") {
-    controller.replaceState(controller.state().copyWith(
-        {.activeWorkspaceId = active, .workspaces = makeSharedList(std::move(spaces))}));
-    controller.notifyAndPersist();
-    await(controller.waitForPersistIdle());
-  }
-  QString toast() const {
-    QWidget* widget = shell->services().toast().toastWidget();
-    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
-  }
-  BoardWorkspaceCard* card(const QString& boardId) const { return page->cardFor(boardId); }
-  void clickTask(BoardWorkspaceCard* c, int shown, QRect (BoardTaskListView::*part)(int) const) {
-    BoardTaskListView* list = c->taskList();
-    QTest::mouseClick(list, Qt::LeftButton, {}, (list->*part)(shown).center());
-  }
-  QMenu* openTaskMenu(BoardWorkspaceCard* c, int shown) {
-    BoardTaskListView* list = c->taskList();
-    QTest::mousePress(list, Qt::LeftButton, {}, list->menuRect(shown).center());
-    QMenu* menu = list->openMenu();
-    EXPECT_TRUE(menu && menu->isVisible());
-    return menu;
-  }
-  QMenu* openBoardMenu(BoardWorkspaceCard* c) {
-    QTest::mouseClick(c->menuButton(), Qt::LeftButton);
-    QMenu* menu = nullptr;
-    waitUntil([&] {
-      for (QMenu* m : c->findChildren<QMenu*>("boardMenu")) {
-        if (m->isVisible()) menu = m;
-      }
-      return menu != nullptr;
-    });
-    return menu;
-  }
-  const TaskWorkspace& space(const QString& id = "workspace-default") const {
-    return *findBoardWorkspace(controller.state(), id);
-  }
-
-  WorkspaceController controller;
-  QMainWindow window;
-  DesktopShell* shell = nullptr;
-  BoardsPage* page = nullptr;
-};
 
 TEST_F(BoardsPageTest, SeedShowsItsBoardsInLanes) {
   EXPECT_EQ(page->titleLabel()->accessibleName(), "默认");
@@ -421,6 +298,72 @@ TEST_F(BoardsPageTest, NoSpaceAtAllShowsTheEmptyPageAndRefusesTasks) {
     }
   }
   QTRY_EQ(toast(), "请先在当前空间中创建一个看板。");
+}
+
+}  // namespace
+
+namespace {
+
+// Screen readers and UI tests find each painted task card by its title, with its place, its
+// tick and the actions of a click.
+TEST_F(BoardsPageTest, PaintedTaskCardsAreAccessibleByTitle) {
+  BoardWorkspaceCard* mvp = card("board-mvp");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(mvp)->text(QAccessible::Name), "MVP 发布");
+  BoardTaskListView* list = mvp->taskList();
+  QAccessibleInterface* tasks = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(tasks, nullptr);
+  ASSERT_EQ(tasks->childCount(), 2);
+  QAccessibleInterface* ia = nullptr;
+  for (int i = 0; i < tasks->childCount(); ++i) {
+    if (tasks->child(i)->text(QAccessible::Name) == "梳理入口信息架构") ia = tasks->child(i);
+  }
+  ASSERT_NE(ia, nullptr);
+  EXPECT_EQ(ia->role(), QAccessible::ListItem);
+  EXPECT_EQ(ia->rect(), QRect(list->mapToGlobal(list->taskRect(1).topLeft()), list->taskRect(1).size()));
+  EXPECT_EQ(tasks->childAt(ia->rect().center().x(), ia->rect().center().y()), ia);
+  EXPECT_EQ(ia->parent(), tasks);
+  EXPECT_FALSE(ia->state().checked);
+  ia->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), "task-ia");
+  EXPECT_TRUE(ia->state().selected);
+  ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_VERIFY(ia->state().checked);
+  await(controller.waitForPersistIdle());
+  EXPECT_TRUE(readFileText(file("boards/默认/MVP 发布/梳理入口信息架构/content.txt")).contains("status: done\n"));
+  // Every control of the page carries a name.
+  for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(page)) {
+      EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor opens within the window and the screen, its buttons in view; what does not fit
+// scrolls inside it.
+TEST_F(BoardsPageTest, TaskEditorOpensWithinTheWindowAndScreen) {
+  for (const int height : {900, 520}) {
+    window.resize(1400, height);
+    QTRY_EQ(window.height(), height);
+    QTest::mouseClick(card("board-personal")->createTaskButton(), Qt::LeftButton);
+    auto* dialog = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+    ASSERT_NE(dialog, nullptr);
+    const int screen = window.screen()->availableGeometry().height();
+    EXPECT_LE(dialog->height(), std::min(height, screen)) << height;
+    EXPECT_GE(dialog->height(), 300) << height;
+    const QRect confirm(dialog->confirmButton()->mapTo(dialog, QPoint()), dialog->confirmButton()->size());
+    EXPECT_TRUE(dialog->rect().contains(confirm)) << height;
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // All of the fields, or a scroll bar that reaches them.
+    QTRY_VERIFY(scroll->viewport()->height() >= scroll->widget()->minimumSizeHint().height() ||
+                scroll->verticalScrollBar()->maximum() > 0);
+    dialog->reject();
+    QTRY_VERIFY(window.findChildren<TaskEditorDialog*>().isEmpty());
+  }
 }
 
 }  // namespace

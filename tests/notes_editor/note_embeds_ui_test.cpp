@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
@@ -60,6 +61,7 @@ class EmbedEditorTest : public ::testing::Test {
     notesEditorLastCopiedSelection().reset();
   }
   void TearDown() override {
+    NoteEmbedObject::setTransitionMs(NoteEmbedObject::defaultTransitionMs);
     editor.reset();
     notesEditorSelectedImageEmbedId().set(std::nullopt);
   }
@@ -316,6 +318,91 @@ TEST_F(EmbedEditorTest, HtmlOnlyClipboardsPasteTheirTextAndLocalFilesAreNeverTak
   QTRY_EQ(edit()->toPlainText(), QStringLiteral("see"));
   EXPECT_TRUE(imported.isEmpty());
   EXPECT_TRUE(imagePayloads(editor->delta()).empty());
+}
+
+TEST_F(EmbedEditorTest, AnImageDraggedWithTheMouseMovesWithThePrivateType) {
+  // Far enough above the picture's row that a drop there lands in the text, not beside it.
+  const std::string gap(8, '\n');
+  open(document({Json("top" + gap + "ab"), attachment("n.assets/a.png", "e1", 200), Json("cd\n")}));
+  // The platform here runs no drag: the runner delivers what a drop behind "top" would.
+  QTextCursor end(edit()->document());
+  end.setPosition(3);
+  const QPoint target = edit()->cursorRect(end).center();
+  std::optional<QString> faintWhileDragged;
+  QByteArray carried;
+  editor->setImageDragRunner([&](QDrag& drag) {
+    faintWhileDragged = editor->embedObject()->draggedImage();
+    carried = drag.mimeData()->data(InlineRichTextBlockEditor::draggedImageMimeType);
+    QDragEnterEvent enter(target, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit()->viewport(), &enter);
+    QDragMoveEvent move(target, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit()->viewport(), &move);
+    QDropEvent drop(QPointF(target), Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit()->viewport(), &drop);
+    return drop.isAccepted() ? Qt::MoveAction : Qt::IgnoreAction;
+  });
+  const QPoint start = imageCentre(0);
+  QTest::mousePress(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(edit()->viewport(), start + QPoint(0, QApplication::startDragDistance() + 4));
+  QTest::mouseRelease(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 12));
+
+  ASSERT_FALSE(carried.isEmpty());
+  const std::optional<Json> payload = parseJson(carried);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ((*payload)["embedId"], "e1");
+  ASSERT_TRUE(faintWhileDragged);
+  EXPECT_TRUE(faintWhileDragged->endsWith(":e1"));
+  EXPECT_FALSE(editor->embedObject()->draggedImage()) << "drawn in full again after the drag";
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].second, 3);
+  const auto moved = notesEditorMoveDraggedImageInDelta(editor->delta(), moves[0].first, moves[0].second);
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(sameDocumentDelta(moved->delta, document({Json("top"), attachment("n.assets/a.png", "e1", 200),
+                                                          Json(gap + "abcd\n")})));
+}
+
+TEST_F(EmbedEditorTest, WidthAndFrameChangesEaseIn) {
+  open(document({attachment("n.assets/a.png", "e1", 320), Json("\n")}));
+  EXPECT_DOUBLE_EQ(shownWidth(0), 320) << "the first layout is not animated";
+  // A long transition keeps the in-between visible whatever the machine's speed.
+  NoteEmbedObject::setTransitionMs(600000);
+  edit()->viewport()->repaint();
+  QTest::mouseClick(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, imageCentre(0));
+  const QString key = *notesEditorSelectedImageEmbedId().value();
+  edit()->viewport()->repaint();
+  const qreal frame = editor->embedObject()->frameOpacity(key);
+  EXPECT_LT(frame, 1.0) << "the frame fades in";
+  dragHandle(handle(1, true), -50);
+  EXPECT_EQ(imagePayloads(editor->delta()).at(0)["width"], 270) << "the stored width does not wait";
+  EXPECT_GT(shownWidth(0), 270);
+  EXPECT_LE(shownWidth(0), 320);
+
+  // At the normal pace both arrive.
+  NoteEmbedObject::setTransitionMs(NoteEmbedObject::defaultTransitionMs);
+  dragHandle(handle(1, true), -30);
+  QTRY_EQ(shownWidth(0), 240.0);
+  notesEditorSelectedImageEmbedId().set(std::nullopt);
+  edit()->viewport()->repaint();
+  QTRY_EQ(editor->embedObject()->frameOpacity(key), 0.0);
+  notesEditorSelectedImageEmbedId().set(key);
+  edit()->viewport()->repaint();
+  QTRY_EQ(editor->embedObject()->frameOpacity(key), 1.0);
+}
+
+TEST_F(EmbedEditorTest, ASelectionCopiedInTheAppPastesItsImagesWithoutCopyingFiles) {
+  open(document({Json("x"), attachment("n.assets/a.png", "e1", 200), Json("y\n")}));
+  QTextCursor cursor(edit()->document());
+  cursor.setPosition(0);
+  cursor.setPosition(3, QTextCursor::KeepAnchor);
+  edit()->setTextCursor(cursor);
+  key(Qt::Key_C, Qt::ControlModifier);
+  QTRY_VERIFY(notesEditorLastCopiedSelection().has_value());
+  QTRY_EQ(QGuiApplication::clipboard()->text(), notesEditorLastCopiedSelection()->plainText);
+  caret(4);
+  key(Qt::Key_V, Qt::ControlModifier);
+  QTRY_EQ(imagePayloads(editor->delta()).size(), 2u);
+  EXPECT_TRUE(imported.isEmpty());
+  EXPECT_EQ(imagePayloads(editor->delta())[1]["path"], "n.assets/a.png");
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 #include <map>
 
 #include "app/desktop_shell.h"
+#include "app/directory_picker.h"
+#include "app/shell/titlebar_regions.h"
+#include "app/storage/storage_fs.h"
 #include "app/password_secure_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_passwords.h"
@@ -20,24 +24,10 @@
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
-#include "passwords_store/passwords_store_fixture.h"
+#include "passwords_page/passwords_shell_fixture.h"
 #include "support/fake_host.h"
 
 namespace {
-
-// Hashing and key derivation may be slow on a loaded machine: wait long, time nothing.
-bool settle(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
-
-// The visible button with that accessible name under root, or null.
-template <typename T = QAbstractButton>
-T* findButton(QWidget* root, const QString& name) {
-  for (T* button : root->findChildren<T*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) {
-      return button;
-    }
-  }
-  return nullptr;
-}
 
 // The host's secret store as a map from data-root path to password.
 struct FakeSecretStore {
@@ -66,106 +56,9 @@ struct FakeSecretStore {
   }
 };
 
-class PasswordsPageTest : public PasswordsStoreTest {
+class PasswordsPageTest : public PasswordsShellTest {
  protected:
-  void SetUp() override {
-    await(controller.load());
-    showShell();
-  }
-  void TearDown() override {
-    delete window;
-    await(controller.waitForPersistIdle());
-  }
-  void showShell() {
-    WorkspaceState state = controller.state();
-    state.route = WorkspaceRoute::passwords;
-    controller.replaceState(state);
-    window = new QMainWindow;
-    window->resize(1280, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, window);
-    window->setCentralWidget(shell);
-    window->show();
-    QApplication::setActiveWindow(window);
-    page = qobject_cast<PasswordsPage*>(shell->pageFor(WorkspaceRoute::passwords));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(settle([&] { return page->moduleStatus().has_value(); }));
-  }
-  void reopenShell() {
-    delete window;
-    showShell();
-  }
-  QString toast() const {
-    QWidget* widget = shell->services().toast().toastWidget();
-    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
-  }
-  QDialog* dialog() const {
-    QDialog* found = nullptr;
-    settle([&] {
-      found = window->findChild<QDialog*>(QStringLiteral("passwordGateDialog"));
-      return found && found->isVisible();
-    });
-    return found;
-  }
-  bool dialogOpen() const {
-    auto* open = window->findChild<QDialog*>(QStringLiteral("passwordGateDialog"));
-    return open && open->isVisible();
-  }
-  QString dialogError(QDialog* shown) const {
-    auto* error = shown->findChild<QLabel*>(QStringLiteral("passwordDialogError"));
-    return error->isVisible() ? error->text() : QString();
-  }
-  void type(QDialog* shown, const QString& objectName, const QString& text) {
-    auto* field = shown->findChild<QLineEdit*>(objectName);
-    ASSERT_NE(field, nullptr);
-    field->clear();
-    QTest::keyClicks(field, text);
-  }
-  void click(QWidget* root, const QString& name) {
-    auto* button = findButton<QPushButton>(root, name);
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  // Sets a master password through the setup page.
-  void initialise(const QString& password) {
-    click(page, QStringLiteral("设置主密码"));
-    QDialog* shown = dialog();
-    type(shown, QStringLiteral("passwordField"), password);
-    type(shown, QStringLiteral("confirmPasswordField"), password);
-    click(shown, QStringLiteral("确认"));
-    ASSERT_TRUE(settle([&] { return page->moduleStatus() && page->moduleStatus()->unlocked && !page->busy(); }));
-  }
-  void lock() {
-    click(page, QStringLiteral("锁定"));
-    ASSERT_TRUE(settle([&] { return page->gateTitle() == QStringLiteral("密码模块已锁定") && !page->busy(); }));
-  }
-  // Types the password into the unlock dialog and waits for the flow's outcome.
-  void unlockWith(const QString& password, const std::function<bool()>& outcome) {
-    click(page, QStringLiteral("解锁密码模块"));
-    QDialog* shown = dialog();
-    type(shown, QStringLiteral("passwordField"), password);
-    click(shown, QStringLiteral("解锁"));
-    ASSERT_TRUE(settle([&] { return !dialogOpen() && !page->busy() && outcome(); }));
-  }
-  // Whether a shown label under root reads the text.
-  static bool hasLabel(QWidget* root, const QString& text) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-      if (label->isVisibleTo(root) && label->text() == text) {
-        return true;
-      }
-    }
-    return false;
-  }
-  QPushButton* quickUnlockButton() const {
-    auto* button = findButton<QPushButton>(page, QStringLiteral("快速解锁"));
-    return button && button->isVisible() ? button : nullptr;
-  }
-
   FakeSecretStore secrets;
-  WorkspaceController controller;
-  QMainWindow* window = nullptr;
-  DesktopShell* shell = nullptr;
-  PasswordsPage* page = nullptr;
 };
 
 TEST(PasswordGateDialogs, MasterPasswordChecksComeInOrder) {
@@ -356,6 +249,16 @@ class PasswordsModulePageTest : public PasswordsPageTest {
   QStringList opened;
 };
 
+TEST_F(PasswordsModulePageTest, HiddenGatePagesLeaveTheWindowItsSize) {
+  // Gate pages never shown (the migration page here) must not ask for the height their text
+  // would need in a box that was never laid out.
+  QApplication::processEvents();
+  EXPECT_LE(page->minimumSizeHint().height(), 700);
+  EXPECT_EQ(window->height(), 900);
+  lock();
+  EXPECT_EQ(window->height(), 900);
+}
+
 TEST_F(PasswordsModulePageTest, ListsFavouritesFirstAndNeverSearchesPasswords) {
   EXPECT_EQ(page->listedTitles(), (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
   EXPECT_TRUE(hasLabel(page, QStringLiteral("3 条")));
@@ -496,6 +399,189 @@ TEST_F(PasswordsPageTest, TheVaultPaneCreatesAndDeletesVaultsWhileLocked) {
   click(confirm, QStringLiteral("删除"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已删除密码库：Home"); }));
   EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 个密码库")));
+}
+
+}  // namespace
+
+namespace {
+
+// A vault row's drag handle in the pane, in row order.
+std::vector<QWidget*> dragHandles(QWidget* pane) {
+  std::vector<QWidget*> handles;
+  for (QWidget* handle : pane->findChildren<QWidget*>(QStringLiteral("passwordVaultDragHandle"))) {
+    if (handle->isVisibleTo(pane)) handles.push_back(handle);
+  }
+  std::sort(handles.begin(), handles.end(),
+            [pane](QWidget* a, QWidget* b) { return a->mapTo(pane, QPoint()).y() < b->mapTo(pane, QPoint()).y(); });
+  return handles;
+}
+
+TEST_F(PasswordsPageTest, TheVaultPaneOffersANewVaultOnlyOnceTheStoreExists) {
+  QWidget* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(findButton(pane, QStringLiteral("新建密码库")), nullptr);
+  initialise(QString::fromLatin1(kMaster));
+  EXPECT_NE(findButton(pane, QStringLiteral("新建密码库")), nullptr);
+  lock();
+  EXPECT_NE(findButton(pane, QStringLiteral("新建密码库")), nullptr);
+}
+
+TEST_F(PasswordsPageTest, DraggingTheFirstVaultByItsHandleBelowTheLastPutsItLast) {
+  initialise(QString::fromLatin1(kMaster));
+  for (const char* name : {"One", "Two", "Three"}) {
+    controller.passwords().createPasswordVault(QString::fromLatin1(name), QString());
+  }
+  QWidget* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
+  std::vector<QWidget*> handles;
+  ASSERT_TRUE(settle([&] {
+    handles = dragHandles(pane);
+    return handles.size() == 3u;
+  }));
+  for (QWidget* handle : handles) {
+    EXPECT_EQ(handle->accessibleName(), QStringLiteral("拖动排序"));
+  }
+  QWidget* last = handles.back();
+  // Well below the last row, in the first handle's coordinates.
+  const QPoint below = handles.front()->mapFromGlobal(last->mapToGlobal(QPoint(last->width() / 2, last->height() * 3)));
+  QTest::mousePress(handles.front(), Qt::LeftButton, {}, QPoint(8, 8));
+  ASSERT_NE(pane->findChild<QWidget*>(QStringLiteral("passwordVaultDragGhost")), nullptr);
+  QTest::mouseMove(handles.front(), below);
+  QTest::mouseRelease(handles.front(), Qt::LeftButton, {}, below);
+
+  QStringList names;
+  for (const PasswordVault& vault : *controller.state().passwordVaults) names.append(vault.name);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("One")}));
+  await(controller.waitForPersistIdle());
+  QStringList stored;
+  const Json written = index();
+  for (const Json& record : written["vaults"]) stored.append(QString::fromStdString(record["name"].get<std::string>()));
+  EXPECT_EQ(stored, names);
+  EXPECT_EQ(vaultFiles().size(), 3);
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("passwordVaultDragGhost")), nullptr);
+}
+
+TEST_F(PasswordsPageTest, ImportingAKdbxFileAsksForTheFileThenBothPasswords) {
+  const QString source = homeDir_.file(QStringLiteral("source.kdbx"));
+  KdbxDatabase database(KdbxCredentials::fromPassword(QStringLiteral("source-pw")), QStringLiteral("Imported"));
+  database.createEntry(database.rootGroup())->setString(QStringLiteral("Title"), QStringLiteral("Mail"));
+  StorageFs::writeBytesFile(source, database.save());
+  FakeHost picker({kDirectoryPickerChannel});
+  std::optional<QString> picked;  // none: the picker is cancelled
+  picker.answer = [&](const HostMethodCall&) { return picked ? HostAnswer::ofValue(*picked) : HostAnswer::ofValue(); };
+
+  click(page, QStringLiteral("导入 KDBX"));
+  ASSERT_TRUE(settle([&] { return picker.calls.size() == 1u; }));
+  EXPECT_EQ(picker.calls[0].method, QStringLiteral("pickFile"));
+  EXPECT_EQ(picker.calls[0].arguments->value(QStringLiteral("prompt")), QVariant(QStringLiteral("选择 KDBX 文件")));
+  EXPECT_EQ(picker.calls[0].arguments->value(QStringLiteral("initialDirectory")), QVariant(root() + "/passwords"));
+  QApplication::processEvents();
+  EXPECT_FALSE(dialogOpen());
+  EXPECT_EQ(page->gateTitle(), QStringLiteral("初始化密码模块"));
+
+  // Without a store the module password is a new master password.
+  picked = QStringLiteral("  ") + source + QStringLiteral(" ");
+  QDialog* shown = nullptr;
+  // Starts the import and answers the file's password; leaves the module password's dialog shown.
+  const auto startImport = [&] {
+    click(page, QStringLiteral("导入 KDBX"));
+    QDialog* first = dialog();
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("导入 KDBX"));
+    type(first, QStringLiteral("passwordField"), QStringLiteral("source-pw"));
+    click(first, QStringLiteral("继续"));
+    ASSERT_TRUE(settle([&] {
+      shown = window->findChild<QDialog*>(QStringLiteral("passwordGateDialog"));
+      return shown && shown != first && shown->isVisible();
+    }));
+  };
+  startImport();
+  EXPECT_EQ(shown->accessibleName(), QStringLiteral("设置主密码"));
+  type(shown, QStringLiteral("passwordField"), QString::fromLatin1(kMaster));
+  type(shown, QStringLiteral("confirmPasswordField"), QString::fromLatin1(kMaster));
+  click(shown, QStringLiteral("确认"));
+  ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("KDBX 密码库已导入。"); }));
+  EXPECT_EQ(page->gateTitle(), QString());
+  EXPECT_EQ(page->listedTitles(), QStringList{QStringLiteral("Mail")});
+  EXPECT_EQ(secrets.items[root()], QString::fromLatin1(kMaster));
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(vaultFiles(), QStringList{QStringLiteral("Imported.kdbx")});
+
+  // With a store, the module's own master password is asked; a wrong one fails the import.
+  startImport();
+  EXPECT_EQ(shown->accessibleName(), QStringLiteral("确认模块主密码"));
+  type(shown, QStringLiteral("passwordField"), QStringLiteral("not the master"));
+  click(shown, QStringLiteral("导入"));
+  ASSERT_TRUE(settle([&] { return !page->busy() && !page->errorText().isEmpty(); }));
+  EXPECT_EQ(page->errorText(), QStringLiteral("导入失败：当前模块主密码错误。"));
+  EXPECT_FALSE(page->errorText().contains(QStringLiteral("not the master")));
+  EXPECT_EQ(controller.state().passwordVaults->size(), 1u);
+}
+
+TEST_F(PasswordsModulePageTest, TheStrengthLineFollowsTheTypedAndTheGeneratedPassword) {
+  click(page, QStringLiteral("新建条目"));
+  QDialog* shown = nullptr;
+  ASSERT_TRUE(settle([&] {
+    shown = window->findChild<QDialog*>(QStringLiteral("passwordEntryDialog"));
+    return shown && shown->isVisible();
+  }));
+  auto* strength = shown->findChild<QLabel*>(QStringLiteral("passwordStrength"));
+  auto* password = shown->findChild<QLineEdit*>(QStringLiteral("密码"));
+  ASSERT_NE(strength, nullptr);
+  ASSERT_NE(password, nullptr);
+  struct Case {
+    QString typed;
+    QString shown;
+    QString colour;
+  };
+  for (const Case& c : std::vector<Case>{{QString(), QStringLiteral("强度：未生成"), QStringLiteral("#708193")},
+                                         {QStringLiteral("abcdefg"), QStringLiteral("强度：弱"), QStringLiteral("#c16455")},
+                                         {QStringLiteral("abcde12345"), QStringLiteral("强度：中"), QStringLiteral("#c48a2d")}}) {
+    type(shown, QStringLiteral("密码"), c.typed);
+    EXPECT_EQ(strength->text(), c.shown);
+    EXPECT_TRUE(strength->styleSheet().contains(c.colour, Qt::CaseInsensitive)) << strength->styleSheet().toStdString();
+  }
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  click(shown, QStringLiteral("生成强密码"));
+  const QString generated = password->text();
+  EXPECT_EQ(generated.size(), 16);
+  EXPECT_EQ(strength->text(), QStringLiteral("强度：强"));
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password) << "clear display stays as it was";
+  type(shown, QStringLiteral("标题"), QStringLiteral("Generated"));
+  click(shown, QStringLiteral("保存"));
+  ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已创建密码条目：Generated"); }));
+  EXPECT_EQ(controller.passwords().passwordEntryById(entryId(QStringLiteral("Generated")))->password, generated);
+}
+
+TEST_F(PasswordsModulePageTest, ToolbarAndPaneReportTheirTitleBarRegions) {
+  QWidget* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
+  QStringList names;
+  for (QWidget* root : {static_cast<QWidget*>(page), pane}) {
+    for (MacOSTitlebarRegion* region : root->findChildren<MacOSTitlebarRegion*>()) {
+      if (region->isVisibleTo(root)) names.append(region->regionId());
+    }
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("passwords-menu-create-vault"),
+                                QStringLiteral("passwords-menu-header-region"),
+                                QStringLiteral("passwords-menu-top-region"),
+                                QStringLiteral("passwords-toolbar-actions"),
+                                QStringLiteral("passwords-toolbar-region"),
+                                QStringLiteral("passwords-toolbar-search")}));
+  // With room for them, the toolbar's buttons stand in one row.
+  auto* actions = page->findChild<MacOSTitlebarRegion*>(QString());
+  for (MacOSTitlebarRegion* region : page->findChildren<MacOSTitlebarRegion*>()) {
+    if (region->regionId() == QStringLiteral("passwords-toolbar-actions")) actions = region;
+  }
+  QSet<int> rows;
+  for (QPushButton* button : actions->findChildren<QPushButton*>()) rows.insert(button->y());
+  EXPECT_EQ(rows.size(), 1);
+  const auto& blank = MacOSTitlebarDoubleClickController::instance().blankRects();
+  const auto& interactive = MacOSTitlebarDoubleClickController::instance().interactiveRects();
+  QTRY_VERIFY(blank.contains(QStringLiteral("passwords-toolbar-region")));
+  QTRY_VERIFY(interactive.contains(QStringLiteral("passwords-toolbar-search")));
+  QTRY_VERIFY(interactive.contains(QStringLiteral("passwords-menu-create-vault")));
+  // The search and the buttons lie inside the toolbar's band.
+  EXPECT_TRUE(blank[QStringLiteral("passwords-toolbar-region")].adjusted(-6, -6, 6, 6).contains(
+      interactive[QStringLiteral("passwords-toolbar-actions")]));
 }
 
 }  // namespace

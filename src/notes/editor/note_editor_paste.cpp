@@ -12,6 +12,7 @@
 
 #include "notes/clipboard/note_clipboard_snapshot.h"
 #include "notes/clipboard/note_html_text.h"
+#include "notes/clipboard/note_rich_paste.h"
 #include "notes/domain/note_embeds.h"
 #include "notes/domain/note_image_embeds.h"
 #include "notes/editor/delta_text_document.h"
@@ -98,7 +99,16 @@ QCoro::Task<bool> notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit> ed
   }
   if (const auto& copied = notesEditorLastCopiedSelection();
       copied && !copied->plainText.isEmpty() && copied->plainText == text) {
-    notesEditorReplaceEditorSelectionWithDelta(*edit, copied->delta, copied->length);
+    // A rich paste passes the localising hook; a selection copied in the app is not external,
+    // so its images keep their sources and no file is copied.
+    RichTextDelta delta = copied->delta;
+    const int length = copied->length;
+    auto localize = notesEditorLocalizeExternalRichPaste(delta, false, importer);
+    std::optional<RichTextDelta> localized = co_await std::move(localize);
+    if (!edit) {
+      co_return false;
+    }
+    notesEditorReplaceEditorSelectionWithDelta(*edit, localized ? *localized : delta, length);
     co_return true;
   }
   if (const QStringList files = notesEditorLocalFilePaths(

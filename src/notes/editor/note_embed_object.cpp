@@ -230,7 +230,12 @@ QPixmap NoteEmbedObject::scaledPixmap(const QString& source, int width, qreal de
 }
 
 QSizeF NoteEmbedObject::imageSize(const NoteEmbedPresentation& view, const QString& key) {
-  const double width = imageWidthFor(view, key);
+  // Only a new wanted width eases; the first layout and a new line width apply at once.
+  const std::optional<double> wanted = dragWidth(key) ? dragWidth(key) : view.width;
+  const auto previous = wantedWidths_.constFind(key);
+  const bool animate = previous != wantedWidths_.constEnd() && *previous != wanted;
+  wantedWidths_.insert(key, wanted);
+  const double width = ease(&NoteEmbedObject::widths_, key, imageWidthFor(view, key), animate, &NoteEmbedObject::relayout);
   const QSizeF natural = naturalImageSize(view.source);
   const double height = natural.isValid() && natural.width() > 0
                             ? std::max(1.0, std::round(width * natural.height() / natural.width()))
@@ -305,10 +310,14 @@ void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
     } else {
       painter->drawPixmap(image.topLeft(), pixmap);
     }
-    if (notesEditorSelectedImageEmbedId().value() == key) {
+    const bool selected = notesEditorSelectedImageEmbedId().value() == key;
+    const double frame = ease(&NoteEmbedObject::frames_, key, selected ? 1 : 0, true, &NoteEmbedObject::repaint);
+    if (frame > 0) {
+      QColor blue = QColor::fromRgba(selectionBlue);
+      blue.setAlphaF(std::clamp(frame, 0.0, 1.0));
       painter->setOpacity(1);
       painter->setRenderHint(QPainter::Antialiasing);
-      painter->setPen(QPen(QColor::fromRgba(selectionBlue), 2));
+      painter->setPen(QPen(blue, 2));
       painter->setBrush(Qt::NoBrush);
       painter->drawRoundedRect(image.adjusted(-1, -1, 1, 1), 12, 12);
     }
@@ -419,6 +428,52 @@ void NoteEmbedObject::setDragWidth(const QString& key, double width) {
 
 void NoteEmbedObject::setDraggedImage(std::optional<QString> key) {
   draggedKey_ = std::move(key);
+  if (document_) {
+    Q_EMIT document_->documentLayout()->update();
+  }
+}
+
+double NoteEmbedObject::ease(Transitions NoteEmbedObject::*which, const QString& key, double target, bool animate,
+                             void (NoteEmbedObject::*step)()) {
+  Transitions& all = this->*which;
+  const auto found = all.find(key);
+  if (found == all.end()) {
+    all.insert(key, Transition{target, target, nullptr});
+    return target;
+  }
+  Transition& transition = *found;
+  if (transition.target == target) {
+    return transition.shown;
+  }
+  transition.target = target;
+  delete transition.animation.data();
+  if (!animate || transitionMs_ <= 0) {
+    transition.shown = target;
+    return target;
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(transitionMs_);
+  animation->setStartValue(transition.shown);
+  animation->setEndValue(target);
+  // Each step lays out or paints again later: this runs inside a layout or a paint.
+  connect(animation, &QVariantAnimation::valueChanged, this, [this, which, key, step](const QVariant& value) {
+    const auto current = (this->*which).find(key);
+    if (current != (this->*which).end() && current->shown != value.toDouble()) {
+      current->shown = value.toDouble();
+      QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
+    }
+  });
+  transition.animation = animation;
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  return transition.shown;
+}
+
+qreal NoteEmbedObject::frameOpacity(const QString& key) const {
+  const auto found = frames_.constFind(key);
+  return found == frames_.constEnd() ? 0 : found->shown;
+}
+
+void NoteEmbedObject::repaint() {
   if (document_) {
     Q_EMIT document_->documentLayout()->update();
   }

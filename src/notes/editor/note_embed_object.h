@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QTextObjectInterface>
+#include <QVariantAnimation>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,14 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   void setDragWidth(const QString& key, double width);
   // The image being dragged to another place is drawn faint.
   void setDraggedImage(std::optional<QString> key);
+  const std::optional<QString>& draggedImage() const { return draggedKey_; }
+
+  // A changed image width and the selection frame ease over this long (0: at once). The first
+  // layout of an image and a new line width apply at once.
+  static constexpr int defaultTransitionMs = 100;
+  static void setTransitionMs(int ms) { transitionMs_ = ms; }
+  // How opaque the selection frame of an image is drawn now: 0 unselected, 1 selected.
+  qreal frameOpacity(const QString& key) const;
 
   // The whole picture of a source, for the zoom view and the drag image; null when missing.
   QImage originalImage(const QString& source);
@@ -89,6 +98,16 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   QSizeF imageSize(const NoteEmbedPresentation& view, const QString& key);
   QSizeF cardSize(const NoteEmbedPresentation& view);
   void relayout();
+  void repaint();
+  // A value that eases towards its target: shown is what is drawn now.
+  struct Transition {
+    double shown = 0;
+    double target = 0;
+    QPointer<QVariantAnimation> animation;
+  };
+  using Transitions = QHash<QString, Transition>;
+  double ease(Transitions NoteEmbedObject::*which, const QString& key, double target, bool animate,
+              void (NoteEmbedObject::*step)());
 
   QPointer<QTextDocument> document_;
   NoteEmbedContext context_;
@@ -101,6 +120,10 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   QCache<QString, QImage> originals_;
   QHash<QString, double> dragWidths_;
   std::optional<QString> draggedKey_;
+  Transitions widths_;
+  QHash<QString, std::optional<double>> wantedWidths_;
+  Transitions frames_;
+  static inline int transitionMs_ = defaultTransitionMs;
 };
 
 // The embed drawer installed on a document, or none.

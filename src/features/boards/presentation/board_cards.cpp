@@ -1,5 +1,7 @@
 #include "features/boards/presentation/board_cards.h"
 
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -50,6 +52,54 @@ QFont tagFont(const QWidget* widget) {
 }
 
 int pillWidth(const QFontMetrics& metrics, const QString& label) { return metrics.horizontalAdvance(label) + 16; }
+
+// Below a board's tasks: where a dragged task goes to the end of the board. On a board that
+// shows no task it is a box with a hint; otherwise it shows only while a task hovers.
+class BoardTaskDropArea : public QWidget {
+ public:
+  explicit BoardTaskDropArea(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("boardTaskDropArea"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setState(bool empty, bool hovered) {
+    empty_ = empty;
+    hovered_ = hovered;
+    const int height = empty ? 42 : hovered ? 28 : 0;
+    setFixedHeight(height);
+    setAccessibleName(text());
+    update();
+  }
+  QString text() const {
+    if (empty_) {
+      return hovered_ ? QStringLiteral("松开即可放到这里") : QStringLiteral("把任务拖到这里，或先创建一个任务");
+    }
+    return hovered_ ? QStringLiteral("放入此看板") : QString();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!empty_ && !hovered_) {
+      return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
+    painter.setPen(hovered_ ? QPen(QColor(0x2D68C4), 1.4) : QPen(QColor(0xD7DFEA), 1));
+    painter.setBrush(QColor(hovered_ ? 0xE6F0FE : 0xF7FAFD));
+    painter.drawRoundedRect(box, 8, 8);
+    QFont font = this->font();
+    font.setPixelSize(empty_ ? 12 : 11);
+    font.setWeight(empty_ ? QFont::Normal : QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(hovered_ ? QColor(0x2D68C4) : QColor(0x6B7580));
+    painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                     QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 16));
+  }
+
+ private:
+  bool empty_ = false;
+  bool hovered_ = false;
+};
 
 }  // namespace
 
@@ -148,7 +198,9 @@ void PassiveHoverPreview::place() {
 // --- task list -------------------------------------------------------------------------------
 
 BoardTaskListView::BoardTaskListView(QWidget* parent) : QWidget(parent), hover_(this) {
+  installPaintedItemAccessibility();
   setObjectName(QStringLiteral("boardTaskList"));
+  setAccessibleName(QStringLiteral("任务"));
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -167,13 +219,41 @@ void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showComplete
   }
   if (hovered_ >= 0) {
     if (hovered_ < shownCount()) {
-      hover_.update(taskRect(hovered_), rows_[size_t(hovered_)].hoverText);
+      hover_.update(taskRect(hovered_), hoverText(hovered_));
     } else {
       hovered_ = -1;
       hover_.leave();
     }
   }
   updateGeometry();
+  QWidget::update();
+}
+
+PaintedAccessibleItem BoardTaskListView::accessibleItem(int index) const {
+  ensureLaidOut();
+  if (index < 0 || index >= int(rows_.size())) {
+    return {};
+  }
+  const Row& row = rows_[size_t(index)];
+  const TaskItem& task = tasks_[row.taskIndex];
+  return {task.title, hoverText(index), taskRect(index), row.completed, selected_ && *selected_ == task.id};
+}
+
+void BoardTaskListView::pressAccessibleItem(int index) {
+  if (actions_ && actions_->selectTask && index >= 0 && index < shownCount()) {
+    actions_->selectTask(tasks_[rows_[size_t(index)].taskIndex]);
+  }
+}
+
+void BoardTaskListView::toggleAccessibleItem(int index) {
+  if (actions_ && actions_->setCompleted && index >= 0 && index < shownCount()) {
+    const TaskItem task = tasks_[rows_[size_t(index)].taskIndex];
+    actions_->setCompleted(task, !isTaskCompleted(task));
+  }
+}
+
+void BoardTaskListView::setGhostTaskId(const std::optional<QString>& taskId) {
+  ghost_ = taskId;
   QWidget::update();
 }
 
@@ -186,7 +266,13 @@ void BoardTaskListView::ensureLaidOut() const {
 void BoardTaskListView::layoutRow(Row& row, int width, const QFontMetrics& title, const QFontMetrics& pill,
                                   const QFontMetrics& tag) const {
   const TaskItem& task = tasks_[row.taskIndex];
-  const int pillW = pillWidth(pill, boardTaskStatusLabel(task).label);
+  // A handful of labels serve every task: each is measured once.
+  const QString label = boardTaskStatusLabel(task).label;
+  auto known = pillWidths_.constFind(label);
+  if (known == pillWidths_.cend()) {
+    known = pillWidths_.insert(label, pillWidth(pill, label));
+  }
+  const int pillW = *known;
   const int titleWidth = std::max(20, width - kPadding - kMenuButton - 4 - pillW - 8 - (kPadding + kCheckbox + 6));
   const QString text = task.title.simplified();
   row.titleLines.clear();
@@ -276,7 +362,6 @@ void BoardTaskListView::relayout(int width) {
       row.taskId = task.id;
       row.task = task;
       row.completed = completed;
-      row.hoverText = boardTaskTooltipMessage(task, boardTaskDescriptionText(task));
       row.taskIndex = i;
       layoutRow(row, width, titleMetrics, pillMetrics, tagMetrics);
     }
@@ -357,7 +442,12 @@ QStringList BoardTaskListView::tagLabels(int shown) const {
 
 QString BoardTaskListView::hoverText(int shown) const {
   ensureLaidOut();
-  return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].hoverText : QString();
+  if (shown < 0 || shown >= int(rows_.size())) {
+    return {};
+  }
+  // Built when asked: a board of thousands of tasks opens without writing every bubble.
+  const TaskItem& task = tasks_[rows_[size_t(shown)].taskIndex];
+  return boardTaskTooltipMessage(task, boardTaskDescriptionText(task));
 }
 
 int BoardTaskListView::rowAt(const QPoint& point) const {
@@ -406,6 +496,10 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
     border = QColor(0xD9E1EB);
   }
   const QRectF box(0.5, row.y + 0.5, width() - 1.0, row.height - 1.0);
+  painter.save();
+  if (ghost_ && *ghost_ == task.id) {
+    painter.setOpacity(0.34);
+  }
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(QColor(0x0F1720), 0.03));
   painter.drawRoundedRect(box.translated(0, 2), 8, 8);
@@ -476,6 +570,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
     painter.drawText(chip.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(tFont).elidedText(row.tags[i], Qt::ElideRight, chip.width() - 12));
   }
+  painter.restore();
 }
 
 void BoardTaskListView::mousePressEvent(QMouseEvent* event) {
@@ -488,6 +583,7 @@ void BoardTaskListView::mousePressEvent(QMouseEvent* event) {
     openTaskMenu(pressedRow_, event->globalPosition().toPoint());
     pressedRow_ = -1;
   }
+  pressPoint_ = event->position().toPoint();
   event->accept();
 }
 
@@ -509,13 +605,25 @@ void BoardTaskListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BoardTaskListView::mouseMoveEvent(QMouseEvent* event) {
+  if (pressedRow_ >= 0 && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+    const int shown = pressedRow_;
+    pressedRow_ = -1;
+    hovered_ = -1;
+    hover_.leave();
+    if (actions_ && actions_->dragTask) {
+      const TaskItem task = tasks_[rows_[size_t(shown)].taskIndex];
+      actions_->dragTask(task, shown, pressPoint_ - taskRect(shown).topLeft());
+    }
+    return;
+  }
   const int row = rowAt(event->position().toPoint());
   if (row != hovered_) {
     hovered_ = row;
     if (row < 0) {
       hover_.leave();
     } else {
-      hover_.enter(taskRect(row), rows_[size_t(row)].hoverText);
+      hover_.enter(taskRect(row), hoverText(row));
     }
   }
   QWidget::mouseMoveEvent(event);
@@ -606,6 +714,8 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   tasks_ = new BoardTaskListView(this);
   tasks_->setActions(&actions_);
   column->addWidget(tasks_);
+  dropArea_ = new BoardTaskDropArea(this);
+  column->addWidget(dropArea_);
   hiddenNote_ = new QLabel(this);
   hiddenNote_->setObjectName(QStringLiteral("boardCardHiddenNote"));
   hiddenNote_->setAlignment(Qt::AlignCenter);
@@ -673,6 +783,7 @@ bool BoardWorkspaceCard::setInputs(const TaskBoard& board, const QString& metaLi
     restyle(active);
   }
   name_->setText(board.name);
+  setAccessibleName(board.name);
   meta_->setText(metaLine);
   focus_->setText(focus.value_or(QString()));
   focus_->setVisible(focus.has_value());
@@ -691,13 +802,62 @@ bool BoardWorkspaceCard::setInputs(const TaskBoard& board, const QString& metaLi
   hiddenNote_->setText(QStringLiteral("已隐藏 ") + QString::number(board.tasks.size()) + QStringLiteral(" 个已完成任务"));
   hiddenNote_->setVisible(!showCompleted && noneShown && !board.tasks.isEmpty());
   tasks_->setVisible(!noneShown);
+  showsNoTask_ = noneShown;
+  refreshDropArea();
   return true;
 }
 
-void BoardWorkspaceCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void BoardWorkspaceCard::refreshDropArea() {
+  static_cast<BoardTaskDropArea*>(dropArea_)->setState(showsNoTask_, dropHover_);
+  if (QLayout* layout = this->layout()) {
+    layout->invalidate();
+  }
+}
+
+void BoardWorkspaceCard::setTaskDropHover(bool hovered) {
+  if (dropHover_ == hovered) {
+    return;
+  }
+  dropHover_ = hovered;
+  refreshDropArea();
+}
+
+QRect BoardWorkspaceCard::taskDropRect() const {
+  const QRect area = dropArea_->geometry();
+  return QRect(0, area.top(), width(), height() - area.top());
+}
+
+void BoardWorkspaceCard::setGhost(bool ghost) {
+  if (ghost) {
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.35);
+    setGraphicsEffect(effect);
+  } else {
+    setGraphicsEffect(nullptr);
+  }
+}
+
+void BoardWorkspaceCard::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  pressPoint_ = event->position().toPoint();
+  event->accept();
+}
+
+void BoardWorkspaceCard::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton) ||
+      (event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) {
+    return;
+  }
+  pressed_ = false;
+  if (actions_.dragBoard) {
+    actions_.dragBoard(pressPoint_);
+  }
+}
 
 void BoardWorkspaceCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && actions_.select) {
+  const bool pressed = pressed_;
+  pressed_ = false;
+  if (pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && actions_.select) {
     actions_.select();
   }
 }

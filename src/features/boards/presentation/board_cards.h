@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/boards/domain/task_board.h"
+#include "features/boards/presentation/painted_item_accessible.h"
 
 class QLabel;
 class QFontMetrics;
@@ -62,11 +63,14 @@ struct BoardCardActions {
   std::function<void(const TaskItem&)> scheduleTask;  // empty while the schedule offers nothing
   std::function<void(const TaskItem&)> deleteTask;
   std::function<void(const TaskItem&, bool)> setCompleted;
+  // A drag began: where the pointer held the board card, or the task card, from its top-left.
+  std::function<void(const QPoint& grabOffset)> dragBoard;
+  std::function<void(const TaskItem&, int shown, const QPoint& grabOffset)> dragTask;
 };
 
 // The tasks of one board, painted: a board of thousands of tasks holds no widget per task.
 // Each task is a card (checkbox, title on at most two lines, status pill, menu, tags).
-class BoardTaskListView : public QWidget {
+class BoardTaskListView : public QWidget, public PaintedItemList {
   Q_OBJECT
  public:
   static constexpr int taskGap = 8;
@@ -89,6 +93,10 @@ class BoardTaskListView : public QWidget {
   QStringList tagLabels(int shown) const;
   QString hoverText(int shown) const;
   int hoveredRow() const { return hovered_; }
+  // The shown position under a point, or -1.
+  int shownRowAt(const QPoint& point) const { return rowAt(point); }
+  // The task left in place while it is dragged, drawn faint.
+  void setGhostTaskId(const std::optional<QString>& taskId);
   PassiveHoverPreview& hoverPreview() { return hover_; }
   // The menu last opened from a task ("任务操作"), while it is open.
   QMenu* openMenu() const;
@@ -97,6 +105,11 @@ class BoardTaskListView : public QWidget {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return QSize(120, 0); }
+
+  int accessibleItemCount() const override { return shownCount(); }
+  PaintedAccessibleItem accessibleItem(int index) const override;
+  void pressAccessibleItem(int index) override;
+  void toggleAccessibleItem(int index) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,7 +129,6 @@ class BoardTaskListView : public QWidget {
     QStringList titleLines;
     QList<QRect> tagRects;  // relative to the row's top left
     QStringList tags;
-    QString hoverText;
     bool completed = false;
   };
   void relayout(int width);
@@ -136,6 +148,9 @@ class BoardTaskListView : public QWidget {
   int totalHeight_ = 0;
   int hovered_ = -1;
   int pressedRow_ = -1;
+  QPoint pressPoint_;
+  mutable QHash<QString, int> pillWidths_;
+  std::optional<QString> ghost_;
   BoardCardActions* actions_ = nullptr;
   PassiveHoverPreview hover_;
   QPointer<QMenu> menu_;
@@ -162,6 +177,12 @@ class BoardWorkspaceCard : public QFrame {
   QLabel* hiddenNote() const { return hiddenNote_; }
   QToolButton* createTaskButton() const { return createButton_; }
   QToolButton* menuButton() const { return menuButton_; }
+  QWidget* taskDropArea() const { return dropArea_; }
+  // Where a dragged task lands at the end of the board: the drop area and the card below it.
+  QRect taskDropRect() const;
+  void setTaskDropHover(bool hovered);
+  // The card left in place while it is dragged, drawn faint.
+  void setGhost(bool ghost);
   // Builds the board menu as it is offered now ("重命名", "清空已完成" when something is
   // completed, "删除").
   QMenu* buildBoardMenu();
@@ -169,9 +190,11 @@ class BoardWorkspaceCard : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void restyle(bool active);
+  void refreshDropArea();
 
   TaskBoard board_;
   bool drawn_ = false;
@@ -186,4 +209,9 @@ class BoardWorkspaceCard : public QFrame {
   QToolButton* createButton_;
   QToolButton* menuButton_;
   BoardTaskListView* tasks_;
+  QWidget* dropArea_;
+  bool dropHover_ = false;
+  bool showsNoTask_ = true;
+  bool pressed_ = false;
+  QPoint pressPoint_;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,10 +23,23 @@
 
 namespace {
 
+// The least of the editor's fields it shows; the rest scrolls.
+constexpr int kTaskEditorMinimumBody = 240;
+
 QLabel* headingLabel(const QString& title, QWidget* parent) {
   auto* heading = new QLabel(title, parent);
   setTextStyle(heading, 17, QFont::Bold);
   return heading;
+}
+
+// The dialog's column with its title on top.
+QVBoxLayout* headedColumn(QDialog* dialog, const QString& title, int spacing) {
+  dialog->setWindowTitle(title);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(20, 18, 20, 16);
+  column->setSpacing(spacing);
+  column->addWidget(headingLabel(title, dialog));
+  return column;
 }
 
 QPushButton* dialogButton(const QString& text, QWidget* parent, const QString& fill = QString()) {
@@ -282,7 +296,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   column->addStretch(1);
   scroll->setWidget(body);
   scroll->setMinimumWidth(440);
-  scroll->setMinimumHeight(qMin(560, body->sizeHint().height() + 8));
+  scroll->setMinimumHeight(kTaskEditorMinimumBody);
   outer->addWidget(scroll, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -300,6 +314,16 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   rebuildSwatches();
   refreshLook();
   focusWhenShown(titleInput_);
+
+  // It opens as tall as its fields when the window has room for them, so that nothing needs
+  // scrolling; on a short window it takes the window's height and scrolls.
+  const QSize hint = sizeHint();
+  const int chrome = hint.height() - scroll->sizeHint().height();
+  const int wanted = chrome + body->sizeHint().height() + 2 * scroll->frameWidth();
+  const QWidget* host = parent ? parent->window() : nullptr;
+  const QRect screen = host && host->screen() ? host->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+  const int limit = host ? std::min(host->height(), screen.height()) : screen.height();
+  resize(hint.width(), std::max(minimumSizeHint().height(), std::min(wanted, limit)));
 }
 
 const TaskWorkspace* TaskEditorDialog::selectedWorkspace() const {
@@ -493,18 +517,36 @@ QCoro::Task<std::optional<QDate>> showTaskDueDatePicker(QWidget* context, std::o
   co_return co_await std::move(task);
 }
 
+namespace {
+
+// "取消" and the confirm button below a name dialog's fields. Confirm and a plain Enter run
+// accept, which closes the dialog only for a name that is not blank; the name field takes the
+// focus once shown.
+void addNameDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmLabel, QLineEdit* name,
+                          std::function<void()> accept) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* cancel = dialogButton(QStringLiteral("取消"), dialog);
+  auto* ok = dialogButton(confirmLabel, dialog, QColor::fromRgba(AppColors::seed).name());
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  column->addLayout(row);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(ok, &QPushButton::clicked, dialog, accept);
+  new DialogSubmitOnEnter(dialog, accept, name);
+  focusWhenShown(name);
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> showBoardNameDialog(QWidget* context, QString confirmLabel, QString title,
                                                         QString initialValue) {
   auto task = showDialogWithManagedTextControllers<QString>(
       context, [=](QWidget* parent, std::function<void(QString)> closeWith) {
         auto* dialog = new QDialog(parent);
         dialog->setObjectName(QStringLiteral("boardNameDialog"));
-        dialog->setWindowTitle(title);
         dialog->setMinimumWidth(360);
-        auto* column = new QVBoxLayout(dialog);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(10);
-        column->addWidget(headingLabel(title, dialog));
+        QVBoxLayout* column = headedColumn(dialog, title, 10);
         column->addWidget(fieldLabel(QStringLiteral("看板名称"), dialog));
         auto* input = new QLineEdit(initialValue, dialog);
         input->setAccessibleName(QStringLiteral("看板名称"));
@@ -512,23 +554,12 @@ QCoro::Task<std::optional<QString>> showBoardNameDialog(QWidget* context, QStrin
           input->selectAll();
         }
         column->addWidget(input);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        auto* cancel = dialogButton(QStringLiteral("取消"), dialog);
-        auto* ok = dialogButton(confirmLabel, dialog, QColor::fromRgba(AppColors::seed).name());
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        column->addLayout(row);
-        auto accept = [input, closeWith] {
+        addNameDialogButtons(dialog, column, confirmLabel, input, [input, closeWith] {
           const QString name = input->text().trimmed();
           if (!name.isEmpty()) {
             closeWith(name);
           }
-        };
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(ok, &QPushButton::clicked, dialog, accept);
-        new DialogSubmitOnEnter(dialog, accept, input);
-        focusWhenShown(input);
+        });
         return dialog;
       });
   co_return co_await std::move(task);
@@ -556,5 +587,52 @@ QCoro::Task<bool> showClearCompletedTasksConfirmationDialog(QWidget* context, Ta
                         QStringLiteral("确定清空“") + board.name + QStringLiteral("”中的 ") + QString::number(count) +
                             QStringLiteral(" 个已完成任务吗？\n关联的日程截止项也会一并移除。"),
                         QStringLiteral("清空"), QStringLiteral("#C16455"));
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<WorkspaceDialogResult>> showWorkspaceDialog(QWidget* context, QString title,
+                                                                      QString confirmLabel, QString name,
+                                                                      QString description) {
+  auto task = showDialogWithManagedTextControllers<WorkspaceDialogResult>(
+      context, [=](QWidget* parent, std::function<void(WorkspaceDialogResult)> closeWith) {
+        auto* dialog = new QDialog(parent);
+        dialog->setObjectName(QStringLiteral("workspaceDialog"));
+        dialog->setFixedWidth(420);
+        QVBoxLayout* column = headedColumn(dialog, title, 6);
+        column->addSpacing(4);
+        column->addWidget(fieldLabel(QStringLiteral("空间名称"), dialog));
+        auto* nameInput = new QLineEdit(name, dialog);
+        nameInput->setObjectName(QStringLiteral("workspaceNameInput"));
+        nameInput->setAccessibleName(QStringLiteral("空间名称"));
+        nameInput->selectAll();
+        column->addWidget(nameInput);
+        column->addSpacing(12);
+        column->addWidget(fieldLabel(QStringLiteral("描述"), dialog));
+        auto* descriptionInput = new QPlainTextEdit(description, dialog);
+        descriptionInput->setObjectName(QStringLiteral("workspaceDescriptionInput"));
+        descriptionInput->setAccessibleName(QStringLiteral("描述"));
+        descriptionInput->setTabChangesFocus(true);
+        // Two to four lines high.
+        const int line = descriptionInput->fontMetrics().lineSpacing();
+        const int frame = 2 * descriptionInput->frameWidth() + int(descriptionInput->document()->documentMargin() * 2);
+        descriptionInput->setMinimumHeight(2 * line + frame);
+        descriptionInput->setMaximumHeight(4 * line + frame);
+        column->addWidget(descriptionInput);
+        column->addSpacing(8);
+        addNameDialogButtons(dialog, column, confirmLabel, nameInput, [nameInput, descriptionInput, closeWith] {
+          const QString trimmed = nameInput->text().trimmed();
+          if (!trimmed.isEmpty()) {
+            closeWith({trimmed, descriptionInput->toPlainText().trimmed()});
+          }
+        });
+        return dialog;
+      });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> showDeleteWorkspaceConfirmationDialog(QWidget* context, TaskWorkspace space) {
+  auto asking = confirm(context, QStringLiteral("删除空间"),
+                        QStringLiteral("删除“") + space.name + QStringLiteral("”后，其中的看板和任务也会一起移除。"),
+                        QStringLiteral("删除"), QStringLiteral("#B5483A"));
   co_return co_await std::move(asking);
 }

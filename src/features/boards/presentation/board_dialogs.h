@@ -138,3 +138,13 @@ QCoro::Task<bool> showDeleteTaskConfirmationDialog(QWidget* context, TaskItem ta
 QCoro::Task<bool> showDeleteBoardConfirmationDialog(QWidget* context, TaskBoard board);
 // False at once, without a dialog, when the board holds no completed task.
 QCoro::Task<bool> showClearCompletedTasksConfirmationDialog(QWidget* context, TaskBoard board);
+
+// The name and description of a new or renamed space, trimmed; none when cancelled.
+struct WorkspaceDialogResult {
+  QString name;
+  QString description;
+};
+QCoro::Task<std::optional<WorkspaceDialogResult>> showWorkspaceDialog(QWidget* context, QString title,
+                                                                      QString confirmLabel, QString name = QString(),
+                                                                      QString description = QString());
+QCoro::Task<bool> showDeleteWorkspaceConfirmationDialog(QWidget* context, TaskWorkspace space);

@@ -20,7 +20,11 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_boards.h"
 #include "app/storage/detached_task.h"
+#include "features/boards/domain/task_rules.h"
 #include "features/boards/presentation/board_cards.h"
+#include "features/boards/presentation/board_drag.h"
+#include "features/boards/presentation/board_quadrant_view.h"
+#include "features/boards/presentation/board_spaces_pane.h"
 #include "features/boards/presentation/boards_prompts.h"
 
 namespace {
@@ -29,7 +33,9 @@ const ShellRouteRegistration boardsRoute(WorkspaceRoute::boards,
                                          {[](ShellServices& services) -> ShellPage* {
                                             return new BoardsPage(services);
                                           },
-                                          {}});
+                                          [](ShellServices& services) -> ShellPage* {
+                                            return new BoardSpacesPane(services);
+                                          }});
 
 // The view state exists from the shell's start: other routes reach it before the page.
 const bool boardsStateHook = (registerShellStartHook([](ShellServices& services) { BoardsUiState::of(services); }),
@@ -77,60 +83,6 @@ const QString kTonal = QStringLiteral(
     " QPushButton:disabled { background: #ECEFF3; color: #A0A9B4; }");
 
 }  // namespace
-
-// --- lanes -----------------------------------------------------------------------------------
-
-BoardLanesView::BoardLanesView(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("boardLanes")); }
-
-void BoardLanesView::setColumns(QList<QList<BoardWorkspaceCard*>> columns) { columns_ = std::move(columns); }
-
-void BoardLanesView::arrange(const QSize& body, int horizontalBarHeight) {
-  body_ = body;
-  layout_ = boardLaneLayout(body.width(), body.height(), int(columns_.size()));
-  lanes_.clear();
-  int tallest = 0;
-  for (int lane = 0; lane < layout_.laneCount; ++lane) {
-    const int x = lane * (layout_.laneWidth + BoardLaneLayout::laneGap);
-    int y = 0;
-    if (lane < columns_.size()) {
-      for (BoardWorkspaceCard* card : columns_[lane]) {
-        if (y > 0) {
-          y += 8;
-        }
-        const int height = card->heightForWidth(layout_.laneWidth);
-        card->setGeometry(x, y, layout_.laneWidth, height > 0 ? height : card->sizeHint().height());
-        card->show();
-        y += card->height();
-      }
-    }
-    tallest = std::max(tallest, y);
-    lanes_.append(QRect(x, 0, layout_.laneWidth, std::max(layout_.laneHeight, y)));
-  }
-  const int width = std::max(layout_.availableWidth,
-                             layout_.laneCount * (layout_.laneWidth + BoardLaneLayout::laneGap) - BoardLaneLayout::laneGap);
-  // A horizontal bar takes its height from the lanes, so that it brings no vertical one along.
-  const int barHeight = width > body.width() ? horizontalBarHeight : 0;
-  for (QRect& lane : lanes_) {
-    lane.setHeight(std::max(0, std::max(layout_.laneHeight - barHeight, tallest)));
-  }
-  resize(width, std::max({body.height() - 4 - barHeight, tallest, 0}));
-  update();
-}
-
-void BoardLanesView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  for (int lane = 0; lane < lanes_.size(); ++lane) {
-    const QRectF box = QRectF(lanes_[lane]).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (lane < columns_.size()) {
-      continue;
-    }
-    // An empty lane: a faint outline where a board can go.
-    painter.setPen(QPen(QColor(0xD7DFEA), 1, Qt::DashLine));
-    painter.setBrush(QColor(255, 255, 255, 70));
-    painter.drawRoundedRect(box.adjusted(0, 0, 0, -std::max(0.0, box.height() - 160)), 10, 10);
-  }
-}
 
 // --- page ------------------------------------------------------------------------------------
 
@@ -295,10 +247,33 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   laneScroll_->installEventFilter(this);
   body_->addWidget(laneScroll_);
 
-  // The quadrant body comes with the arranging of boards; until then the view is empty.
-  quadrantBody_ = new QWidget(body_);
+  quadrantBody_ = new QScrollArea(body_);
   quadrantBody_->setObjectName(QStringLiteral("boardsQuadrantBody"));
+  quadrantBody_->setFrameShape(QFrame::NoFrame);
+  quadrantBody_->setWidgetResizable(false);
+  quadrantBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  quadrantBody_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } #boardsQuadrantView { background: transparent; }"));
+  quadrantBody_->viewport()->setAutoFillBackground(false);
+  quadrant_ = new BoardsQuadrantView;
+  quadrantBody_->setWidget(quadrant_);
+  quadrantBody_->viewport()->installEventFilter(this);
   body_->addWidget(quadrantBody_);
+
+  lanes_->setDropActions(
+      {[this](const DraggedBoardData& item, int column, bool asNewColumn, std::optional<int> boardIndex) {
+         const TaskWorkspace* space = currentBoardWorkspace(services_.controller().state());
+         if (!space) {
+           return;
+         }
+         services_.controller().boards().moveBoard(space->id, item.board.id, column, asNewColumn, boardIndex);
+       },
+       [this](const DraggedTask& item, BoardWorkspaceCard* card, int shown) {
+         const TaskBoard board = card->board();
+         const int index = resolveActualTaskIndex(board, ui_.showCompletedTasks(), shown);
+         services_.controller().boards().moveTask(item.workspaceId, item.boardId, board.id, item.task.id, index);
+         ui_.setSelectedTaskId(item.task.id);
+       }});
+  wireQuadrant();
 
   connect(&ui_, &BoardsUiState::changed, this, &BoardsPage::resync);
 }
@@ -322,6 +297,7 @@ void BoardsPage::sync(const WorkspaceState& state) {
   }
   if (ui_.viewMode() == BoardsPageViewMode::quadrant) {
     body_->setCurrentWidget(quadrantBody_);
+    syncQuadrant(*space, state);
     return;
   }
   body_->setCurrentWidget(laneScroll_);
@@ -451,6 +427,122 @@ void BoardsPage::wireCard(BoardWorkspaceCard* card) {
   };
   refreshSchedule();
   connect(&ui_, &BoardsUiState::changed, card, refreshSchedule);
+  actions.dragBoard = [this, card](const QPoint& grabOffset) { dragBoard(card, grabOffset); };
+  actions.dragTask = [this, card](const TaskItem& task, int, const QPoint& grabOffset) {
+    dragTask(card, task, grabOffset);
+  };
+}
+
+void BoardsPage::syncQuadrant(const TaskWorkspace& space, const WorkspaceState& state) {
+  std::vector<TaskWorkspace> scope;
+  if (ui_.showAllWorkspaces()) {
+    scope.assign(state.workspaces->begin(), state.workspaces->end());
+  } else {
+    scope.push_back(space);
+  }
+  quadrant_->setInputs(scope, ui_.showCompletedTasks());
+  quadrant_->arrange(quadrantBody_->viewport()->width());
+}
+
+void BoardsPage::wireQuadrant() {
+  QuadrantViewActions& actions = quadrant_->actions();
+  auto spaceOf = [this](const QString& id) -> std::optional<TaskWorkspace> {
+    const TaskWorkspace* space = findBoardWorkspace(services_.controller().state(), id);
+    return space ? std::optional<TaskWorkspace>(*space) : std::nullopt;
+  };
+  actions.createTask = [this](const QString& quadrantId) {
+    const std::optional<TaskWorkspace> space = currentSpaceOf(services_);
+    startDetached(boards_prompts::createTaskForQuadrant(services_, this, space.value_or(TaskWorkspace()), quadrantId));
+  };
+  actions.open = [this](const QuadrantTaskEntry& entry) {
+    ui_.showTaskInBoardView(entry.task.id);
+    services_.controller().selectWorkspace(entry.workspaceId);
+    services_.controller().selectBoard(entry.boardId);
+  };
+  actions.edit = [this, spaceOf](const QuadrantTaskEntry& entry) {
+    if (const std::optional<TaskWorkspace> space = spaceOf(entry.workspaceId)) {
+      startDetached(boards_prompts::editTask(services_, this, *space, entry.boardId, entry.task));
+    }
+  };
+  actions.remove = [this](const QuadrantTaskEntry& entry) {
+    startDetached(boards_prompts::confirmDeleteTask(services_, this, entry.workspaceId, entry.boardId, entry.task));
+  };
+  actions.setCompleted = [this](const QuadrantTaskEntry& entry, bool completed) {
+    services_.controller().boards().toggleTaskCompleted(entry.workspaceId, entry.boardId, entry.task.id, completed);
+  };
+  actions.move = [this](const DraggedTask& item, const QString& quadrantId, int index) {
+    services_.controller().boards().moveTaskInQuadrant(item.workspaceId, item.boardId, item.task.id, quadrantId,
+                                                       index, item.sourceIndex);
+  };
+  actions.drag = [this](const QuadrantTaskEntry& entry, int position, const QPoint& grabOffset) {
+    QuadrantSectionCard* section = quadrant_->section(taskQuadrantId(entry.task));
+    if (!section) {
+      return;
+    }
+    QuadrantTaskListView image;
+    image.setAttribute(Qt::WA_DontShowOnScreen);
+    image.setEntries({entry}, quadrant_->sectionLayout().compact, quadrant_->sectionLayout().narrow);
+    image.resize(220, image.heightForWidth(220));
+    image.resize(220, image.cardRect(0).height());
+    const QPixmap pixmap = boardDragPixmap(&image, 0, 0.96);
+    QPointer<QuadrantTaskListView> list = section->taskList();
+    list->setGhostTaskId(entry.task.id);
+    runBoardDrag(list, encodeTaskDrag({entry.workspaceId, entry.boardId, entry.task, position}, this, grabOffset),
+                 pixmap, grabOffset);
+    if (list) {
+      list->setGhostTaskId(std::nullopt);
+    }
+  };
+  auto refreshSchedule = [this, spaceOf] {
+    if (!ui_.scheduleTaskAction()) {
+      quadrant_->actions().schedule = nullptr;
+      return;
+    }
+    quadrant_->actions().schedule = [this, spaceOf](const QuadrantTaskEntry& entry) {
+      const BoardsUiState::ScheduleTaskAction& action = ui_.scheduleTaskAction();
+      const std::optional<TaskWorkspace> space = spaceOf(entry.workspaceId);
+      if (action && space) {
+        startDetached(action(this, *space, entry.boardId, entry.task));
+      }
+    };
+  };
+  refreshSchedule();
+  connect(&ui_, &BoardsUiState::changed, this, refreshSchedule);
+}
+
+void BoardsPage::dragBoard(BoardWorkspaceCard* card, const QPoint& grabOffset) {
+  const TaskWorkspace* space = currentBoardWorkspace(services_.controller().state());
+  if (!space) {
+    return;
+  }
+  const QPixmap pixmap = boardDragPixmap(card, 312, 0.96);
+  QMimeData* data = encodeBoardDrag({space->id, card->board()}, this, grabOffset);
+  QPointer<BoardWorkspaceCard> source = card;
+  card->setGhost(true);
+  runBoardDrag(card, data, pixmap, grabOffset);
+  if (source) {
+    source->setGhost(false);
+  }
+}
+
+void BoardsPage::dragTask(BoardWorkspaceCard* card, const TaskItem& task, const QPoint& grabOffset) {
+  const TaskWorkspace* space = currentBoardWorkspace(services_.controller().state());
+  if (!space) {
+    return;
+  }
+  // The dragged image is the card in its selected look.
+  BoardTaskListView image;
+  image.setAttribute(Qt::WA_DontShowOnScreen);
+  image.setTasks({task}, true, task.id);
+  image.resize(264, image.heightForWidth(264));
+  const QPixmap pixmap = boardDragPixmap(&image, 0, 1.0);
+  QMimeData* data = encodeTaskDrag({space->id, card->board().id, task, std::nullopt}, this, grabOffset);
+  QPointer<BoardTaskListView> list = card->taskList();
+  list->setGhostTaskId(task.id);
+  runBoardDrag(list, data, pixmap, grabOffset);
+  if (list) {
+    list->setGhostTaskId(std::nullopt);
+  }
 }
 
 void BoardsPage::arrangeLanes() {
@@ -468,6 +560,9 @@ void BoardsPage::resizeEvent(QResizeEvent* event) {
 bool BoardsPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == laneScroll_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     arrangeLanes();
+  }
+  if (quadrantBody_ && watched == quadrantBody_->viewport() && event->type() == QEvent::Resize) {
+    quadrant_->arrange(quadrantBody_->viewport()->width());
   }
   if (watched == title_ && event->type() == QEvent::Resize) {
     QMetaObject::invokeMethod(this, [this] { syncHeader(currentBoardWorkspace(services_.controller().state())); },

@@ -7,9 +7,11 @@
 
 #include "app/shell/shell_page.h"
 #include "features/boards/domain/boards_page_rules.h"
+#include "features/boards/presentation/board_lanes_view.h"
 #include "features/boards/presentation/boards_ui_state.h"
 
 class BoardWorkspaceCard;
+class BoardsQuadrantView;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
@@ -17,28 +19,6 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class ShellServices;
-
-// The lanes of the board view: one per resolved column with its cards, then empty lanes up
-// to the width. It places the cards itself from the lane layout.
-class BoardLanesView : public QWidget {
-  Q_OBJECT
- public:
-  explicit BoardLanesView(QWidget* parent = nullptr);
-  void setColumns(QList<QList<BoardWorkspaceCard*>> columns);
-  // Lays the lanes out for a body of that size and takes the size they need.
-  void arrange(const QSize& body, int horizontalBarHeight = 0);
-  const BoardLaneLayout& laneLayout() const { return layout_; }
-  QList<QRect> laneRects() const { return lanes_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QList<QList<BoardWorkspaceCard*>> columns_;
-  BoardLaneLayout layout_;
-  QList<QRect> lanes_;
-  QSize body_;
-};
 
 // The boards route's page: the current space's header and toolbar above its boards in lanes
 // of cards. It changes no data itself: every control opens a dialog or calls an operation.
@@ -59,6 +39,7 @@ class BoardsPage : public ShellPage {
   QWidget* emptyCard() const { return emptyCard_; }
   QScrollArea* laneScroll() const { return laneScroll_; }
   BoardLanesView* lanesView() const { return lanes_; }
+  BoardsQuadrantView* quadrantView() const { return quadrant_; }
   // The cards in lane order, top to bottom.
   QList<BoardWorkspaceCard*> boardCards() const;
   BoardWorkspaceCard* cardFor(const QString& boardId) const;
@@ -75,6 +56,10 @@ class BoardsPage : public ShellPage {
   void syncHeader(const TaskWorkspace* space);
   void syncCards(const TaskWorkspace& space, const WorkspaceState& state);
   void wireCard(BoardWorkspaceCard* card);
+  void dragBoard(BoardWorkspaceCard* card, const QPoint& grabOffset);
+  void dragTask(BoardWorkspaceCard* card, const TaskItem& task, const QPoint& grabOffset);
+  void syncQuadrant(const TaskWorkspace& space, const WorkspaceState& state);
+  void wireQuadrant();
   void arrangeLanes();
 
   ShellServices& services_;
@@ -91,7 +76,8 @@ class BoardsPage : public ShellPage {
   QStackedWidget* body_ = nullptr;
   QWidget* emptyCard_ = nullptr;
   QWidget* emptyBody_ = nullptr;
-  QWidget* quadrantBody_ = nullptr;
+  QScrollArea* quadrantBody_ = nullptr;
+  BoardsQuadrantView* quadrant_ = nullptr;
   QScrollArea* laneScroll_ = nullptr;
   BoardLanesView* lanes_ = nullptr;
 

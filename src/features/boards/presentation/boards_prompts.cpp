@@ -6,6 +6,7 @@
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_controller_boards.h"
+#include "features/boards/domain/board_arrange_rules.h"
 #include "features/boards/domain/boards_page_rules.h"
 #include "features/boards/domain/task_rules.h"
 #include "features/boards/presentation/board_dialogs.h"
@@ -19,6 +20,24 @@ constexpr int kPromotionMessageMs = 1800;
 std::vector<TaskWorkspace> candidatesFor(ShellServices& services, const TaskWorkspace& space) {
   return taskDialogCandidateWorkspaces(services.controller().state(), space,
                                        BoardsUiState::of(services).showAllWorkspaces());
+}
+
+// The offered space that gets a new task: the current one when it has a board, else the first
+// offered space that has one.
+std::optional<TaskWorkspace> spaceForNewTask(const std::vector<TaskWorkspace>& candidates, const QString& currentId) {
+  const TaskWorkspace* first = nullptr;
+  for (const TaskWorkspace& candidate : candidates) {
+    if (candidate.boards.isEmpty()) {
+      continue;
+    }
+    if (candidate.id == currentId) {
+      return candidate;
+    }
+    if (!first) {
+      first = &candidate;
+    }
+  }
+  return first ? std::optional<TaskWorkspace>(*first) : std::nullopt;
 }
 
 QCoro::Task<void> createFromEditor(QPointer<ShellServices> shell, QWidget* context, QList<TaskBoard> boards,
@@ -49,25 +68,45 @@ QCoro::Task<void> changeViewMode(ShellServices& services, QWidget* context, Boar
 QCoro::Task<void> createTask(ShellServices& services, QWidget* context, TaskWorkspace space) {
   QPointer<ShellServices> shell = &services;
   const std::vector<TaskWorkspace> candidates = candidatesFor(services, space);
-  std::vector<TaskWorkspace> withBoards;
-  for (const TaskWorkspace& candidate : candidates) {
-    if (!candidate.boards.isEmpty()) {
-      withBoards.push_back(candidate);
-    }
-  }
-  if (withBoards.empty()) {
+  const std::optional<TaskWorkspace> target = spaceForNewTask(candidates, space.id);
+  if (!target) {
     services.showPlanMessage(QStringLiteral("请先在当前空间中创建一个看板。"));
     co_return;
   }
-  const TaskWorkspace* target = &withBoards.front();
-  for (const TaskWorkspace& candidate : withBoards) {
-    if (candidate.id == space.id) {
-      target = &candidate;
-      break;
-    }
-  }
   auto creating = createFromEditor(shell, context, target->boards, target->boards.front().id, target->id, candidates);
   co_await std::move(creating);
+}
+
+QCoro::Task<void> createTaskForQuadrant(ShellServices& services, QWidget* context, TaskWorkspace space,
+                                        QString quadrantId) {
+  QPointer<ShellServices> shell = &services;
+  const QuadrantSection* section = findQuadrantSection(quadrantId);
+  if (!section) {
+    co_return;
+  }
+  const std::vector<TaskWorkspace> candidates = candidatesFor(services, space);
+  const std::optional<TaskWorkspace> target = spaceForNewTask(candidates, space.id);
+  if (!target) {
+    services.showPlanMessage(QStringLiteral("请先在可见空间中创建一个看板。"));
+    co_return;
+  }
+  QString boardId = target->boards.front().id;
+  const QString active = services.controller().state().activeBoardId;
+  for (const TaskBoard& board : target->boards) {
+    if (board.id == active) {
+      boardId = active;
+    }
+  }
+  TaskEditorPresets presets;
+  presets.initialImportance = section->importance;
+  presets.initialUrgency = section->urgency;
+  auto editing = showTaskEditorDialog(context, target->boards, boardId, target->id, QStringLiteral("创建"),
+                                      QStringLiteral("新建任务"), candidates, presets);
+  const std::optional<TaskEditorResult> result = co_await std::move(editing);
+  if (!result || !shell || result->title.trimmed().isEmpty()) {
+    co_return;
+  }
+  shell->controller().boards().createTask(result->workspaceId, result->boardId, *result);
 }
 
 QCoro::Task<void> createTaskForBoard(ShellServices& services, QWidget* context, QString workspaceId, QString boardId) {
@@ -185,6 +224,40 @@ QCoro::Task<void> confirmClearCompletedTasks(ShellServices& services, QWidget* c
   }
   if (view && view->isVisible()) {
     shell->showPlanMessage(clearedCompletedMessage(cleared));
+  }
+}
+
+QCoro::Task<void> createWorkspace(ShellServices& services, QWidget* context) {
+  QPointer<ShellServices> shell = &services;
+  auto asking = showWorkspaceDialog(context, QStringLiteral("新建空间"), QStringLiteral("创建"));
+  const std::optional<WorkspaceDialogResult> result = co_await std::move(asking);
+  if (!result || !shell) {
+    co_return;
+  }
+  shell->controller().boards().createWorkspace(result->name, result->description);
+}
+
+QCoro::Task<void> renameWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space) {
+  QPointer<ShellServices> shell = &services;
+  auto asking = showWorkspaceDialog(context, QStringLiteral("重命名空间"), QStringLiteral("保存"), space.name,
+                                    space.description);
+  const std::optional<WorkspaceDialogResult> result = co_await std::move(asking);
+  if (!result || !shell) {
+    co_return;
+  }
+  shell->controller().boards().renameWorkspace(space.id, result->name, result->description);
+}
+
+QCoro::Task<void> confirmDeleteWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space) {
+  QPointer<ShellServices> shell = &services;
+  QPointer<QWidget> view = context;
+  auto asking = showDeleteWorkspaceConfirmationDialog(context, space);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !shell || !view || !view->isVisible()) {
+    co_return;
+  }
+  if (!shell->controller().boards().deleteWorkspace(space.id)) {
+    shell->showPlanMessage(QStringLiteral("至少需要保留一个空间。"));
   }
 }
 

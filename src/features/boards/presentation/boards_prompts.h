@@ -18,6 +18,10 @@ namespace boards_prompts {
 QCoro::Task<void> changeViewMode(ShellServices& services, QWidget* context, BoardsPageViewMode mode);
 // "请先在当前空间中创建一个看板。" when no offered space has a board.
 QCoro::Task<void> createTask(ShellServices& services, QWidget* context, TaskWorkspace space);
+// The add button of a quadrant section: the task editor preset to that section's importance and
+// urgency; "请先在可见空间中创建一个看板。" when no space in scope has a board.
+QCoro::Task<void> createTaskForQuadrant(ShellServices& services, QWidget* context, TaskWorkspace space,
+                                        QString quadrantId);
 QCoro::Task<void> createTaskForBoard(ShellServices& services, QWidget* context, QString workspaceId, QString boardId);
 QCoro::Task<void> editTask(ShellServices& services, QWidget* context, TaskWorkspace space, QString boardId,
                            TaskItem task);
@@ -28,5 +32,11 @@ QCoro::Task<void> confirmDeleteTask(ShellServices& services, QWidget* context, Q
 QCoro::Task<void> confirmDeleteBoard(ShellServices& services, QWidget* context, QString workspaceId, TaskBoard board);
 QCoro::Task<void> confirmClearCompletedTasks(ShellServices& services, QWidget* context, QString workspaceId,
                                              TaskBoard board);
+
+// The spaces pane's prompts.
+QCoro::Task<void> createWorkspace(ShellServices& services, QWidget* context);
+QCoro::Task<void> renameWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space);
+// "至少需要保留一个空间。" when the last space would go.
+QCoro::Task<void> confirmDeleteWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space);
 
 }  // namespace boards_prompts

@@ -995,7 +995,11 @@ void InlineRichTextBlockEditor::startImageDrag(QPoint viewportPoint) {
     drag->setHotSpot(QPoint(0, 0));
     embeds->setDraggedImage(box->key);
   }
-  drag->exec(Qt::MoveAction);
+  if (imageDragRunner_) {
+    imageDragRunner_(*drag);
+  } else {
+    drag->exec(Qt::MoveAction);
+  }
   if (embeds) {
     embeds->setDraggedImage(std::nullopt);
   }

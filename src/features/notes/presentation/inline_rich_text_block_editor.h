@@ -15,6 +15,7 @@
 #include "notes/domain/rich_text_delta.h"
 #include "notes/editor/note_editor_paste.h"
 
+class QDrag;
 class QMenu;
 class QToolButton;
 class InlineRichTextBlockEditor;
@@ -148,6 +149,10 @@ class InlineRichTextBlockEditor : public QWidget {
   int dropOffsetForViewportPoint(QPoint point) const;
   // Brings the inline image layouts of this editor up to date (run after each layout).
   void updateImageLayoutCache();
+  // Runs an image drag to its end: the system's drag unless another runner is set (a platform
+  // without drag and drop, where the caller delivers the drop events itself).
+  using ImageDragRunner = std::function<Qt::DropAction(QDrag&)>;
+  void setImageDragRunner(ImageDragRunner runner) { imageDragRunner_ = std::move(runner); }
 
  Q_SIGNALS:
   void changed();
@@ -179,6 +184,7 @@ class InlineRichTextBlockEditor : public QWidget {
   // The handle drag in progress: the image and the width at its last step.
   QString resizeKey_;
   std::optional<double> resizeWidth_;
+  ImageDragRunner imageDragRunner_;
   bool layoutUpdateQueued_ = false;
   quintptr layoutIdentity_ = 0;
 };

@@ -29,7 +29,9 @@
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
+#include "features/passwords/presentation/passwords_ui_state.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/shell/section_card.h"
 #include "app/state/workspace_state.h"
 
@@ -57,7 +59,10 @@ class FollowContentHeight : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+    // Only a shown card has its real width: a hidden gate page's card may never have been laid
+    // out, and the height its text needs at that width would stretch the whole window.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) &&
+        static_cast<QWidget*>(watched)->isVisible()) {
       auto* card = static_cast<QWidget*>(watched);
       if (QLayout* layout = card->layout(); layout != nullptr && layout->hasHeightForWidth()) {
         const int needed = layout->totalHeightForWidth(card->width());
@@ -68,6 +73,36 @@ class FollowContentHeight : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+};
+
+// A wrapping group of buttons that asks for one row when there is room for it.
+class OneRowWhenRoom : public QWidget {
+ public:
+  explicit OneRowWhenRoom(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {}
+
+  QSize sizeHint() const override {
+    QSize size(0, 0);
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isHidden()) {
+        const QSize hint = child->sizeHint();
+        size.setWidth(size.width() + (size.width() > 0 ? spacing_ : 0) + hint.width());
+        size.setHeight(std::max(size.height(), hint.height()));
+      }
+    }
+    return size;
+  }
+
+ protected:
+  // A button's hint changes once its style is applied: ask the toolbar again.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  int spacing_;
 };
 
 }  // namespace
@@ -207,22 +242,29 @@ void PasswordsPage::buildModulePage() {
   module_ = new QWidget(stack_);
   auto* column = new QVBoxLayout(module_);
   column->setContentsMargins(24, 16, 24, 16);
-  auto* toolbar = new QHBoxLayout;
+  auto* toolbarRow = new QWidget(module_);
+  auto* toolbar = new QHBoxLayout(toolbarRow);
+  toolbar->setContentsMargins(0, 0, 0, 0);
   search_ = new QLineEdit(module_);
   search_->setPlaceholderText(QStringLiteral("搜索条目、账号、网址或标签"));
   search_->setAccessibleName(QStringLiteral("搜索条目、账号、网址或标签"));
   search_->addAction(glyphIcon(QStringLiteral("search"), QColor(0x71, 0x81, 0x95), 16), QLineEdit::LeadingPosition);
-  toolbar->addWidget(search_, 1);
+  toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-search"), search_), 1);
   createEntryButton_ = gateButton(QStringLiteral("新建条目"), QStringLiteral("add"), true);
   moduleImportButton_ = gateButton(QStringLiteral("导入 KDBX"), QStringLiteral("description"), false);
   lockButton_ = gateButton(QStringLiteral("锁定"), QStringLiteral("lock"), false);
   auto* openFolder = gateButton(QStringLiteral("打开目录"), QStringLiteral("folder_open"), false);
+  auto* actions = new OneRowWhenRoom(8, toolbarRow);
+  auto* actionsFlow = new FlowLayout(8, 8, actions);
+  actionsFlow->setContentsMargins(0, 0, 0, 0);
   for (QPushButton* button : {createEntryButton_, moduleImportButton_, lockButton_, openFolder}) {
-    toolbar->addWidget(button);
+    actionsFlow->addWidget(button);
   }
-  column->addLayout(toolbar);
+  toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-actions"), actions));
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
-  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: #dde3ea;"));
   column->addWidget(divider);
   moduleBody_ = new QVBoxLayout;
   column->addLayout(moduleBody_, 1);
@@ -288,6 +330,7 @@ QCoro::Task<void> PasswordsPage::refreshPasswordModuleStatus() {
   self->status_ = status;
   self->statusRootPath_ = root;
   self->quickUnlockAvailable_ = quick;
+  PasswordsUiState::of(self->services_).setModuleStatus(status);
   self->render();
 }
 
@@ -429,6 +472,8 @@ void PasswordsPage::renderModule() {
     auto* scroll = new QScrollArea(listCard);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget;
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setSpacing(10);
@@ -438,6 +483,7 @@ void PasswordsPage::renderModule() {
     }
     rowsColumn->addStretch();
     scroll->setWidget(rows);
+    rows->setAutoFillBackground(false);
     listColumn->addWidget(scroll, 1);
   }
   row->addWidget(listCard, 1);

@@ -1,7 +1,11 @@
 #include "features/passwords/presentation/passwords_vault_pane.h"
 
 #include <QHBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,25 +23,39 @@
 #include "features/passwords/domain/password_listing.h"
 #include "features/passwords/presentation/clickable_row.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
+#include "features/passwords/presentation/passwords_ui_state.h"
+#include "app/shell/titlebar_regions.h"
 
 PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
     : ShellPage(parent), services_(services) {
   setObjectName(QStringLiteral("passwordsVaultPane"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 12, 12);
-  auto* header = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("密码库"), this);
+  column->setContentsMargins(12, 0, 12, 12);
+  column->setSpacing(4);
+  auto* topStrip = new QWidget(this);
+  topStrip->setFixedHeight(8);
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-menu-top-region"), topStrip));
+
+  auto* header = new QWidget(this);
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(0, 0, 0, 0);
+  headerColumn->setSpacing(2);
+  auto* headerRow = new QHBoxLayout;
+  auto* title = new QLabel(QStringLiteral("密码库"), header);
   setTextStyle(title, 17, QFont::Bold);
-  auto* create = new QPushButton(QStringLiteral("新建密码库"), this);
+  auto* create = new QPushButton(QStringLiteral("新建密码库"), header);
   create->setAccessibleName(QStringLiteral("新建密码库"));
-  header->addWidget(title);
-  header->addStretch();
-  header->addWidget(create);
-  column->addLayout(header);
-  count_ = new QLabel(this);
+  createRegion_ = new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-menu-create-vault"), create);
+  headerRow->addWidget(title);
+  headerRow->addStretch();
+  headerRow->addWidget(createRegion_);
+  headerColumn->addLayout(headerRow);
+  count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("passwordVaultCount"));
   count_->setStyleSheet(QStringLiteral("color: #708193;"));
-  column->addWidget(count_);
+  headerColumn->addWidget(count_);
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-menu-header-region"), header));
+
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -46,8 +64,21 @@ PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(8);
   scroll->setWidget(rowsHost_);
+  // The rows lie on the pane itself, not on a box of their own.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  rowsHost_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   connect(create, &QPushButton::clicked, this, [this] { startDetached(promptCreatePasswordVault()); });
+  // A vault made before the module has a store would live in memory only and vanish with the
+  // program, so the pane offers none until the store exists.
+  PasswordsUiState& ui = PasswordsUiState::of(services_);
+  connect(&ui, &PasswordsUiState::changed, this, &PasswordsVaultPane::syncCreateAction);
+  syncCreateAction();
+}
+
+void PasswordsVaultPane::syncCreateAction() {
+  createRegion_->setVisible(PasswordsUiState::of(services_).hasSecureStore());
 }
 
 void PasswordsVaultPane::sync(const WorkspaceState& state) {
@@ -72,9 +103,11 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
     rows_->addWidget(none, 0, Qt::AlignHCenter);
   }
   const auto current = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
+  rowWidgets_.clear();
   for (const PasswordVault& vault : *state.passwordVaults) {
     QWidget* row = buildRow(state, vault, current && current->id == vault.id);
     rows_->addWidget(row);
+    rowWidgets_.push_back(row);
     row->show();
   }
   rows_->addStretch();
@@ -90,6 +123,12 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
                                                "border-radius: 10px; }")
                               : QStringLiteral("#passwordVaultRow { border: 1px solid #dde3ea; border-radius: 10px; }"));
   auto* line = new QHBoxLayout(row);
+  auto* handle = new VaultDragHandle(selected, row);
+  const int index = int(rowWidgets_.size());
+  connect(handle, &VaultDragHandle::dragStarted, this, [this, row, index](QPoint global) { beginDrag(row, index, global); });
+  connect(handle, &VaultDragHandle::dragMoved, this, &PasswordsVaultPane::moveDrag);
+  connect(handle, &VaultDragHandle::dragEnded, this, &PasswordsVaultPane::endDrag);
+  line->addWidget(handle, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   auto* name = new QLabel(vault.name, row);
   setTextStyle(name, 14, QFont::Bold);
@@ -175,4 +214,137 @@ QCoro::Task<void> PasswordsVaultPane::promptDeletePasswordVault(QString vaultId)
   }
   self->services_.controller().passwords().deletePasswordVault(vaultId);
   self->services_.showPlanMessage(QStringLiteral("已删除密码库：") + name);
+}
+
+// ---- dragging a vault by its handle ----------------------------------------------------------
+
+VaultDragHandle::VaultDragHandle(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
+  setObjectName(QStringLiteral("passwordVaultDragHandle"));
+  setFixedSize(24, 28);
+  setCursor(Qt::OpenHandCursor);
+  setToolTip(QStringLiteral("拖动排序"));
+  setAccessibleName(QStringLiteral("拖动排序"));
+}
+
+void VaultDragHandle::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor(0xee, 0xf1, 0xf5));
+  painter.drawRoundedRect(rect(), 6, 6);
+  glyphIcon(QStringLiteral("drag_indicator"), selected_ ? QColor(0x2f, 0x6f, 0xeb) : QColor(0x70, 0x81, 0x93), 16)
+      .paint(&painter, rect().adjusted(4, 6, -4, -6));
+}
+
+void VaultDragHandle::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  // The press alone starts the drag; the handle keeps the mouse until the release.
+  dragging_ = true;
+  setCursor(Qt::ClosedHandCursor);
+  event->accept();
+  Q_EMIT dragStarted(event->globalPosition().toPoint());
+}
+
+void VaultDragHandle::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) {
+    event->accept();
+    Q_EMIT dragMoved(event->globalPosition().toPoint());
+  }
+}
+
+void VaultDragHandle::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragging_ && event->button() == Qt::LeftButton) {
+    dragging_ = false;
+    setCursor(Qt::OpenHandCursor);
+    event->accept();
+    Q_EMIT dragEnded(event->globalPosition().toPoint());
+  }
+}
+
+void PasswordsVaultPane::beginDrag(QWidget* row, int index, QPoint global) {
+  cancelDrag();
+  drag_.row = row;
+  drag_.fromIndex = index;
+  const QPoint local = rowsHost_->mapFromGlobal(global);
+  drag_.grabOffset = local.y() - row->y();
+  // The lifted row: the row alone, without its spacing, on a transparent surface whose shadow
+  // grows in as it leaves the list.
+  auto* ghost = new QLabel(rowsHost_);
+  ghost->setObjectName(QStringLiteral("passwordVaultDragGhost"));
+  ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ghost->setAttribute(Qt::WA_TranslucentBackground);
+  ghost->setPixmap(row->grab());
+  ghost->setGeometry(row->geometry());
+  auto* shadow = new QGraphicsDropShadowEffect(ghost);
+  shadow->setColor(QColor(0, 0, 0, 60));
+  shadow->setOffset(0, 3);
+  shadow->setBlurRadius(0);
+  ghost->setGraphicsEffect(shadow);
+  auto* grow = new QPropertyAnimation(shadow, "blurRadius", ghost);
+  grow->setDuration(kDragLiftMs);
+  grow->setEndValue(18.0);
+  grow->start(QAbstractAnimation::DeleteWhenStopped);
+  ghost->show();
+  ghost->raise();
+  drag_.ghost = ghost;
+  auto* faded = new QGraphicsOpacityEffect(row);
+  faded->setOpacity(0.35);
+  row->setGraphicsEffect(faded);
+  auto* marker = new QFrame(rowsHost_);
+  marker->setObjectName(QStringLiteral("passwordVaultDropMarker"));
+  marker->setStyleSheet(QStringLiteral("background: #2f6feb; border-radius: 1px;"));
+  marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+  drag_.marker = marker;
+  moveDrag(global);
+}
+
+int PasswordsVaultPane::dropIndexAt(int y) const {
+  // The index before the dragged row is taken out: how many rows lie above the point.
+  int index = 0;
+  for (QWidget* row : rowWidgets_) {
+    if (row->geometry().center().y() < y) {
+      ++index;
+    }
+  }
+  return index;
+}
+
+void PasswordsVaultPane::moveDrag(QPoint global) {
+  if (!drag_.row || !drag_.ghost) {
+    return;
+  }
+  const QPoint local = rowsHost_->mapFromGlobal(global);
+  drag_.ghost->move(drag_.row->x(), local.y() - drag_.grabOffset);
+  drag_.toIndex = dropIndexAt(local.y());
+  if (drag_.marker && !rowWidgets_.empty()) {
+    const int spacing = rows_->spacing();
+    const int y = drag_.toIndex < int(rowWidgets_.size()) ? rowWidgets_[drag_.toIndex]->y() - spacing / 2 - 1
+                                                          : rowWidgets_.back()->geometry().bottom() + spacing / 2;
+    drag_.marker->setGeometry(drag_.row->x(), std::max(0, y), drag_.row->width(), 2);
+    drag_.marker->show();
+    drag_.marker->raise();
+  }
+}
+
+void PasswordsVaultPane::endDrag(QPoint global) {
+  if (!drag_.row) {
+    return;
+  }
+  moveDrag(global);
+  const int from = drag_.fromIndex;
+  const int to = drag_.toIndex;
+  cancelDrag();
+  services_.controller().passwords().reorderPasswordVaults(from, to);
+}
+
+void PasswordsVaultPane::cancelDrag() {
+  if (drag_.row) {
+    drag_.row->setGraphicsEffect(nullptr);
+  }
+  delete drag_.ghost;
+  delete drag_.marker;
+  drag_ = {};
 }

@@ -7,6 +7,10 @@
 enum class ScheduleRecurringEditScope { thisOccurrence, thisAndFuture, all };
 enum class ScheduleRecurringDeleteScope { thisOccurrence, thisAndFuture, all };
 
+// "ScheduleRecurringEditScope.thisOccurrence" and the like: the type's name, a dot, the value's.
+QString toString(ScheduleRecurringEditScope scope);
+QString toString(ScheduleRecurringDeleteScope scope);
+
 // The values the event editor hands over. Texts are taken as typed and normalised by the
 // operation; linkedTaskId is read by createEvent only, done by updateEvent only.
 struct ScheduleEventDraft {

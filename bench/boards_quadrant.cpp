@@ -1,0 +1,118 @@
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_boards.h"
+#include "app/state/workspace_store.h"
+#include "bench_data_root.h"
+#include "features/boards/domain/task_rules.h"
+#include "features/boards/presentation/board_quadrant_view.h"
+
+// The quadrant view over 5,000 tasks of one space: building it with its first paint of a
+// window's height, beside painting the same 5,000 titles with QPainter (the floor); and the
+// update after one drop: the quadrant operation and the view's sync with a repaint.
+namespace {
+constexpr int kTasks = 5000;
+constexpr int kWidth = 1180;
+constexpr int kVisibleHeight = 900;
+
+TaskWorkspace largeSpace() {
+  TaskWorkspace space{QStringLiteral("workspace-large"), QStringLiteral("大空间"), QString(), {}, {}};
+  const QString quadrants[4][2] = {{kTaskPriorityHigh, kTaskPriorityHigh},
+                                   {kTaskPriorityHigh, kTaskPriorityLow},
+                                   {kTaskPriorityLow, kTaskPriorityHigh},
+                                   {kTaskPriorityLow, kTaskPriorityLow}};
+  for (int b = 0; b < 10; ++b) {
+    TaskBoard board{QStringLiteral("board-%1").arg(b), QStringLiteral("看板 %1").arg(b), QString(), QString(), {}};
+    for (int i = 0; i < kTasks / 10; ++i) {
+      const int n = b * (kTasks / 10) + i;
+      TaskItem task;
+      task.id = QStringLiteral("task-%1").arg(n);
+      task.title = n % 7 == 0 ? QStringLiteral("整理第 %1 周的复盘笔记并补充下一步计划和负责人安排").arg(n)
+                              : QStringLiteral("任务 %1 处理桌面端细节").arg(n);
+      task.status = kTaskStatusPlanned;
+      task.priority = kTaskPriorityMedium;
+      task.importance = quadrants[n % 4][0];
+      task.urgency = quadrants[n % 4][1];
+      task.quadrantOrder = n / 4;
+      task.completed = false;
+      board.tasks.append(task);
+    }
+    space.boards.append(board);
+    space.boardColumns.append({board.id});
+  }
+  return space;
+}
+
+void BM_BoardsQuadrant_Floor_PaintTitles(benchmark::State& state) {
+  const TaskWorkspace space = largeSpace();
+  QImage image(kWidth, kVisibleHeight, QImage::Format_ARGB32_Premultiplied);
+  QFont font = QApplication::font();
+  font.setPixelSize(14);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    int i = 0;
+    for (const TaskBoard& board : space.boards) {
+      for (const TaskItem& task : board.tasks) {
+        painter.drawText(QPoint(10 + (i % 4) * 290, 20 + (i * 18) % kVisibleHeight), task.title);
+        ++i;
+      }
+    }
+  }
+}
+BENCHMARK(BM_BoardsQuadrant_Floor_PaintTitles)->Unit(benchmark::kMillisecond);
+
+void BM_BoardsQuadrant_Open(benchmark::State& state) {
+  const std::vector<TaskWorkspace> spaces{largeSpace()};
+  QImage image(kWidth, kVisibleHeight, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    BoardsQuadrantView view;
+    view.resize(kWidth, kVisibleHeight);
+    view.setInputs(spaces, true);
+    image.fill(Qt::white);
+    view.render(&image, QPoint(), QRegion(0, 0, kWidth, kVisibleHeight));
+  }
+}
+BENCHMARK(BM_BoardsQuadrant_Open)->Unit(benchmark::kMillisecond);
+
+void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
+  QTemporaryDir home;
+  qunsetenv("USERPROFILE");
+  qputenv("HOME", home.path().toUtf8());
+  waitForTask(WorkspaceStore::configureRoot(home.filePath(QStringLiteral("data")), std::nullopt));
+  WorkspaceController controller;
+  waitForTask(controller.load());
+  controller.replaceState(controller.state().copyWith({.activeWorkspaceId = QStringLiteral("workspace-large"),
+                                                       .workspaces = makeSharedList(std::vector{largeSpace()})}));
+  controller.notifyAndPersist();
+  waitForTask(controller.waitForPersistIdle());
+  BoardsQuadrantView view;
+  view.resize(kWidth, kVisibleHeight);
+  view.setInputs(*controller.state().workspaces, true);
+  QImage image(kWidth, kVisibleHeight, QImage::Format_ARGB32_Premultiplied);
+  int round = 0;
+  for (auto _ : state) {
+    // The first task of the first section goes to the top of the second one and back.
+    const bool forth = round++ % 2 == 0;
+    const QuadrantTaskListView* from = view.section(forth ? QStringLiteral("importantUrgent")
+                                                          : QStringLiteral("importantNotUrgent"))->taskList();
+    const QuadrantTaskEntry entry = from->entries().front();
+    controller.boards().moveTaskInQuadrant(entry.workspaceId, entry.boardId, entry.task.id,
+                                           forth ? QStringLiteral("importantNotUrgent") : QStringLiteral("importantUrgent"),
+                                           0, 0);
+    view.setInputs(*controller.state().workspaces, true);
+    image.fill(Qt::white);
+    view.render(&image, QPoint(), QRegion(0, 0, kWidth, kVisibleHeight));
+    state.PauseTiming();
+    waitForTask(controller.waitForPersistIdle());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BoardsQuadrant_UpdateAfterOneDrop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+#include "app/desktop_shell.h"
+#include "app/state/workspace_controller.h"
+#include "app/state/workspace_controller_passwords.h"
+#include "bench_data_root.h"
+#include "features/passwords/presentation/passwords_page.h"
+#include "password_bench_store.h"
+
+// The passwords page offscreen on a root with one vault of 1,000 entries at the writer's default
+// key derivation, each operation beside its floor:
+// - "解锁" confirmed in the unlock dialog until the page lists the 1,000 entries, beside the
+//   bcrypt check plus one bare derivation (target: within 1.1x);
+// - "保存" in the entry editor until the vault's file is replaced, beside the KDBX save of the
+//   vault with its reused key (target: within 1.1x);
+// - during both, the longest gap of a 10 ms timer on the UI thread (maxTimerGapMs, target:
+//   at most 50 ms).
+namespace {
+
+using namespace password_bench;
+
+StoreRoot& store() {
+  static StoreRoot* root = new StoreRoot(1);
+  return *root;
+}
+
+// Counts the ticks of a 10 ms timer and keeps the longest time between two of them; its ticks
+// also wake the waits below.
+class TimerGapProbe {
+ public:
+  TimerGapProbe() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!measuring_) {
+        return;
+      }
+      if (clock_.isValid()) {
+        longestNs_ = std::max(longestNs_, clock_.nsecsElapsed());
+      }
+      clock_.start();
+    });
+    timer_.start(10);
+  }
+  // Only the measured stretches count: from their start to their end.
+  void start() {
+    measuring_ = true;
+    clock_.start();
+  }
+  void stop() {
+    if (measuring_ && clock_.isValid()) {
+      longestNs_ = std::max(longestNs_, clock_.nsecsElapsed());
+    }
+    measuring_ = false;
+    clock_.invalidate();
+  }
+  void report(benchmark::State& state) const { state.counters["maxTimerGapMs"] = double(longestNs_) / 1e6; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longestNs_ = 0;
+  bool measuring_ = false;
+};
+
+void waitUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+QPushButton* button(QWidget* root, const QString& name) {
+  for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+    if (candidate->accessibleName() == name && candidate->isVisibleTo(root)) return candidate;
+  }
+  return nullptr;
+}
+
+QDialog* shownDialog(QWidget* window, const QString& name) {
+  QDialog* found = nullptr;
+  waitUntil([&] {
+    for (QDialog* dialog : window->findChildren<QDialog*>(name)) {
+      if (dialog->isVisible()) found = dialog;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+// The shell on the store's root, the module locked, the passwords route shown.
+struct ShownPage {
+  QTemporaryDir home;
+  WorkspaceController controller;
+  QMainWindow window;
+  PasswordsPage* page = nullptr;
+
+  ShownPage() {
+    qunsetenv("USERPROFILE");
+    qputenv("HOME", home.path().toUtf8());
+    waitForTask(WorkspaceStore::configureRoot(store().root, std::nullopt));
+    PasswordsModuleSession::close();
+    waitForTask(controller.load());
+    WorkspaceState state = controller.state();
+    state.route = WorkspaceRoute::passwords;
+    controller.replaceState(state);
+    window.resize(1280, 900);
+    auto* shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    page = qobject_cast<PasswordsPage*>(shell->pageFor(WorkspaceRoute::passwords));
+    waitUntil([&] { return page->moduleStatus().has_value(); });
+  }
+  void unlockThroughTheDialog(TimerGapProbe& probe, benchmark::State* state) {
+    button(page, QStringLiteral("解锁密码模块"))->click();
+    QDialog* dialog = shownDialog(&window, QStringLiteral("passwordGateDialog"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(kMaster);
+    QPushButton* confirm = button(dialog, QStringLiteral("解锁"));
+    if (state) state->ResumeTiming();
+    probe.start();
+    confirm->click();
+    waitUntil([&] { return page->listedTitles().size() == 1000; });
+    probe.stop();
+    if (state) state->PauseTiming();
+  }
+  void lock() {
+    waitForTask(controller.waitForPersistIdle());
+    button(page, QStringLiteral("锁定"))->click();
+    waitUntil([&] { return !page->gateTitle().isEmpty() && !page->busy(); });
+  }
+};
+
+void BM_Floor_UnlockBcryptCheckPlusDerivation(benchmark::State& state) { runUnlockFloor(state, store()); }
+
+void BM_PasswordsPage_UnlockUntilListed(benchmark::State& state) {
+  ShownPage shown;
+  TimerGapProbe probe;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shown.unlockThroughTheDialog(probe, &state);
+    shown.lock();
+    state.ResumeTiming();
+  }
+  probe.report(state);
+}
+
+void BM_Floor_SaveVaultWithReusedKey(benchmark::State& state) { runReusedKeySaveFloor(state, store(), 0); }
+
+void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) {
+  ShownPage shown;
+  TimerGapProbe unlockProbe;
+  shown.unlockThroughTheDialog(unlockProbe, nullptr);
+  TimerGapProbe probe;
+  const QString vaultFile = PasswordsModuleStorage::secureRootPath(store().root) + QStringLiteral("/Vault 0-vault-0.kdbx");
+  const QString entryId = listItems(shown.controller.state().passwordEntries)[500].id;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    waitForTask(shown.controller.waitForPersistIdle());
+    const QByteArray before = fileBytes(vaultFile);
+    auto edit = shown.page->promptEditPasswordEntry(entryId);
+    QDialog* dialog = shownDialog(&shown.window, QStringLiteral("passwordEntryDialog"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("密码"))->setText(QStringLiteral("Edited#%1-secret").arg(++round));
+    QPushButton* save = button(dialog, QStringLiteral("保存"));
+    state.ResumeTiming();
+    probe.start();
+    save->click();
+    waitUntil([&] { return fileBytes(vaultFile) != before; });
+    probe.stop();
+    state.PauseTiming();
+    waitForTask(std::move(edit));
+    state.ResumeTiming();
+  }
+  probe.report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Floor_UnlockBcryptCheckPlusDerivation)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PasswordsPage_UnlockUntilListed)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Floor_SaveVaultWithReusedKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PasswordsPage_SaveEditedEntryUntilFileReplaced)->Unit(benchmark::kMillisecond)->MinTime(2.0);

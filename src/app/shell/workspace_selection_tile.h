@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "app/shell/workspace_menu_action.h"
+
+class QLabel;
+#include <QMenu>
+class QToolButton;
+
+// The grip at the start of a space row: the only place a row is dragged from.
+class WorkspaceGripHandle : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WorkspaceGripHandle(QWidget* parent = nullptr);
+  void setSelected(bool selected);
+  QSize sizeHint() const override { return QSize(26, 26); }
+
+ Q_SIGNALS:
+  // The pointer moved with the button held: where it pressed, in the handle's coordinates.
+  void dragStarted(const QPoint& pressPoint);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool selected_ = false;
+  bool pressed_ = false;
+  QPoint pressPoint_;
+};
+
+// One space in a list of spaces: the grip, the name over a subtitle and the "工作区操作" menu.
+// A click anywhere else selects the space.
+class WorkspaceSelectionTile : public QWidget {
+  Q_OBJECT
+ public:
+  WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent = nullptr);
+
+  void setInputs(const QString& title, const QString& subtitle, bool selected);
+  QLabel* titleLabel() const { return title_; }
+  QLabel* subtitleLabel() const { return subtitle_; }
+  QToolButton* menuButton() const { return menuButton_; }
+  bool selected() const { return selected_; }
+  // The menu while it is open.
+  QMenu* openMenu() const { return menu_.data(); }
+
+ Q_SIGNALS:
+  void tapped();
+  void menuActionChosen(WorkspaceMenuAction action);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void showMenu();
+
+  QLabel* title_;
+  QLabel* subtitle_;
+  QToolButton* menuButton_;
+  QPointer<QMenu> menu_;
+  bool selected_ = false;
+  bool pressed_ = false;
+  QVariantAnimation look_;  // 0 plain, 1 selected
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+// A list that paints its items itself: it tells screen readers and UI tests about each item,
+// which then shows as an accessible child of the list (name, rectangle, ticked, selected).
+struct PaintedAccessibleItem {
+  QString name;
+  QString description;
+  QRect rect;  // in the list's coordinates
+  bool checked = false;
+  bool selected = false;
+};
+
+class PaintedItemList {
+ public:
+  virtual ~PaintedItemList() = default;
+  virtual int accessibleItemCount() const = 0;
+  virtual PaintedAccessibleItem accessibleItem(int index) const = 0;
+  // Runs the item's default action (a click on it).
+  virtual void pressAccessibleItem(int index) = 0;
+  virtual void toggleAccessibleItem(int index) = 0;
+};
+
+// Makes every widget that is a PaintedItemList answer with its items; once per process.
+void installPaintedItemAccessibility();
