@@ -112,18 +112,7 @@ void BM_NotesSearch_Keystrokes(benchmark::State& state) {
   state.counters["p95_ms"] = p95(samples);
 }
 
-// The first search after start-up derives every note's text once.
-void BM_NotesSearch_ColdFirstKeystroke(benchmark::State& state) {
-  const WorkspaceState& workspace = tree();
-  for (auto _ : state) {
-    NotesSearchTextCache cache;
-    benchmark::DoNotOptimize(
-        notesSearchResults(workspace, QStringLiteral("p"), NotesTreeSortMode::nameAsc, &cache).size());
-  }
-}
-
 }  // namespace
 
 BENCHMARK(BM_NotesSearch_Floor_PlainContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSearch_Keystrokes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotesSearch_ColdFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);

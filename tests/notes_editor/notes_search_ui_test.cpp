@@ -176,6 +176,12 @@ TEST_F(NotesSearchUiTest, TheSelectedRowIsCentredByAShortAnimation) {
     return std::abs(rect.center().y() - list->viewport()->height() / 2);
   };
   QTRY_VERIFY(list->verticalScrollBar()->value() > 0 && centredOffset() <= 2);
+  QTRY_VERIFY(view->scrollAnimation()->state() == QAbstractAnimation::Stopped);
+  // An edit elsewhere recomputes the results; the list stays where it was.
+  const int scrolled = list->verticalScrollBar()->value();
+  controller.notes().updateNoteContent(QStringLiteral("notes/plan-00.md"), QStringLiteral("changed"));
+  QApplication::processEvents();
+  EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 }
 
 }  // namespace

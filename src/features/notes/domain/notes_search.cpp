@@ -60,11 +60,21 @@ std::optional<QString> snippetOf(const QString& collapsed, const QString& collap
   }
   const qsizetype start = std::max<qsizetype>(0, position - kBefore);
   const qsizetype end = std::min<qsizetype>(collapsed.size(), position + query.size() + kAfter);
-  const QString piece = collapsed.mid(start, end - start).trimmed();
+  // One allocation per snippet: a search over every note builds thousands of them.
+  const QStringView piece = QStringView(collapsed).mid(start, end - start).trimmed();
   if (piece.isEmpty()) {
     return std::nullopt;
   }
-  return (start > 0 ? kEllipsis : QString()) + piece + (end < collapsed.size() ? kEllipsis : QString());
+  QString snippet;
+  snippet.reserve(piece.size() + 2 * kEllipsis.size());
+  if (start > 0) {
+    snippet += kEllipsis;
+  }
+  snippet += piece;
+  if (end < collapsed.size()) {
+    snippet += kEllipsis;
+  }
+  return snippet;
 }
 
 // Path labels of every folder, each walked once.
@@ -126,34 +136,29 @@ QString noteSearchableText(const NoteEntry& note) {
   return QString();
 }
 
-NotesSearchTextCache::Entry& NotesSearchTextCache::entryFor(const NoteEntry& note) {
-  Entry& entry = entries_[note.id];
-  if (!sameText(entry.fileName, note.fileName) || entry.lowerFileName.size() != note.fileName.size()) {
-    entry.fileName = note.fileName;
-    entry.lowerFileName = lowerPerChar(note.fileName);
-  }
-  if (!sameText(entry.title, note.title) || entry.lowerTitle.size() != note.title.size()) {
-    entry.title = note.title;
-    entry.lowerTitle = lowerPerChar(note.title);
-  }
-  return entry;
-}
-
 const NoteSearchText& NotesSearchTextCache::textFor(const NoteEntry& note) {
-  const bool known = entries_.contains(note.id);
-  Entry& entry = entryFor(note);
-  if (!known || entry.kind != note.kind || !sameText(entry.content, note.content)) {
+  Entry& entry = entries_[note.id];
+  if (!entry.derived || entry.kind != note.kind || !sameText(entry.content, note.content)) {
     entry.content = note.content;
     entry.kind = note.kind;
+    const QString lowerFileName = entry.text.lowerFileName;
+    const QString lowerTitle = entry.text.lowerTitle;
     entry.text = deriveSearchText(note);
+    entry.text.lowerFileName = lowerFileName;
+    entry.text.lowerTitle = lowerTitle;
+    entry.derived = true;
     ++derived_;
+  }
+  if (!sameText(entry.fileName, note.fileName) || entry.text.lowerFileName.size() != note.fileName.size()) {
+    entry.fileName = note.fileName;
+    entry.text.lowerFileName = lowerPerChar(note.fileName);
+  }
+  if (!sameText(entry.title, note.title) || entry.text.lowerTitle.size() != note.title.size()) {
+    entry.title = note.title;
+    entry.text.lowerTitle = lowerPerChar(note.title);
   }
   return entry.text;
 }
-
-const QString& NotesSearchTextCache::lowerFileName(const NoteEntry& note) { return entryFor(note).lowerFileName; }
-
-const QString& NotesSearchTextCache::lowerTitle(const NoteEntry& note) { return entryFor(note).lowerTitle; }
 
 void NotesSearchTextCache::retainOnly(const std::vector<NoteEntry>& notes) {
   if (entries_.size() <= qsizetype(notes.size())) {
@@ -214,22 +219,25 @@ std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, co
   NotesSearchTextCache& texts = cache ? *cache : local;
   const std::vector<NoteEntry>& notes = listItems(state.notes);
   FolderLabels labels(listItems(state.folders));
-  QHash<QString, QString> lowerLabels;
+  // Each folder's label and its lower-cased form, looked up once per folder.
+  QHash<QString, std::pair<QString, QString>> folderLabels;
   struct Match {
     const NoteEntry* note;
     const QString* lowerName;
     NotesSearchResult row;
   };
   std::vector<Match> matches;
+  matches.reserve(notes.size());
   for (const NoteEntry& note : notes) {
-    const QString& name = texts.lowerFileName(note);
-    const QString& title = texts.lowerTitle(note);
-    auto labelIt = lowerLabels.constFind(note.folderId);
-    if (labelIt == lowerLabels.constEnd()) {
-      labelIt = lowerLabels.insert(note.folderId, lowerPerChar(labels.label(note.folderId)));
-    }
-    const QString& path = *labelIt;
     const NoteSearchText& text = texts.textFor(note);
+    const QString& name = text.lowerFileName;
+    const QString& title = text.lowerTitle;
+    auto labelIt = folderLabels.constFind(note.folderId);
+    if (labelIt == folderLabels.constEnd()) {
+      const QString label = labels.label(note.folderId);
+      labelIt = folderLabels.insert(note.folderId, {label, lowerPerChar(label)});
+    }
+    const QString& path = labelIt->second;
     int level = -1;
     if (name.startsWith(query)) {
       level = 0;
@@ -247,7 +255,7 @@ std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, co
     }
     matches.push_back({&note,
                        &name,
-                       {NotesSearchResultKind::note, note.id, note.fileName, labels.label(note.folderId), level,
+                       {NotesSearchResultKind::note, note.id, note.fileName, labelIt->first, level,
                         snippetOf(text.collapsed, text.collapsedLower, query)}});
   }
   if (cache) {

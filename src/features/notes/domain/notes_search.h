@@ -37,16 +37,16 @@ struct NoteSearchText {
   QString lower;
   QString collapsed;
   QString collapsedLower;
+  QString lowerFileName;
+  QString lowerTitle;
 };
 
 // Keeps each file's searchable text by id for as long as its content (and kind) stays the
 // same, so a keystroke does not parse every note again.
 class NotesSearchTextCache {
  public:
+  // Also the lower-cased file name and title, kept the same way; one look-up per note.
   const NoteSearchText& textFor(const NoteEntry& note);
-  // The lower-cased file name and title, kept the same way.
-  const QString& lowerFileName(const NoteEntry& note);
-  const QString& lowerTitle(const NoteEntry& note);
   // Forgets files that are not in the list any more.
   void retainOnly(const std::vector<NoteEntry>& notes);
   int size() const { return int(entries_.size()); }
@@ -59,11 +59,9 @@ class NotesSearchTextCache {
     NoteEntryKind kind = NoteEntryKind::nativeNote;
     QString fileName;
     QString title;
-    QString lowerFileName;
-    QString lowerTitle;
     NoteSearchText text;
+    bool derived = false;
   };
-  Entry& entryFor(const NoteEntry& note);
   QHash<QString, Entry> entries_;
   int derived_ = 0;
 };

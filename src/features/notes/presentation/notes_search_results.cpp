@@ -324,7 +324,14 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
 
 void NotesSearchResultsView::show(NotesSearchResults results, const QString& searchText, int selectedIndex) {
   const bool empty = results.empty();
+  // The same search over a changed state (an edited note) keeps the list where it was.
+  const bool sameQuery = normalizedNotesSearch(searchText) == model_->lowerQuery();
+  const int scrolled = list_->verticalScrollBar()->value();
   model_->show(std::move(results), normalizedNotesSearch(searchText), selectedIndex);
+  if (sameQuery && scrolled > 0) {
+    list_->doItemsLayout();
+    list_->verticalScrollBar()->setValue(scrolled);
+  }
   noMatch_->setText(QStringLiteral("没有匹配“") + searchText + QStringLiteral("”的目录或文件。"));
   stack_->setCurrentWidget(empty ? static_cast<QWidget*>(noMatch_) : static_cast<QWidget*>(list_));
 }
