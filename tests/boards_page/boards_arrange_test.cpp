@@ -90,7 +90,7 @@ class BoardsArrangeTest : public BoardsPageTest {
   BoardSpacesPane* pane() const { return qobject_cast<BoardSpacesPane*>(shell->middlePaneFor(WorkspaceRoute::boards)); }
   void enterQuadrant() {
     QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
-    QTRY_VERIFY(page->quadrantView()->isVisible());
+    QTRY_TRUE(page->quadrantView()->isVisible());
   }
   QStringList pills() const {
     QStringList texts;
@@ -208,7 +208,7 @@ TEST_F(BoardsArrangeTest, LaneHoverOpensTheInsertSlotAtTheIndexOfTheImageCorner)
   EXPECT_EQ(lanes()->dropHover().insertIndex, 2);
   ASSERT_TRUE(lanes()->indicatorRect().has_value());
   // The slot opens over 120 ms: the indicator ends up below the last card.
-  QTRY_VERIFY(lanes()->indicatorRect()->top() > last.bottom());
+  QTRY_TRUE(lanes()->indicatorRect()->top() > last.bottom());
   QDragLeaveEvent leave;
   QApplication::sendEvent(lanes(), &leave);
   EXPECT_EQ(lanes()->dropHover().kind, BoardDropHover::Kind::none);
@@ -298,13 +298,14 @@ TEST_F(BoardsArrangeTest, QuadrantCardOpensInTheBoardViewAndOffersTheTaskMenu) {
   QuadrantTaskListView* list = page->quadrantView()->section("notImportantUrgent")->taskList();
   QTest::mousePress(list, Qt::LeftButton, {}, list->menuRect(0).center());
   ASSERT_TRUE(list->openMenu());
-  EXPECT_EQ(actionTexts(list->openMenu()), (QStringList{"编辑", "删除"}));
+  EXPECT_EQ(actionTexts(list->openMenu()), (QStringList{"排入日程", "编辑", "删除"}))
+      << "the schedule offers its action from the start";
   list->openMenu()->close();
   const QString id = list->entries()[0].task.id;
   QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(0).center());
   QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::boards);
   EXPECT_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), id);
-  QTRY_VERIFY(page->lanesView()->isVisible());
+  QTRY_TRUE(page->lanesView()->isVisible());
 }
 
 TEST_F(BoardsArrangeTest, AddingInASectionWithoutAnyBoardToastsAndOpensNoEditor) {
@@ -328,11 +329,11 @@ TEST_F(BoardsArrangeTest, SpacesPaneCreatesCountsRefusesTheLastDeleteAndReorders
   // The last space: the confirmation shows, and confirming it is refused.
   WorkspaceSelectionTile* tile = spaces->rowFor("workspace-default")->tile();
   QTest::mouseClick(tile->menuButton(), Qt::LeftButton);
-  QTRY_VERIFY(tile->openMenu() && tile->openMenu()->isVisible());
+  QTRY_TRUE(tile->openMenu() && tile->openMenu()->isVisible());
   actionNamed(tile->openMenu(), "删除")->trigger();
   tile->openMenu()->close();
   QDialog* confirm = nullptr;
-  QTRY_VERIFY((confirm = [&]() -> QDialog* {
+  QTRY_TRUE((confirm = [&]() -> QDialog* {
     for (QDialog* d : window.findChildren<QDialog*>()) {
       if (d->isVisible() && d->windowTitle() == "删除空间") return d;
     }
@@ -344,7 +345,7 @@ TEST_F(BoardsArrangeTest, SpacesPaneCreatesCountsRefusesTheLastDeleteAndReorders
 
   QTest::mouseClick(spaces->createButton(), Qt::LeftButton);
   QDialog* dialog = nullptr;
-  QTRY_VERIFY((dialog = waitForDialog<QDialog>(&window, "workspaceDialog")));
+  QTRY_TRUE((dialog = waitForDialog<QDialog>(&window, "workspaceDialog")));
   EXPECT_EQ(dialog->windowTitle(), "新建空间");
   auto* name = dialog->findChild<QLineEdit*>("workspaceNameInput");
   QTest::keyClicks(name, "   ");
@@ -384,7 +385,7 @@ TEST_F(BoardsArrangeTest, BoardOnItsOwnSpaceRowIsRefusedAndOnAnotherEndsItsLastC
   controller.selectWorkspace("workspace-default");
   QTRY_EQ(pane()->list()->rows().size(), 2);
   QTRY_EQ(page->boardCards().size(), 3);
-  QTRY_VERIFY(pane()->rowFor(ops)->isVisible() && pane()->rowFor(ops)->y() > 0);
+  QTRY_TRUE(pane()->rowFor(ops)->isVisible() && pane()->rowFor(ops)->y() > 0);
   BoardSpaceListView* list = pane()->list();
   BoardSpaceRow* own = pane()->rowFor("workspace-default");
   BoardSpaceRow* other = pane()->rowFor(ops);

@@ -327,7 +327,7 @@ TEST_F(BoardsPageTest, PaintedTaskCardsAreAccessibleByTitle) {
   QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), "task-ia");
   EXPECT_TRUE(ia->state().selected);
   ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-  QTRY_VERIFY(ia->state().checked);
+  QTRY_TRUE(ia->state().checked);
   await(controller.waitForPersistIdle());
   EXPECT_TRUE(readFileText(file("boards/默认/MVP 发布/梳理入口信息架构/content.txt")).contains("status: done\n"));
   // Every control of the page carries a name.
@@ -359,10 +359,10 @@ TEST_F(BoardsPageTest, TaskEditorOpensWithinTheWindowAndScreen) {
     auto* scroll = dialog->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     // All of the fields, or a scroll bar that reaches them.
-    QTRY_VERIFY(scroll->viewport()->height() >= scroll->widget()->minimumSizeHint().height() ||
+    QTRY_TRUE(scroll->viewport()->height() >= scroll->widget()->minimumSizeHint().height() ||
                 scroll->verticalScrollBar()->maximum() > 0);
     dialog->reject();
-    QTRY_VERIFY(window.findChildren<TaskEditorDialog*>().isEmpty());
+    QTRY_TRUE(window.findChildren<TaskEditorDialog*>().isEmpty());
   }
 }
 

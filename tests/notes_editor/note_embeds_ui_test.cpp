@@ -396,7 +396,7 @@ TEST_F(EmbedEditorTest, ASelectionCopiedInTheAppPastesItsImagesWithoutCopyingFil
   cursor.setPosition(3, QTextCursor::KeepAnchor);
   edit()->setTextCursor(cursor);
   key(Qt::Key_C, Qt::ControlModifier);
-  QTRY_VERIFY(notesEditorLastCopiedSelection().has_value());
+  QTRY_TRUE(notesEditorLastCopiedSelection().has_value());
   QTRY_EQ(QGuiApplication::clipboard()->text(), notesEditorLastCopiedSelection()->plainText);
   caret(4);
   key(Qt::Key_V, Qt::ControlModifier);

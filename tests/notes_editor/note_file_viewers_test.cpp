@@ -135,7 +135,7 @@ TEST_F(NotePdfPreviewTest, PagesFollowTheButtonsAndTheScrolling) {
   const QRect page = preview->pageRectInViewport(0);
   ASSERT_TRUE(page.isValid());
   EXPECT_EQ(page.top(), NotePdfPreview::pageMargin);
-  QTRY_VERIFY([&] {
+  QTRY_TRUE([&] {
     const QImage shot = preview->view()->viewport()->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
     const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
@@ -193,14 +193,14 @@ TEST_F(NotePdfPreviewTest, FilesThatCannotBeShownSayWhy) {
   };
   for (const Case& c : cases) {
     NotePdfPreview* preview = show(path(c.file));
-    QTRY_VERIFY(preview->shownMessage() != nullptr);
+    QTRY_TRUE(preview->shownMessage() != nullptr);
     EXPECT_EQ(preview->shownMessage()->titleLabel()->text(), c.title) << c.file.toStdString();
     EXPECT_EQ(preview->shownMessage()->messageLabel()->text(), c.message) << c.file.toStdString();
     EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("正在读取..."));
   }
   // "重试" reads again: a file that turned into a PDF now shows.
   NotePdfPreview* preview = show(path("fake.pdf"));
-  QTRY_VERIFY(preview->shownMessage() != nullptr);
+  QTRY_TRUE(preview->shownMessage() != nullptr);
   QFile::remove(path("fake.pdf"));
   writePdf(path("fake.pdf"), 3);
   auto* retry = preview->findChild<QPushButton*>(QStringLiteral("notePdfRetry"));

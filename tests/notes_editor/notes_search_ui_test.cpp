@@ -175,8 +175,8 @@ TEST_F(NotesSearchUiTest, TheSelectedRowIsCentredByAShortAnimation) {
     const QRect rect = list->visualRect(view->model()->index(view->model()->rowOfResult(pane->searchSelectedIndex())));
     return std::abs(rect.center().y() - list->viewport()->height() / 2);
   };
-  QTRY_VERIFY(list->verticalScrollBar()->value() > 0 && centredOffset() <= 2);
-  QTRY_VERIFY(view->scrollAnimation()->state() == QAbstractAnimation::Stopped);
+  QTRY_TRUE(list->verticalScrollBar()->value() > 0 && centredOffset() <= 2);
+  QTRY_TRUE(view->scrollAnimation()->state() == QAbstractAnimation::Stopped);
   // An edit elsewhere recomputes the results; the list stays where it was.
   const int scrolled = list->verticalScrollBar()->value();
   controller.notes().updateNoteContent(QStringLiteral("notes/plan-00.md"), QStringLiteral("changed"));

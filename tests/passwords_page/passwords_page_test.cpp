@@ -612,9 +612,9 @@ TEST_F(PasswordsModulePageTest, ToolbarAndPaneReportTheirTitleBarRegions) {
   EXPECT_EQ(rows.size(), 1);
   const auto& blank = MacOSTitlebarDoubleClickController::instance().blankRects();
   const auto& interactive = MacOSTitlebarDoubleClickController::instance().interactiveRects();
-  QTRY_VERIFY(blank.contains(QStringLiteral("passwords-toolbar-region")));
-  QTRY_VERIFY(interactive.contains(QStringLiteral("passwords-toolbar-search")));
-  QTRY_VERIFY(interactive.contains(QStringLiteral("passwords-menu-create-vault")));
+  QTRY_TRUE(blank.contains(QStringLiteral("passwords-toolbar-region")));
+  QTRY_TRUE(interactive.contains(QStringLiteral("passwords-toolbar-search")));
+  QTRY_TRUE(interactive.contains(QStringLiteral("passwords-menu-create-vault")));
   // The search and the buttons lie inside the toolbar's band.
   EXPECT_TRUE(blank[QStringLiteral("passwords-toolbar-region")].adjusted(-6, -6, 6, 6).contains(
       interactive[QStringLiteral("passwords-toolbar-actions")]));

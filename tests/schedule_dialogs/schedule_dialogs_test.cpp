@@ -22,6 +22,7 @@
 #include "features/schedule/presentation/schedule_dialogs.h"
 #include "features/schedule/presentation/schedule_interactions.h"
 #include "state_store/data_root_fixture.h"
+#include "support/typing.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
     if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
   }
   return nullptr;
-}
-
-// Types text as key presses (QTest::keyClicks takes Latin-1 only).
-void typeText(QWidget* widget, const QString& text) {
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(widget, &press);
-  }
 }
 
 void click(QWidget* root, const QString& name) {

@@ -124,3 +124,9 @@ void applyAppTheme(QApplication& app) {
   app.setFont(theme.font);
   app.setStyleSheet(theme.styleSheet);
 }
+
+QColor blendColors(const QColor& from, const QColor& to, double t) {
+  auto at = [t](float a, float b) { return float(a + (b - a) * t); };
+  return QColor::fromRgbF(at(from.redF(), to.redF()), at(from.greenF(), to.greenF()), at(from.blueF(), to.blueF()),
+                          at(from.alphaF(), to.alphaF()));
+}

@@ -39,6 +39,9 @@ AppTheme buildAppTheme();
 // Installs the theme on the application (palette, font, style sheet).
 void applyAppTheme(QApplication& app);
 
+// The colour a fraction t of the way from `from` to `to`, alpha included.
+QColor blendColors(const QColor& from, const QColor& to, double t);
+
 // Sets the widget's text size (pixels) and weight, keeping the theme's font family.
 class QWidget;
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal);

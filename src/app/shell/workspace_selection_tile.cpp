@@ -12,16 +12,6 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 
-namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-}  // namespace
-
 WorkspaceGripHandle::WorkspaceGripHandle(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("workspaceGripHandle"));
   setFixedSize(26, 26);
@@ -138,8 +128,8 @@ void WorkspaceSelectionTile::paintEvent(QPaintEvent*) {
     painter.setBrush(shadow);
     painter.drawRoundedRect(box.translated(0, 3).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5), 10 + i, 10 + i);
   }
-  painter.setPen(QPen(mix(QColor(0xD5DEEA), QColor(0x2D68C4), t), 1));
-  painter.setBrush(mix(QColor(Qt::white), QColor(0xE8F0FC), t));
+  painter.setPen(QPen(blendColors(QColor(0xD5DEEA), QColor(0x2D68C4), t), 1));
+  painter.setBrush(blendColors(QColor(Qt::white), QColor(0xE8F0FC), t));
   painter.drawRoundedRect(box, 10, 10);
 }
 

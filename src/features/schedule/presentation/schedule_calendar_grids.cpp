@@ -45,12 +45,6 @@ QColor withAlpha(QColor color, double alpha) {
   return color;
 }
 
-QColor blend(const QColor& from, const QColor& to, double t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 QFont pixelFont(int pixels, QFont::Weight weight) {
   QFont font = QApplication::font();
   font.setPixelSize(pixels);
@@ -325,9 +319,9 @@ QColor ScheduleDayCell::backgroundColor() const {
   if (model_.selected) {
     base = QColor(0xE8, 0xF0, 0xFC);
   } else if (!model_.events.empty()) {
-    base = blend(Qt::white, scheduleLoadColor(model_.events), 0.10);
+    base = blendColors(Qt::white, scheduleLoadColor(model_.events), 0.10);
   }
-  return blend(base, QColor(0xE6, 0xF0, 0xFF), hoverProgress_);
+  return blendColors(base, QColor(0xE6, 0xF0, 0xFF), hoverProgress_);
 }
 
 void ScheduleDayCell::paintEvent(QPaintEvent*) {

@@ -89,12 +89,6 @@ class ColorSwatch : public QAbstractButton {
   QString hex_;
 };
 
-QColor blend(const QColor& from, const QColor& to, double t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 }  // namespace
 
 QWidget* buildSchedulePaneSurface(const std::vector<QWidget*>& sections, QWidget* parent, bool fill) {
@@ -291,8 +285,8 @@ void ScheduleCategoryTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor card = QColor::fromRgba(AppColors::card);
-  painter.setBrush(blend(card, blend(card, accent, 0.10), highlight_));
-  painter.setPen(QPen(blend(QColor::fromRgba(AppColors::cardBorder), accent, highlight_), 1 + 0.5 * highlight_));
+  painter.setBrush(blendColors(card, blendColors(card, accent, 0.10), highlight_));
+  painter.setPen(QPen(blendColors(QColor::fromRgba(AppColors::cardBorder), accent, highlight_), 1 + 0.5 * highlight_));
   painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 }
 
