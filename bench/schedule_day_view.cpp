@@ -4,6 +4,7 @@
 
 #include "app/state/workspace_state.h"
 #include "data_root_generator.h"
+#include "schedule_bench_host.h"
 #include "features/schedule/presentation/schedule_day_view.h"
 
 // Stepping the day view through 30 days over 2,000 events (a third of them in series) and
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr int kDays = 30;
-
-struct NoHost : ScheduleViewHost {
-  void selectScheduleDate(const QDate&) override {}
-  void showEventDetails(QWidget*, const ScheduleEvent&) override {}
-  void editEvent(QWidget*, const ScheduleEvent&) override {}
-  void createEventOn(QWidget*, const QDate&) override {}
-  void createEventAtSlot(QWidget*, const QDate&, const ScheduleMinuteInterval&) override {}
-  void quickAddEventOn(QWidget*, const QDate&) override {}
-  void showDayMenu(QWidget*, const QDate&, const QPoint&) override {}
-  void showEventMenu(QWidget*, const ScheduleEvent&, const QPoint&) override {}
-};
 
 struct DayData {
   WorkspaceState state;
@@ -53,7 +43,7 @@ void BM_ScheduleDay_Floor_ThirtyDayQueries(benchmark::State& state) {
 // The sync alone: the day's events, the columns and the widgets of chips and blocks.
 void BM_ScheduleDay_SyncThirtyDays(benchmark::State& state) {
   const DayData& day = data();
-  NoHost host;
+  NoScheduleHost host;
   ScheduleDayView view(host);
   view.resize(1000, 760);
   ScheduleViewInputs inputs{&day.state, day.first, day.first.addDays(3), day.filter};
@@ -68,7 +58,7 @@ void BM_ScheduleDay_SyncThirtyDays(benchmark::State& state) {
 // Each step synced and painted, as the user sees it.
 void BM_ScheduleDay_StepThirtyDays(benchmark::State& state) {
   const DayData& day = data();
-  NoHost host;
+  NoScheduleHost host;
   ScheduleDayView view(host);
   view.resize(1000, 760);
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);

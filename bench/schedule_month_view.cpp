@@ -4,6 +4,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "data_root_generator.h"
+#include "schedule_bench_host.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/presentation/schedule_calendar_grids.h"
 
@@ -11,17 +12,6 @@
 // dates: building it, and building it again after one event changed (a new events list, so
 // the day index is rebuilt too). Beside it the floor: the 42 day queries alone.
 namespace {
-
-struct NoHost : ScheduleViewHost {
-  void selectScheduleDate(const QDate&) override {}
-  void showEventDetails(QWidget*, const ScheduleEvent&) override {}
-  void editEvent(QWidget*, const ScheduleEvent&) override {}
-  void createEventOn(QWidget*, const QDate&) override {}
-  void createEventAtSlot(QWidget*, const QDate&, const ScheduleMinuteInterval&) override {}
-  void quickAddEventOn(QWidget*, const QDate&) override {}
-  void showDayMenu(QWidget*, const QDate&, const QPoint&) override {}
-  void showEventMenu(QWidget*, const ScheduleEvent&, const QPoint&) override {}
-};
 
 struct MonthData {
   WorkspaceState state;
@@ -59,7 +49,7 @@ void BM_ScheduleMonth_Floor_FortyTwoDayQueries(benchmark::State& state) {
 
 void BM_ScheduleMonth_Build(benchmark::State& state) {
   MonthData& month = data();
-  NoHost host;
+  NoScheduleHost host;
   WorkspaceController controller;
   for (auto _ : state) {
     ScheduleDayGridView view(ScheduleDayCellKind::month, host, controller);
@@ -71,7 +61,7 @@ void BM_ScheduleMonth_Build(benchmark::State& state) {
 
 void BM_ScheduleMonth_RebuildAfterOneEventChanged(benchmark::State& state) {
   MonthData& month = data();
-  NoHost host;
+  NoScheduleHost host;
   WorkspaceController controller;
   ScheduleDayGridView view(ScheduleDayCellKind::month, host, controller);
   view.resize(1100, 760);
