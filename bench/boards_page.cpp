@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "features/boards/domain/task_rules.h"
 #include "features/boards/presentation/board_cards.h"
+#include "model/boards/task_rules.h"
 
 // A board of 5,000 tasks on the boards page: opening its card (lay out and first paint of a
 // lane's visible height) and the redraw after one task is ticked, beside the floor of painting

@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
 #include "app/state/workspace_store.h"
 #include "bench_data_root.h"
-#include "features/boards/domain/task_rules.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/presentation/board_quadrant_view.h"
+#include "model/boards/task_rules.h"
 
 // The quadrant view over 5,000 tasks of one space: building it with its first paint of a
 // window's height, beside painting the same 5,000 titles with QPainter (the floor); and the
@@ -106,9 +106,9 @@ void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
     const QuadrantTaskListView* from = view.section(forth ? QStringLiteral("importantUrgent")
                                                           : QStringLiteral("importantNotUrgent"))->taskList();
     const QuadrantTaskEntry entry = from->entries().front();
-    controller.boards().moveTaskInQuadrant(entry.workspaceId, entry.boardId, entry.task.id,
-                                           forth ? QStringLiteral("importantNotUrgent") : QStringLiteral("importantUrgent"),
-                                           0, 0);
+    BoardsActions(controller)
+        .moveTaskInQuadrant(entry.workspaceId, entry.boardId, entry.task.id,
+                            forth ? QStringLiteral("importantNotUrgent") : QStringLiteral("importantUrgent"), 0, 0);
     view.setInputs(*controller.state().workspaces, true);
     image.fill(Qt::white);
     view.render(&image, QPoint(), QRegion(0, 0, kWidth, kVisibleHeight));

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/state/workspace_controller_boards.h"
 #include "data_root_generator.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 
 // The board tree of 5,000 tasks in 20 boards: a read, and the persist after one task is
@@ -58,7 +58,7 @@ void BM_BoardsTree_PersistAfterToggle(benchmark::State& state) {
   bool completed = false;
   for (auto _ : state) {
     completed = !completed;
-    spaces = WorkspaceControllerBoardsActions::applyTaskCompletionToWorkspaces(spaces, completed, taskId);
+    spaces = BoardsActions::applyTaskCompletionToWorkspaces(spaces, completed, taskId);
     BoardsModuleStorage::write(root, listItems(spaces));
   }
 }

@@ -7,13 +7,13 @@
 #include <QString>
 #include <vector>
 
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "features/schedule/schedule_actions.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
 
 struct DataRootSize {
@@ -65,7 +65,7 @@ inline std::vector<ScheduleEvent> events(int count) {
     master.repeat = i % 2 == 0 ? ScheduleRepeat::daily : ScheduleRepeat::weekly;
     master.done = false;
     list.push_back(master);
-    for (const ScheduleEvent& occurrence : WorkspaceControllerScheduleActions::buildGeneratedRecurringEvents(master)) {
+    for (const ScheduleEvent& occurrence : ScheduleActions::buildGeneratedRecurringEvents(master)) {
       if (static_cast<int>(list.size()) == count) break;
       list.push_back(occurrence);
     }

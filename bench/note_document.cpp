@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "notes/domain/delta.h"
-#include "notes/domain/note_editor_delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/domain/note_file_format.h"
+#include "model/notes/delta.h"
+#include "model/notes/note_editor_delta.h"
+#include "model/notes/note_embeds.h"
+#include "model/notes/note_file_format.h"
 
 // A note of 5,000 blocks: text paragraphs carrying image embeds, headings, lists, images,
 // files and audio, so reading and writing see every kind of stored map and payload.

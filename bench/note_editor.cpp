@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
-#include "notes/domain/delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/editor/delta_text_document.h"
+#include "model/notes/delta.h"
+#include "model/notes/note_embeds.h"
 
 // A 5,000-line note in the editor: paragraphs with bold runs and images, headings, list and
 // check-list lines. Each measure sits beside a plain-text floor on the same text.

@@ -7,10 +7,10 @@
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 
-#include "notes/domain/delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/editor/delta_text_document.h"
-#include "notes/editor/note_embed_object.h"
+#include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_embed_object.h"
+#include "model/notes/delta.h"
+#include "model/notes/note_embeds.h"
 
 // A note of 300 inline images (each its own picture, 800 × 600, one per line, at stored or
 // default widths) shown 900 px wide: painting one 900 × 700 viewport after another down the

@@ -7,7 +7,7 @@
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/notes_search.h"
 #include "features/notes/presentation/notes_search_results.h"
-#include "notes/domain/note_file_format.h"
+#include "model/notes/note_file_format.h"
 #include "notes_tree_fixture.h"
 
 // Typing a six-character query over 10,000 notes in 500 folders: each keystroke computes the

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/notes/domain/note_folder.h"
+#include "model/notes/note_folder.h"
 
 // 500 note folders: 25 top-level folders with 19 subfolders each, created a minute apart.
 inline std::vector<NoteFolder> benchNoteFolders() {

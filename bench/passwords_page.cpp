@@ -10,8 +10,8 @@
 
 #include "app/desktop_shell.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
 #include "bench_data_root.h"
+#include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "password_bench_store.h"
 

@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
 #include "app/state/workspace_store.h"
 #include "bench_data_root.h"
-#include "password_bench_store.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_file.h"
 #include "features/passwords/infrastructure/master_password_hash.h"
 #include "features/passwords/infrastructure/passwords_module_session.h"
 #include "features/passwords/infrastructure/passwords_module_storage.h"
+#include "features/passwords/passwords_actions.h"
+#include "password_bench_store.h"
 
 // The password store at the writer's default key derivation, each beside its floor:
 // - unlocking a root with one 1,000-entry vault until the state holds it, beside the bcrypt
@@ -47,14 +47,14 @@ void BM_UnlockUntilTheStateHoldsTheVault(benchmark::State& state) {
   WorkspaceController controller;
   waitForTask(controller.load());
   for (auto _ : state) {
-    const bool unlocked = waitForTask(controller.passwords().unlockPasswordModule(kMaster));
+    const bool unlocked = waitForTask(PasswordsActions(controller).unlockPasswordModule(kMaster));
     if (!unlocked || listItems(controller.state().passwordEntries).size() != 1000) {
       state.SkipWithError("the vault did not reach the state");
       break;
     }
     state.PauseTiming();
     waitForTask(controller.waitForPersistIdle());
-    waitForTask(controller.passwords().lockPasswordModule());
+    waitForTask(PasswordsActions(controller).lockPasswordModule());
     waitForTask(controller.waitForPersistIdle());
     state.ResumeTiming();
   }

@@ -8,11 +8,11 @@
 #include <QTranslator>
 
 #include "app/desktop_app.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_startup.h"
 #include "app/quit_drain.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/uncaught_errors.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 
 #include "app/desktop_shell.h"
-#include "app/directory_picker.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/directory_picker.h"
 #include "app/platform/platform_capabilities_scope.h"
 #include "app/root_selection_screen.h"
 #include "app/shell/app_theme.h"
 #include "app/state/workspace_controller.h"
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_store.h"
-#include "app/storage/detached_task.h"
-#include "features/passwords/infrastructure/passwords_module_session.h"
 
 namespace {
 
@@ -301,8 +301,12 @@ QCoro::Task<void> OrvikBootstrap::switchDataRoot(QString rootPath, std::optional
       co_return;
     }
   }
-  // The master password belongs to the root it was typed for: the next root starts locked.
-  PasswordsModuleSession::close();
+  // What a module holds for the root it was opened on (a typed master password) goes with it.
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.leaveRoot != nullptr) {
+      row.leaveRoot();
+    }
+  }
   auto configure = configureAndLoadRoot(std::move(rootPath), std::move(rootBookmarkBase64));
   co_await std::move(configure);
 }

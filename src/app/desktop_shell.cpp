@@ -9,7 +9,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/platform/system_notifications.h"
+#include "app/platform/window_control.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/route_placeholder_page.h"
@@ -18,9 +21,6 @@
 #include "app/shell/workspace_header.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
-#include "app/system_notifications.h"
-#include "app/window_control.h"
-#include "app/storage/detached_task.h"
 
 namespace {
 

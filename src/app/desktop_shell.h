@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/shell/shell_services.h"
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class QShortcut;
 class QStackedWidget;

@@ -10,8 +10,8 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_shell.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
-#include "app/storage/detached_task.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/write_queue.h"

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/directory_picker.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/directory_picker.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
 
 RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onConfirm,
                                          std::optional<QString> message, QWidget* parent)

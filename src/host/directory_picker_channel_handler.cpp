@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <qcoro/qcorosignal.h>
+
 namespace {
 
 QString panelPrompt(const std::optional<QVariantMap>& arguments, const QString& fallback) {
@@ -85,11 +87,9 @@ QString OrvikDirectoryPickerChannelHandler::bookmarkFor(const QString& absoluteP
 
 QCoro::Task<HostAnswer> OrvikDirectoryPickerChannelHandler::handleMethodCall(HostMethodCall call) {
   const QString& method = call.method;
-  if (method == QLatin1String("pickDirectory")) {
-    co_return pick(Panel::directory, call.arguments);
-  }
-  if (method == QLatin1String("pickFile")) {
-    co_return pick(Panel::file, call.arguments);
+  if (method == QLatin1String("pickDirectory") || method == QLatin1String("pickFile")) {
+    auto picking = pick(method == QLatin1String("pickFile") ? Panel::file : Panel::directory, call.arguments);
+    co_return co_await std::move(picking);
   }
   if (method == QLatin1String("activateDirectoryBookmark")) {
     co_return activateDirectoryBookmark(call.arguments);
@@ -108,29 +108,41 @@ QCoro::Task<HostAnswer> OrvikDirectoryPickerChannelHandler::handleMethodCall(Hos
   co_return HostAnswer::notImplemented();
 }
 
-HostAnswer OrvikDirectoryPickerChannelHandler::pick(Panel panel, const std::optional<QVariantMap>& arguments) {
-  QFileDialog dialog(dialogParent_);
-  dialog.setObjectName(QStringLiteral("hostPickerDialog"));
+QCoro::Task<HostAnswer> OrvikDirectoryPickerChannelHandler::pick(Panel panel, std::optional<QVariantMap> arguments) {
+  // Shown and awaited, never exec(): a nested event loop inside a channel call would run other
+  // calls and timers underneath this one.
+  QPointer<QFileDialog> dialog = new QFileDialog(dialogParent_);
+  dialog->setObjectName(QStringLiteral("hostPickerDialog"));
   if (panel == Panel::directory) {
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, panelPrompt(arguments, QStringLiteral("选择文件夹")));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setLabelText(QFileDialog::Accept, panelPrompt(arguments, QStringLiteral("选择文件夹")));
   } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setLabelText(QFileDialog::Accept, panelPrompt(arguments, QStringLiteral("选择文件")));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::Accept, panelPrompt(arguments, QStringLiteral("选择文件")));
   }
   if (const auto start = initialDirectory(arguments)) {
-    dialog.setDirectory(*start);
+    dialog->setDirectory(*start);
   }
-  dialog.setWindowModality(Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-    return HostAnswer::ofValue();
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+  auto finished = qCoro(dialog.data(), &QDialog::finished);
+  const int result = co_await std::move(finished);
+  if (!dialog) {
+    co_return HostAnswer::ofValue();
   }
-  const QString chosen = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+  const QStringList selected = dialog->selectedFiles();
+  dialog->hide();
+  // Resumed from inside the dialog's own signal: it goes once that call has returned.
+  dialog->deleteLater();
+  if (result != QDialog::Accepted || selected.isEmpty()) {
+    co_return HostAnswer::ofValue();
+  }
+  const QString chosen = QFileInfo(selected.constFirst()).absoluteFilePath();
   if (panel == Panel::file) {
-    return HostAnswer::ofValue(pathAnswer(chosen));
+    co_return HostAnswer::ofValue(pathAnswer(chosen));
   }
-  return HostAnswer::ofValue(pathAnswer(chosen, bookmarkFor(chosen)));
+  co_return HostAnswer::ofValue(pathAnswer(chosen, bookmarkFor(chosen)));
 }
 
 HostAnswer OrvikDirectoryPickerChannelHandler::activateDirectoryBookmark(const std::optional<QVariantMap>& arguments) {

@@ -31,7 +31,7 @@ class OrvikDirectoryPickerChannelHandler {
 
  private:
   enum class Panel { directory, file };
-  HostAnswer pick(Panel panel, const std::optional<QVariantMap>& arguments);
+  QCoro::Task<HostAnswer> pick(Panel panel, std::optional<QVariantMap> arguments);
   HostAnswer activateDirectoryBookmark(const std::optional<QVariantMap>& arguments);
   HostAnswer activateExportDirectoryBookmark(const std::optional<QVariantMap>& arguments);
 

@@ -1,5 +1,5 @@
 #include "features/boards/domain/board_arrange_rules.h"
-#include "features/boards/domain/task_rules.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 #include <QSignalSpy>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
 #include "app/state/workspace_seed.h"
-#include "features/schedule/domain/schedule_event.h"
+#include "features/boards/boards_actions.h"
+#include "model/boards/boards_seed.h"
+#include "model/schedule/schedule_event.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {
 
-using Actions = WorkspaceControllerBoardsActions;
+using Actions = BoardsActions;
 
 TaskItem item(const QString& id, std::optional<qint64> order = std::nullopt, const QString& importance = "low",
               const QString& urgency = "low") {
@@ -93,7 +94,7 @@ class BoardsActionsTest : public DataRootTest {
     await(controller_.waitForPersistIdle());
   }
   const WorkspaceState& state() const { return controller_.state(); }
-  Actions boards() { return controller_.boards(); }
+  Actions boards() { return BoardsActions(controller_); }
 
   WorkspaceController controller_;
 };
@@ -222,7 +223,7 @@ TEST_F(BoardsActionsTest, MoveBoardAmongColumns) {
   };
   for (const Case& c : cases) {
     setSpaces({space("w", {board("A"), board("B"), board("C")}, c.start)});
-    controller_.moveBoard("w", c.board, c.column, c.asNew, c.index);
+    BoardsActions(controller_).moveBoard("w", c.board, c.column, c.asNew, c.index);
     EXPECT_EQ(spaceOf(state(), "w").boardColumns, c.expected) << c.name;
     EXPECT_EQ(state().activeBoardId, c.board) << c.name;
   }
@@ -271,13 +272,13 @@ TEST_F(BoardsActionsTest, SpacesCreateReorderDeleteAndSelect) {
   EXPECT_EQ(state().activeWorkspaceId, created.id);
   EXPECT_EQ(state().activeBoardId, "b2");
 
-  EXPECT_FALSE(controller_.selectWorkspace("c"));
+  EXPECT_FALSE(BoardsActions(controller_).selectWorkspace("c"));
   EXPECT_EQ(state().activeBoardId, "b2");  // a space without boards keeps the board
   const auto boardsList = state().workspaces;
-  EXPECT_FALSE(controller_.selectWorkspace("b"));
+  EXPECT_FALSE(BoardsActions(controller_).selectWorkspace("b"));
   EXPECT_EQ(state().activeBoardId, "b1");
   EXPECT_EQ(state().workspaces, boardsList);  // the same list: the tree is not written
-  controller_.selectBoard("anything");
+  BoardsActions(controller_).selectBoard("anything");
   EXPECT_EQ(state().activeBoardId, "anything");
 
   EXPECT_TRUE(boards().deleteWorkspace("b"));
@@ -313,7 +314,7 @@ TEST_F(BoardsActionsTest, CreateTaskNormalisesAndSortsAndWritesEightLines) {
   EXPECT_EQ(created.createdAt, inferTaskCreatedAtFromId(created.id));
 
   // The seed's weekly review board gets a task with the dialog's defaults.
-  setSpaces(WorkspaceSeed::buildSampleWorkspaces(), "workspace-default", "board-personal");
+  setSpaces(buildSampleWorkspaces(), "workspace-default", "board-personal");
   boards().createTask("workspace-default", "board-personal", {"新任务", "", "", "medium", "low", "low", ""});
   await(controller_.waitForPersistIdle());
   EXPECT_EQ(readFileText(file("boards/默认/每周复盘/新任务/content.txt")),
@@ -385,7 +386,7 @@ TEST_F(BoardsActionsTest, UpdateTaskRenumbersAndMoves) {
 }
 
 TEST_F(BoardsActionsTest, SeedPromotionRaisesThreeTasksAndKeepsTheirOrder) {
-  setSpaces(WorkspaceSeed::buildSampleWorkspaces());
+  setSpaces(buildSampleWorkspaces());
   const QHash<QString, qint64> before = orders(spaceOf(state(), "workspace-default"));
   EXPECT_EQ(boards().promoteUpcomingTaskUrgency(), 3);
   const TaskWorkspace& w = spaceOf(state(), "workspace-default");
@@ -397,7 +398,7 @@ TEST_F(BoardsActionsTest, SeedPromotionRaisesThreeTasksAndKeepsTheirOrder) {
 }
 
 TEST_F(BoardsActionsTest, PersistAfterToggleWritesOnlyTheTaskAndItsBoard) {
-  setSpaces(WorkspaceSeed::buildSampleWorkspaces(), "workspace-default", "board-personal");
+  setSpaces(buildSampleWorkspaces(), "workspace-default", "board-personal");
   QStringList files;
   for (const char* dir : {"boards", "boards/默认", "boards/默认/MVP 发布", "boards/默认/桌面端界面",
                              "boards/默认/每周复盘", "boards/默认/MVP 发布/梳理入口信息架构",

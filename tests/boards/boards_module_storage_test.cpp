@@ -6,8 +6,9 @@
 
 #include "app/state/workspace_seed.h"
 #include "base/json_value.h"
-#include "features/boards/domain/boards_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
+#include "model/boards/boards_records.h"
+#include "model/boards/boards_seed.h"
 #include "support/test_support.h"
 
 namespace {
@@ -60,7 +61,7 @@ QStringList spaceIds(const std::vector<TaskWorkspace>& spaces) {
 
 TEST(BoardsModuleStorage, SeedTreeIsWrittenByteForByteAndReadsBack) {
   TempRoot root;
-  const std::vector<TaskWorkspace> seed = WorkspaceSeed::buildSampleWorkspaces();
+  const std::vector<TaskWorkspace> seed = buildSampleWorkspaces();
   const BoardsRead read = Storage::read(root.path(), seed);
   EXPECT_TRUE(read.keptAsidePaths.isEmpty());
 
@@ -99,7 +100,7 @@ TEST(BoardsModuleStorage, SeedTreeIsWrittenByteForByteAndReadsBack) {
 
 TEST(BoardsModuleStorage, NewTaskWithDialogDefaultsIsEightLines) {
   TempRoot root;
-  std::vector<TaskWorkspace> spaces = WorkspaceSeed::buildSampleWorkspaces();
+  std::vector<TaskWorkspace> spaces = buildSampleWorkspaces();
   Storage::write(root.path(), spaces);
   TaskItem fresh = makeTask("task-1774000000000000", QStringLiteral("新任务"));
   fresh.quadrantOrder = 1;
@@ -234,7 +235,7 @@ TEST(BoardsModuleStorage, HandMadeTreeGetsIdsFromPathsAndOrdersByName) {
   writeFileText(root.file("boards/meta.json"), "{\"workspaceOrder\": [\"gone\", \"boards/Z space\"]}");
   writeFileText(root.file("boards/stray.txt"), "left alone");
 
-  const BoardsRead read = Storage::read(root.path(), WorkspaceSeed::buildSampleWorkspaces());
+  const BoardsRead read = Storage::read(root.path(), buildSampleWorkspaces());
   EXPECT_EQ(spaceIds(read.workspaces), (QStringList{"boards/Z space", "boards/.hidden"}));
   const TaskBoard& b = read.workspaces[0].boards[0];
   EXPECT_EQ(b.id, "boards/Z space/Board");

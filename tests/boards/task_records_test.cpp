@@ -1,6 +1,5 @@
 #include "base/date_time.h"
-#include "features/boards/domain/boards_records.h"
-#include "base/date_time.h"
+#include "model/boards/boards_records.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
 

@@ -157,7 +157,7 @@ TEST_F(BoardsArrangeTest, TaskDroppedOnABoardsDropAreaGoesToItsEnd) {
   QApplication::sendEvent(lanes(), &drop);
   QTRY_EQ(taskIds(board("board-personal")), (QStringList{"task-review", "task-proto"}));
   // A board that shows no task offers its area with the hint.
-  controller.boards().deleteTask("workspace-default", "board-mvp", "task-ia");
+  BoardsActions(controller).deleteTask("workspace-default", "board-mvp", "task-ia");
   QTRY_EQ(card("board-mvp")->taskDropArea()->accessibleName(), "把任务拖到这里，或先创建一个任务");
   EXPECT_GE(card("board-mvp")->taskDropArea()->height(), 42);
 }
@@ -380,9 +380,9 @@ TEST_F(BoardsArrangeTest, SpacesPaneCreatesCountsRefusesTheLastDeleteAndReorders
 }
 
 TEST_F(BoardsArrangeTest, BoardOnItsOwnSpaceRowIsRefusedAndOnAnotherEndsItsLastColumn) {
-  controller.boards().createWorkspace("Ops", "");
+  BoardsActions(controller).createWorkspace("Ops", "");
   const QString ops = controller.state().workspaces->back().id;
-  controller.selectWorkspace("workspace-default");
+  BoardsActions(controller).selectWorkspace("workspace-default");
   QTRY_EQ(pane()->list()->rows().size(), 2);
   QTRY_EQ(page->boardCards().size(), 3);
   QTRY_TRUE(pane()->rowFor(ops)->isVisible() && pane()->rowFor(ops)->y() > 0);

@@ -17,17 +17,17 @@
 #include <QToolButton>
 
 #include "app/desktop_shell.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
 #include "app/state/workspace_seed.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/presentation/board_cards.h"
 #include "features/boards/presentation/board_dialogs.h"
 #include "features/boards/presentation/boards_page.h"
 #include "features/boards/presentation/boards_ui_state.h"
-#include "app/storage/detached_task.h"
+#include "model/boards/boards_seed.h"
 #include "state_store/data_root_fixture.h"
-
 
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   return QTest::qWaitFor(condition, timeoutMs);
@@ -74,7 +74,7 @@ class BoardsPageTest : public DataRootTest {
  protected:
   void SetUp() override {
     await(controller.load());
-    setSpaces(WorkspaceSeed::buildSampleWorkspaces());
+    setSpaces(buildSampleWorkspaces());
     window.resize(1400, 900);
     shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
     window.setCentralWidget(shell);

@@ -1,4 +1,5 @@
 #include "boards_page/boards_page_fixture.h"
+#include "model/boards/boards_seed.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(BoardsPageTest, HoverBubbleWaitsThenShowsAndNeverTakesAClick) {
 }
 
 TEST_F(BoardsPageTest, OpenLinkedTaskOfAnotherSpaceShowsThatSpaceFirstRouteThenSelection) {
-  std::vector<TaskWorkspace> spaces = WorkspaceSeed::buildSampleWorkspaces();
+  std::vector<TaskWorkspace> spaces = buildSampleWorkspaces();
   TaskWorkspace second;
   second.id = "w2";
   second.name = "第二";

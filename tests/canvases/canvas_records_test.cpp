@@ -1,4 +1,4 @@
-#include "features/canvases/domain/canvases_records.h"
+#include "model/canvases/canvases_records.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/directory_picker.h"
+#include "app/platform/directory_picker.h"
 #include "app/platform/host_channels.h"
 #include "host/directory_picker_channel_handler.h"
 #include "support/test_support.h"
@@ -166,6 +166,19 @@ void answerDialog(std::function<void(QFileDialog&)> act) {
     }
     act(*dialog);
   });
+}
+
+// The call returns to its caller while the dialog is open, and answers once it closes.
+TEST_F(DirectoryPickerHost, TheDialogRunsNoEventLoopOfItsOwn) {
+  auto picking = handler_.handleMethodCall({"pickDirectory", QVariantMap{{"initialDirectory", root_.path()}}});
+  EXPECT_FALSE(picking.isReady());
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->reject();
+  const HostAnswer answer = await(std::move(picking));
+  EXPECT_TRUE(answer.isValue());
+  EXPECT_FALSE(answer.value().isValid());
 }
 
 TEST_F(DirectoryPickerHost, PicksThroughTheDialog) {

@@ -7,7 +7,7 @@
 #include <xcb/xcb.h>
 
 #include "app/platform/host_channels.h"
-#include "app/window_control.h"
+#include "app/platform/window_control.h"
 #include "host/main_host_window.h"
 #include "host/single_instance.h"
 #include "host_process_environment.h"

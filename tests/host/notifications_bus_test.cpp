@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/platform/host_channels.h"
-#include "app/system_notifications.h"
+#include "app/platform/system_notifications.h"
 #include "host/system_notifications_channel_handler.h"
 #include "support/test_support.h"
 #include "test_notification_server.h"

@@ -8,15 +8,15 @@
 
 #include "app/shell/navigation_rail_pane.h"
 #include "app/state/workspace_store.h"
-#include "base/json_value.h"
 #include "app/storage/storage_fs.h"
-#include "features/schedule/domain/schedule_event.h"
+#include "base/json_value.h"
 #include "host_process_environment.h"
 #include "host_windows.h"
+#include "model/schedule/schedule_event.h"
 #include "support/env_guard.h"
+#include "support/test_support.h"
 #include "test_session_bus.h"
 #include "test_tray_watcher.h"
-#include "support/test_support.h"
 
 namespace {
 

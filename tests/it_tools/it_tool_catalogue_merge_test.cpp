@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/it_tool_catalogue_merge.h"
+#include "model/it_tools/it_tool_catalogue_merge.h"
 #include "support/test_support.h"
 
 namespace {

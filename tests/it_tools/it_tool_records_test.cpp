@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/it_tools_records.h"
+#include "model/it_tools/it_tools_records.h"
 #include "support/test_support.h"
 
 namespace {

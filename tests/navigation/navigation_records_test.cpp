@@ -1,4 +1,4 @@
-#include "features/navigation/domain/navigation_records.h"
+#include "model/navigation/navigation_records.h"
 #include "support/test_support.h"
 
 namespace {

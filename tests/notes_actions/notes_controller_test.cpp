@@ -1,13 +1,13 @@
 #include <QSignalSpy>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
+#include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
 #include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
-#include "app/storage/write_queue.h"
+#include "features/notes/notes_actions.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {
@@ -79,19 +79,19 @@ TEST_F(NotesControllerTest, LoadChoosesTheNewestNoteAndOpensItsAncestors) {
   EXPECT_EQ(openFolders(), (QStringList{"notes/D", "notes/A/B", "notes/A"}));
 
   // Selection persists the notes' UI fields.
-  controller.notes().toggleNote("notes/D/d2.note");
+  NotesActions(controller).toggleNote("notes/D/d2.note");
   settle();
   EXPECT_EQ(uiState()["activeNoteId"], "notes/D/d2.note");
   EXPECT_EQ(uiState()["activeFolderId"], "notes/D");
-  controller.notes().setActiveFolder("notes/A");
+  NotesActions(controller).setActiveFolder("notes/A");
   EXPECT_EQ(state().activeNoteId, "");
   EXPECT_EQ(openFolders(), (QStringList{"notes/D", "notes/A/B", "notes/A"}));
-  controller.notes().toggleFolder("notes/D");
-  controller.notes().toggleFolder("notes/D");
+  NotesActions(controller).toggleFolder("notes/D");
+  NotesActions(controller).toggleFolder("notes/D");
   settle();
   EXPECT_EQ(openFolders(), (QStringList{"notes/A/B", "notes/A", "notes/D"}));
   EXPECT_EQ(uiState()["openFolders"], Json::array({"notes/A/B", "notes/A", "notes/D"}));
-  EXPECT_THROW(controller.notes().toggleNote("notes/none.md"), std::invalid_argument);
+  EXPECT_THROW(NotesActions(controller).toggleNote("notes/none.md"), std::invalid_argument);
 }
 
 TEST_F(NotesControllerTest, AnEmptyTreeLeavesTheRootActive) {
@@ -108,17 +108,17 @@ TEST_F(NotesControllerTest, ContentAndStarWrites) {
   QSignalSpy changed(&controller, &WorkspaceController::changed);
   const QString id = "notes/D/d2.note";
   const FileStamp before = fileStamp(file(id));
-  controller.notes().updateNoteContent(id, note(id)->content);  // showing it: nothing happens
+  NotesActions(controller).updateNoteContent(id, note(id)->content);  // showing it: nothing happens
   settle();
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(fileStamp(file(id)), before);
 
   const QString text = R"({"format": "blocks_v1", "version": 1, "blocks": [{"id": "b1", "type": "paragraph"}]})";
-  controller.notes().updateNoteContent(id, text);
+  NotesActions(controller).updateNoteContent(id, text);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(note(id)->content, text);
   EXPECT_EQ(note(id)->updatedAt, currentTimestamp());
-  controller.notes().toggleNoteStar(id);
+  NotesActions(controller).toggleNoteStar(id);
   EXPECT_TRUE(note(id)->starred);
   settle();
   EXPECT_EQ(readFileText(file(id)), text);
@@ -126,8 +126,8 @@ TEST_F(NotesControllerTest, ContentAndStarWrites) {
 
   // A binary file changes in memory only.
   writeFileText(file("notes/D/pic.png"), "png");
-  await(controller.notes().refreshNotes());
-  controller.notes().updateNoteContent("notes/D/pic.png", "never");
+  await(NotesActions(controller).refreshNotes());
+  NotesActions(controller).updateNoteContent("notes/D/pic.png", "never");
   settle();
   EXPECT_EQ(note("notes/D/pic.png")->content, "never");
   EXPECT_EQ(readFileText(file("notes/D/pic.png")), "png");
@@ -135,36 +135,36 @@ TEST_F(NotesControllerTest, ContentAndStarWrites) {
 
 TEST_F(NotesControllerTest, RenameCreateAndDeleteNotes) {
   loadController();
-  await(controller.notes().renameNote("notes/D/d2.note", "   "));
+  await(NotesActions(controller).renameNote("notes/D/d2.note", "   "));
   EXPECT_EQ(noteIds().first(), "notes/A/B/C/new.note");
-  await(controller.notes().renameNote("notes/D/d2.note", "Renamed"));
+  await(NotesActions(controller).renameNote("notes/D/d2.note", "Renamed"));
   EXPECT_EQ(noteIds().first(), "notes/D/Renamed.note");
   EXPECT_EQ(state().activeNoteId, "notes/D/Renamed.note");
   EXPECT_EQ(state().activeFolderId, "notes/D");
-  EXPECT_THROW(await(controller.notes().renameNote("notes/none.note", "x")), std::invalid_argument);
+  EXPECT_THROW(await(NotesActions(controller).renameNote("notes/none.note", "x")), std::invalid_argument);
 
-  await(controller.notes().createNote("notes/A", "  计划 "));
+  await(NotesActions(controller).createNote("notes/A", "  计划 "));
   EXPECT_EQ(state().activeNoteId, "notes/A/计划.note");
   EXPECT_EQ(noteIds().first(), "notes/A/计划.note");
   EXPECT_EQ(state().activeFolderId, "notes/A");
-  await(controller.notes().createNote("notes/A", " "));
+  await(NotesActions(controller).createNote("notes/A", " "));
   EXPECT_EQ(noteIds().size(), 5);
 
   // Deleting the active note: the first remaining note of its folder follows, then any note.
-  controller.notes().toggleNote("notes/D/Renamed.note");
-  await(controller.notes().deleteNote("notes/D/Renamed.note"));
+  NotesActions(controller).toggleNote("notes/D/Renamed.note");
+  await(NotesActions(controller).deleteNote("notes/D/Renamed.note"));
   EXPECT_EQ(state().activeNoteId, "notes/D/d1.md");
   ASSERT_EQ(listItems(state().trashNotes).size(), 1u);
   EXPECT_EQ(listItems(state().trashNotes)[0].id, "notes/.trash/Renamed.note");
   EXPECT_EQ(listItems(state().trashNotes)[0].trashedAt, currentTimestamp());
 
-  await(controller.notes().restoreTrashNote("notes/.trash/Renamed.note"));
+  await(NotesActions(controller).restoreTrashNote("notes/.trash/Renamed.note"));
   EXPECT_EQ(noteIds().first(), "notes/D/Renamed.note");
   EXPECT_EQ(state().activeNoteId, "notes/D/d1.md");  // a restore selects nothing
   EXPECT_TRUE(listItems(state().trashNotes).empty());
 
-  await(controller.notes().deleteNote("notes/top.md"));
-  await(controller.notes().permanentlyDeleteTrashNote("notes/.trash/top.md"));
+  await(NotesActions(controller).deleteNote("notes/top.md"));
+  await(NotesActions(controller).permanentlyDeleteTrashNote("notes/.trash/top.md"));
   EXPECT_TRUE(listItems(state().trashNotes).empty());
   EXPECT_FALSE(QFileInfo::exists(file("notes/.trash/top.md")));
   settle();
@@ -173,28 +173,28 @@ TEST_F(NotesControllerTest, RenameCreateAndDeleteNotes) {
 
 TEST_F(NotesControllerTest, FolderOperations) {
   loadController();
-  await(controller.notes().createFolder("  a/b ", QString("notes/D")));
+  await(NotesActions(controller).createFolder("  a/b ", QString("notes/D")));
   EXPECT_EQ(state().activeFolderId, "notes/D/a_b");
   EXPECT_EQ(listItems(state().folders).back().name, "a/b");
   EXPECT_EQ(state().activeNoteId, "notes/A/B/C/new.note");
 
   // Renaming the active folder's ancestor carries the selection along.
-  controller.notes().toggleNote("notes/A/B/C/new.note");
-  await(controller.notes().renameFolderOnDisk("notes/A", "  x/y "));
+  NotesActions(controller).toggleNote("notes/A/B/C/new.note");
+  await(NotesActions(controller).renameFolderOnDisk("notes/A", "  x/y "));
   EXPECT_EQ(state().activeFolderId, "notes/x_y/B/C");
   EXPECT_EQ(state().activeNoteId, "notes/x_y/B/C/new.note");
   EXPECT_TRUE(QFileInfo::exists(file("notes/x_y/B/C/new.note")));
   EXPECT_TRUE(noteIds().contains("notes/x_y/B/C/new.note"));
 
   // Into itself or below: nothing.
-  await(controller.notes().moveFolderOnDisk("notes/x_y", "notes/x_y/B"));
+  await(NotesActions(controller).moveFolderOnDisk("notes/x_y", "notes/x_y/B"));
   EXPECT_TRUE(QFileInfo::exists(file("notes/x_y/B")));
-  await(controller.notes().moveFolderOnDisk("notes/x_y/B", "notes/D"));
+  await(NotesActions(controller).moveFolderOnDisk("notes/x_y/B", "notes/D"));
   EXPECT_EQ(state().activeNoteId, "notes/D/B/C/new.note");
   EXPECT_EQ(state().activeFolderId, "notes/D/B/C");
 
   // Trashing the folder holding the active note selects the first note outside it first.
-  await(controller.notes().deleteFolderOnDisk("notes/D"));
+  await(NotesActions(controller).deleteFolderOnDisk("notes/D"));
   EXPECT_EQ(state().activeNoteId, "notes/top.md");
   EXPECT_EQ(state().activeFolderId, kNotesRootId);
   EXPECT_EQ(noteIds(), QStringList{"notes/top.md"});
@@ -203,16 +203,37 @@ TEST_F(NotesControllerTest, FolderOperations) {
   trashIds.sort();
   EXPECT_EQ(trashIds, (QStringList{"notes/.trash/D/B/C/new.note", "notes/.trash/D/d1.md", "notes/.trash/D/d2.note"}));
 
-  await(controller.notes().restoreTrashFolder("notes/.trash/D"));
+  await(NotesActions(controller).restoreTrashFolder("notes/.trash/D"));
   EXPECT_TRUE(noteIds().contains("notes/D/B/C/new.note"));
   EXPECT_TRUE(listItems(state().trashFolders).empty());
-  await(controller.notes().deleteFolderOnDisk("notes/D"));
-  await(controller.notes().permanentlyDeleteTrashFolder("notes/.trash/D"));
+  await(NotesActions(controller).deleteFolderOnDisk("notes/D"));
+  await(NotesActions(controller).permanentlyDeleteTrashFolder("notes/.trash/D"));
   EXPECT_TRUE(listItems(state().trashNotes).empty());
-  await(controller.notes().deleteNote("notes/top.md"));
-  await(controller.notes().emptyTrash());
+  await(NotesActions(controller).deleteNote("notes/top.md"));
+  await(NotesActions(controller).emptyTrash());
   EXPECT_TRUE(listItems(state().trashNotes).empty() && listItems(state().trashFolders).empty());
   EXPECT_FALSE(QFileInfo::exists(file("notes/.trash")));
+}
+
+// The views are told of the new selection while the folder is still there, and the move to the
+// trash follows without waiting on a timer.
+TEST_F(NotesControllerTest, TrashingTheActiveFolderShowsTheNewSelectionWhileTheFolderStillExists) {
+  loadController();
+  NotesActions(controller).toggleNote("notes/D/d2.note");
+  struct Seen {
+    QString activeFolderId;
+    bool folderOnDisk;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(&controller, &WorkspaceController::changed, [&] {
+    seen.push_back({state().activeFolderId, QFileInfo::exists(file("notes/D"))});
+  });
+  await(NotesActions(controller).deleteFolderOnDisk("notes/D"));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front().activeFolderId, "notes/A/B/C");
+  EXPECT_TRUE(seen.front().folderOnDisk);
+  EXPECT_FALSE(seen.back().folderOnDisk);
+  EXPECT_EQ(state().activeNoteId, "notes/A/B/C/new.note");
 }
 
 TEST_F(NotesControllerTest, MovingNotesRenumbersAndKeepsAttachmentsReferenced) {
@@ -221,8 +242,9 @@ TEST_F(NotesControllerTest, MovingNotesRenumbersAndKeepsAttachmentsReferenced) {
                 R"({"format": "blocks_v1", "version": 1, "blocks": [{"type": "image", "path": "d2.note.assets/a.png"}]})");
   writeFileText(file("notes/D/d2.note.assets/a.png"), "a");
   loadController();
-  controller.notes().toggleNote("notes/D/d2.note");
-  await(controller.notes().moveNotesToFolder({"notes/D/d2.note", "notes/A/B/C/new.note", "notes/none"}, "notes/A"));
+  NotesActions(controller).toggleNote("notes/D/d2.note");
+  await(
+      NotesActions(controller).moveNotesToFolder({"notes/D/d2.note", "notes/A/B/C/new.note", "notes/none"}, "notes/A"));
   EXPECT_EQ(state().activeNoteId, "notes/A/d2 2.note");
   EXPECT_EQ(state().activeFolderId, "notes/A");
   const NoteEntry* moved = note("notes/A/d2 2.note");
@@ -232,7 +254,7 @@ TEST_F(NotesControllerTest, MovingNotesRenumbersAndKeepsAttachmentsReferenced) {
   EXPECT_EQ(readFileText(file("notes/A/d2 2.note.assets/a.png")), "a");
   EXPECT_TRUE(noteIds().contains("notes/A/new.note"));
   // The next save of the moved note keeps its attachment.
-  controller.notes().updateNoteContent("notes/A/d2 2.note", moved->content + " ");
+  NotesActions(controller).updateNoteContent("notes/A/d2 2.note", moved->content + " ");
   settle();
   EXPECT_TRUE(QFileInfo::exists(file("notes/A/d2 2.note.assets/a.png")));
 }
@@ -248,20 +270,22 @@ TEST_F(NotesControllerTest, FailedDiskStepsAreLoggedAndChangeNothing) {
   EXPECT_EQ(logRecordsNamed("notes.scan")[0]["level"], "error");
   EXPECT_NE(logRecordsNamed("notes.scan")[0]["error"].get<std::string>().find("top.md"), std::string::npos);
   const QStringList before = noteIds();
-  EXPECT_ANY_THROW(await(controller.notes().deleteNote("../outside.md")));
+  EXPECT_ANY_THROW(await(NotesActions(controller).deleteNote("../outside.md")));
   writeFileText(file("notes/.trash/bad.md"), "x");
   writeFileText(file("notes/.trash/bad.md.trashmeta.json"), R"({"originalRelativePath": 7})");
-  EXPECT_THROW(await(controller.notes().restoreTrashNote("notes/.trash/bad.md")), JsonTypeError);
+  EXPECT_THROW(await(NotesActions(controller).restoreTrashNote("notes/.trash/bad.md")), JsonTypeError);
   EXPECT_EQ(noteIds(), before);
   EXPECT_EQ(logRecordsNamed("notes.delete").size(), 1u);
   EXPECT_EQ(logRecordsNamed("notes.delete")[0]["level"], "error");
   EXPECT_EQ(logRecordsNamed("notes.restore").size(), 1u);
   // Imports change no state and return the storage's answers.
   writeFileText(homeDir_.file("in/photo.png"), "p");
-  EXPECT_EQ(await(controller.notes().importFileIntoNote("notes/D/d2.note", homeDir_.file("in/photo.png"))),
+  EXPECT_EQ(await(NotesActions(controller).importFileIntoNote("notes/D/d2.note", homeDir_.file("in/photo.png"))),
             "d2.note.assets/photo.png");
-  EXPECT_EQ(await(controller.notes().importFileIntoFolder("notes/D", homeDir_.file("in/photo.png"))), "notes/D/photo.png");
-  EXPECT_EQ(await(controller.notes().importDirectoryIntoFolder("notes/D", homeDir_.file("in"))).value_or(""), "notes/D/in");
+  EXPECT_EQ(await(NotesActions(controller).importFileIntoFolder("notes/D", homeDir_.file("in/photo.png"))),
+            "notes/D/photo.png");
+  EXPECT_EQ(await(NotesActions(controller).importDirectoryIntoFolder("notes/D", homeDir_.file("in"))).value_or(""),
+            "notes/D/in");
   EXPECT_EQ(noteIds(), before);
 }
 

@@ -1,14 +1,14 @@
-#include "app/state/workspace_controller_notes.h"
 #include "app/storage/storage_fs.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
 #include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
+#include "features/notes/notes_actions.h"
 #include "support/test_support.h"
 
 namespace {
 
-using Actions = WorkspaceControllerNotesActions;
+using Actions = NotesActions;
 
 NoteFolder folder(const QString& id, std::optional<QString> parent = std::nullopt) {
   return NoteFolder{id, id.section('/', -1), std::move(parent), "", ""};

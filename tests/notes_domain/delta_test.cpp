@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "notes/domain/delta.h"
+#include "model/notes/delta.h"
 
 namespace {
 

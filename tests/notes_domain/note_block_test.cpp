@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "notes/domain/note_document.h"
-#include "notes/domain/note_json_fields.h"
+#include "model/notes/note_document.h"
+#include "model/notes/note_json_fields.h"
 
 namespace {
 

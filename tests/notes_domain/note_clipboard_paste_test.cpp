@@ -5,11 +5,11 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "notes/clipboard/note_clipboard_writer.h"
-#include "notes/clipboard/note_html_text.h"
-#include "notes/clipboard/note_image_source.h"
-#include "notes/clipboard/note_rich_paste.h"
-#include "notes/domain/note_embeds.h"
+#include "features/notes/clipboard/note_clipboard_writer.h"
+#include "features/notes/clipboard/note_html_text.h"
+#include "features/notes/clipboard/note_image_source.h"
+#include "features/notes/clipboard/note_rich_paste.h"
+#include "model/notes/note_embeds.h"
 #include "support/local_http_server.h"
 #include "support/test_images.h"
 #include "support/test_support.h"

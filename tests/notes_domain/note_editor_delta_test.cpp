@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "notes/domain/note_editor_delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/domain/note_file_format.h"
+#include "model/notes/note_editor_delta.h"
+#include "model/notes/note_embeds.h"
+#include "model/notes/note_file_format.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "notes/domain/note_editor_delta.h"
-#include "features/notes/domain/note_entry.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/domain/note_file_format.h"
-#include "notes/domain/note_json_fields.h"
-#include "notes/domain/note_plain_text.h"
+#include "model/notes/note_editor_delta.h"
+#include "model/notes/note_embeds.h"
+#include "model/notes/note_entry.h"
+#include "model/notes/note_file_format.h"
+#include "model/notes/note_json_fields.h"
+#include "model/notes/note_plain_text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "notes/domain/note_embeds.h"
-#include "notes/domain/note_image_embeds.h"
+#include "model/notes/note_embeds.h"
+#include "model/notes/note_image_embeds.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/notes_search.h"
 #include "features/notes/domain/text_file_preview.h"
-#include "notes/domain/note_file_format.h"
+#include "model/notes/note_file_format.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QTextList>
 #include <gtest/gtest.h>
 
-#include "notes/domain/delta.h"
-#include "notes/editor/delta_text_document.h"
-#include "notes/editor/note_editor_clipboard.h"
+#include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
+#include "model/notes/delta.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
-#include "notes/domain/delta.h"
-#include "notes/editor/delta_text_document.h"
-#include "notes/editor/note_editor_clipboard.h"
+#include "model/notes/delta.h"
 #include "notes_editor/wait_support.h"
 #include "support/test_support.h"
 

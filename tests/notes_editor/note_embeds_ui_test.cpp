@@ -13,13 +13,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
+#include "features/notes/presentation/editor/note_embed_object.h"
+#include "features/notes/presentation/editor/note_image_selection.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/note_image_interaction.h"
-#include "notes/domain/delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/editor/note_editor_clipboard.h"
-#include "notes/editor/note_embed_object.h"
-#include "notes/editor/note_image_selection.h"
+#include "model/notes/delta.h"
+#include "model/notes/note_embeds.h"
 #include "notes_editor/wait_support.h"
 #include "support/test_support.h"
 

@@ -22,8 +22,8 @@
 
 #include "app/desktop_shell.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
 #include "app/storage/write_queue.h"
+#include "features/notes/notes_actions.h"
 #include "features/notes/presentation/external_text_file_editor.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/note_file_viewers.h"
@@ -227,7 +227,7 @@ class NoteFileViewersTest : public DataRootTest {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
     image.save(file("notes/资料/pic.png"));
-    await(controller.notes().refreshNotes());
+    await(NotesActions(controller).refreshNotes());
     shell = showShellOnNotes(controller, window);
     page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
     pane = qobject_cast<NotesPane*>(shell->middlePaneFor(WorkspaceRoute::notes));
@@ -238,7 +238,7 @@ class NoteFileViewersTest : public DataRootTest {
     await(WriteQueue::waitForWritesUnder(root()));
   }
   void open(const QString& id) {
-    controller.notes().toggleNote(id);
+    NotesActions(controller).toggleNote(id);
     QApplication::processEvents();
   }
 
@@ -322,7 +322,7 @@ TEST_F(NoteFileViewersTest, PreviewSwitchGoesWithTheExtensionAndPreviewsFetchNot
 }
 
 TEST_F(NoteFileViewersTest, ATextFileInTheTrashIsReadOnlyAndNeverWritten) {
-  await(controller.notes().deleteNote(QStringLiteral("notes/资料/plain.txt")));
+  await(NotesActions(controller).deleteNote(QStringLiteral("notes/资料/plain.txt")));
   QApplication::processEvents();
   QTest::mouseClick(pane->trashButton(), Qt::LeftButton);
   QApplication::processEvents();
@@ -355,7 +355,7 @@ TEST_F(NoteFileViewersTest, AnImageShowsWhileItsFileIsThere) {
 
 TEST_F(NoteFileViewersTest, FolderOverviews) {
   // An active folder that names nothing shows the notes root.
-  controller.notes().setActiveFolder(QStringLiteral("notes/没有这个"));
+  NotesActions(controller).setActiveFolder(QStringLiteral("notes/没有这个"));
   QApplication::processEvents();
   FolderOverviewPage* overview = page->folderOverview();
   ASSERT_NE(overview, nullptr);
@@ -379,7 +379,7 @@ TEST_F(NoteFileViewersTest, FolderOverviews) {
 }
 
 TEST_F(NoteFileViewersTest, ATrashFolderShowsItsOverviewAndSelectsItsChildren) {
-  await(controller.notes().deleteFolderOnDisk(QStringLiteral("notes/资料")));
+  await(NotesActions(controller).deleteFolderOnDisk(QStringLiteral("notes/资料")));
   QApplication::processEvents();
   QTest::mouseClick(pane->trashButton(), Qt::LeftButton);
   QApplication::processEvents();

@@ -18,19 +18,19 @@
 
 #include "app/desktop_shell.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
-#include "features/notes/domain/notes_page_rules.h"
 #include "app/storage/write_queue.h"
+#include "features/notes/clipboard/note_image_source.h"
+#include "features/notes/domain/notes_page_rules.h"
+#include "features/notes/notes_actions.h"
+#include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/notes_page.h"
 #include "features/notes/presentation/notes_ui_state.h"
-#include "notes/domain/delta.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/editor/delta_text_document.h"
+#include "model/notes/delta.h"
+#include "model/notes/note_embeds.h"
 #include "notes_editor/notes_shell_support.h"
 #include "notes_editor/wait_support.h"
 #include "state_store/data_root_fixture.h"
-#include "notes/clipboard/note_image_source.h"
 #include "support/local_http_server.h"
 #include "support/test_images.h"
 
@@ -60,7 +60,7 @@ class NotesPageTest : public DataRootTest {
     await(controller.load());
     writeFileText(file("notes/会议.note"), noteText(QStringLiteral("会议 meeting at 10_30")));
     writeFileText(file("notes/second.note"), noteText(QStringLiteral("second")));
-    await(controller.notes().refreshNotes());
+    await(NotesActions(controller).refreshNotes());
     shell = showShellOnNotes(controller, window);
     page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
     ASSERT_NE(page, nullptr);
@@ -70,7 +70,7 @@ class NotesPageTest : public DataRootTest {
     settle();
   }
   void show(const QString& noteId) {
-    controller.notes().toggleNote(noteId);
+    NotesActions(controller).toggleNote(noteId);
     QApplication::processEvents();
     ASSERT_NE(page->editor(), nullptr);
   }
@@ -303,7 +303,7 @@ TEST_F(NotesPageTest, TheTrashShowsItsNoteReadOnly) {
   EXPECT_TRUE(emptyShown);
 
   ui.setTrashMode(false);
-  await(controller.notes().deleteNote(QStringLiteral("notes/second.note")));
+  await(NotesActions(controller).deleteNote(QStringLiteral("notes/second.note")));
   ASSERT_FALSE(listItems(controller.state().trashNotes).empty());
   const QString trashed = listItems(controller.state().trashNotes).front().id;
   ui.setTrashMode(true);

@@ -16,12 +16,12 @@
 #include <QWindow>
 
 #include "app/desktop_shell.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/write_queue.h"
+#include "features/notes/notes_actions.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
 #include "notes_editor/notes_shell_support.h"
@@ -43,7 +43,7 @@ class NotesPaneTest : public DataRootTest {
     writeFileText(file("notes/项目/计划.note"), QString());
     writeFileText(file("notes/a.note"), QString());
     writeFileText(file("notes/b.note"), QString());
-    await(controller.notes().refreshNotes());
+    await(NotesActions(controller).refreshNotes());
     shell = showShellOnNotes(controller, window);
     pane = qobject_cast<NotesPane*>(shell->middlePaneFor(WorkspaceRoute::notes));
     ASSERT_NE(pane, nullptr);
@@ -245,7 +245,7 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   EXPECT_TRUE(QFileInfo(file("notes/参考")).isDir());
 
   // The quick-create tile "新建笔记" asks with the same prompt, into the active folder.
-  controller.notes().setActiveFolder("notes/参考");
+  NotesActions(controller).setActiveFolder("notes/参考");
   for (const QuickCreateTileView& tile : quickCreateTiles(controller.state())) {
     if (tile.tile == QuickCreateTile::note) {
       EXPECT_EQ(tile.subtitle, "参考");
@@ -333,10 +333,10 @@ TEST_F(NotesPaneTest, TrashListRestoreAndEmpty) {
   EXPECT_FALSE(pane->sortButton()->isVisible());
   pane->trashButton()->click();
 
-  await(controller.notes().deleteNote("notes/a.note"));
-  await(controller.notes().deleteNote("notes/b.note"));
-  await(controller.notes().deleteFolderOnDisk("notes/归档"));
-  await(controller.notes().deleteFolderOnDisk("notes/项目"));
+  await(NotesActions(controller).deleteNote("notes/a.note"));
+  await(NotesActions(controller).deleteNote("notes/b.note"));
+  await(NotesActions(controller).deleteFolderOnDisk("notes/归档"));
+  await(NotesActions(controller).deleteFolderOnDisk("notes/项目"));
   pane->trashButton()->click();
   QTRY_TRUE(pane->emptyTrashButton()->isEnabled());
   const QStringList listed = visibleTrashItemIds(controller.state());

@@ -11,8 +11,8 @@
 #include "app/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
 #include "app/storage/write_queue.h"
+#include "features/notes/notes_actions.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_search_results.h"
 #include "notes_editor/notes_shell_support.h"
@@ -33,7 +33,7 @@ class NotesSearchUiTest : public DataRootTest {
     for (const char* name : {"plan-a.txt", "plan-b.txt", "plan-c.txt", "other.txt"}) {
       writeFileText(file(QStringLiteral("notes/") + QString::fromUtf8(name)), QStringLiteral("some text"));
     }
-    await(controller.notes().refreshNotes());
+    await(NotesActions(controller).refreshNotes());
     shell = showShellOnNotes(controller, window);
     pane = qobject_cast<NotesPane*>(shell->middlePaneFor(WorkspaceRoute::notes));
     ASSERT_NE(pane, nullptr);
@@ -132,8 +132,8 @@ TEST_F(NotesSearchUiTest, EnterAfterTheResultsShrankOpensTheLastOne) {
   press(Qt::Key_Down);
   EXPECT_EQ(pane->searchSelectedIndex(), 2);
   // Two of the files go to the trash while the text stays: the index points past the list.
-  await(controller.notes().deleteNote(QStringLiteral("notes/plan-c.txt")));
-  await(controller.notes().deleteNote(QStringLiteral("notes/plan-b.txt")));
+  await(NotesActions(controller).deleteNote(QStringLiteral("notes/plan-c.txt")));
+  await(NotesActions(controller).deleteNote(QStringLiteral("notes/plan-b.txt")));
   QApplication::processEvents();
   EXPECT_EQ(shownRows(), (QStringList{"文件与笔记 (1)", "plan-a.txt"}));
   EXPECT_EQ(pane->searchSelectedIndex(), 2);
@@ -162,7 +162,7 @@ TEST_F(NotesSearchUiTest, TheSelectedRowIsCentredByAShortAnimation) {
   for (int i = 0; i < 30; ++i) {
     writeFileText(file(QStringLiteral("notes/plan-%1.md").arg(i, 2, 10, QLatin1Char('0'))), QStringLiteral("x"));
   }
-  await(controller.notes().refreshNotes());
+  await(NotesActions(controller).refreshNotes());
   window.resize(1200, 500);
   type(QStringLiteral("plan"));
   EXPECT_EQ(view->scrollAnimation()->duration(), 120);
@@ -179,7 +179,7 @@ TEST_F(NotesSearchUiTest, TheSelectedRowIsCentredByAShortAnimation) {
   QTRY_TRUE(view->scrollAnimation()->state() == QAbstractAnimation::Stopped);
   // An edit elsewhere recomputes the results; the list stays where it was.
   const int scrolled = list->verticalScrollBar()->value();
-  controller.notes().updateNoteContent(QStringLiteral("notes/plan-00.md"), QStringLiteral("changed"));
+  NotesActions(controller).updateNoteContent(QStringLiteral("notes/plan-00.md"), QStringLiteral("changed"));
   QApplication::processEvents();
   EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 }

@@ -1,4 +1,4 @@
-#include "features/notes/domain/notes_records.h"
+#include "model/notes/notes_records.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <QThread>
 
-#include "app/storage/detached_task.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "base/date_time.h"
 #include "notes_fixture.h"

@@ -1,4 +1,4 @@
-#include "features/passwords/domain/passwords_records.h"
+#include "model/passwords/passwords_records.h"
 #include "support/test_support.h"
 
 namespace {

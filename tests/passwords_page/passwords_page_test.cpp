@@ -14,13 +14,13 @@
 #include <map>
 
 #include "app/desktop_shell.h"
-#include "app/directory_picker.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/directory_picker.h"
+#include "app/platform/password_secure_store.h"
 #include "app/shell/titlebar_regions.h"
-#include "app/storage/storage_fs.h"
-#include "app/password_secure_store.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
-#include "app/storage/detached_task.h"
+#include "app/storage/storage_fs.h"
+#include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_entry_list.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
@@ -210,7 +210,7 @@ class PasswordsModulePageTest : public PasswordsPageTest {
   void SetUp() override {
     PasswordsPageTest::SetUp();
     initialise(QString::fromLatin1(kMaster));
-    auto passwords = controller.passwords();
+    auto passwords = PasswordsActions(controller);
     passwords.createPasswordVault(QStringLiteral("Home"), QString());
     vaultId = controller.state().activePasswordVaultId;
     const auto add = [&](const QString& title, const QString& password, const QString& website, bool favorite) {
@@ -230,7 +230,7 @@ class PasswordsModulePageTest : public PasswordsPageTest {
     return {};
   }
   void select(const QString& title) {
-    controller.passwords().selectPasswordEntry(entryId(title));
+    PasswordsActions(controller).selectPasswordEntry(entryId(title));
     ASSERT_TRUE(settle([&] { return detail() && detail()->accessibleName() == title; }));
   }
   // The detail card on show (a replaced one lingers hidden until it is deleted).
@@ -338,7 +338,7 @@ TEST_F(PasswordsModulePageTest, CopiedPasswordClearsItselfUnlessReplaced) {
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("密码已复制到剪贴板，将在 30 秒后自动清空。"); }));
   EXPECT_EQ(clipboard->text(), QStringLiteral("Alpha#Secret2024"));
   EXPECT_EQ(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
-  EXPECT_FALSE(controller.passwords().passwordEntryById(entryId(QStringLiteral("A")))->lastUsedAt.isEmpty());
+  EXPECT_FALSE(PasswordsActions(controller).passwordEntryById(entryId(QStringLiteral("A")))->lastUsedAt.isEmpty());
   ASSERT_TRUE(settle([&] { return !page->clipboard()->clearPending(); }));
   EXPECT_TRUE(clipboard->text().isEmpty());
 
@@ -377,7 +377,7 @@ TEST_F(PasswordsModulePageTest, EntryDialogCreatesEditsAndDeletes) {
   type(shown, QStringLiteral("标签"), QStringLiteral("a, b,, a ,c"));
   click(shown, QStringLiteral("保存"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已创建密码条目：Mail"); }));
-  const auto created = controller.passwords().passwordEntryById(entryId(QStringLiteral("Mail")));
+  const auto created = PasswordsActions(controller).passwordEntryById(entryId(QStringLiteral("Mail")));
   ASSERT_TRUE(created.has_value());
   EXPECT_EQ(created->password, QStringLiteral(" lead#Blank2024"));
   EXPECT_EQ(created->tags, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -465,7 +465,7 @@ TEST_F(PasswordsPageTest, TheVaultPaneOffersANewVaultOnlyOnceTheStoreExists) {
 TEST_F(PasswordsPageTest, DraggingTheFirstVaultByItsHandleBelowTheLastPutsItLast) {
   initialise(QString::fromLatin1(kMaster));
   for (const char* name : {"One", "Two", "Three"}) {
-    controller.passwords().createPasswordVault(QString::fromLatin1(name), QString());
+    PasswordsActions(controller).createPasswordVault(QString::fromLatin1(name), QString());
   }
   QWidget* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
   std::vector<QWidget*> handles;
@@ -584,7 +584,7 @@ TEST_F(PasswordsModulePageTest, TheStrengthLineFollowsTheTypedAndTheGeneratedPas
   type(shown, QStringLiteral("标题"), QStringLiteral("Generated"));
   click(shown, QStringLiteral("保存"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已创建密码条目：Generated"); }));
-  EXPECT_EQ(controller.passwords().passwordEntryById(entryId(QStringLiteral("Generated")))->password, generated);
+  EXPECT_EQ(PasswordsActions(controller).passwordEntryById(entryId(QStringLiteral("Generated")))->password, generated);
 }
 
 TEST_F(PasswordsModulePageTest, ToolbarAndPaneReportTheirTitleBarRegions) {

@@ -13,7 +13,7 @@
 #include "app/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
+#include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "passwords_store/passwords_store_fixture.h"
 

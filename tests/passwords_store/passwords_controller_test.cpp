@@ -1,12 +1,12 @@
 #include <QSignalSpy>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
+#include "features/passwords/passwords_actions.h"
 #include "passwords_store_fixture.h"
 
 namespace {
 
-using Actions = WorkspaceControllerPasswordsActions;
+using Actions = PasswordsActions;
 using Session = PasswordsModuleSession;
 
 class PasswordsControllerTest : public PasswordsStoreTest {
@@ -16,7 +16,7 @@ class PasswordsControllerTest : public PasswordsStoreTest {
     await(controller_.persist());
   }
   const WorkspaceState& state() const { return controller_.state(); }
-  Actions passwords() { return controller_.passwords(); }
+  Actions passwords() { return PasswordsActions(controller_); }
   void settle() { await(controller_.waitForPersistIdle()); }
 
   // Master set up, vault "Home" with the GitHub entry of the example, persisted.
@@ -127,8 +127,8 @@ TEST_F(PasswordsControllerTest, AnotherRootIsNotUnlockedByThisRootsSession) {
   await(WorkspaceStore::configureRoot(other.path(), std::nullopt));
   WorkspaceController elsewhere;
   await(elsewhere.load());
-  EXPECT_FALSE(await(elsewhere.passwords().inspectPasswordModule()).unlocked);
-  EXPECT_FALSE(await(elsewhere.passwords().unlockPasswordModule(QString::fromLatin1(kMaster))));
+  EXPECT_FALSE(await(PasswordsActions(elsewhere).inspectPasswordModule()).unlocked);
+  EXPECT_FALSE(await(PasswordsActions(elsewhere).unlockPasswordModule(QString::fromLatin1(kMaster))));
 }
 
 TEST_F(PasswordsControllerTest, ImportAndMigrationEndInAReload) {

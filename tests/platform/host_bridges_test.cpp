@@ -5,14 +5,14 @@
 #include <functional>
 #include <vector>
 
-#include "app/directory_picker.h"
-#include "app/password_secure_store.h"
 #include "app/platform/directory_access.h"
+#include "app/platform/directory_picker.h"
 #include "app/platform/host_channels.h"
+#include "app/platform/password_secure_store.h"
 #include "app/platform/platform_capabilities_scope.h"
-#include "app/system_file_launcher.h"
-#include "app/system_notifications.h"
-#include "app/window_control.h"
+#include "app/platform/system_file_launcher.h"
+#include "app/platform/system_notifications.h"
+#include "app/platform/window_control.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include <QStringList>
 
-#include "features/resources/domain/resources_records.h"
+#include "model/resources/resources_records.h"
 #include "support/test_support.h"
 
 namespace {

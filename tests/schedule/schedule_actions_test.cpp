@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
-#include "state_store/data_root_fixture.h"
+#include "features/schedule/schedule_actions.h"
 #include "schedule/print_qt.h"
+#include "state_store/data_root_fixture.h"
 
 namespace {
 
-using Actions = WorkspaceControllerScheduleActions;
+using Actions = ScheduleActions;
 using Edit = ScheduleRecurringEditScope;
 using Delete = ScheduleRecurringDeleteScope;
 
@@ -107,7 +107,7 @@ class ScheduleActionsTest : public DataRootTest {
   }
   const WorkspaceState& state() const { return controller_.state(); }
   QStringList listed() const { return describe(listItems(state().events)); }
-  Actions schedule() { return controller_.schedule(); }
+  Actions schedule() { return ScheduleActions(controller_); }
   Json eventsFile() {
     await(controller_.waitForPersistIdle());
     return readJsonFile(file("schedule/events.json"));
@@ -226,11 +226,11 @@ TEST_F(ScheduleActionsTest, EveryCaseOfDeleteEvent) {
   };
   for (const Case& c : cases) {
     setEvents(c.events);
-    controller_.deleteEvent(c.id, c.scope);
+    ScheduleActions(controller_).deleteEvent(c.id, c.scope);
     EXPECT_EQ(listed(), c.expected) << c.name;
   }
   setEvents(scopeFixture());
-  controller_.deleteEvent("m-r2");  // the forwarder's scope is "all"
+  ScheduleActions(controller_).deleteEvent("m-r2");  // the forwarder's scope is "all"
   EXPECT_EQ(listed(), QStringList({"s@05-08"}));
 }
 
@@ -297,8 +297,8 @@ TEST_F(ScheduleActionsTest, ANewSeriesKeepsTheOldEnd) {
 // The store writes what the operations build: a weekly stand-up through its life.
 TEST_F(ScheduleActionsTest, AWeeklySeriesOnDisk) {
   setEvents({});
-  controller_.createEvent({.title = "Standup", .date = "2024-05-06", .time = "09:00", .endTime = "09:30",
-                           .repeat = "weekly"});
+  ScheduleActions(controller_)
+      .createEvent({.title = "Standup", .date = "2024-05-06", .time = "09:00", .endTime = "09:30", .repeat = "weekly"});
   Json file = eventsFile();
   ASSERT_EQ(file.size(), 5u);
   const QString id = fromJsonString(file[0]["id"]);
@@ -334,7 +334,7 @@ TEST_F(ScheduleActionsTest, AWeeklySeriesOnDisk) {
   }
   EXPECT_EQ(idsOnDisk(), expected);
 
-  controller_.deleteEvent(id + "-r2", Delete::thisOccurrence);
+  ScheduleActions(controller_).deleteEvent(id + "-r2", Delete::thisOccurrence);
   file = eventsFile();
   EXPECT_EQ(file[2]["id"], (id + "-r2").toStdString());
   EXPECT_EQ(file[2]["cancelled"], true);

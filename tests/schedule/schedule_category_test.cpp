@@ -1,4 +1,4 @@
-#include "features/schedule/domain/schedule_records.h"
+#include "model/schedule/schedule_records.h"
 #include "support/test_support.h"
 
 namespace {

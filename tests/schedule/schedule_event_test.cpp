@@ -1,7 +1,7 @@
 #include <QDate>
 
 #include "base/date_time.h"
-#include "features/schedule/domain/schedule_records.h"
+#include "model/schedule/schedule_records.h"
 #include "support/test_support.h"
 
 namespace {

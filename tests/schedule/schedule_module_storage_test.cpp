@@ -2,8 +2,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "features/schedule/domain/schedule_records.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
+#include "model/schedule/schedule_records.h"
 #include "support/test_support.h"
 
 namespace {

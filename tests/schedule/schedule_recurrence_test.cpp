@@ -1,13 +1,13 @@
 #include <functional>
 
-#include "app/state/workspace_controller_schedule.h"
+#include "features/schedule/schedule_actions.h"
+#include "schedule/print_qt.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
-#include "schedule/print_qt.h"
 
 namespace {
 
-using Actions = WorkspaceControllerScheduleActions;
+using Actions = ScheduleActions;
 
 ScheduleEvent master(const QString& date, ScheduleRepeat repeat) {
   ScheduleEvent e;

@@ -13,14 +13,15 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_seed.h"
-#include "app/storage/detached_task.h"
-#include "features/schedule/domain/schedule_dates.h"
-#include "features/schedule/presentation/schedule_actions.h"
 #include "features/schedule/presentation/schedule_dialogs.h"
+#include "features/schedule/presentation/schedule_flows.h"
 #include "features/schedule/presentation/schedule_interactions.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/boards/boards_seed.h"
+#include "model/schedule/schedule_dates.h"
 #include "state_store/data_root_fixture.h"
 #include "support/typing.h"
 
@@ -141,7 +142,7 @@ class ScheduleDialogsTest : public DataRootTest {
     master.title = "晨会";
     master.repeat = ScheduleRepeat::daily;
     std::vector<ScheduleEvent> events{master};
-    for (const ScheduleEvent& o : WorkspaceControllerScheduleActions::buildGeneratedRecurringEvents(master)) {
+    for (const ScheduleEvent& o : ScheduleActions::buildGeneratedRecurringEvents(master)) {
       events.push_back(o);
     }
     return events;
@@ -625,7 +626,7 @@ TEST_F(ScheduleDialogsTest, QuickAddProposesTheFirstFreeSlotOfWhatTheDayShows) {
 }
 
 TEST_F(ScheduleDialogsTest, SchedulingATaskCreatesALinkedEventOnItsDueDay) {
-  const std::vector<TaskWorkspace> spaces = WorkspaceSeed::buildSampleWorkspaces();
+  const std::vector<TaskWorkspace> spaces = buildSampleWorkspaces();
   const TaskWorkspace& space = spaces.front();
   TaskItem review;
   for (const TaskBoard& board : space.boards) {

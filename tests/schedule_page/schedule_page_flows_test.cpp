@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
-#include "app/storage/detached_task.h"
 #include "features/boards/presentation/board_cards.h"
 #include "features/boards/presentation/boards_page.h"
 #include "features/schedule/presentation/schedule_dialogs.h"

@@ -9,12 +9,13 @@
 
 #include "app/desktop_shell.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_seed.h"
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_day_view.h"
 #include "features/schedule/presentation/schedule_page.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/boards/boards_seed.h"
+#include "model/schedule/schedule_dates.h"
 #include "state_store/data_root_fixture.h"
 
 namespace schedule_page_test {
@@ -99,9 +100,8 @@ class SchedulePageTest : public DataRootTest {
   void SetUp() override {
     detail::setScheduleClock([] { return QDateTime(today(), QTime(10, 30)); });
     await(controller.load());
-    controller.replaceState(controller.state().copyWith(
-        {.workspaces = makeSharedList(WorkspaceSeed::buildSampleWorkspaces()),
-         .events = makeSharedList(std::vector<ScheduleEvent>{})}));
+    controller.replaceState(controller.state().copyWith({.workspaces = makeSharedList(buildSampleWorkspaces()),
+                                                         .events = makeSharedList(std::vector<ScheduleEvent>{})}));
     controller.notifyAndPersist();
     await(controller.waitForPersistIdle());
     window.resize(1400, 900);

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_calendar_grids.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/schedule/schedule_dates.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {

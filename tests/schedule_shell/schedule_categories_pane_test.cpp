@@ -11,11 +11,12 @@
 #include "app/desktop_shell.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_seed.h"
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_categories_pane.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/boards/boards_seed.h"
+#include "model/schedule/schedule_dates.h"
 #include "state_store/data_root_fixture.h"
 #include "support/typing.h"
 
@@ -148,7 +149,7 @@ TEST_F(CategoriesPaneTest, CountsFollowSearchSwitchesAndTaskDueEntries) {
 
   // A board task with a due date counts under "全部" only, and only while the switch shows them.
   ui().setScheduleSearchQuery("");
-  std::vector<TaskWorkspace> spaces = WorkspaceSeed::buildSampleWorkspaces();
+  std::vector<TaskWorkspace> spaces = buildSampleWorkspaces();
   TaskItem task = spaces.front().boards.front().tasks.front();
   task.due = "2024-05-04";
   task.completed = false;
@@ -243,7 +244,7 @@ TEST_F(CategoriesPaneTest, DeleteAsksWithTheStoredCountAndKeepsTheLastCategory) 
   QTRY_TRUE(visibleDialog("scheduleCategoryDeleteDialog") == nullptr);
   EXPECT_EQ(storedCategories().size(), 2);
 
-  controller.schedule().deleteCategory("学习");
+  ScheduleActions(controller).deleteCategory("学习");
   QTRY_EQ(pane->tiles().size(), 2u);
   pickMenu("待办", "删除分类");
   QTRY_EQ(toast(), "至少保留一个分类");

@@ -10,9 +10,10 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_seed.h"
 #include "features/boards/presentation/boards_ui_state.h"
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/presentation/schedule_reminder_center.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "model/boards/boards_seed.h"
+#include "model/schedule/schedule_dates.h"
 #include "state_store/data_root_fixture.h"
 
 namespace {
@@ -172,8 +173,7 @@ TEST_F(ReminderCenterTest, RefusedNotificationsBecomeCardsThatOpenTheDay) {
 }
 
 TEST_F(ReminderCenterTest, LinkedTaskOpensOnItsBoardOrSaysItIsGone) {
-  controller.replaceState(
-      controller.state().copyWith({.workspaces = makeSharedList(WorkspaceSeed::buildSampleWorkspaces())}));
+  controller.replaceState(controller.state().copyWith({.workspaces = makeSharedList(buildSampleWorkspaces())}));
   const TaskWorkspace& space = controller.state().workspaces->back();
   const TaskBoard& board = space.boards.back();
   const QString taskId = board.tasks.front().id;

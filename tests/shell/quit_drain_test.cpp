@@ -6,6 +6,7 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_shell.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/quit_drain.h"
 #include "app/shell/navigation_rail_pane.h"
@@ -14,7 +15,6 @@
 #include "app/state/workspace_store.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/write_queue.h"
 #include "shell/shell_test_support.h"
 

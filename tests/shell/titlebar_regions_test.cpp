@@ -3,8 +3,8 @@
 #include <QWindow>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/platform/window_control.h"
 #include "app/shell/titlebar_regions.h"
-#include "app/window_control.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
 

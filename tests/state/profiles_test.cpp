@@ -1,5 +1,5 @@
-#include "app/state/preference_profile.h"
-#include "app/state/storage_profile.h"
+#include "model/workspace/preference_profile.h"
+#include "model/workspace/storage_profile.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 #include "support/test_support.h"
 
 namespace {

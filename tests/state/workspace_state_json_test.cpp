@@ -1,6 +1,7 @@
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_state.h"
-#include "features/it_tools/domain/it_tool_catalogue_merge.h"
+#include "model/it_tools/it_tool_catalogue_merge.h"
+#include "model/it_tools/it_tools_seed.h"
 #include "state/state_fixtures.h"
 #include "support/test_support.h"
 
@@ -19,8 +20,8 @@ std::vector<R> routes(const SharedList<R>& list) { return listItems(list); }
 TEST(WorkspaceStateJson, KeysInOrderAndRoundTrip) {
   WorkspaceState state = populatedState();
   // Reading completes the catalogue with the built-in tools; start from a complete one.
-  state.itToolCategories = makeSharedList(
-      mergeMissingDefaultItTools(listItems(state.itToolCategories), WorkspaceSeed::buildDefaultITToolCategories()));
+  state.itToolCategories =
+      makeSharedList(mergeMissingDefaultItTools(listItems(state.itToolCategories), buildDefaultITToolCategories()));
   const Json json = state.toJson();
   EXPECT_EQ(keysOf(json),
             (std::vector<std::string>{
@@ -152,12 +153,16 @@ TEST(WorkspaceStateJson, ReadingResolvesRoutesAndSelections) {
          EXPECT_EQ(ids, QStringList({"p1", "p2"}));
        }},
       {"open folders as a set of texts", R"({"openFolders":["a",3,"a","b"]})",
-       [](const WorkspaceState& s) { EXPECT_EQ(listItems(s.openFolders), (std::vector<QString>{"a", "b"})); }},
+       [](const WorkspaceState& s) {
+         EXPECT_EQ(listItems(s.openFolders), (std::vector<QString>{"a", "b"}));
+       }},
       {"schedule categories cleaned", R"({"scheduleCategories":["待办::#2D68C4","待办::#000000"," ::#111111"]})",
-       [](const WorkspaceState& s) { EXPECT_EQ(listItems(s.scheduleCategories), std::vector<QString>{"待办::#2D68C4"}); }},
+       [](const WorkspaceState& s) {
+         EXPECT_EQ(listItems(s.scheduleCategories), std::vector<QString>{"待办::#2D68C4"});
+       }},
       {"an empty stored catalogue reads as the built-in one", R"({"itToolCategories":[]})",
        [](const WorkspaceState& s) {
-         const std::vector<ITToolCategory> builtIn = WorkspaceSeed::buildDefaultITToolCategories();
+         const std::vector<ITToolCategory> builtIn = buildDefaultITToolCategories();
          ASSERT_EQ(listItems(s.itToolCategories).size(), builtIn.size());
          for (size_t i = 0; i < builtIn.size(); ++i) EXPECT_EQ(s.itToolCategories->at(i).id, builtIn[i].id);
          EXPECT_EQ(s.activeItToolCategoryId, builtIn.empty() ? QString() : builtIn.front().id);
@@ -260,7 +265,7 @@ TEST(WorkspaceStateJson, MalformedInputNeverThrowsAndKeepsWhatItCannotRead) {
 // With nothing to fall back on, absent keys read as the built-in values.
 TEST(WorkspaceStateJson, EmptyDocumentReadsTheBuiltInValues) {
   const WorkspaceState read = WorkspaceState::fromJson(Json::object());
-  const std::vector<ITToolCategory> builtIn = WorkspaceSeed::buildDefaultITToolCategories();
+  const std::vector<ITToolCategory> builtIn = buildDefaultITToolCategories();
   ASSERT_EQ(listItems(read.itToolCategories).size(), builtIn.size());
   for (size_t i = 0; i < builtIn.size(); ++i) EXPECT_EQ(read.itToolCategories->at(i).id, builtIn[i].id);
   const bool anyTool = !builtIn.empty() && !builtIn.front().tools.empty();

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "app/state/workspace_module_table.h"
+#include "app/state/workspace_write_scope.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(WorkspaceModuleTable, EachScopeFlagBelongsToOneRowInWriteOrder) {
   QStringList flagged;
   for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
     const QString name = QString::fromLatin1(row.name);
-    if (row.scopeFlag == nullptr) {
+    if (!row.inWriteScope) {
       EXPECT_EQ(row.read, nullptr) << row.name;  // such modules write and reload on their own
       EXPECT_EQ(row.write, nullptr) << row.name;
       continue;
@@ -32,7 +33,7 @@ TEST(WorkspaceModuleTable, EachScopeFlagBelongsToOneRowInWriteOrder) {
     flagged.append(name);
     // Clearing the row's flag removes exactly the row's own name.
     WorkspaceWriteScope scope = WorkspaceWriteScope::all();
-    scope.*row.scopeFlag = false;
+    scope.set(row.name, false);
     QStringList expected = WorkspaceWriteScope::all().describe();
     expected.removeOne(name);
     EXPECT_EQ(scope.describe(), expected) << row.name;
@@ -42,6 +43,34 @@ TEST(WorkspaceModuleTable, EachScopeFlagBelongsToOneRowInWriteOrder) {
   }
   EXPECT_EQ(flagged, (QStringList{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences",
                                   "uiState"}));
+}
+
+// Every module registers itself from its own folder; the documented orders name each once.
+TEST(WorkspaceModuleTable, RegistrationsAgreeWithTheDocumentedOrders) {
+  EXPECT_EQ(workspaceModuleOrderProblems(), QStringList());
+  EXPECT_EQ(workspaceRootFolderProblems(), QStringList());
+  QStringList names;
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) names.append(QString::fromLatin1(row.name));
+  EXPECT_EQ(names, (QStringList{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences",
+                                "uiState", "notes", "navigator", "itTools"}));
+}
+
+TEST(WorkspaceModuleTable, AnOrderThatDisagreesWithTheRegistrationsIsReported) {
+  struct Case {
+    const char* label;
+    QStringList order;
+    QStringList registered;
+    QStringList problems;
+  };
+  const std::vector<Case> cases = {
+      {"agree", {"a", "b"}, {"b", "a"}, {}},
+      {"unregistered", {"a", "b"}, {"a"}, {"not registered: b"}},
+      {"unlisted", {"a"}, {"a", "c"}, {"not in the order: c"}},
+      {"twice", {"a"}, {"a", "a"}, {"registered twice: a"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(workspaceModuleOrderProblems(c.order, c.registered), c.problems) << c.label;
+  }
 }
 
 }  // namespace

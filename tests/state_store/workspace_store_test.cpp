@@ -222,12 +222,12 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
     WorkspaceState next = before;
     c.change(next);
     const WorkspaceWriteScope scope = WorkspaceWriteScope::diff(before, next);
-    EXPECT_EQ(scope.boards, c.boards) << c.label;
-    EXPECT_EQ(scope.resources, c.resources) << c.label;
-    EXPECT_EQ(scope.schedule, c.schedule) << c.label;
-    EXPECT_EQ(scope.stickies, c.stickies) << c.label;
-    EXPECT_EQ(scope.passwords, c.passwords) << c.label;
-    EXPECT_TRUE(scope.canvases && scope.preferences && scope.uiState) << c.label;
+    EXPECT_EQ(scope.includes("boards"), c.boards) << c.label;
+    EXPECT_EQ(scope.includes("resources"), c.resources) << c.label;
+    EXPECT_EQ(scope.includes("schedule"), c.schedule) << c.label;
+    EXPECT_EQ(scope.includes("stickies"), c.stickies) << c.label;
+    EXPECT_EQ(scope.includes("passwords"), c.passwords) << c.label;
+    EXPECT_TRUE(scope.includes("canvases") && scope.includes("preferences") && scope.includes("uiState")) << c.label;
   }
 }
 
@@ -354,7 +354,7 @@ TEST_F(WorkspaceStoreTest, RegisterIsWrittenOnlyWhenItsScopeIsSet) {
   WorkspaceState state = *await(WorkspaceStore::read());
   state.resourceHosts = makeSharedList(std::vector<ResourceHost>{host(QStringLiteral("h1"), QStringLiteral("db-1"))});
   WorkspaceWriteScope withoutRegister;
-  withoutRegister.resources = false;
+  withoutRegister.set("resources", false);
   await(WorkspaceStore::write(state, withoutRegister));
   EXPECT_FALSE(QFileInfo::exists(ResourcesModuleStorage::stateFile(root())));
   await(WorkspaceStore::write(state));

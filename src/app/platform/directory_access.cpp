@@ -1,6 +1,6 @@
 #include "app/platform/directory_access.h"
 
-#include "app/directory_picker.h"
+#include "app/platform/directory_picker.h"
 
 DirectoryAccessSelection DirectoryAccessSelection::fromPicked(const PickedFileSystemPath& picked) {
   return DirectoryAccessSelection{picked.path, picked.bookmarkBase64};

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class QVBoxLayout;
 

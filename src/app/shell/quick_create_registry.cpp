@@ -4,8 +4,6 @@
 #include <map>
 
 #include "app/state/workspace_state.h"
-#include "features/boards/domain/boards_page_rules.h"
-#include "features/notes/domain/notes_page_rules.h"
 
 namespace {
 
@@ -56,32 +54,14 @@ void registerQuickCreateTile(QuickCreateTile tile, QuickCreateTileRegistration r
   registrations()[tile] = std::move(registration);
 }
 
-QString activeFolderOrRoot(const WorkspaceState& state) {
-  const QString id = state.activeFolderId.trimmed();
-  return id.isEmpty() ? kNotesRootId : state.activeFolderId;
-}
-
 QString defaultQuickCreateSubtitle(QuickCreateTile tile, const WorkspaceState& state) {
   switch (tile) {
-    case QuickCreateTile::task: {
-      const TaskWorkspace* space = currentBoardWorkspace(state);
-      if (!space || space->boards.isEmpty()) {
-        return QStringLiteral("当前空间还没有看板");
-      }
-      return space->name;
-    }
-    case QuickCreateTile::board: {
-      const TaskWorkspace* space = currentBoardWorkspace(state);
-      return space ? space->name : QString();
-    }
-    case QuickCreateTile::note: {
-      const QString folder = activeFolderOrRoot(state);
-      return folder == kNotesRootId ? QStringLiteral("全部笔记") : folderPathLabel(state, folder);
-    }
-    case QuickCreateTile::folder: {
-      const QString folder = activeFolderOrRoot(state);
-      return folder == kNotesRootId ? QStringLiteral("根目录下") : folderPathLabel(state, folder);
-    }
+    // The modules that own these tiles give their subtitles with their registrations.
+    case QuickCreateTile::task:
+    case QuickCreateTile::board:
+    case QuickCreateTile::note:
+    case QuickCreateTile::folder:
+      return QString();
     case QuickCreateTile::scheduleEvent:
       return QStringLiteral("默认从今天开始");
     case QuickCreateTile::canvas: {

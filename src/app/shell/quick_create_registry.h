@@ -42,6 +42,3 @@ struct QuickCreateTileView {
 
 std::vector<QuickCreateTileView> quickCreateTiles(const WorkspaceState& state);
 QString defaultQuickCreateSubtitle(QuickCreateTile tile, const WorkspaceState& state);
-
-// The state's active folder, or the notes root when it is blank.
-QString activeFolderOrRoot(const WorkspaceState& state);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 // How a route presents itself: the header's section label, title and description, the
 // rail's label and the icon (a name of the icon font).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/shell_page.h"
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 // The page of a route whose module is not part of this build: its title and description.
 class RoutePlaceholderPage : public ShellPage {

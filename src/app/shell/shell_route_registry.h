@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class ShellPage;
 class ShellServices;

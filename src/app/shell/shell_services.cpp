@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/diagnostics/diagnostic_log.h"
-#include "app/system_file_launcher.h"
+#include "app/platform/system_file_launcher.h"
 
 ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config,
                              QObject* parent)

@@ -13,7 +13,7 @@
 
 #include "app/shell/menu_position.h"
 #include "app/shell/plan_message_toast.h"
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class QLineEdit;
 class QWidget;

@@ -8,8 +8,8 @@
 #include <QWindow>
 #include <cmath>
 
-#include "app/window_control.h"
-#include "app/storage/detached_task.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/window_control.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/platform/host_channels.h"
-#include "app/storage/detached_task.h"
 
 namespace {
 std::atomic<bool> clipboardGuardInstalled{false};

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class QBoxLayout;
 class QLabel;

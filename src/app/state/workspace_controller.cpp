@@ -3,11 +3,12 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/stale_temporary_files.h"
 
@@ -85,40 +86,16 @@ QCoro::Task<void> WorkspaceController::loadSteps() {
     co_return;
   }
   state_ = std::move(*read);
-  applyBoards(state_.workspaces);
-  auto notes = reloadNotesFromStorage();
-  co_await std::move(notes);
-  if (!self) {  // the notes scan waits on the disk; the controller may be gone by then
-    co_return;
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.reload == nullptr) {
+      continue;
+    }
+    auto reloading = row.reload(*this);
+    co_await std::move(reloading);
+    if (!self) {  // a reload may wait on the disk; the controller may be gone by then
+      co_return;
+    }
   }
-  auto navigation = reloadNavigationFromStorage();
-  co_await std::move(navigation);
-  auto passwords = reloadPasswordsFromStorage(false);
-  co_await std::move(passwords);
-  auto canvases = reloadCanvasesFromStorage();
-  co_await std::move(canvases);
-}
-
-QCoro::Task<void> WorkspaceController::reloadNavigationFromStorage() { co_return; }
-
-QCoro::Task<void> WorkspaceController::reloadCanvasesFromStorage() { co_return; }
-
-void WorkspaceController::applyBoards(SharedList<TaskWorkspace> workspaces) {
-  const std::vector<TaskWorkspace>& spaces = listItems(workspaces);
-  WorkspaceState next = state_;
-  next.workspaces = std::move(workspaces);
-  const auto space = std::find_if(spaces.begin(), spaces.end(),
-                                  [this](const TaskWorkspace& item) { return item.id == state_.activeWorkspaceId; });
-  const TaskWorkspace* selected = space != spaces.end() ? &*space : (spaces.empty() ? nullptr : &spaces.front());
-  next.activeWorkspaceId = selected != nullptr ? selected->id : QString();
-  if (selected == nullptr || selected->boards.isEmpty()) {
-    next.activeBoardId = QString();
-  } else {
-    const bool kept = std::any_of(selected->boards.begin(), selected->boards.end(),
-                                  [this](const TaskBoard& board) { return board.id == state_.activeBoardId; });
-    next.activeBoardId = kept ? state_.activeBoardId : selected->boards.front().id;
-  }
-  state_ = std::move(next);
 }
 
 void WorkspaceController::replaceState(WorkspaceState next) { state_ = std::move(next); }

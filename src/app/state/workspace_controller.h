@@ -11,12 +11,6 @@
 #include "app/storage/async_gate.h"
 #include "base/json_value.h"
 
-class WorkspaceControllerNotesActions;
-class WorkspaceControllerBoardsActions;
-class WorkspaceControllerScheduleActions;
-class WorkspaceControllerPasswordsActions;
-struct BoardsActionError;
-
 // New values of the schedule page's two view switches; an unset member keeps its value.
 struct PreferenceChanges {
   std::optional<bool> scheduleShowCompletedEvents;
@@ -24,8 +18,9 @@ struct PreferenceChanges {
 };
 
 // The single holder of the current WorkspaceState for one data root. Views read state() and
-// redraw on changed(); module operations build a new state, hand it to replaceState() and end
-// in notifyAndPersist() (or notify() for modules that write their own files). Persists run one
+// redraw on changed(); each module's own operations build a new state, hand it to replaceState()
+// and end in notifyAndPersist() (or notify() for modules that write their own files). After each
+// load the registered modules reload in table order (workspace_module_table.h). Persists run one
 // at a time, each writing a snapshot into that snapshot's own data root; requests made while
 // one runs collapse into a single next persist of the newest snapshot.
 class WorkspaceController : public QObject {
@@ -65,39 +60,10 @@ class WorkspaceController : public QObject {
   void setPrimaryRouteVisibility(WorkspaceRoute route, bool visible);
   void updatePreferences(const PreferenceChanges& changes);
 
-  // The notes operations (include "app/state/workspace_controller_notes.h").
-  WorkspaceControllerNotesActions notes();
-  // The board operations (include "app/state/workspace_controller_boards.h").
-  WorkspaceControllerBoardsActions boards();
-  // The schedule operations (include "app/state/workspace_controller_schedule.h").
-  WorkspaceControllerScheduleActions schedule();
-  // Forwarders for the schedule's pages.
-  void createEvent(const ScheduleEventDraft& draft);
-  void deleteEvent(const QString& eventId,
-                   ScheduleRecurringDeleteScope recurringScope = ScheduleRecurringDeleteScope::all);
-  // The passwords operations (include "app/state/workspace_controller_passwords.h").
-  WorkspaceControllerPasswordsActions passwords();
-  // Selection and board layout, also used by the schedule; selectWorkspace returns an error
-  // and changes nothing for an unknown space.
-  std::optional<BoardsActionError> selectWorkspace(const QString& workspaceId);
-  void selectBoard(const QString& boardId);
-  void moveBoard(const QString& workspaceId, const QString& boardId, int targetColumnIndex, bool asNewColumn,
-                 std::optional<int> targetBoardIndex = std::nullopt);
-
  Q_SIGNALS:
   void changed();
 
  private:
-  friend class WorkspaceControllerNotesActions;
-  friend class WorkspaceControllerBoardsActions;
-  friend class WorkspaceControllerScheduleActions;
-  friend class WorkspaceControllerPasswordsActions;
-  friend class WorkspaceControllerNavigationActions;
-  friend class WorkspaceControllerResourcesActions;
-  friend class WorkspaceControllerStickiesActions;
-  friend class WorkspaceControllerCanvasesActions;
-  friend class WorkspaceControllerItToolsActions;
-
   // Every request made while a persist runs joins the one pending group; the group writes the
   // newest snapshot handed to it and every request in it shares that write's outcome.
   struct PersistGroup {
@@ -123,17 +89,6 @@ class WorkspaceController : public QObject {
   static QCoro::Task<void> drivePersists(std::shared_ptr<PersistRecord> record);
   static QCoro::Task<void> runPersist(std::shared_ptr<PersistRecord> record, WorkspaceState snapshot,
                                       qint64 queuedAtMicros);
-
-  // Puts the board spaces into the state and keeps the board selection pointing at one of them.
-  void applyBoards(SharedList<TaskWorkspace> workspaces);
-
-  // After each load the modules that keep their files outside the whole-state read reload
-  // from their own storages, in this order; each module's group of operations supplies its
-  // reload here once that module's storage exists.
-  QCoro::Task<void> reloadNotesFromStorage();
-  QCoro::Task<void> reloadNavigationFromStorage();
-  QCoro::Task<void> reloadPasswordsFromStorage(bool notify);
-  QCoro::Task<void> reloadCanvasesFromStorage();
 
   WorkspaceState state_;
   bool loaded_ = false;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/state/workspace_state.h"
-#include "app/state/workspace_write_scope.h"
 #include "base/json_value.h"
+
+class WorkspaceController;
 
 // What a whole-state read assembles: the built-in state, each module's lists replaced by what
 // its storage read, and the two settings maps, which are laid over it once every row is read.
@@ -16,33 +20,70 @@ struct WorkspaceRead {
   Json uiState = Json::object();
 };
 
-// One module's part of the whole-state read and write. The store walks the rows in table
-// order for both; a row without a read leaves the built-in lists standing, a row without a
-// write writes nothing yet.
-struct WorkspaceModuleRow {
-  // The group name a write scope describes ("boards", "schedule", ...).
+// A folder a module keeps under the data root; a root lacking a required one is not accepted.
+struct WorkspaceRootFolder {
   const char* name;
-  // The row's flag in a write scope; none for a module that writes its own files and is
-  // reloaded by the controller after each load.
-  bool WorkspaceWriteScope::*scopeFlag;
+  bool required;
+};
+
+// One module as the kernel knows it: its part of the whole-state read and write, its folders,
+// its seed data, its part of the state's JSON form and its reload after a load. A module fills
+// in what it has and registers the row from its own folder; the kernel walks the rows in the
+// documented order (workspace_module_order.h).
+struct WorkspaceModuleRow {
+  // The module's name in the documented order ("boards", "schedule", ...).
+  const char* name = nullptr;
   // The state fields whose values the row's files hold.
   std::vector<WorkspaceStateField> fields;
+  // The fields the module owns that no file holds (kept in memory only, or rebuilt each start).
+  std::vector<WorkspaceStateField> unstoredFields;
+  // A row of the whole-state write (and of its write scope). A module that writes its own
+  // files is not: it is reloaded by the controller after each load instead.
+  bool inWriteScope = false;
   // Skipped by a write when none of its fields changed since the last successful persist;
   // otherwise written by every write.
-  bool onlyWhenChanged;
+  bool onlyWhenChanged = false;
   // The log record for a damaged file its read kept aside.
-  const char* damagedLog;
+  const char* damagedLog = nullptr;
   // Reads the row's files under root, with read.state's lists as the fallbacks; returns the
-  // copies of damaged files it kept aside.
-  QStringList (*read)(const QString& root, WorkspaceRead& read);
-  void (*write)(const QString& root, const WorkspaceState& state);
+  // copies of damaged files it kept aside. Runs on the root I/O queue.
+  QStringList (*read)(const QString& root, WorkspaceRead& read) = nullptr;
+  void (*write)(const QString& root, const WorkspaceState& state) = nullptr;
+  std::vector<WorkspaceRootFolder> folders;
+  // Puts the module's built-in values into a new state.
+  void (*seed)(WorkspaceState& state, const QDateTime& now) = nullptr;
+  // Reads the module's fields back from the state's JSON form, resolving its selections;
+  // a value that is missing or unreadable keeps the fallback's. Never throws.
+  void (*readJson)(const Json& json, const WorkspaceState& fallback, WorkspaceState& state) = nullptr;
+  // Runs after each whole-state read, in table order.
+  QCoro::Task<void> (*reload)(WorkspaceController& controller) = nullptr;
+  // Runs when the program leaves a data root for another: what the module holds for that root
+  // alone (a typed master password) goes.
+  void (*leaveRoot)() = nullptr;
 
   // Whether one of the row's fields differs between the two states (lists by identity).
   bool changedBetween(const WorkspaceState& before, const WorkspaceState& after) const;
 };
 
-// Every module's row, in the documented read and write order.
+// Adds a module to the table; call it through a static WorkspaceModuleRegistration.
+void registerWorkspaceModule(WorkspaceModuleRow row);
+
+// Registers at load time: `static WorkspaceModuleRegistration boards({.name = "boards", ...});`
+struct WorkspaceModuleRegistration {
+  explicit WorkspaceModuleRegistration(WorkspaceModuleRow row) { registerWorkspaceModule(std::move(row)); }
+};
+
+// Every registered module's row, in the documented order; modules the order does not name
+// come last, in registration order.
 const std::vector<WorkspaceModuleRow>& workspaceModuleTable();
-// The fields no module file holds: the data root itself, the password entry that the
-// password reload picks after each load, and the built-in tool catalogue.
-const std::vector<WorkspaceStateField>& workspaceFieldsOutsideModuleFiles();
+// The row of that name, or null.
+const WorkspaceModuleRow* workspaceModuleRow(const QString& name);
+// Where the order and the registrations disagree: a name the order lists that nobody
+// registered, a registration the order does not list, a name registered twice. Empty when
+// they agree.
+QStringList workspaceModuleOrderProblems(const QStringList& order, const QStringList& registered);
+QStringList workspaceModuleOrderProblems();
+// The same for the root folders the rows name and the documented folder order.
+QStringList workspaceRootFolderProblems();
+// The fields no module file holds: every row's unstored fields.
+std::vector<WorkspaceStateField> workspaceFieldsOutsideModuleFiles();

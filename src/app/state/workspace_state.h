@@ -5,79 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/state/preference_profile.h"
-#include "app/state/storage_profile.h"
-#include "app/state/workspace_route.h"
 #include "base/json_value.h"
 #include "base/shared_list.h"
-#include "features/boards/domain/boards_records.h"
-#include "features/canvases/domain/canvases_records.h"
-#include "features/it_tools/domain/it_tools_records.h"
-#include "features/navigation/domain/navigation_records.h"
-#include "features/notes/domain/notes_records.h"
-#include "features/passwords/domain/passwords_records.h"
-#include "features/resources/domain/resources_records.h"
-#include "features/schedule/domain/schedule_records.h"
-#include "features/stickies/domain/stickies_records.h"
-
-// Every field of WorkspaceState in declaration order: X(type, name, built-in value). The
-// struct, WorkspaceStateChanges, WorkspaceStateField, copyWith, the JSON form and the tests all
-// derive from this one list, so a field cannot be left out of any of them.
-// clang-format off
-#define VERDALIS_WORKSPACE_STATE_FIELDS(X)                                                                    \
-  X(WorkspaceRoute, route, WorkspaceRoute::overview)                                                          \
-  X(SharedList<WorkspaceRoute>, routeOrder, makeSharedList(defaultPrimaryRouteOrder()))                       \
-  /* an insertion-ordered set */                                                                              \
-  X(SharedList<WorkspaceRoute>, hiddenPrimaryRoutes, makeSharedList<WorkspaceRoute>())                        \
-  X(QString, activeWorkspaceId, )                                                                             \
-  X(QString, activeBoardId, )                                                                                 \
-  X(QString, activeItToolCategoryId, )                                                                        \
-  X(QString, activeItToolId, )                                                                                \
-  X(QString, activeCanvasWorkspaceId, )                                                                       \
-  X(QString, activeCanvasId, )                                                                                \
-  X(QString, activeNavSpaceId, )                                                                              \
-  X(QString, activePasswordVaultId, )                                                                         \
-  X(QString, activePasswordEntryId, )                                                                         \
-  X(QString, activeNoteId, )                                                                                  \
-  /* kNotesRootId stands for the notes root */                                                                \
-  X(QString, activeFolderId, )                                                                                \
-  /* an insertion-ordered set */                                                                              \
-  X(SharedList<QString>, openFolders, makeSharedList<QString>())                                              \
-  X(StorageProfile, storage, )                                                                                \
-  X(PreferenceProfile, preferences, )                                                                         \
-  X(SharedList<TaskWorkspace>, workspaces, makeSharedList<TaskWorkspace>())                                   \
-  X(SharedList<NavSpace>, navSpaces, makeSharedList<NavSpace>())                                              \
-  X(SharedList<PasswordVault>, passwordVaults, makeSharedList<PasswordVault>())                               \
-  X(SharedList<NoteFolder>, folders, makeSharedList<NoteFolder>())                                            \
-  X(SharedList<NoteEntry>, notes, makeSharedList<NoteEntry>())                                                \
-  X(SharedList<NoteFolder>, trashFolders, makeSharedList<NoteFolder>())                                       \
-  X(SharedList<NoteEntry>, trashNotes, makeSharedList<NoteEntry>())                                           \
-  X(SharedList<ScheduleEvent>, events, makeSharedList<ScheduleEvent>())                                       \
-  /* "name::#RRGGBB" */                                                                                       \
-  X(SharedList<QString>, scheduleCategories, makeSharedList<QString>())                                       \
-  X(SharedList<NavCategory>, navCategories, makeSharedList<NavCategory>())                                    \
-  X(SharedList<ITToolCategory>, itToolCategories, makeSharedList<ITToolCategory>())                           \
-  X(SharedList<PasswordEntry>, passwordEntries, makeSharedList<PasswordEntry>())                              \
-  /* the password session generation the entries were read under */                                     \
-  X(PasswordsGeneration, passwordsGeneration, )                                                               \
-  X(SharedList<CanvasWorkspace>, canvasWorkspaces, makeSharedList<CanvasWorkspace>())                         \
-  X(SharedList<StickyNote>, stickyNotes, makeSharedList<StickyNote>())                                        \
-  X(StickyViewport, stickyViewport, )                                                                         \
-  X(SharedList<ResourceNamespace>, resourceNamespaces, makeSharedList<ResourceNamespace>())                   \
-  X(SharedList<ResourceHost>, resourceHosts, makeSharedList<ResourceHost>())                                  \
-  X(SharedList<ResourceEntry>, resources, makeSharedList<ResourceEntry>())                                    \
-  X(SharedList<ResourcePort>, resourcePorts, makeSharedList<ResourcePort>())                                  \
-  X(SharedList<ResourcePortPlan>, resourcePortPlans, makeSharedList<ResourcePortPlan>())                      \
-  X(SharedList<ResourceRedisDatabasePlan>, resourceRedisDatabasePlans,                                        \
-    makeSharedList<ResourceRedisDatabasePlan>())                                                              \
-  X(SharedList<ResourceRedisDatabaseUsage>, resourceRedisDatabaseUsages,                                      \
-    makeSharedList<ResourceRedisDatabaseUsage>())                                                             \
-  /* keyed positions in their stored order */                                                                 \
-  X(SharedList<ResourceTopologyPositionEntry>, resourceTopologyPositions,                                     \
-    makeSharedList<ResourceTopologyPositionEntry>())                                                          \
-  X(QString, resourceNamespace, allResourceNamespaces())                                                      \
-  X(QString, resourceManagementSection, QStringLiteral("hosts"))
-// clang-format on
+#include "model/workspace/workspace_state_fields.h"
 
 // The fields by name, for code that walks them (the module storage table, the write scope).
 enum class WorkspaceStateField {

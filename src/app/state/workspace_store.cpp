@@ -18,7 +18,7 @@
 #include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "base/json_shape.h"
-#include "features/resources/domain/resource_text.h"
+#include "model/workspace/workspace_module_order.h"
 
 namespace {
 std::mutex rememberedMutex;
@@ -40,6 +40,18 @@ void makeFolder(const QString& path) {
   }
 }
 
+// The names in the documented folder order; names it does not list come last.
+QStringList inRootFolderOrder(QStringList names) {
+  const auto rank = [](const QString& name) {
+    const auto found = std::find(kWorkspaceRootFolderOrder.begin(), kWorkspaceRootFolderOrder.end(),
+                                 std::string_view(name.toLatin1().constData()));
+    return std::distance(kWorkspaceRootFolderOrder.begin(), found);
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&rank](const QString& a, const QString& b) { return rank(a) < rank(b); });
+  return names;
+}
+
 std::optional<QString> nonBlankTrimmed(const std::optional<QString>& value) {
   if (!value) {
     return std::nullopt;
@@ -53,19 +65,26 @@ std::optional<QString> nonBlankTrimmed(const std::optional<QString>& value) {
 }  // namespace
 
 const QStringList& WorkspaceStore::rootFolders() {
-  static const QStringList folders = {
-      QStringLiteral("boards"),     QStringLiteral("canvases"),  QStringLiteral("notes"),
-      QStringLiteral("schedule"),   QStringLiteral("stickies"),  QStringLiteral("navigation"),
-      QStringLiteral("passwords"),  QStringLiteral("resources"), QStringLiteral("settings"),
-  };
+  static const QStringList folders = [] {
+    QStringList names;
+    for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+      for (const WorkspaceRootFolder& folder : row.folders) names.append(QString::fromLatin1(folder.name));
+    }
+    return inRootFolderOrder(names);
+  }();
   return folders;
 }
 
 const QStringList& WorkspaceStore::requiredRootFolders() {
-  static const QStringList folders = {
-      QStringLiteral("boards"),   QStringLiteral("canvases"),   QStringLiteral("notes"),
-      QStringLiteral("schedule"), QStringLiteral("navigation"), QStringLiteral("settings"),
-  };
+  static const QStringList folders = [] {
+    QStringList names;
+    for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+      for (const WorkspaceRootFolder& folder : row.folders) {
+        if (folder.required) names.append(QString::fromLatin1(folder.name));
+      }
+    }
+    return inRootFolderOrder(names);
+  }();
   return folders;
 }
 
@@ -310,18 +329,10 @@ bool uiStateHasWrongKind(const Json& uiState) {
     }
   }
   return jsonHasWrongKind(uiState, {{"route", JsonKind::Text},
-                                    {"activeWorkspaceId", JsonKind::Text},
-                                    {"activeBoardId", JsonKind::Text},
-                                    {"activeItToolCategoryId", JsonKind::Text},
-                                    {"activeItToolId", JsonKind::Text},
-                                    {"activeCanvasWorkspaceId", JsonKind::Text},
-                                    {"activeCanvasId", JsonKind::Text},
-                                    {"activeNavSpaceId", JsonKind::Text},
-                                    {"activePasswordVaultId", JsonKind::Text},
-                                    {"activeNoteId", JsonKind::Text},
-                                    {"activeFolderId", JsonKind::Text},
-                                    {"resourceNamespace", JsonKind::Text},
-                                    {"resourceManagementSection", JsonKind::Text}});
+#define VERDALIS_UI_TEXT_KIND(name) {#name, JsonKind::Text},
+                                    VERDALIS_UI_STATE_TEXT_FIELDS(VERDALIS_UI_TEXT_KIND)
+#undef VERDALIS_UI_TEXT_KIND
+                                   });
 }
 
 QStringList toStringList(const SharedList<QString>& list) {
@@ -399,18 +410,9 @@ Json WorkspaceStore::uiStateJson(const WorkspaceState& state) {
   map["route"] = toStorageName(state.route).toStdString();
   map["routeOrder"] = routeNames(order);
   map["hiddenPrimaryRoutes"] = routeNames(hiddenInOrder);
-  map["activeWorkspaceId"] = state.activeWorkspaceId.toStdString();
-  map["activeBoardId"] = state.activeBoardId.toStdString();
-  map["activeItToolCategoryId"] = state.activeItToolCategoryId.toStdString();
-  map["activeItToolId"] = state.activeItToolId.toStdString();
-  map["activeCanvasWorkspaceId"] = state.activeCanvasWorkspaceId.toStdString();
-  map["activeCanvasId"] = state.activeCanvasId.toStdString();
-  map["activeNavSpaceId"] = state.activeNavSpaceId.toStdString();
-  map["activePasswordVaultId"] = state.activePasswordVaultId.toStdString();
-  map["activeNoteId"] = state.activeNoteId.toStdString();
-  map["activeFolderId"] = state.activeFolderId.toStdString();
-  map["resourceNamespace"] = state.resourceNamespace.toStdString();
-  map["resourceManagementSection"] = state.resourceManagementSection.toStdString();
+#define VERDALIS_UI_TEXT_WRITE(name) map[#name] = state.name.toStdString();
+  VERDALIS_UI_STATE_TEXT_FIELDS(VERDALIS_UI_TEXT_WRITE)
+#undef VERDALIS_UI_TEXT_WRITE
   map["openFolders"] = toJsonArray(toStringList(state.openFolders));
   return map;
 }
@@ -430,9 +432,11 @@ void WorkspaceStore::mergeUiStateIntoJson(Json& stateObject, const Json& uiState
       stateObject[key] = textItems(*list);
     }
   }
-  for (const char* key : {"activeWorkspaceId", "activeBoardId", "activeItToolCategoryId", "activeItToolId",
-                          "activeCanvasWorkspaceId", "activeCanvasId", "activeNavSpaceId", "activePasswordVaultId",
-                          "activeNoteId", "activeFolderId", "resourceNamespace", "resourceManagementSection"}) {
+  for (const char* key : {
+#define VERDALIS_UI_TEXT_KEY(name) #name,
+           VERDALIS_UI_STATE_TEXT_FIELDS(VERDALIS_UI_TEXT_KEY)
+#undef VERDALIS_UI_TEXT_KEY
+       }) {
     if (const Json* text = jsonField(uiState, key); text != nullptr && text->is_string()) {
       stateObject[key] = *text;
     }
@@ -460,10 +464,7 @@ WorkspaceState WorkspaceStore::restoreSettingsState(const WorkspaceState& state,
       mergeUiStateIntoJson(object, uiState);
     }
     // A key the files cannot supply keeps the loaded value, never an empty default.
-    WorkspaceState restored = WorkspaceState::fromJson(object, state);
-    restored.resourceNamespace =
-        resolveResourceNamespaceSelection(listItems(restored.resourceNamespaces), restored.resourceNamespace);
-    return restored;
+    return WorkspaceState::fromJson(object, state);
   } catch (...) {
     // Neither file applies for this load; the next write replaces both with this state's values.
     return state;
@@ -497,9 +498,10 @@ void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteS
     throw WorkspaceRootError(QStringLiteral("not a valid data root: %1").arg(root).toStdString());
   }
   // Rows in table order; the first failure ends the write.
-  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
-    if (row.scopeFlag != nullptr && scope.*row.scopeFlag && row.write != nullptr) {
-      row.write(root, state);
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (table[row].inWriteScope && scope.includes(row) && table[row].write != nullptr) {
+      table[row].write(root, state);
     }
   }
 }
@@ -513,3 +515,32 @@ QCoro::Task<void> WorkspaceStore::write(WorkspaceState state, WorkspaceWriteScop
   auto writing = runOn(rootIoQueue(), [state = std::move(state), scope] { writeNow(state, scope); });
   co_await std::move(writing);
 }
+
+// The settings files are the store's own rows of the module table.
+const WorkspaceModuleRegistration WorkspaceStore::preferencesRow({
+    .name = "preferences",
+    .fields = {WorkspaceStateField::preferences},
+    .unstoredFields = {WorkspaceStateField::storage},
+    .inWriteScope = true,
+    .damagedLog = "settings.corrupt",
+    .read = WorkspaceStore::readPreferencesFile,
+    .write = WorkspaceStore::writePreferencesFile,
+});
+
+const WorkspaceModuleRegistration WorkspaceStore::uiStateRow({
+    .name = "uiState",
+    .fields =
+        {
+#define VERDALIS_UI_TEXT_FIELD(name) WorkspaceStateField::name,
+            WorkspaceStateField::route,
+            WorkspaceStateField::routeOrder,
+            WorkspaceStateField::hiddenPrimaryRoutes,
+            VERDALIS_UI_STATE_TEXT_FIELDS(VERDALIS_UI_TEXT_FIELD) WorkspaceStateField::openFolders,
+#undef VERDALIS_UI_TEXT_FIELD
+        },
+    .inWriteScope = true,
+    .damagedLog = "settings.corrupt",
+    .read = WorkspaceStore::readUiStateFile,
+    .write = WorkspaceStore::writeUiStateFile,
+    .folders = {{"settings", true}},
+});

@@ -9,13 +9,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/state/storage_profile.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_write_scope.h"
 #include "base/json_value.h"
+#include "model/workspace/storage_profile.h"
 
 // A whole-state read or write found no usable data root; nothing was read or written.
 struct WorkspaceModuleRow;
+struct WorkspaceModuleRegistration;
 struct WorkspaceRead;
 
 class WorkspaceRootError : public std::runtime_error {
@@ -30,9 +31,9 @@ class WorkspaceRootError : public std::runtime_error {
 // other's keys.
 class WorkspaceStore {
  public:
-  // The nine folders of a new root, in the order they are created.
+  // The folders of a new root that the registered modules name, in the order they are created.
   static const QStringList& rootFolders();
-  // The six of them a root must hold to be accepted.
+  // The ones a root must hold to be accepted.
   static const QStringList& requiredRootFolders();
 
   // Launcher values; none when missing, blank or not a text.
@@ -76,7 +77,8 @@ class WorkspaceStore {
 
  private:
   // The settings files are the store's own rows of the module table.
-  friend const std::vector<WorkspaceModuleRow>& workspaceModuleTable();
+  static const WorkspaceModuleRegistration preferencesRow;
+  static const WorkspaceModuleRegistration uiStateRow;
   static QStringList readPreferencesFile(const QString& root, WorkspaceRead& read);
   static QStringList readUiStateFile(const QString& root, WorkspaceRead& read);
   static void writePreferencesFile(const QString& root, const WorkspaceState& state);

@@ -1,7 +1,30 @@
 #include "app/state/workspace_write_scope.h"
 
+#include <cstring>
+
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state.h"
+
+WorkspaceWriteScope::WorkspaceWriteScope() : rows_(workspaceModuleTable().size(), true) {}
+
+void WorkspaceWriteScope::set(std::size_t row, bool written) {
+  if (row < rows_.size()) rows_[row] = written;
+}
+
+void WorkspaceWriteScope::set(const char* moduleName, bool written) {
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (std::strcmp(table[row].name, moduleName) == 0) set(row, written);
+  }
+}
+
+bool WorkspaceWriteScope::includes(const char* moduleName) const {
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (std::strcmp(table[row].name, moduleName) == 0) return includes(row);
+  }
+  return false;
+}
 
 WorkspaceWriteScope WorkspaceWriteScope::diff(const std::optional<WorkspaceState>& previous,
                                               const WorkspaceState& next) {
@@ -10,9 +33,10 @@ WorkspaceWriteScope WorkspaceWriteScope::diff(const std::optional<WorkspaceState
     return scope;
   }
   // Identity, not content: every change builds new lists, an unchanged list is the same object.
-  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
-    if (row.scopeFlag != nullptr && row.onlyWhenChanged) {
-      scope.*row.scopeFlag = row.changedBetween(*previous, next);
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (table[row].inWriteScope && table[row].onlyWhenChanged) {
+      scope.set(row, table[row].changedBetween(*previous, next));
     }
   }
   return scope;
@@ -20,9 +44,10 @@ WorkspaceWriteScope WorkspaceWriteScope::diff(const std::optional<WorkspaceState
 
 QStringList WorkspaceWriteScope::describe() const {
   QStringList names;
-  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
-    if (row.scopeFlag != nullptr && this->*row.scopeFlag) {
-      names.append(QString::fromLatin1(row.name));
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (table[row].inWriteScope && includes(row)) {
+      names.append(QString::fromLatin1(table[row].name));
     }
   }
   return names;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/storage/detached_task.h"
+#include "app/diagnostics/detached_task.h"
 #include "app/update/app_update_errors.h"
 #include "app/update/http_app_update_backend.h"
 

@@ -19,8 +19,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/platform/host_channels.h"
+#include "app/platform/system_file_launcher.h"
 #include "app/storage/io_queues.h"
-#include "app/system_file_launcher.h"
 #include "app/update/app_update_errors.h"
 #include "app/update/app_update_file_name.h"
 

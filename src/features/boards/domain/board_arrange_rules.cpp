@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/boards/domain/task_rules.h"
+#include "model/boards/task_rules.h"
 
 std::optional<BoardDropPlacement> boardCardDropPlacement(const QPointF& local, const QSizeF& size) {
   const double w = size.width();

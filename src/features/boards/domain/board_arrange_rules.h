@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/boards/domain/task_workspace.h"
+#include "model/boards/task_workspace.h"
 
 // Where dragged boards and tasks land, and the quadrant view's order. Pure: no widgets.
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/state/workspace_state.h"
-#include "features/boards/domain/task_rules.h"
+#include "model/boards/task_rules.h"
 
 const TaskWorkspace* findBoardWorkspace(const WorkspaceState& state, const QString& workspaceId) {
   for (const TaskWorkspace& space : listItems(state.workspaces)) {

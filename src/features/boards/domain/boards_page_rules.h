@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/boards/domain/task_workspace.h"
+#include "model/boards/task_workspace.h"
 
 struct WorkspaceState;
 

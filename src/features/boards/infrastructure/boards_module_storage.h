@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/boards/domain/boards_records.h"
+#include "model/boards/boards_records.h"
 
 struct BoardsRead {
   std::vector<TaskWorkspace> workspaces;

@@ -17,7 +17,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "features/boards/domain/boards_page_rules.h"
-#include "features/boards/domain/task_rules.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "features/boards/domain/task_board.h"
 #include "features/boards/presentation/painted_item_accessible.h"
+#include "model/boards/task_board.h"
 
 class QLabel;
 class QFontMetrics;

@@ -13,13 +13,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/managed_dialog.h"
-#include "app/storage/detached_task.h"
 #include "features/boards/domain/boards_page_rules.h"
-#include "features/boards/domain/task_rules.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/state/workspace_controller_boards.h"
-#include "features/boards/domain/task_workspace.h"
+#include "features/boards/boards_actions.h"
+#include "model/boards/task_workspace.h"
 
 class QComboBox;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/boards/domain/task_board.h"
+#include "model/boards/task_board.h"
 
 class QMimeData;
 class QWidget;

@@ -16,8 +16,8 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "features/boards/domain/boards_page_rules.h"
-#include "features/boards/domain/task_rules.h"
 #include "features/boards/presentation/board_lanes_view.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_selection_tile.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
-#include "app/storage/detached_task.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/domain/board_arrange_rules.h"
 #include "features/boards/domain/boards_page_rules.h"
 #include "features/boards/presentation/board_drag.h"
@@ -262,10 +262,10 @@ BoardSpacesPane::BoardSpacesPane(ShellServices& services, QWidget* parent) : She
   connect(create_, &QPushButton::clicked, this,
           [this] { startDetached(boards_prompts::createWorkspace(services_, this)); });
   list_->onReorder = [this](int newIndex, int oldIndex) {
-    services_.controller().boards().reorderWorkspaces(newIndex, oldIndex);
+    BoardsActions(services_.controller()).reorderWorkspaces(newIndex, oldIndex);
   };
   list_->onMoveBoard = [this](const QString& boardId, const QString& from, const QString& to) {
-    services_.controller().boards().moveBoardToWorkspace(boardId, from, to);
+    BoardsActions(services_.controller()).moveBoardToWorkspace(boardId, from, to);
   };
 }
 
@@ -296,7 +296,7 @@ void BoardSpacesPane::sync(const WorkspaceState& state) {
       row = new BoardSpaceRow(space.id, list_);
       const QString id = space.id;
       connect(row->tile(), &WorkspaceSelectionTile::tapped, this,
-              [this, id] { services_.controller().selectWorkspace(id); });
+              [this, id] { BoardsActions(services_.controller()).selectWorkspace(id); });
       connect(row->tile(), &WorkspaceSelectionTile::menuActionChosen, this,
               [this, id](WorkspaceMenuAction action) { handleMenuAction(id, action); });
       connect(row->grip(), &WorkspaceGripHandle::dragStarted, this, [this, row](const QPoint& press) {

@@ -9,7 +9,7 @@
 #include "app/shell/shell_page.h"
 #include "app/shell/workspace_menu_action.h"
 #include "base/shared_list.h"
-#include "features/boards/domain/task_workspace.h"
+#include "model/boards/task_workspace.h"
 
 class QLabel;
 class QPushButton;

@@ -12,20 +12,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
-#include "app/storage/detached_task.h"
-#include "features/boards/domain/task_rules.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/presentation/board_cards.h"
 #include "features/boards/presentation/board_drag.h"
 #include "features/boards/presentation/board_quadrant_view.h"
 #include "features/boards/presentation/board_spaces_pane.h"
 #include "features/boards/presentation/boards_prompts.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 
@@ -46,8 +46,22 @@ std::optional<TaskWorkspace> currentSpaceOf(ShellServices& services) {
   return space ? std::optional<TaskWorkspace>(*space) : std::nullopt;
 }
 
+QString taskTileSubtitle(const WorkspaceState& state) {
+  const TaskWorkspace* space = currentBoardWorkspace(state);
+  if (!space || space->boards.isEmpty()) {
+    return QStringLiteral("当前空间还没有看板");
+  }
+  return space->name;
+}
+
+QString boardTileSubtitle(const WorkspaceState& state) {
+  const TaskWorkspace* space = currentBoardWorkspace(state);
+  return space ? space->name : QString();
+}
+
 const QuickCreateRegistration taskTile(QuickCreateTile::task,
-                                       {{}, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                       {taskTileSubtitle,
+                                        [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
                                           const std::optional<TaskWorkspace> space = currentSpaceOf(services);
                                           auto creating = boards_prompts::createTask(services, page,
                                                                                      space.value_or(TaskWorkspace()));
@@ -55,7 +69,8 @@ const QuickCreateRegistration taskTile(QuickCreateTile::task,
                                         }});
 
 const QuickCreateRegistration boardTile(QuickCreateTile::board,
-                                        {{}, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                        {boardTileSubtitle,
+                                         [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
                                            const std::optional<TaskWorkspace> space = currentSpaceOf(services);
                                            auto creating = boards_prompts::createBoard(
                                                services, page, space ? space->id : QString());
@@ -265,12 +280,12 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
          if (!space) {
            return;
          }
-         services_.controller().boards().moveBoard(space->id, item.board.id, column, asNewColumn, boardIndex);
+         BoardsActions(services_.controller()).moveBoard(space->id, item.board.id, column, asNewColumn, boardIndex);
        },
        [this](const DraggedTask& item, BoardWorkspaceCard* card, int shown) {
          const TaskBoard board = card->board();
          const int index = resolveActualTaskIndex(board, ui_.showCompletedTasks(), shown);
-         services_.controller().boards().moveTask(item.workspaceId, item.boardId, board.id, item.task.id, index);
+         BoardsActions(services_.controller()).moveTask(item.workspaceId, item.boardId, board.id, item.task.id, index);
          ui_.setSelectedTaskId(item.task.id);
        }});
   wireQuadrant();
@@ -388,7 +403,7 @@ void BoardsPage::wireCard(BoardWorkspaceCard* card) {
     const TaskWorkspace* space = findBoardWorkspace(services_.controller().state(), id);
     return space ? std::optional<TaskWorkspace>(*space) : std::nullopt;
   };
-  actions.select = [this, card] { services_.controller().selectBoard(card->board().id); };
+  actions.select = [this, card] { BoardsActions(services_.controller()).selectBoard(card->board().id); };
   actions.createTask = [this, card, spaceId] {
     startDetached(boards_prompts::createTaskForBoard(services_, this, spaceId(), card->board().id));
   };
@@ -411,7 +426,7 @@ void BoardsPage::wireCard(BoardWorkspaceCard* card) {
     startDetached(boards_prompts::confirmDeleteTask(services_, this, spaceId(), card->board().id, task));
   };
   actions.setCompleted = [this, card, spaceId](const TaskItem& task, bool completed) {
-    services_.controller().boards().toggleTaskCompleted(spaceId(), card->board().id, task.id, completed);
+    BoardsActions(services_.controller()).toggleTaskCompleted(spaceId(), card->board().id, task.id, completed);
   };
   auto schedule = [this, card, spaceId, spaceOf](const TaskItem& task) {
     const BoardsUiState::ScheduleTaskAction& action = ui_.scheduleTaskAction();
@@ -456,8 +471,8 @@ void BoardsPage::wireQuadrant() {
   };
   actions.open = [this](const QuadrantTaskEntry& entry) {
     ui_.showTaskInBoardView(entry.task.id);
-    services_.controller().selectWorkspace(entry.workspaceId);
-    services_.controller().selectBoard(entry.boardId);
+    BoardsActions(services_.controller()).selectWorkspace(entry.workspaceId);
+    BoardsActions(services_.controller()).selectBoard(entry.boardId);
   };
   actions.edit = [this, spaceOf](const QuadrantTaskEntry& entry) {
     if (const std::optional<TaskWorkspace> space = spaceOf(entry.workspaceId)) {
@@ -468,11 +483,12 @@ void BoardsPage::wireQuadrant() {
     startDetached(boards_prompts::confirmDeleteTask(services_, this, entry.workspaceId, entry.boardId, entry.task));
   };
   actions.setCompleted = [this](const QuadrantTaskEntry& entry, bool completed) {
-    services_.controller().boards().toggleTaskCompleted(entry.workspaceId, entry.boardId, entry.task.id, completed);
+    BoardsActions(services_.controller())
+        .toggleTaskCompleted(entry.workspaceId, entry.boardId, entry.task.id, completed);
   };
   actions.move = [this](const DraggedTask& item, const QString& quadrantId, int index) {
-    services_.controller().boards().moveTaskInQuadrant(item.workspaceId, item.boardId, item.task.id, quadrantId,
-                                                       index, item.sourceIndex);
+    BoardsActions(services_.controller())
+        .moveTaskInQuadrant(item.workspaceId, item.boardId, item.task.id, quadrantId, index, item.sourceIndex);
   };
   actions.drag = [this](const QuadrantTaskEntry& entry, int position, const QPoint& grabOffset) {
     QuadrantSectionCard* section = quadrant_->section(taskQuadrantId(entry.task));

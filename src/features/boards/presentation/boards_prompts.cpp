@@ -5,11 +5,11 @@
 
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/domain/board_arrange_rules.h"
 #include "features/boards/domain/boards_page_rules.h"
-#include "features/boards/domain/task_rules.h"
 #include "features/boards/presentation/board_dialogs.h"
+#include "model/boards/task_rules.h"
 
 namespace boards_prompts {
 
@@ -48,7 +48,7 @@ QCoro::Task<void> createFromEditor(QPointer<ShellServices> shell, QWidget* conte
   if (!result || !shell || result->title.trimmed().isEmpty()) {
     co_return;
   }
-  shell->controller().boards().createTask(result->workspaceId, result->boardId, *result);
+  BoardsActions(shell->controller()).createTask(result->workspaceId, result->boardId, *result);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ QCoro::Task<void> createFromEditor(QPointer<ShellServices> shell, QWidget* conte
 QCoro::Task<void> changeViewMode(ShellServices& services, QWidget* context, BoardsPageViewMode mode) {
   BoardsUiState& ui = BoardsUiState::of(services);
   if (mode == BoardsPageViewMode::quadrant && ui.viewMode() != BoardsPageViewMode::quadrant) {
-    const int promoted = services.controller().boards().promoteUpcomingTaskUrgency();
+    const int promoted = BoardsActions(services.controller()).promoteUpcomingTaskUrgency();
     if (promoted > 0 && context && context->isVisible()) {
       services.showPlanMessage(urgencyPromotionMessage(promoted), kPromotionMessageMs);
     }
@@ -106,7 +106,7 @@ QCoro::Task<void> createTaskForQuadrant(ShellServices& services, QWidget* contex
   if (!result || !shell || result->title.trimmed().isEmpty()) {
     co_return;
   }
-  shell->controller().boards().createTask(result->workspaceId, result->boardId, *result);
+  BoardsActions(shell->controller()).createTask(result->workspaceId, result->boardId, *result);
 }
 
 QCoro::Task<void> createTaskForBoard(ShellServices& services, QWidget* context, QString workspaceId, QString boardId) {
@@ -137,8 +137,8 @@ QCoro::Task<void> editTask(ShellServices& services, QWidget* context, TaskWorksp
   if (!result || !shell) {
     co_return;
   }
-  shell->controller().boards().updateTask(space.id, boardId, task.id, result->workspaceId, result->boardId,
-                                          *result);
+  BoardsActions(shell->controller())
+      .updateTask(space.id, boardId, task.id, result->workspaceId, result->boardId, *result);
 }
 
 QCoro::Task<void> createBoard(ShellServices& services, QWidget* context, QString workspaceId) {
@@ -149,7 +149,8 @@ QCoro::Task<void> createBoard(ShellServices& services, QWidget* context, QString
   if (!name || !shell) {
     co_return;
   }
-  if (const std::optional<BoardsActionError> error = shell->controller().boards().createBoard(workspaceId, *name)) {
+  if (const std::optional<BoardsActionError> error =
+          BoardsActions(shell->controller()).createBoard(workspaceId, *name)) {
     if (view && view->isVisible()) {
       shell->showPlanMessage(error->message);
     }
@@ -163,7 +164,7 @@ QCoro::Task<void> renameBoard(ShellServices& services, QWidget* context, QString
   if (!name || !shell) {
     co_return;
   }
-  shell->controller().boards().renameBoard(workspaceId, board.id, *name);
+  BoardsActions(shell->controller()).renameBoard(workspaceId, board.id, *name);
 }
 
 QCoro::Task<void> confirmDeleteTask(ShellServices& services, QWidget* context, QString workspaceId, QString boardId,
@@ -178,7 +179,7 @@ QCoro::Task<void> confirmDeleteTask(ShellServices& services, QWidget* context, Q
   if (ui.selectedTaskId() == task.id) {
     ui.setSelectedTaskId(std::nullopt);
   }
-  shell->controller().boards().deleteTask(workspaceId, boardId, task.id);
+  BoardsActions(shell->controller()).deleteTask(workspaceId, boardId, task.id);
 }
 
 QCoro::Task<void> confirmDeleteBoard(ShellServices& services, QWidget* context, QString workspaceId, TaskBoard board) {
@@ -189,7 +190,7 @@ QCoro::Task<void> confirmDeleteBoard(ShellServices& services, QWidget* context, 
   if (!confirmed || !shell) {
     co_return;
   }
-  const std::optional<BoardsActionError> error = shell->controller().boards().deleteBoard(workspaceId, board.id);
+  const std::optional<BoardsActionError> error = BoardsActions(shell->controller()).deleteBoard(workspaceId, board.id);
   BoardsUiState::of(*shell).setSelectedTaskId(std::nullopt);
   if (error && view && view->isVisible()) {
     shell->showPlanMessage(error->message);
@@ -214,7 +215,7 @@ QCoro::Task<void> confirmClearCompletedTasks(ShellServices& services, QWidget* c
   if (!confirmed || !shell) {
     co_return;
   }
-  const int cleared = shell->controller().boards().clearCompletedTasks(workspaceId, board.id);
+  const int cleared = BoardsActions(shell->controller()).clearCompletedTasks(workspaceId, board.id);
   if (cleared == 0) {
     co_return;
   }
@@ -234,7 +235,7 @@ QCoro::Task<void> createWorkspace(ShellServices& services, QWidget* context) {
   if (!result || !shell) {
     co_return;
   }
-  shell->controller().boards().createWorkspace(result->name, result->description);
+  BoardsActions(shell->controller()).createWorkspace(result->name, result->description);
 }
 
 QCoro::Task<void> renameWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space) {
@@ -245,7 +246,7 @@ QCoro::Task<void> renameWorkspace(ShellServices& services, QWidget* context, Tas
   if (!result || !shell) {
     co_return;
   }
-  shell->controller().boards().renameWorkspace(space.id, result->name, result->description);
+  BoardsActions(shell->controller()).renameWorkspace(space.id, result->name, result->description);
 }
 
 QCoro::Task<void> confirmDeleteWorkspace(ShellServices& services, QWidget* context, TaskWorkspace space) {
@@ -256,7 +257,7 @@ QCoro::Task<void> confirmDeleteWorkspace(ShellServices& services, QWidget* conte
   if (!confirmed || !shell || !view || !view->isVisible()) {
     co_return;
   }
-  if (!shell->controller().boards().deleteWorkspace(space.id)) {
+  if (!BoardsActions(shell->controller()).deleteWorkspace(space.id)) {
     shell->showPlanMessage(QStringLiteral("至少需要保留一个空间。"));
   }
 }

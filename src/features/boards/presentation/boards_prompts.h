@@ -4,8 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/boards/domain/task_workspace.h"
 #include "features/boards/presentation/boards_ui_state.h"
+#include "model/boards/task_workspace.h"
 
 class QWidget;
 class ShellServices;

@@ -2,7 +2,7 @@
 
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
+#include "features/boards/boards_actions.h"
 
 BoardsUiState::BoardsUiState(ShellServices& services) : QObject(&services), services_(services) {
   setObjectName(QStringLiteral("boardsUiState"));
@@ -60,6 +60,6 @@ void BoardsUiState::scheduleOpenLinkedTask(const QString& workspaceId, const QSt
   showTaskInBoardView(taskId);
   WorkspaceController& controller = services_.controller();
   controller.setRoute(WorkspaceRoute::boards);
-  controller.selectWorkspace(workspaceId);
-  controller.selectBoard(boardId);
+  BoardsActions(controller).selectWorkspace(workspaceId);
+  BoardsActions(controller).selectBoard(boardId);
 }

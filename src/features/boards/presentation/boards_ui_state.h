@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/boards/domain/task_workspace.h"
+#include "model/boards/task_workspace.h"
 
 class ShellServices;
 class QWidget;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/notes/domain/notes_records.h"
+#include "model/notes/notes_records.h"
 
 struct WorkspaceState;
 

@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "app/state/workspace_state.h"
-#include "notes/domain/note_embeds.h"
+#include "model/notes/note_embeds.h"
 
 namespace {
 
@@ -62,6 +62,11 @@ std::optional<NoteEntry> currentTrashNote(const WorkspaceState& state, const QSt
     return std::nullopt;
   }
   return noteWithId(listItems(state.trashNotes), trashNoteId);
+}
+
+QString activeFolderOrRoot(const WorkspaceState& state) {
+  const QString id = state.activeFolderId.trimmed();
+  return id.isEmpty() ? kNotesRootId : state.activeFolderId;
 }
 
 QString folderPathLabel(const WorkspaceState& state, const QString& folderId) {

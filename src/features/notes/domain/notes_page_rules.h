@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/json_value.h"
-#include "features/notes/domain/note_entry.h"
+#include "model/notes/note_entry.h"
 
 struct WorkspaceState;
 
@@ -15,6 +15,9 @@ struct WorkspaceState;
 std::optional<NoteEntry> currentNote(const WorkspaceState& state);
 // The trash note with that id; none for an empty id or no match.
 std::optional<NoteEntry> currentTrashNote(const WorkspaceState& state, const QString& trashNoteId);
+
+// The state's active folder, or the notes root when it is blank.
+QString activeFolderOrRoot(const WorkspaceState& state);
 
 // The names of a folder and its ancestors from the top down, joined by " / "; "笔记根目录"
 // for the notes root or an unknown id.

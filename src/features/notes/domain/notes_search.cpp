@@ -6,8 +6,8 @@
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
 #include "features/notes/domain/notes_page_rules.h"
-#include "notes/domain/note_document.h"
-#include "notes/domain/note_plain_text.h"
+#include "model/notes/note_document.h"
+#include "model/notes/note_plain_text.h"
 
 namespace {
 

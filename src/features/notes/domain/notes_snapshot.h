@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "features/notes/domain/notes_records.h"
+#include "model/notes/notes_records.h"
 
 // The notes tree as four lists: what a scan finds on disk, or what the state holds.
 struct NotesSnapshot {

@@ -9,13 +9,13 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
-#include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
 #include "features/notes/infrastructure/notes_files.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
-#include "notes/domain/note_file_format.h"
+#include "model/notes/note_file_format.h"
 
 using namespace notes_fs;
 using namespace notes_storage_internal;

@@ -5,7 +5,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
-#include "features/notes/domain/note_entry.h"
+#include "model/notes/note_entry.h"
 
 namespace notes_fs {
 namespace {

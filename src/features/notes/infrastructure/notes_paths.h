@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "features/notes/domain/note_entry_kind.h"
+#include "model/notes/note_entry_kind.h"
 
 // Paths and file names of the notes tree on disk, shared by the scan and every write.
 namespace notes_fs {

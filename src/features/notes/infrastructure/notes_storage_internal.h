@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/storage/io_queues.h"
-#include "features/notes/domain/notes_records.h"
+#include "model/notes/notes_records.h"
 
 // Synchronous steps shared by the notes storage's operations; they run on worker threads.
 namespace notes_storage_internal {

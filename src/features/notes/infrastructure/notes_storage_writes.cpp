@@ -12,17 +12,17 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "base/date_time.h"
-#include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
 #include "features/notes/infrastructure/notes_files.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
 

@@ -4,9 +4,9 @@
 #include <QTextBrowser>
 #include <functional>
 
-#include "features/notes/domain/note_entry.h"
 #include "features/notes/domain/text_file_preview.h"
 #include "features/notes/presentation/note_file_viewers.h"
+#include "model/notes/note_entry.h"
 
 class QLabel;
 class QPlainTextEdit;

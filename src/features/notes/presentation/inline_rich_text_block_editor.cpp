@@ -23,15 +23,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
+#include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
+#include "features/notes/presentation/editor/note_embed_object.h"
+#include "features/notes/presentation/editor/note_image_selection.h"
 #include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/note_image_interaction.h"
-#include "notes/domain/note_embeds.h"
-#include "notes/editor/delta_text_document.h"
-#include "notes/editor/note_editor_clipboard.h"
-#include "notes/editor/note_embed_object.h"
-#include "notes/editor/note_image_selection.h"
+#include "model/notes/note_embeds.h"
 
 namespace {
 

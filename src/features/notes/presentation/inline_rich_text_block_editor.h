@@ -11,9 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/json_value.h"
-#include "notes/domain/note_image_embeds.h"
-#include "notes/domain/rich_text_delta.h"
-#include "notes/editor/note_editor_paste.h"
+#include "features/notes/presentation/editor/note_editor_paste.h"
+#include "model/notes/note_image_embeds.h"
+#include "model/notes/rich_text_delta.h"
 
 class QDrag;
 class QMenu;

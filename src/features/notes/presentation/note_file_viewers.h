@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "features/notes/domain/notes_records.h"
+#include "model/notes/notes_records.h"
 
 class QLabel;
 class QPushButton;

@@ -12,31 +12,31 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
-#include "app/storage/io_queues.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
 #include "app/state/workspace_state.h"
+#include "app/storage/io_queues.h"
 #include "features/notes/domain/explorer_tree_rows.h"
 #include "features/notes/domain/notes_page_rules.h"
 #include "features/notes/domain/text_file_preview.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
+#include "features/notes/notes_actions.h"
+#include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/external_text_file_editor.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
+#include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/note_file_viewers.h"
 #include "features/notes/presentation/note_pdf_preview.h"
-#include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_ui_state.h"
-#include "notes/domain/note_editor_delta.h"
-#include "notes/domain/note_file_format.h"
-#include "notes/domain/note_plain_text.h"
-#include "notes/editor/delta_text_document.h"
+#include "model/notes/note_editor_delta.h"
+#include "model/notes/note_file_format.h"
+#include "model/notes/note_plain_text.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   starButton_->setAutoRaise(true);
   connect(starButton_, &QToolButton::clicked, this, [this] {
     if (!draftNoteId_.isEmpty() && !ui_.trashMode()) {
-      services_.controller().notes().toggleNoteStar(draftNoteId_);
+      NotesActions(services_.controller()).toggleNoteStar(draftNoteId_);
     }
   });
   actionsRow->addWidget(addButton_);
@@ -337,7 +337,7 @@ void NotesPage::showEntryViewer(const WorkspaceState& state, const NoteEntry& no
       const QString id = note.id;
       config.onChanged = [this, id](const QString& text) {
         if (!ui_.trashMode()) {
-          services_.controller().notes().updateNoteContent(id, text);
+          NotesActions(services_.controller()).updateNoteContent(id, text);
         }
       };
       setViewer(new ExternalTextFileEditor(std::move(config)), key);
@@ -390,11 +390,11 @@ void NotesPage::showFolderOverview(const WorkspaceState& state) {
         content,
         [this](const QString& id) {
           services_.flushNoteDraft();
-          services_.controller().notes().setActiveFolder(id);
+          NotesActions(services_.controller()).setActiveFolder(id);
         },
         [this](const QString& id) {
           services_.flushNoteDraft();
-          services_.controller().notes().toggleNote(id);
+          NotesActions(services_.controller()).toggleNote(id);
         });
   }
   stack_->setCurrentWidget(overview_);
@@ -554,7 +554,7 @@ void NotesPage::commitActiveNoteDraft(const QString& noteId) {
   draftDocument_ = noteDocumentFromEditorDelta(draftDocument_, delta);
   committedDelta_ = canonicalDocumentDelta(delta);
   // Notifies at once: the page shows the new counts and update time.
-  services_.controller().notes().updateNoteContent(noteId, serializeNoteDocument(draftDocument_));
+  NotesActions(services_.controller()).updateNoteContent(noteId, serializeNoteDocument(draftDocument_));
 }
 
 // ---- adding content --------------------------------------------------------------------------
@@ -774,7 +774,7 @@ QCoro::Task<void> NotesPage::insertFiles(QString noteId, QStringList paths) {
     }
     QString stored;
     try {
-      auto importing = services_.controller().notes().importFileIntoNote(noteId, path);
+      auto importing = NotesActions(services_.controller()).importFileIntoNote(noteId, path);
       stored = co_await std::move(importing);
     } catch (...) {
       // The drop stops at the file that failed; what was inserted before it stays.
@@ -809,7 +809,7 @@ QCoro::Task<std::optional<QString>> NotesPage::importEditorImage(QByteArray byte
     co_return std::nullopt;
   }
   try {
-    auto importing = services_.controller().notes().importClipboardImageIntoNote(noteId, bytes);
+    auto importing = NotesActions(services_.controller()).importClipboardImageIntoNote(noteId, bytes);
     const QString stored = co_await std::move(importing);
     co_return stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
   } catch (...) {

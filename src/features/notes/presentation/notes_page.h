@@ -8,11 +8,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
-#include "features/notes/domain/note_entry.h"
-#include "features/notes/domain/note_folder.h"
-#include "notes/domain/note_document.h"
-#include "notes/domain/note_image_embeds.h"
-#include "notes/domain/rich_text_delta.h"
+#include "model/notes/note_document.h"
+#include "model/notes/note_entry.h"
+#include "model/notes/note_folder.h"
+#include "model/notes/note_image_embeds.h"
+#include "model/notes/rich_text_delta.h"
 
 class QLabel;
 class QStackedWidget;

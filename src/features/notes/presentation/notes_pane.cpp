@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
@@ -30,15 +31,14 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_notes.h"
-#include "app/storage/detached_task.h"
 #include "app/storage/storage_fs.h"
+#include "features/notes/clipboard/note_clipboard_snapshot.h"
+#include "features/notes/clipboard/note_html_text.h"
+#include "features/notes/clipboard/note_image_source.h"
 #include "features/notes/domain/notes_page_rules.h"
+#include "features/notes/notes_actions.h"
 #include "features/notes/presentation/notes_search_results.h"
 #include "features/notes/presentation/notes_ui_state.h"
-#include "notes/clipboard/note_clipboard_snapshot.h"
-#include "notes/clipboard/note_html_text.h"
-#include "notes/clipboard/note_image_source.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ QCoro::Task<void> promptCreateNote(ShellServices& services, QWidget* context, QS
   if (!title) {
     co_return;
   }
-  auto creating = services.controller().notes().createNote(folderId, *title);
+  auto creating = NotesActions(services.controller()).createNote(folderId, *title);
   co_await std::move(creating);
 }
 
@@ -290,7 +290,7 @@ QCoro::Task<void> promptCreateFolder(ShellServices& services, QWidget* context, 
   if (!name) {
     co_return;
   }
-  auto creating = services.controller().notes().createFolder(*name, parentId);
+  auto creating = NotesActions(services.controller()).createFolder(*name, parentId);
   co_await std::move(creating);
 }
 
@@ -301,7 +301,7 @@ QCoro::Task<void> promptRenameNote(ShellServices& services, QWidget* context, No
   if (!title) {
     co_return;
   }
-  auto renaming = services.controller().notes().renameNote(note.id, *title);
+  auto renaming = NotesActions(services.controller()).renameNote(note.id, *title);
   co_await std::move(renaming);
 }
 
@@ -312,7 +312,7 @@ QCoro::Task<void> promptRenameFolder(ShellServices& services, QWidget* context, 
   if (!name) {
     co_return;
   }
-  auto renaming = services.controller().notes().renameFolderOnDisk(folder.id, *name);
+  auto renaming = NotesActions(services.controller()).renameFolderOnDisk(folder.id, *name);
   co_await std::move(renaming);
 }
 
@@ -323,7 +323,7 @@ QCoro::Task<void> confirmDeleteNote(ShellServices& services, QWidget* context, N
   if (!co_await std::move(asking)) {
     co_return;
   }
-  auto deleting = services.controller().notes().deleteNote(note.id);
+  auto deleting = NotesActions(services.controller()).deleteNote(note.id);
   co_await std::move(deleting);
 }
 
@@ -338,7 +338,7 @@ QCoro::Task<void> confirmDeleteFolder(ShellServices& services, QWidget* context,
   services.flushNoteDraft();
   QString failure;
   try {
-    auto deleting = services.controller().notes().deleteFolderOnDisk(folder.id);
+    auto deleting = NotesActions(services.controller()).deleteFolderOnDisk(folder.id);
     co_await std::move(deleting);
   } catch (const FileSystemError&) {
     DiagnosticLog::error(QStringLiteral("notes.deleteFolder"), std::current_exception());
@@ -502,7 +502,7 @@ void ExplorerTreeView::mouseReleaseEvent(QMouseEvent* event) {
   pressedRow_ = -1;
   const QModelIndex index = model_->index(row);
   if (onChevron(index, pressPosition_)) {
-    pane_.services_.controller().notes().toggleFolder(model_->rows()[size_t(row)].id);
+    NotesActions(pane_.services_.controller()).toggleFolder(model_->rows()[size_t(row)].id);
     return;
   }
   pane_.clickRow(row, event->modifiers());
@@ -924,12 +924,12 @@ bool NotesPane::handleSearchKey(int key) {
 
 void NotesPane::activateNote(const QString& noteId) {
   services_.flushNoteDraft();
-  services_.controller().notes().toggleNote(noteId);
+  NotesActions(services_.controller()).toggleNote(noteId);
 }
 
 void NotesPane::activateFolder(const QString& folderId) {
   services_.flushNoteDraft();
-  services_.controller().notes().setActiveFolder(folderId);
+  NotesActions(services_.controller()).setActiveFolder(folderId);
 }
 
 void NotesPane::clickRow(int row, Qt::KeyboardModifiers modifiers) {
@@ -1037,13 +1037,13 @@ void NotesPane::contextMenuEvent(QContextMenuEvent* event) {
 
 QCoro::Task<void> NotesPane::refreshNotesDirectory() {
   services_.flushNoteDraft();
-  auto refreshing = services_.controller().notes().refreshNotes();
+  auto refreshing = NotesActions(services_.controller()).refreshNotes();
   co_await std::move(refreshing);
 }
 
 QCoro::Task<void> NotesPane::handleFolderDrop(QString folderId, QStringList items) {
   QPointer<NotesPane> self(this);
-  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  NotesActions notes = NotesActions(services_.controller());
   const QString target = folderId.trimmed().isEmpty() ? kNotesRootId : folderId;
   int imported = 0;
   for (const QString& item : items) {
@@ -1076,7 +1076,7 @@ QCoro::Task<void> NotesPane::handleFolderDrop(QString folderId, QStringList item
 QCoro::Task<void> NotesPane::pasteClipboardIntoFolder(QString folderId) {
   QPointer<NotesPane> self(this);
   ShellServices& services = services_;
-  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  NotesActions notes = NotesActions(services_.controller());
   const std::optional<NotesEditorClipboardSnapshot> snapshot = notesEditorReadDesktopClipboardSnapshot();
   if (!snapshot) {
     services.showPlanMessage(QStringLiteral("剪贴板里没有可粘贴的文件。"));
@@ -1110,7 +1110,7 @@ QCoro::Task<void> NotesPane::pasteClipboardIntoFolder(QString folderId) {
 
 QCoro::Task<void> NotesPane::moveSelectionToFolder(QStringList itemIds, QString targetFolderId) {
   QPointer<NotesPane> self(this);
-  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  NotesActions notes = NotesActions(services_.controller());
   QStringList folderIds;
   QStringList noteIds;
   for (const QString& item : itemIds) {
@@ -1267,7 +1267,7 @@ void NotesPane::showTrashItemMenu(const QString& itemId, QWidget* anchor) {
 
 QCoro::Task<void> NotesPane::restoreTrashItem(QString itemId) {
   QPointer<NotesPane> self(this);
-  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  NotesActions notes = NotesActions(services_.controller());
   if (itemId.startsWith(QStringLiteral("folder:"))) {
     auto restoring = notes.restoreTrashFolder(itemId.mid(7));
     co_await std::move(restoring);
@@ -1304,7 +1304,7 @@ QCoro::Task<void> NotesPane::purgeTrashItem(QString itemId) {
   if (!co_await std::move(asking) || !self) {
     co_return;
   }
-  WorkspaceControllerNotesActions notes = services_.controller().notes();
+  NotesActions notes = NotesActions(services_.controller());
   if (folder) {
     auto purging = notes.permanentlyDeleteTrashFolder(itemId.mid(7));
     co_await std::move(purging);
@@ -1327,7 +1327,7 @@ QCoro::Task<void> NotesPane::emptyTrash() {
   if (!co_await std::move(asking) || !self) {
     co_return;
   }
-  auto emptying = services_.controller().notes().emptyTrash();
+  auto emptying = NotesActions(services_.controller()).emptyTrash();
   co_await std::move(emptying);
   if (self) {
     self->rebuild();
@@ -1339,12 +1339,22 @@ QCoro::Task<void> NotesPane::emptyTrash() {
 
 namespace {
 
+QString noteTileSubtitle(const WorkspaceState& state) {
+  const QString folder = activeFolderOrRoot(state);
+  return folder == kNotesRootId ? QStringLiteral("全部笔记") : folderPathLabel(state, folder);
+}
+
+QString folderTileSubtitle(const WorkspaceState& state) {
+  const QString folder = activeFolderOrRoot(state);
+  return folder == kNotesRootId ? QStringLiteral("根目录下") : folderPathLabel(state, folder);
+}
+
 const QuickCreateRegistration noteTile(
-    QuickCreateTile::note, {nullptr, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+    QuickCreateTile::note, {noteTileSubtitle, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
                               return promptCreateNote(services, page, activeFolderOrRoot(services.controller().state()));
                             }});
 const QuickCreateRegistration folderTile(
-    QuickCreateTile::folder, {nullptr, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+    QuickCreateTile::folder, {folderTileSubtitle, [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
                                 const QString folder = activeFolderOrRoot(services.controller().state());
                                 return promptCreateFolder(services, page,
                                                           folder == kNotesRootId ? std::nullopt

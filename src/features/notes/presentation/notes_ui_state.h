@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "features/notes/domain/notes_tree_sort_mode.h"
+#include "model/notes/notes_tree_sort_mode.h"
 
 class ShellServices;
 

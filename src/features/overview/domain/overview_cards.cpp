@@ -1,8 +1,8 @@
 #include "features/overview/domain/overview_cards.h"
 
-#include "base/date_time.h"
 #include "app/state/workspace_state.h"
-#include "features/boards/domain/task_rules.h"
+#include "base/date_time.h"
+#include "model/boards/task_rules.h"
 
 namespace {
 QString joinWords(const QStringList& words) { return words.join(u' ').toLower(); }

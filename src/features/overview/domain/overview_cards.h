@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 struct WorkspaceState;
 

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/quick_create_sheet.h"
 #include "app/shell/shell_route_registry.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/shared_list.h"
-#include "features/passwords/domain/password_entry.h"
+#include "model/passwords/password_entry.h"
 
 // How an entry's password fares; the first of weak, reused and stale that holds decides.
 enum class PasswordHealth { weak, reused, stale, good };

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/shared_list.h"
-#include "features/passwords/domain/password_entry.h"
-#include "features/passwords/domain/password_vault.h"
+#include "model/passwords/password_entry.h"
+#include "model/passwords/password_vault.h"
 
 // The vault's entries matching the query (title, account, website, notes and tags; never the
 // password), favourites first, then by lower-cased title.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json_value.h"
-#include "features/passwords/domain/passwords_records.h"
+#include "model/passwords/passwords_records.h"
 
 class KdbxDatabase;
 class KdbxEntry;

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include "app/storage/detached_task.h"
-#include "notes/clipboard/note_clipboard_writer.h"
+#include "app/diagnostics/detached_task.h"
+#include "features/notes/clipboard/note_clipboard_writer.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ QHBoxLayout* actionRow(QDialog* dialog, QPushButton** confirm, const QString& co
 }  // namespace
 
 QStringList passwordTagsFromText(const QString& text) {
-  return WorkspaceControllerPasswordsActions::normalizePasswordTags(text.split(u','));
+  return PasswordsActions::normalizePasswordTags(text.split(u','));
 }
 
 QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* context, QString vaultId,

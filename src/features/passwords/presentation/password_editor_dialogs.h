@@ -7,9 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/state/workspace_controller_passwords.h"
-#include "features/passwords/domain/password_entry.h"
-#include "features/passwords/domain/password_vault.h"
+#include "features/passwords/passwords_actions.h"
+#include "model/passwords/password_entry.h"
+#include "model/passwords/password_vault.h"
 
 class QWidget;
 

@@ -14,26 +14,26 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/directory_picker.h"
-#include "app/password_secure_store.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/directory_picker.h"
+#include "app/platform/password_secure_store.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/section_card.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
-#include "app/storage/detached_task.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
+#include "app/state/workspace_state.h"
 #include "features/passwords/domain/password_health.h"
 #include "features/passwords/domain/password_listing.h"
+#include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/password_entry_list.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_ui_state.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
-#include "app/shell/titlebar_regions.h"
-#include "app/shell/section_card.h"
-#include "app/state/workspace_state.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ void PasswordsPage::ensurePasswordModuleStatus(const QString& rootPath) {
 QCoro::Task<void> PasswordsPage::refreshPasswordModuleStatus() {
   QPointer<PasswordsPage> self = this;
   const QString root = rootPath_;
-  auto inspect = services_.controller().passwords().inspectPasswordModule();
+  auto inspect = PasswordsActions(services_.controller()).inspectPasswordModule();
   const PasswordModuleStatus status = co_await std::move(inspect);
   auto ask = passwordQuickUnlockAvailable(root);
   const bool quick = co_await std::move(ask);
@@ -469,7 +469,7 @@ void PasswordsPage::renderModule() {
     }
     list->setRows(std::move(rows));
     connect(list, &PasswordEntryList::entryClicked, this,
-            [this](const QString& id) { services_.controller().passwords().selectPasswordEntry(id); });
+            [this](const QString& id) { PasswordsActions(services_.controller()).selectPasswordEntry(id); });
     connect(list, &PasswordEntryList::menuRequested, this, &PasswordsPage::showEntryMenu);
     listColumn->addWidget(list, 1);
   }
@@ -614,13 +614,13 @@ QCoro::Task<void> PasswordsPage::promptCreatePasswordEntry() {
   if (!self || !draft) {
     co_return;
   }
-  self->services_.controller().passwords().createPasswordEntry(*draft);
+  PasswordsActions(self->services_.controller()).createPasswordEntry(*draft);
   self->services_.showPlanMessage(QStringLiteral("已创建密码条目：") + draft->title);
 }
 
 QCoro::Task<void> PasswordsPage::promptEditPasswordEntry(QString entryId) {
   QPointer<PasswordsPage> self = this;
-  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  const auto entry = PasswordsActions(services_.controller()).passwordEntryById(entryId);
   if (!entry) {
     co_return;
   }
@@ -629,13 +629,13 @@ QCoro::Task<void> PasswordsPage::promptEditPasswordEntry(QString entryId) {
   if (!self || !draft) {
     co_return;
   }
-  self->services_.controller().passwords().updatePasswordEntry(entryId, *draft);
+  PasswordsActions(self->services_.controller()).updatePasswordEntry(entryId, *draft);
   self->services_.showPlanMessage(QStringLiteral("已更新密码条目：") + draft->title);
 }
 
 QCoro::Task<void> PasswordsPage::promptDeletePasswordEntry(QString entryId) {
   QPointer<PasswordsPage> self = this;
-  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  const auto entry = PasswordsActions(services_.controller()).passwordEntryById(entryId);
   if (!entry) {
     co_return;
   }
@@ -647,13 +647,13 @@ QCoro::Task<void> PasswordsPage::promptDeletePasswordEntry(QString entryId) {
   if (!self || !confirmed) {
     co_return;
   }
-  self->services_.controller().passwords().deletePasswordEntry(entryId);
+  PasswordsActions(self->services_.controller()).deletePasswordEntry(entryId);
   self->services_.showPlanMessage(QStringLiteral("已删除密码条目：") + title);
 }
 
 QCoro::Task<void> PasswordsPage::copyPasswordEntryToClipboard(QString entryId) {
   QPointer<PasswordsPage> self = this;
-  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  const auto entry = PasswordsActions(services_.controller()).passwordEntryById(entryId);
   if (!entry || entry->password.trimmed().isEmpty()) {
     services_.showPlanMessage(QStringLiteral("当前没有可复制的密码。"));
     co_return;
@@ -663,12 +663,12 @@ QCoro::Task<void> PasswordsPage::copyPasswordEntryToClipboard(QString entryId) {
   if (!self) {
     co_return;
   }
-  self->services_.controller().passwords().markPasswordEntryUsed(entryId);
+  PasswordsActions(self->services_.controller()).markPasswordEntryUsed(entryId);
   self->services_.showPlanMessage(QStringLiteral("密码已复制到剪贴板，将在 30 秒后自动清空。"));
 }
 
 void PasswordsPage::openEntryWebsite(const QString& entryId) {
-  const auto entry = services_.controller().passwords().passwordEntryById(entryId);
+  const auto entry = PasswordsActions(services_.controller()).passwordEntryById(entryId);
   if (!entry) {
     return;
   }
@@ -703,7 +703,7 @@ QCoro::Task<void> PasswordsPage::promptUnlockPasswordModule() {
   }
   self->beginFlow();
   try {
-    auto unlock = self->services_.controller().passwords().unlockPasswordModule(*password);
+    auto unlock = PasswordsActions(self->services_.controller()).unlockPasswordModule(*password);
     const bool unlocked = co_await std::move(unlock);
     if (!self) {
       co_return;
@@ -745,7 +745,7 @@ QCoro::Task<void> PasswordsPage::quickUnlockPasswordModule() {
       self->error_ = QStringLiteral("当前设备没有可用的快速解锁凭据。");
       self->quickUnlockAvailable_ = false;
     } else {
-      auto unlock = self->services_.controller().passwords().unlockPasswordModule(*password);
+      auto unlock = PasswordsActions(self->services_.controller()).unlockPasswordModule(*password);
       const bool unlocked = co_await std::move(unlock);
       password.reset();
       if (!self) {
@@ -782,7 +782,7 @@ QCoro::Task<void> PasswordsPage::lockPasswordModule() {
   QPointer<PasswordsPage> self = this;
   beginFlow();
   try {
-    auto lock = services_.controller().passwords().lockPasswordModule();
+    auto lock = PasswordsActions(services_.controller()).lockPasswordModule();
     co_await std::move(lock);
     if (self) {
       auto refresh = self->refreshPasswordModuleStatus();
@@ -809,8 +809,9 @@ QCoro::Task<void> PasswordsPage::promptInitializePasswordModule() {
   WorkspaceController* controller = &self->services_.controller();
   const QString master = *password;
   password.reset();
-  auto run = self->runStoreFlow([controller, master] { return controller->passwords().initializePasswordModule(master); },
-                                master, QStringLiteral("初始化失败："), QStringLiteral("密码模块已初始化。"));
+  auto run = self->runStoreFlow(
+      [controller, master] { return PasswordsActions(*controller).initializePasswordModule(master); }, master,
+      QStringLiteral("初始化失败："), QStringLiteral("密码模块已初始化。"));
   co_await std::move(run);
 }
 
@@ -858,11 +859,10 @@ QCoro::Task<void> PasswordsPage::promptImportKdbxVault() {
   const QString source = *sourcePassword;
   sourcePassword.reset();
   modulePassword.reset();
-  auto run = self->runStoreFlow(
-      [controller, master, source, path] {
-        return controller->passwords().importKdbxPasswordVault(master, source, path);
-      },
-      master, QStringLiteral("导入失败："), QStringLiteral("KDBX 密码库已导入。"));
+  auto run =
+      self->runStoreFlow([controller, master, source,
+                          path] { return PasswordsActions(*controller).importKdbxPasswordVault(master, source, path); },
+                         master, QStringLiteral("导入失败："), QStringLiteral("KDBX 密码库已导入。"));
   co_await std::move(run);
 }
 
@@ -876,9 +876,9 @@ QCoro::Task<void> PasswordsPage::promptMigrateLegacyPasswords() {
   WorkspaceController* controller = &self->services_.controller();
   const QString master = *password;
   password.reset();
-  auto run =
-      self->runStoreFlow([controller, master] { return controller->passwords().migrateLegacyPasswordsToKdbx(master); },
-                         master, QStringLiteral("迁移失败："), QStringLiteral("旧明文密码已迁移到 KDBX。"));
+  auto run = self->runStoreFlow(
+      [controller, master] { return PasswordsActions(*controller).migrateLegacyPasswordsToKdbx(master); }, master,
+      QStringLiteral("迁移失败："), QStringLiteral("旧明文密码已迁移到 KDBX。"));
   co_await std::move(run);
 }
 

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
-#include "features/passwords/domain/password_module_status.h"
+#include "model/passwords/password_module_status.h"
 
 class PasswordClipboard;
 struct PasswordEntryRow;

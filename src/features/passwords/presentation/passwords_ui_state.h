@@ -3,7 +3,7 @@
 #include <QObject>
 #include <optional>
 
-#include "features/passwords/domain/password_module_status.h"
+#include "model/passwords/password_module_status.h"
 
 class ShellServices;
 

@@ -14,17 +14,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_passwords.h"
 #include "app/state/workspace_state.h"
-#include "app/storage/detached_task.h"
 #include "features/passwords/domain/password_listing.h"
+#include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/clickable_row.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/passwords_ui_state.h"
-#include "app/shell/titlebar_regions.h"
 
 PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
     : ShellPage(parent), services_(services) {
@@ -117,7 +117,8 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
 
 QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const PasswordVault& vault, bool selected) {
   const QString id = vault.id;
-  auto* row = new ClickableRow([this, id] { services_.controller().passwords().selectPasswordVault(id); }, rowsHost_);
+  auto* row =
+      new ClickableRow([this, id] { PasswordsActions(services_.controller()).selectPasswordVault(id); }, rowsHost_);
   row->setObjectName(QStringLiteral("passwordVaultRow"));
   row->setAccessibleName(vault.name);
   row->setProperty("selected", selected);
@@ -172,7 +173,7 @@ QCoro::Task<void> PasswordsVaultPane::promptCreatePasswordVault() {
   if (!self || !result) {
     co_return;
   }
-  self->services_.controller().passwords().createPasswordVault(result->name, result->description);
+  PasswordsActions(self->services_.controller()).createPasswordVault(result->name, result->description);
   self->services_.showPlanMessage(QStringLiteral("已创建密码库：") + result->name);
 }
 
@@ -192,7 +193,7 @@ QCoro::Task<void> PasswordsVaultPane::promptEditPasswordVault(QString vaultId) {
   if (!self || !result) {
     co_return;
   }
-  self->services_.controller().passwords().updatePasswordVault(vaultId, result->name, result->description);
+  PasswordsActions(self->services_.controller()).updatePasswordVault(vaultId, result->name, result->description);
   self->services_.showPlanMessage(QStringLiteral("已更新密码库：") + result->name);
 }
 
@@ -214,7 +215,7 @@ QCoro::Task<void> PasswordsVaultPane::promptDeletePasswordVault(QString vaultId)
   if (!self || !confirmed) {
     co_return;
   }
-  self->services_.controller().passwords().deletePasswordVault(vaultId);
+  PasswordsActions(self->services_.controller()).deletePasswordVault(vaultId);
   self->services_.showPlanMessage(QStringLiteral("已删除密码库：") + name);
 }
 
@@ -339,7 +340,7 @@ void PasswordsVaultPane::endDrag(QPoint global) {
   const int from = drag_.fromIndex;
   const int to = drag_.toIndex;
   cancelDrag();
-  services_.controller().passwords().reorderPasswordVaults(from, to);
+  PasswordsActions(services_.controller()).reorderPasswordVaults(from, to);
 }
 
 void PasswordsVaultPane::cancelDrag() {

@@ -3,8 +3,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
-#include "features/passwords/domain/password_entry.h"
-#include "features/passwords/domain/password_vault.h"
+#include "model/passwords/password_entry.h"
+#include "model/passwords/password_vault.h"
 
 #include <QPointer>
 #include <vector>

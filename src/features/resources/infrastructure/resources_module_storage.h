@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "base/shared_list.h"
-#include "features/resources/domain/resources_records.h"
+#include "model/resources/resources_records.h"
 
 // The eight collections of the register, as the workspace state holds them.
 struct ResourceRegister {

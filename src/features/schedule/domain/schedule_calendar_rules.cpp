@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
+#include "model/schedule/schedule_dates.h"
 
 ScheduleGridBorderSides scheduleGridBorderSides(int columns, int index) {
   const int safeColumns = std::max(1, columns);

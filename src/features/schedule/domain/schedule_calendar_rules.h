@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 // Layout rules of the week, month and year calendars, free of widgets.
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <vector>
 
-#include "features/schedule/domain/schedule_event.h"
 #include "features/schedule/domain/schedule_queries.h"
+#include "model/schedule/schedule_event.h"
 
 // Grids, timeline geometry and the texts the schedule writes on screen.
 

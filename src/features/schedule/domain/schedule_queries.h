@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/shared_list.h"
-#include "features/boards/domain/boards_records.h"
-#include "features/schedule/domain/schedule_dates.h"
-#include "features/schedule/domain/schedule_event.h"
+#include "model/boards/boards_records.h"
+#include "model/schedule/schedule_dates.h"
+#include "model/schedule/schedule_event.h"
 
 // The questions every schedule view asks: which events show, which fall on a day, when they
 // start, end and count as completed, and how loaded a day is. Minutes are minutes of the day,

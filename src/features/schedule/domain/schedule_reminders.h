@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 // Which reminders are due, and what a delivered one says. Instants are wall-clock values
 // (see schedule_dates.h).

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 // What the schedule page derives for its toolbar, its visible range, the day timeline and
 // its context menus. Pure: no widgets, no state.

@@ -4,10 +4,10 @@
 #include <functional>
 #include <optional>
 
-#include "app/storage/path_utils.h"
 #include "app/storage/ensure_folder.h"
+#include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
-#include "features/schedule/domain/schedule_category.h"
+#include "model/schedule/schedule_category.h"
 
 namespace {
 

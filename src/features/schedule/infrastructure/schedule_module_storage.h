@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 struct ScheduleEventsRead {
   std::vector<ScheduleEvent> events;  // in schedule order

@@ -19,16 +19,16 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_boards.h"
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_state.h"
-#include "app/storage/detached_task.h"
+#include "features/boards/boards_actions.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
+#include "features/schedule/schedule_actions.h"
 
 namespace {
 
@@ -513,7 +513,7 @@ void ScheduleDayGridView::handleScheduleEventDrop(const QString& eventId, const 
   for (const ScheduleEvent& event : listItems(controller_.state().events)) {
     if (event.id == eventId) {
       if (event.date != dateText) {
-        controller_.schedule().moveEventToDate(dateText, eventId);
+        ScheduleActions(controller_).moveEventToDate(dateText, eventId);
       }
       return;
     }
@@ -845,10 +845,10 @@ QCoro::Task<std::optional<ScheduleEvent>> showScheduleDayListPopover(QWidget* co
           refresh();
           if (isScheduleTaskDueEvent(event)) {
             if (const std::optional<ScheduleTaskDueLink> link = scheduleTaskDueEventLink(event)) {
-              controllerPtr->boards().toggleTaskCompleted(link->workspaceId, link->boardId, link->taskId, on);
+              BoardsActions(*controllerPtr).toggleTaskCompleted(link->workspaceId, link->boardId, link->taskId, on);
             }
           } else {
-            controllerPtr->schedule().toggleEventDone(on, event.id);
+            ScheduleActions(*controllerPtr).toggleEventDone(on, event.id);
           }
         });
         row->onTap = [closeWith, event] { closeWith(event); };

@@ -9,8 +9,8 @@
 class QMouseEvent;
 #include <functional>
 
-#include "features/schedule/domain/schedule_event.h"
 #include "features/schedule/domain/schedule_queries.h"
+#include "model/schedule/schedule_event.h"
 
 struct WorkspaceState;
 

@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
@@ -26,13 +27,12 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
 #include "app/state/workspace_state.h"
-#include "app/storage/detached_task.h"
-#include "features/schedule/domain/schedule_category.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/schedule/schedule_category.h"
 
 namespace {
 
@@ -488,7 +488,7 @@ QCoro::Task<void> ScheduleCategoriesPane::promptCreateScheduleCategory() {
     self->services_.showPlanMessage(QStringLiteral("分类已存在"));
     co_return;
   }
-  self->services_.controller().schedule().createCategory(name, answer->colorHex);
+  ScheduleActions(self->services_.controller()).createCategory(name, answer->colorHex);
   ScheduleUiState::of(self->services_).setScheduleCategoryFilter(name);
 }
 
@@ -516,7 +516,7 @@ QCoro::Task<void> ScheduleCategoriesPane::handleScheduleCategoryMenuAction(QStri
       co_return;
     }
   }
-  self->services_.controller().schedule().updateCategory(answer->colorHex, newName, name);
+  ScheduleActions(self->services_.controller()).updateCategory(answer->colorHex, newName, name);
   ScheduleUiState& ui = ScheduleUiState::of(self->services_);
   if (ui.scheduleCategoryFilter() == name) {
     ui.setScheduleCategoryFilter(newName);
@@ -538,7 +538,7 @@ QCoro::Task<void> ScheduleCategoriesPane::confirmDeleteScheduleCategory(QString 
   if (!self || !confirmed || !*confirmed) {
     co_return;
   }
-  self->services_.controller().schedule().deleteCategory(name);
+  ScheduleActions(self->services_.controller()).deleteCategory(name);
   ScheduleUiState& ui = ScheduleUiState::of(self->services_);
   if (ui.scheduleCategoryFilter() == name) {
     ui.setScheduleCategoryFilter(QStringLiteral("all"));

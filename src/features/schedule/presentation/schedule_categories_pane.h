@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 class QCheckBox;
 class QLabel;

@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/date_time_pickers.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
-#include "app/storage/detached_task.h"
-#include "features/schedule/domain/schedule_category.h"
-#include "features/schedule/domain/schedule_dates.h"
+#include "model/schedule/schedule_category.h"
+#include "model/schedule/schedule_dates.h"
 
 namespace {
 

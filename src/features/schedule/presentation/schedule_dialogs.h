@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/schedule/domain/schedule_edit.h"
 #include "features/schedule/domain/schedule_labels.h"
+#include "model/schedule/schedule_edit.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 class QWidget;
 class ShellServices;

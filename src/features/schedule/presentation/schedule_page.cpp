@@ -19,11 +19,11 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
-#include "features/schedule/domain/schedule_dates.h"
-#include "features/schedule/presentation/schedule_day_view.h"
 #include "features/schedule/presentation/schedule_calendar_grids.h"
+#include "features/schedule/presentation/schedule_day_view.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/schedule/schedule_dates.h"
 
 namespace {
 
@@ -290,7 +290,7 @@ void SchedulePage::queueRecurringFill(const ScheduleVisibleRange& range) {
     const std::vector<ScheduleVisibleRange> ranges = std::move(pendingFills_);
     pendingFills_.clear();
     for (const ScheduleVisibleRange& each : ranges) {
-      services_.controller().schedule().ensureRecurringEventsForRange(each.first, each.last);
+      ScheduleActions(services_.controller()).ensureRecurringEventsForRange(each.first, each.last);
     }
   });
 }

@@ -6,19 +6,19 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
-#include "app/storage/detached_task.h"
 #include "features/boards/presentation/boards_ui_state.h"
-#include "features/schedule/domain/schedule_dates.h"
-#include "features/schedule/presentation/schedule_actions.h"
 #include "features/schedule/presentation/schedule_event_popover.h"
+#include "features/schedule/presentation/schedule_flows.h"
 #include "features/schedule/presentation/schedule_interactions.h"
 #include "features/schedule/presentation/schedule_page.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/schedule/schedule_dates.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ QCoro::Task<void> SchedulePage::showScheduleEventContextMenu(QPointer<QWidget> c
   }
   switch (*chosen) {
     case 0:
-      self->services_.controller().schedule().toggleEventDone(!completed, event.id);
+      ScheduleActions(self->services_.controller()).toggleEventDone(!completed, event.id);
       break;
     case 1:
       self->editEvent(context, event);

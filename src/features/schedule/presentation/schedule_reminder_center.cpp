@@ -12,20 +12,20 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/platform/host_channels.h"
+#include "app/platform/system_notifications.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
-#include "app/storage/detached_task.h"
 #include "app/state/workspace_controller.h"
-#include "app/state/workspace_controller_schedule.h"
-#include "app/system_notifications.h"
 #include "features/boards/presentation/boards_ui_state.h"
-#include "features/schedule/domain/schedule_dates.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
 #include "features/schedule/domain/schedule_reminders.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
+#include "features/schedule/schedule_actions.h"
+#include "model/schedule/schedule_dates.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ QCoro::Task<void> ScheduleReminderCenter::deliverReminderNotifications(std::vect
       }
       self->inFlight_.remove(event.id);
       if (accepted) {
-        self->services_.controller().schedule().markEventReminderNotified(event.id, deliveredAt);
+        ScheduleActions(self->services_.controller()).markEventReminderNotified(event.id, deliveredAt);
       } else {
         setAside.push_back(event);
       }
@@ -215,7 +215,7 @@ QCoro::Task<void> ScheduleReminderCenter::deliverReminderNotifications(std::vect
   if (!setAside.empty()) {
     self->showReminderNotifications(setAside);
     for (const ScheduleEvent& event : setAside) {
-      self->services_.controller().schedule().markEventReminderNotified(event.id, deliveredAt);
+      ScheduleActions(self->services_.controller()).markEventReminderNotified(event.id, deliveredAt);
     }
   }
   Q_EMIT self->deliveryFinished();

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/schedule/domain/schedule_event.h"
+#include "model/schedule/schedule_event.h"
 
 class ShellServices;
 class QWidget;

@@ -1,7 +1,7 @@
 #include "features/schedule/presentation/schedule_ui_state.h"
 
 #include "app/shell/shell_services.h"
-#include "features/schedule/domain/schedule_dates.h"
+#include "model/schedule/schedule_dates.h"
 
 ScheduleUiState::ScheduleUiState(ShellServices& services) : QObject(&services), selectedDate_(scheduleToday()) {
   setObjectName(QStringLiteral("scheduleUiState"));

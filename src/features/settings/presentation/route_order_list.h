@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_exporter.h"
 #include "app/platform/host_channels.h"
+#include "app/platform/system_file_launcher.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/route_meta.h"
 #include "app/shell/section_card.h"
@@ -21,7 +22,6 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_store.h"
-#include "app/system_file_launcher.h"
 #include "app/update/app_update_controller.h"
 #include "app/update/http_app_update_backend.h"
 #include "features/settings/presentation/data_root_switch_dialog.h"

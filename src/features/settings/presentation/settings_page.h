@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
-#include "app/state/workspace_route.h"
+#include "model/workspace/workspace_route.h"
 
 class AppUpdateController;
 class QLabel;

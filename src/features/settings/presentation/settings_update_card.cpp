@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
-#include "app/storage/detached_task.h"
 #include "app/update/app_update_snapshot.h"
 
 namespace {

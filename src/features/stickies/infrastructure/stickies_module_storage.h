@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "base/shared_list.h"
-#include "features/stickies/domain/stickies_records.h"
+#include "model/stickies/stickies_records.h"
 
 // The board's notes (in list order, not stacking order) and its viewport.
 struct StickySnapshot {
