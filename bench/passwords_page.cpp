@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 #include "bench_data_root.h"
 #include "features/passwords/passwords_actions.h"

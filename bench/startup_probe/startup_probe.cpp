@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/app_main.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/platform/host_channels.h"
 #include "app/state/workspace_controller.h"
 #include "data_root_generator.h"
 #include "host/main_host_window.h"
-#include "main.h"
 
 namespace {
 bool writeSeed = false;

@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/desktop/app_main.h"
 #include "app/platform/host_channels.h"
 #include "host/host_log.h"
 #include "host/main_host_window.h"
 #include "host/single_instance.h"
-#include "main.h"
 
 namespace {
 // How long the library's workers get, once the window is gone, to end before the process does.

@@ -16,7 +16,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/state/workspace_controller.h"

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "features/notes/clipboard/note_clipboard_writer.h"
+#include "app/platform/note_clipboard_writer.h"
 #include "features/notes/clipboard/note_html_text.h"
 #include "features/notes/clipboard/note_image_source.h"
 #include "features/notes/clipboard/note_rich_paste.h"

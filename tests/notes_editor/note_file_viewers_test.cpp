@@ -20,7 +20,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/notes_actions.h"

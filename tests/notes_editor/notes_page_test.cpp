@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/clipboard/note_image_source.h"

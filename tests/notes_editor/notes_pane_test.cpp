@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/write_queue.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 
 // Shows a shell for the controller in the window, on the notes route, as a user finds it.

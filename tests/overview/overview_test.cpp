@@ -6,12 +6,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/quick_create_sheet.h"
-#include "features/notes/domain/notes_page_rules.h"
 #include "app/shell/workspace_header.h"
 #include "app/state/workspace_controller.h"
+#include "features/notes/domain/notes_page_rules.h"
 #include "features/overview/domain/overview_cards.h"
 #include "features/overview/presentation/overview_page.h"
 #include "shell/shell_test_support.h"

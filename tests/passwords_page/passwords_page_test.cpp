@@ -13,7 +13,7 @@
 #include <QSet>
 #include <map>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
 #include "app/platform/password_secure_store.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/passwords/passwords_actions.h"

@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "app/desktop/platform_capabilities_scope.h"
 #include "app/platform/directory_access.h"
 #include "app/platform/directory_picker.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/password_secure_store.h"
-#include "app/platform/platform_capabilities_scope.h"
 #include "app/platform/system_file_launcher.h"
 #include "app/platform/system_notifications.h"
 #include "app/platform/window_control.h"

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_seed.h"
 #include "features/schedule/presentation/schedule_day_view.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_seed.h"

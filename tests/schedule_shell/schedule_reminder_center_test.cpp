@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_seed.h"
 #include "features/boards/presentation/boards_ui_state.h"

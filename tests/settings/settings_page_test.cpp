@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/state/workspace_controller.h"
 #include "app/update/app_update_controller.h"

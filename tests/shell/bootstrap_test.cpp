@@ -3,12 +3,12 @@
 #include <QMainWindow>
 #include <QPushButton>
 
-#include "app/desktop_app.h"
-#include "app/desktop_shell.h"
-#include "app/root_selection_screen.h"
-#include "app/shell/uncaught_errors.h"
-#include "app/shell/shell_services.h"
+#include "app/desktop/desktop_app.h"
+#include "app/desktop/desktop_shell.h"
+#include "app/desktop/root_selection_screen.h"
 #include "app/shell/navigation_rail_pane.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/uncaught_errors.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
 #include "features/passwords/infrastructure/passwords_module_session.h"

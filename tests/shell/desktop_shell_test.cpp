@@ -4,16 +4,16 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
-#include "app/desktop_app.h"
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_app.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/shell/navigation_rail_pane.h"
-#include "app/shell/route_meta.h"
 #include "app/shell/shell_page.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/workspace_header.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_store.h"
+#include "model/workspace/route_meta.h"
 #include "shell/shell_test_support.h"
 
 namespace {

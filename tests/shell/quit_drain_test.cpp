@@ -4,11 +4,11 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/desktop_app.h"
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_app.h"
+#include "app/desktop/desktop_shell.h"
+#include "app/desktop/quit_drain.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
-#include "app/quit_drain.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"

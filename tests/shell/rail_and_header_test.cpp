@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 
 #include "app/shell/navigation_rail_pane.h"
-#include "app/shell/route_meta.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_header.h"
+#include "model/workspace/route_meta.h"
 #include "shell/shell_test_support.h"
 
 namespace {

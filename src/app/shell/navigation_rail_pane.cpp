@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
-#include "app/shell/route_meta.h"
 #include "app/shell/titlebar_regions.h"
+#include "model/workspace/route_meta.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
-#include "app/shell/route_meta.h"
+#include "model/workspace/route_meta.h"
 
 RoutePlaceholderPage::RoutePlaceholderPage(WorkspaceRoute route, QWidget* parent) : ShellPage(parent) {
   setObjectName(QStringLiteral("routePlaceholder-") + toStorageName(route));

@@ -39,25 +39,4 @@ void runShellStartHooks(ShellServices& services) {
   }
 }
 
-MiddlePaneLayout middlePaneLayoutFor(WorkspaceRoute route) {
-  switch (route) {
-    case WorkspaceRoute::overview:
-    case WorkspaceRoute::stickies:
-    case WorkspaceRoute::settings:
-      return {};
-    case WorkspaceRoute::boards:
-    case WorkspaceRoute::resources:
-      return {MiddlePaneWidth::fixed, 232, false};
-    case WorkspaceRoute::itTools:
-      return {MiddlePaneWidth::fixed, 272, false};
-    case WorkspaceRoute::canvases:
-      return {MiddlePaneWidth::fixed, 296, false};
-    case WorkspaceRoute::notes:
-      return {MiddlePaneWidth::shared, 0, true};
-    case WorkspaceRoute::schedule:
-    case WorkspaceRoute::navigator:
-    case WorkspaceRoute::passwords:
-      return {MiddlePaneWidth::shared, 0, false};
-  }
-  return {};
-}
+MiddlePaneLayout middlePaneLayoutFor(WorkspaceRoute route) { return routeMetaFor(route).middlePane; }

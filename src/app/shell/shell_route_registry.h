@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "model/workspace/route_meta.h"
 #include "model/workspace/workspace_route.h"
 
 class ShellPage;
@@ -35,11 +36,5 @@ struct ShellRouteRegistration {
   ShellRouteRegistration(WorkspaceRoute route, ShellRouteViews views) { registerShellRoute(route, std::move(views)); }
 };
 
-// The width of a route's middle pane: fixed, the shared dragged width, or none.
-enum class MiddlePaneWidth { none, fixed, shared };
-struct MiddlePaneLayout {
-  MiddlePaneWidth kind = MiddlePaneWidth::none;
-  int fixedWidth = 0;
-  bool draggable = false;
-};
+// The route's middle pane (routeMetaFor(route).middlePane).
 MiddlePaneLayout middlePaneLayoutFor(WorkspaceRoute route);

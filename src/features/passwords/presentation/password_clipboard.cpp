@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "app/diagnostics/detached_task.h"
-#include "features/notes/clipboard/note_clipboard_writer.h"
+#include "app/platform/note_clipboard_writer.h"
 
 namespace {
 

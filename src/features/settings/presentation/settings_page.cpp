@@ -14,7 +14,6 @@
 #include "app/platform/system_file_launcher.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
-#include "app/shell/route_meta.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -27,6 +26,7 @@
 #include "features/settings/presentation/data_root_switch_dialog.h"
 #include "features/settings/presentation/route_order_list.h"
 #include "features/settings/presentation/settings_update_card.h"
+#include "model/workspace/route_meta.h"
 
 namespace {
 

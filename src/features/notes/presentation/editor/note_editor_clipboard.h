@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/platform/note_clipboard_writer.h"
 #include "base/json_value.h"
-#include "features/notes/clipboard/note_clipboard_writer.h"
 #include "model/notes/rich_text_delta.h"
 
 class QTextDocument;

@@ -1,15 +1,15 @@
-#include "app/desktop_app.h"
+#include "app/desktop/desktop_app.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
+#include "app/desktop/platform_capabilities_scope.h"
+#include "app/desktop/root_selection_screen.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
-#include "app/platform/platform_capabilities_scope.h"
-#include "app/root_selection_screen.h"
 #include "app/shell/app_theme.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_module_table.h"

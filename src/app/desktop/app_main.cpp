@@ -1,4 +1,4 @@
-#include "main.h"
+#include "app/desktop/app_main.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "app/desktop_app.h"
+#include "app/desktop/desktop_app.h"
+#include "app/desktop/quit_drain.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_startup.h"
-#include "app/quit_drain.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/uncaught_errors.h"
 #include "app/storage/io_queues.h"

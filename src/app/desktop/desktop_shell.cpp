@@ -1,4 +1,4 @@
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_shell.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -93,7 +93,8 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
   row->setSpacing(0);
 
   rail_ = new NavigationRailPane(this);
-  connect(rail_, &NavigationRailPane::routeSelected, this, [this](WorkspaceRoute route) { controller_.setRoute(route); });
+  connect(rail_, &NavigationRailPane::routeSelected, this,
+          [this](WorkspaceRoute route) { controller_.setRoute(route); });
   row->addWidget(rail_);
 
   paneBox_ = new QWidget(this);

@@ -1,4 +1,4 @@
-#include "app/root_selection_screen.h"
+#include "app/desktop/root_selection_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +11,8 @@
 #include "app/platform/directory_picker.h"
 #include "app/shell/app_theme.h"
 
-RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onConfirm,
-                                         std::optional<QString> message, QWidget* parent)
+RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onConfirm, std::optional<QString> message,
+                                         QWidget* parent)
     : QWidget(parent), initialPath_(std::move(initialPath)), onConfirm_(std::move(onConfirm)) {
   setObjectName(QStringLiteral("rootSelectionScreen"));
   auto* page = new QVBoxLayout(this);
@@ -33,10 +33,10 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   setTextStyle(title, 20, QFont::Bold);
   column->addWidget(title);
 
-  auto* explanation = new QLabel(
-      QStringLiteral("Verdalis需要先选择一个本地数据根目录，然后才会加载工作区。复制这个目录到另一台机器后，"
-                     "重新选择该目录即可继续使用。"),
-      card);
+  auto* explanation =
+      new QLabel(QStringLiteral("Verdalis需要先选择一个本地数据根目录，然后才会加载工作区。复制这个目录到另一台机器后，"
+                                "重新选择该目录即可继续使用。"),
+                 card);
   explanation->setObjectName(QStringLiteral("rootSelectionExplanation"));
   explanation->setWordWrap(true);
   column->addWidget(explanation);
@@ -44,10 +44,10 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   const QString shownMessage = message.value_or(QString());
   auto* warning = new QFrame(card);
   warning->setObjectName(QStringLiteral("rootSelectionWarning"));
-  warning->setStyleSheet(QStringLiteral("QFrame#rootSelectionWarning { background: %1; border: 1px solid %2;"
-                                        " border-radius: 8px; }")
-                             .arg(QColor::fromRgba(AppColors::warningFill).name(),
-                                  QColor::fromRgba(AppColors::warningBorder).name()));
+  warning->setStyleSheet(
+      QStringLiteral("QFrame#rootSelectionWarning { background: %1; border: 1px solid %2;"
+                     " border-radius: 8px; }")
+          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
   auto* warningLayout = new QVBoxLayout(warning);
   warningLayout->setContentsMargins(12, 10, 12, 10);
   messageLabel_ = new QLabel(shownMessage, warning);

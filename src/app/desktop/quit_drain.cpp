@@ -1,4 +1,4 @@
-#include "app/quit_drain.h"
+#include "app/desktop/quit_drain.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/desktop_app.h"
-#include "app/desktop_shell.h"
+#include "app/desktop/desktop_app.h"
+#include "app/desktop/desktop_shell.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/state/workspace_controller.h"
@@ -54,11 +54,9 @@ std::vector<QuitDrain::Queue> appQueues(const QPointer<OrvikBootstrap>& bootstra
          return controller && !controller->isPersistIdle() ? QStringList{QStringLiteral("workspace.persist")}
                                                            : QStringList();
        },
-       [bootstrap] { return waitForPersists(bootstrap); },
-       true},
+       [bootstrap] { return waitForPersists(bootstrap); }, true},
       {[] { return WriteQueue::pendingPaths() > 0 ? QStringList{QStringLiteral("notes.write")} : QStringList(); },
-       [] { return WriteQueue::waitForIdle(); },
-       true},
+       [] { return WriteQueue::waitForIdle(); }, true},
       // The root I/O queue, the file workers and the diagnostics writer among them.
       {[] { return busyWorkerPools(); }, [] { return waitForWorkerPools(); }},
   };
@@ -204,8 +202,8 @@ void QuitDrain::finish(bool inTime) {
   bound_.stop();
   if (!inTime) {
     leftPending_ = pending();
-    DiagnosticLog::error(QStringLiteral("app.quit"),
-                         QStringLiteral("quitting with work still pending: ") + leftPending_.join(QStringLiteral(", ")));
+    DiagnosticLog::error(QStringLiteral("app.quit"), QStringLiteral("quitting with work still pending: ") +
+                                                         leftPending_.join(QStringLiteral(", ")));
     DiagnosticLog::waitForWrites(kLastRecordWaitMs);
   }
   Q_EMIT finished(inTime);

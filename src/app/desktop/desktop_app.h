@@ -57,7 +57,7 @@ class OrvikBootstrap : public QWidget {
 
  private:
   QCoro::Task<std::optional<PickedFileSystemPath>> restoreMacOSRootAccess(QString rootPath,
-                                                                           std::optional<QString> bookmarkBase64);
+                                                                          std::optional<QString> bookmarkBase64);
   QCoro::Task<void> loadWorkspaceForRoot(QString rootPath);
   void setStage(BootstrapStage stage);
   static void disposeController(WorkspaceController* controller);

@@ -1,4 +1,4 @@
-#include "app/platform/platform_capabilities_scope.h"
+#include "app/desktop/platform_capabilities_scope.h"
 
 #include <QVBoxLayout>
 #include <stdexcept>

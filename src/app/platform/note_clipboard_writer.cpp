@@ -1,4 +1,4 @@
-#include "features/notes/clipboard/note_clipboard_writer.h"
+#include "app/platform/note_clipboard_writer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
