@@ -203,15 +203,10 @@ void WorkspaceController::setRoute(WorkspaceRoute route) {
   DiagnosticLog::event(QStringLiteral("route.change"), Json{{"route", toStorageName(route).toStdString()}});
   WorkspaceState next = state_;
   next.route = route;
-  const std::vector<TaskWorkspace>& spaces = listItems(state_.workspaces);
-  if (route == WorkspaceRoute::boards && !spaces.empty()) {
-    const TaskWorkspace& first = spaces.front();
-    next.activeWorkspaceId = first.id;
-    next.activeBoardId = first.boards.isEmpty() ? QString() : first.boards.front().id;
-  } else if (route == WorkspaceRoute::passwords) {
-    const std::vector<PasswordVault>& vaults = listItems(state_.passwordVaults);
-    next.activePasswordVaultId = vaults.empty() ? QString() : vaults.front().id;
-    next.activePasswordEntryId = QString();
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.enterRoute != nullptr) {
+      row.enterRoute(route, next);
+    }
   }
   replaceState(std::move(next));
   notifyAndPersist();

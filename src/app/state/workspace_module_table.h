@@ -57,6 +57,9 @@ struct WorkspaceModuleRow {
   void (*readJson)(const Json& json, const WorkspaceState& fallback, WorkspaceState& state) = nullptr;
   // Runs after each whole-state read, in table order.
   QCoro::Task<void> (*reload)(WorkspaceController& controller) = nullptr;
+  // Runs when the window switches to a route, on the state about to be shown: a module sets
+  // the selection its route opens with.
+  void (*enterRoute)(WorkspaceRoute route, WorkspaceState& next) = nullptr;
   // Runs when the program leaves a data root for another: what the module holds for that root
   // alone (a typed master password) goes.
   void (*leaveRoot)() = nullptr;

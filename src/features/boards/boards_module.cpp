@@ -56,6 +56,17 @@ QCoro::Task<void> selectReadBoards(WorkspaceController& controller) {
   co_return;
 }
 
+// The boards route opens on the first space and its first board.
+void enterBoardsRoute(WorkspaceRoute route, WorkspaceState& next) {
+  const std::vector<TaskWorkspace>& spaces = listItems(next.workspaces);
+  if (route != WorkspaceRoute::boards || spaces.empty()) {
+    return;
+  }
+  const TaskWorkspace& first = spaces.front();
+  next.activeWorkspaceId = first.id;
+  next.activeBoardId = first.boards.isEmpty() ? QString() : first.boards.front().id;
+}
+
 const WorkspaceModuleRegistration registration({
     .name = "boards",
     .fields = {WorkspaceStateField::workspaces},
@@ -68,6 +79,7 @@ const WorkspaceModuleRegistration registration({
     .seed = seedBoards,
     .readJson = readBoardsJson,
     .reload = selectReadBoards,
+    .enterRoute = enterBoardsRoute,
 });
 
 }  // namespace

@@ -55,6 +55,16 @@ QCoro::Task<void> reloadPasswords(WorkspaceController& controller) {
   co_await std::move(task);
 }
 
+// The passwords route opens on the first vault with no entry chosen.
+void enterPasswordsRoute(WorkspaceRoute route, WorkspaceState& next) {
+  if (route != WorkspaceRoute::passwords) {
+    return;
+  }
+  const std::vector<PasswordVault>& vaults = listItems(next.passwordVaults);
+  next.activePasswordVaultId = vaults.empty() ? QString() : vaults.front().id;
+  next.activePasswordEntryId = QString();
+}
+
 const WorkspaceModuleRegistration registration({
     .name = "passwords",
     .fields = {WorkspaceStateField::passwordVaults, WorkspaceStateField::passwordEntries,
@@ -70,6 +80,7 @@ const WorkspaceModuleRegistration registration({
     .folders = {{"passwords", false}},
     .readJson = readPasswordsJson,
     .reload = reloadPasswords,
+    .enterRoute = enterPasswordsRoute,
     // The master password belongs to the root it was typed for: the next root starts locked.
     .leaveRoot = [] { PasswordsModuleSession::close(); },
 });
