@@ -19,8 +19,6 @@ QColor seedTone(int lightness) {
   return tone;
 }
 
-QString cssColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); }
-
 QFont textFont() {
   QFont font;
   // The CJK face first: it carries Latin glyphs too, and widgets with a style sheet of their
@@ -33,6 +31,8 @@ QFont textFont() {
 }
 
 }  // namespace
+
+QString cssColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); }
 
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight) {
   QFont font = widget->font();

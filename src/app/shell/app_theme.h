@@ -24,7 +24,27 @@ inline constexpr QRgb badge = 0xFFD94343;
 inline constexpr QRgb warningFill = 0xFFFFF4D6;
 inline constexpr QRgb warningBorder = 0xFFE8B93C;
 inline constexpr QRgb warningText = 0xFF6B4A00;
+// Delete buttons and the error lines of dialogs.
+inline constexpr QRgb destructive = 0xFFB5483A;
+// The softer red of clearing actions ("清空"), high priority and personal things.
+inline constexpr QRgb warmRed = 0xFFC16455;
+// Notes under a dialog's fields.
+inline constexpr QRgb hintText = 0xFF6F7882;
 }  // namespace AppColors
+
+// Sizes the shared pieces agree on (logical pixels).
+namespace AppSizes {
+inline constexpr int dialogHeadingText = 17;
+inline constexpr int fieldLabelText = 13;
+inline constexpr int noteText = 11;
+inline constexpr int dialogMarginLeft = 20;
+inline constexpr int dialogMarginTop = 18;
+inline constexpr int dialogMarginRight = 20;
+inline constexpr int dialogMarginBottom = 16;
+inline constexpr int dialogSpacing = 12;
+inline constexpr int confirmationMinimumWidth = 360;
+inline constexpr int controlRadius = 8;
+}  // namespace AppSizes
 
 struct AppTheme {
   QPalette palette;
@@ -38,6 +58,9 @@ struct AppTheme {
 AppTheme buildAppTheme();
 // Installs the theme on the application (palette, font, style sheet).
 void applyAppTheme(QApplication& app);
+
+// The colour as a style sheet takes it ("#rrggbb").
+QString cssColor(QRgb rgb);
 
 // The colour a fraction t of the way from `from` to `to`, alpha included.
 QColor blendColors(const QColor& from, const QColor& to, double t);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 
 QCoro::Task<std::optional<int>> showChoiceDialogIndex(QWidget* context, QString objectName, QString title,
@@ -15,12 +16,8 @@ QCoro::Task<std::optional<int>> showChoiceDialogIndex(QWidget* context, QString 
       context, [&](QWidget* parent, std::function<void(int)> closeWith) {
         auto* dialog = new QDialog(parent);
         dialog->setObjectName(objectName);
-        dialog->setWindowTitle(title);
-        dialog->setMinimumWidth(360);
-        auto* column = new QVBoxLayout(dialog);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(12);
-        column->addWidget(dialogHeading(title, dialog));
+        dialog->setMinimumWidth(AppSizes::confirmationMinimumWidth);
+        QVBoxLayout* column = dialogColumn(dialog, title, AppSizes::dialogSpacing);
         auto* text = new QLabel(message, dialog);
         text->setObjectName(QStringLiteral("confirmationMessage"));
         text->setWordWrap(true);
@@ -37,4 +34,12 @@ QCoro::Task<std::optional<int>> showChoiceDialogIndex(QWidget* context, QString 
         return dialog;
       });
   co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> showConfirmationDialog(QWidget* context, Confirmation confirmation) {
+  auto asking = showChoiceDialogIndex(
+      context, std::move(confirmation.objectName), std::move(confirmation.title), std::move(confirmation.message),
+      {{QStringLiteral("取消"), DialogChoiceLook::plain}, {std::move(confirmation.confirmLabel), confirmation.look}});
+  const std::optional<int> index = co_await std::move(asking);
+  co_return index == 1;
 }

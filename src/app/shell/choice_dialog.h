@@ -18,11 +18,24 @@ struct DialogChoice {
   DialogChoiceLook look = DialogChoiceLook::plain;
 };
 
-// A modal question with a heading, a text and one button per choice, left to right; answers
-// the index of the pressed button, or none when the dialog is dismissed (Escape, close).
+// A modal question with a heading, a text (named "confirmationMessage") and one button per
+// choice, left to right; answers the index of the pressed button, or none when the dialog is
+// dismissed (Escape, close).
 QCoro::Task<std::optional<int>> showChoiceDialogIndex(QWidget* context, QString objectName, QString title,
                                                       QString message,
                                                       std::vector<std::pair<QString, DialogChoiceLook>> buttons);
+
+// A question with "取消" and a filled confirm button: true only when confirmed; "取消", Escape,
+// closing the dialog or a press beside it answer false. Enter does nothing: no button is the
+// default, so a stray key never confirms.
+struct Confirmation {
+  QString objectName;
+  QString title;
+  QString message;
+  QString confirmLabel;
+  DialogChoiceLook look = DialogChoiceLook::destructive;
+};
+QCoro::Task<bool> showConfirmationDialog(QWidget* context, Confirmation confirmation);
 
 // The same, answering the value of the pressed choice.
 template <typename T>

@@ -1,33 +1,65 @@
 #include "app/shell/dialog_parts.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
 
+namespace {
+
+QRgb fillOf(DialogChoiceLook look) {
+  switch (look) {
+    case DialogChoiceLook::destructive:
+      return AppColors::destructive;
+    case DialogChoiceLook::clearing:
+      return AppColors::warmRed;
+    case DialogChoiceLook::emphasised:
+    case DialogChoiceLook::plain:
+      break;
+  }
+  return AppColors::seed;
+}
+
+}  // namespace
+
 QLabel* dialogHeading(const QString& title, QWidget* parent) {
   auto* heading = new QLabel(title, parent);
-  setTextStyle(heading, 17, QFont::Bold);
+  heading->setObjectName(QStringLiteral("dialogHeading"));
+  setTextStyle(heading, AppSizes::dialogHeadingText, QFont::Bold);
   return heading;
+}
+
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing) {
+  dialog->setWindowTitle(title);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(AppSizes::dialogMarginLeft, AppSizes::dialogMarginTop, AppSizes::dialogMarginRight,
+                             AppSizes::dialogMarginBottom);
+  column->setSpacing(spacing);
+  column->addWidget(dialogHeading(title, dialog));
+  return column;
 }
 
 QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  setTextStyle(label, 13, QFont::DemiBold);
+  setTextStyle(label, AppSizes::fieldLabelText, QFont::DemiBold);
   return label;
 }
 
 QLabel* dialogNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: #6F7882; font-size: 11px;"));
+  note->setStyleSheet(
+      QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(AppColors::hintText)).arg(AppSizes::noteText));
   return note;
 }
 
 QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
-  label->setStyleSheet(QStringLiteral("color: #B5483A;"));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
   label->setWordWrap(true);
   label->hide();
   return label;
@@ -43,11 +75,23 @@ QPushButton* dialogActionButton(const QString& text, QWidget* parent, DialogChoi
   button->setAccessibleName(text);
   button->setAutoDefault(false);
   if (look != DialogChoiceLook::plain) {
-    const QString fill = look == DialogChoiceLook::destructive ? QStringLiteral("#B5483A")
-                                                               : QColor::fromRgba(AppColors::seed).name();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 6px 16px; font-weight: 600; }")
-                              .arg(fill));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                       " padding: 6px 16px; font-weight: 600; }")
+            .arg(cssColor(fillOf(look)))
+            .arg(AppSizes::controlRadius));
   }
   return button;
+}
+
+DialogActions dialogActions(QDialog* dialog, const QString& confirmLabel, DialogChoiceLook look) {
+  DialogActions actions;
+  actions.row = new QHBoxLayout;
+  actions.row->addStretch(1);
+  actions.cancel = dialogActionButton(QStringLiteral("取消"), dialog);
+  actions.confirm = dialogActionButton(confirmLabel, dialog, look);
+  actions.row->addWidget(actions.cancel);
+  actions.row->addWidget(actions.confirm);
+  QObject::connect(actions.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return actions;
 }

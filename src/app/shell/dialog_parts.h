@@ -2,15 +2,21 @@
 
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
-// How an action button looks: plain, filled in the theme colour, or filled in red.
-enum class DialogChoiceLook { plain, emphasised, destructive };
+// How an action button looks: plain, filled in the theme colour, filled in the red of deleting,
+// or filled in the warmer red of clearing ("清空").
+enum class DialogChoiceLook { plain, emphasised, destructive, clearing };
 
-// The pieces the shared dialogs are built from.
+// The pieces every dialog is built from.
 QLabel* dialogHeading(const QString& title, QWidget* parent);
+// Titles the dialog and gives it its column: the dialog's margins, the spacing, the heading on top.
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing);
 QLabel* dialogFieldLabel(const QString& text, QWidget* parent);
 // A muted, wrapping note under a control.
 QLabel* dialogNote(const QString& text, QWidget* parent);
@@ -19,3 +25,13 @@ QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName);
 void showDialogError(QLabel* label, const QString& text);
 // Its text is its accessible name; it never becomes the dialog's default button on its own.
 QPushButton* dialogActionButton(const QString& text, QWidget* parent, DialogChoiceLook look = DialogChoiceLook::plain);
+
+// "取消" and a confirm button at the bottom right; "取消" rejects the dialog, the confirm button
+// is the caller's to connect.
+struct DialogActions {
+  QHBoxLayout* row = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* confirm = nullptr;
+};
+DialogActions dialogActions(QDialog* dialog, const QString& confirmLabel,
+                            DialogChoiceLook look = DialogChoiceLook::emphasised);
