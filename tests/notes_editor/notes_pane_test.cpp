@@ -262,7 +262,7 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   choose(openMenu(centreOf("note:notes/a.note")), "删除");
   QDialog* confirm = dialog("notesConfirmDialog");
   ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(confirm->findChild<QLabel*>("notesConfirmMessage")->text(), "删除“a”？");
+  EXPECT_EQ(confirm->findChild<QLabel*>("confirmationMessage")->text(), "删除“a”？");
   press(confirm, "删除");
   QTRY_TRUE(!QFileInfo::exists(file("notes/a.note")));
   QTRY_EQ(listItems(controller.state().trashNotes).size(), size_t(1));
@@ -358,7 +358,7 @@ TEST_F(NotesPaneTest, TrashListRestoreAndEmpty) {
   pane->emptyTrashButton()->click();
   QDialog* confirm = dialog("notesConfirmDialog");
   ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(confirm->findChild<QLabel*>("notesConfirmMessage")->text(),
+  EXPECT_EQ(confirm->findChild<QLabel*>("confirmationMessage")->text(),
             QString("彻底删除垃圾桶中的 %1 个目录和%2 个文件？目录内的内容也会一并删除，且无法恢复。")
                 .arg(folders)
                 .arg(notes));

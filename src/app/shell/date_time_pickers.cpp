@@ -19,16 +19,10 @@ namespace {
 template <typename T>
 void addPickerActions(QDialog* dialog, QVBoxLayout* column, std::function<void(T)> closeWith,
                       std::function<T()> pick) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  auto* cancel = dialogActionButton(QStringLiteral("取消"), dialog);
-  auto* ok = dialogActionButton(QStringLiteral("确定"), dialog, DialogChoiceLook::emphasised);
-  ok->setDefault(true);
-  row->addWidget(cancel);
-  row->addWidget(ok);
-  column->addLayout(row);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dialog, [closeWith, pick] { closeWith(pick()); });
+  const DialogActions actions = dialogActions(dialog, QStringLiteral("确定"));
+  actions.confirm->setDefault(true);
+  column->addLayout(actions.row);
+  QObject::connect(actions.confirm, &QPushButton::clicked, dialog, [closeWith, pick] { closeWith(pick()); });
 }
 
 }  // namespace

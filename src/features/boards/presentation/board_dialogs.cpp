@@ -15,6 +15,8 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/choice_dialog.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/managed_dialog.h"
@@ -26,53 +28,7 @@ namespace {
 // The least of the editor's fields it shows; the rest scrolls.
 constexpr int kTaskEditorMinimumBody = 240;
 
-QLabel* headingLabel(const QString& title, QWidget* parent) {
-  auto* heading = new QLabel(title, parent);
-  setTextStyle(heading, 17, QFont::Bold);
-  return heading;
-}
-
-// The dialog's column with its title on top.
-QVBoxLayout* headedColumn(QDialog* dialog, const QString& title, int spacing) {
-  dialog->setWindowTitle(title);
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(20, 18, 20, 16);
-  column->setSpacing(spacing);
-  column->addWidget(headingLabel(title, dialog));
-  return column;
-}
-
-QPushButton* dialogButton(const QString& text, QWidget* parent, const QString& fill = QString()) {
-  auto* button = new QPushButton(text, parent);
-  button->setAccessibleName(text);
-  button->setAutoDefault(false);
-  if (!fill.isEmpty()) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 6px 16px; font-weight: 600; }")
-                              .arg(fill));
-  }
-  return button;
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  setTextStyle(label, 13, QFont::DemiBold);
-  return label;
-}
-
-QLabel* errorLabel(QWidget* parent, const QString& name) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setStyleSheet(QStringLiteral("color: #B5483A;"));
-  label->setWordWrap(true);
-  label->hide();
-  return label;
-}
-
-void showError(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->setVisible(!text.isEmpty());
-}
+const QString kConfirmationName = QStringLiteral("boardConfirmationDialog");
 
 QComboBox* choiceList(const QString& name, const QList<std::pair<QString, QString>>& entries, const QString& current,
                       QWidget* parent) {
@@ -97,37 +53,6 @@ void focusWhenShown(QWidget* field) {
 
 QString rgba(const QColor& color, double alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
-// A confirmation: "取消" answers false, the filled button true, a dismissal false.
-QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel, QString fill) {
-  auto task = showDialogWithManagedTextControllers<bool>(
-      context, [=](QWidget* parent, std::function<void(bool)> closeWith) {
-        auto* dialog = new QDialog(parent);
-        dialog->setObjectName(QStringLiteral("boardConfirmationDialog"));
-        dialog->setWindowTitle(title);
-        dialog->setMinimumWidth(360);
-        auto* column = new QVBoxLayout(dialog);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(12);
-        column->addWidget(headingLabel(title, dialog));
-        auto* text = new QLabel(message, dialog);
-        text->setObjectName(QStringLiteral("confirmationMessage"));
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        auto* cancel = dialogButton(QStringLiteral("取消"), dialog);
-        auto* ok = dialogButton(confirmLabel, dialog, fill);
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        column->addLayout(row);
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(ok, &QPushButton::clicked, dialog, [closeWith] { closeWith(true); });
-        return dialog;
-      });
-  const std::optional<bool> answer = co_await std::move(task);
-  co_return answer.value_or(false);
 }
 
 }  // namespace
@@ -168,10 +93,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   urgency_ = presets.initialUrgency;
   color_ = normalizeTaskColorHex(presets.initialColorHex, priority_);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(20, 18, 20, 16);
-  outer->setSpacing(12);
-  outer->addWidget(headingLabel(title, this));
+  QVBoxLayout* outer = dialogColumn(this, title, AppSizes::dialogSpacing);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -182,7 +104,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
 
-  column->addWidget(fieldLabel(QStringLiteral("所属空间"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("所属空间"), body));
   QList<std::pair<QString, QString>> spaceEntries;
   for (const TaskWorkspace& space : spaces_) {
     spaceEntries.append({space.name, space.id});
@@ -192,29 +114,29 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   connect(workspaceList_, &QComboBox::activated, this,
           [this](int index) { chooseWorkspace(workspaceList_->itemData(index).toString()); });
 
-  column->addWidget(fieldLabel(QStringLiteral("所属看板"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("所属看板"), body));
   boardList_ = new QComboBox(body);
   boardList_->setAccessibleName(QStringLiteral("所属看板"));
   column->addWidget(boardList_);
   noBoardsNote_ = new QLabel(QStringLiteral("当前空间没有可用看板"), body);
-  noBoardsNote_->setStyleSheet(QStringLiteral("color: #6F7882;"));
+  noBoardsNote_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
   column->addWidget(noBoardsNote_);
   connect(boardList_, &QComboBox::activated, this,
           [this](int index) { boardId_ = boardList_->itemData(index).toString(); });
 
-  column->addWidget(fieldLabel(QStringLiteral("任务标题"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("任务标题"), body));
   titleInput_ = new QLineEdit(presets.initialTitle, body);
   titleInput_->setAccessibleName(QStringLiteral("任务标题"));
   column->addWidget(titleInput_);
-  titleError_ = errorLabel(body, QStringLiteral("taskTitleError"));
+  titleError_ = dialogErrorLabel(body, QStringLiteral("taskTitleError"));
   column->addWidget(titleError_);
   connect(titleInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (titleError_->isVisibleTo(this) && !text.trimmed().isEmpty()) {
-      showError(titleError_, QString());
+      showDialogError(titleError_, QString());
     }
   });
 
-  column->addWidget(fieldLabel(QStringLiteral("任务描述"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("任务描述"), body));
   descriptionInput_ = new QPlainTextEdit(presets.initialDescription, body);
   descriptionInput_->setAccessibleName(QStringLiteral("任务描述"));
   descriptionInput_->setTabChangesFocus(true);
@@ -223,44 +145,41 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   descriptionInput_->setMaximumHeight(line * 5 + 12);
   column->addWidget(descriptionInput_);
 
-  column->addWidget(fieldLabel(QStringLiteral("截止时间"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("截止时间"), body));
   auto* dueRow = new QHBoxLayout;
   dueInput_ = new QLineEdit(presets.initialDue.trimmed(), body);
   dueInput_->setAccessibleName(QStringLiteral("截止时间"));
   dueInput_->setReadOnly(true);
   dueInput_->setPlaceholderText(QStringLiteral("可选，例如 2026-04-30"));
   dueInput_->installEventFilter(this);
-  clearDueButton_ = dialogButton(QStringLiteral("清空日期"), body);
-  pickDueButton_ = dialogButton(QStringLiteral("选择日期"), body);
+  clearDueButton_ = dialogActionButton(QStringLiteral("清空日期"), body);
+  pickDueButton_ = dialogActionButton(QStringLiteral("选择日期"), body);
   dueRow->addWidget(dueInput_, 1);
   dueRow->addWidget(clearDueButton_);
   dueRow->addWidget(pickDueButton_);
   column->addLayout(dueRow);
-  dueError_ = errorLabel(body, QStringLiteral("taskDueError"));
+  dueError_ = dialogErrorLabel(body, QStringLiteral("taskDueError"));
   column->addWidget(dueError_);
-  auto* dueNote = new QLabel(QStringLiteral("说明：截止时间可留空；设置后，剩余 3 天内会自动视为“紧急”。"), body);
-  dueNote->setWordWrap(true);
-  dueNote->setStyleSheet(QStringLiteral("color: #6F7882; font-size: 11px;"));
-  column->addWidget(dueNote);
+  column->addWidget(dialogNote(QStringLiteral("说明：截止时间可留空；设置后，剩余 3 天内会自动视为“紧急”。"), body));
   connect(clearDueButton_, &QPushButton::clicked, this, [this] {
     setDue(QString());
-    showError(dueError_, QString());
+    showDialogError(dueError_, QString());
   });
   connect(pickDueButton_, &QPushButton::clicked, this, [this] { startDetached(pickDue()); });
 
-  column->addWidget(fieldLabel(QStringLiteral("优先级"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("优先级"), body));
   priorityList_ = choiceList(QStringLiteral("优先级"), {{"低", "low"}, {"中", "medium"}, {"高", "high"}}, priority_, body);
   column->addWidget(priorityList_);
   connect(priorityList_, &QComboBox::activated, this,
           [this](int index) { choosePriority(priorityList_->itemData(index).toString()); });
-  column->addWidget(fieldLabel(QStringLiteral("重要性"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("重要性"), body));
   importanceList_ = choiceList(QStringLiteral("重要性"), {{"重要", "high"}, {"普通", "low"}}, importance_, body);
   column->addWidget(importanceList_);
   connect(importanceList_, &QComboBox::activated, this, [this](int index) {
     importance_ = importanceList_->itemData(index).toString();
     refreshLook();
   });
-  column->addWidget(fieldLabel(QStringLiteral("紧急性"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("紧急性"), body));
   urgencyList_ = choiceList(QStringLiteral("紧急性"), {{"紧急", "high"}, {"不紧急", "low"}}, urgency_, body);
   column->addWidget(urgencyList_);
   connect(urgencyList_, &QComboBox::activated, this, [this](int index) {
@@ -268,7 +187,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
     refreshLook();
   });
 
-  column->addWidget(fieldLabel(QStringLiteral("颜色"), body));
+  column->addWidget(dialogFieldLabel(QStringLiteral("颜色"), body));
   colorInput_ = new QLineEdit(color_, body);
   colorInput_->setAccessibleName(QStringLiteral("颜色"));
   colorInput_->setPlaceholderText(QStringLiteral("#6F95E8"));
@@ -299,14 +218,9 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   scroll->setMinimumHeight(kTaskEditorMinimumBody);
   outer->addWidget(scroll, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = dialogButton(QStringLiteral("取消"), this);
-  confirmButton_ = dialogButton(confirmLabel, this, QColor::fromRgba(AppColors::seed).name());
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirmButton_);
-  outer->addLayout(buttons);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  const DialogActions actions = dialogActions(this, confirmLabel);
+  confirmButton_ = actions.confirm;
+  outer->addLayout(actions.row);
   connect(confirmButton_, &QPushButton::clicked, this, &TaskEditorDialog::submit);
   new DialogSubmitOnEnter(this, [this] { submit(); });
 
@@ -440,23 +354,23 @@ QCoro::Task<void> TaskEditorDialog::pickDue() {
   pickerOpen_ = false;
   if (picked) {
     setDue(picked->toString(QStringLiteral("yyyy-MM-dd")));
-    showError(dueError_, QString());
+    showDialogError(dueError_, QString());
   }
 }
 
 void TaskEditorDialog::submit() {
   const QString title = titleInput_->text().trimmed();
   if (title.isEmpty()) {
-    showError(titleError_, QStringLiteral("请输入任务标题。"));
+    showDialogError(titleError_, QStringLiteral("请输入任务标题。"));
     return;
   }
   if (boardId_.trimmed().isEmpty()) {
-    showError(titleError_, QStringLiteral("请先选择所属看板。"));
+    showDialogError(titleError_, QStringLiteral("请先选择所属看板。"));
     return;
   }
   const QString due = dueInput_->text().trimmed();
   if (!due.isEmpty() && !parseTaskDueDate(due)) {
-    showError(dueError_, QStringLiteral("请输入 YYYY-MM-DD 格式的截止时间。"));
+    showDialogError(dueError_, QStringLiteral("请输入 YYYY-MM-DD 格式的截止时间。"));
     return;
   }
   const TaskDraft draft{title,     descriptionInput_->toPlainText().trimmed(), due, priority_, importance_,
@@ -492,7 +406,7 @@ QCoro::Task<std::optional<QDate>> showTaskDueDatePicker(QWidget* context, std::o
         dialog->setObjectName(QStringLiteral("taskDueDatePicker"));
         dialog->setWindowTitle(QStringLiteral("选择截止时间"));
         auto* column = new QVBoxLayout(dialog);
-        column->addWidget(headingLabel(QStringLiteral("选择截止时间"), dialog));
+        column->addWidget(dialogHeading(QStringLiteral("选择截止时间"), dialog));
         auto* calendar = new QCalendarWidget(dialog);
         calendar->setAccessibleName(QStringLiteral("选择截止时间"));
         calendar->setDateRange(QDate(today.year() - 5, 1, 1), QDate(today.year() + 10, 12, 31));
@@ -502,15 +416,10 @@ QCoro::Task<std::optional<QDate>> showTaskDueDatePicker(QWidget* context, std::o
         todayFormat.setForeground(QColor::fromRgba(AppColors::seed));
         calendar->setDateTextFormat(today, todayFormat);
         column->addWidget(calendar);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        auto* cancel = dialogButton(QStringLiteral("取消"), dialog);
-        auto* ok = dialogButton(QStringLiteral("确定"), dialog, QColor::fromRgba(AppColors::seed).name());
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        column->addLayout(row);
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(ok, &QPushButton::clicked, dialog, [calendar, closeWith] { closeWith(calendar->selectedDate()); });
+        const DialogActions actions = dialogActions(dialog, QStringLiteral("确定"));
+        column->addLayout(actions.row);
+        QObject::connect(actions.confirm, &QPushButton::clicked, dialog,
+                         [calendar, closeWith] { closeWith(calendar->selectedDate()); });
         QObject::connect(calendar, &QCalendarWidget::activated, dialog, [closeWith](QDate date) { closeWith(date); });
         return dialog;
       });
@@ -524,15 +433,9 @@ namespace {
 // focus once shown.
 void addNameDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmLabel, QLineEdit* name,
                           std::function<void()> accept) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  auto* cancel = dialogButton(QStringLiteral("取消"), dialog);
-  auto* ok = dialogButton(confirmLabel, dialog, QColor::fromRgba(AppColors::seed).name());
-  row->addWidget(cancel);
-  row->addWidget(ok);
-  column->addLayout(row);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dialog, accept);
+  const DialogActions actions = dialogActions(dialog, confirmLabel);
+  column->addLayout(actions.row);
+  QObject::connect(actions.confirm, &QPushButton::clicked, dialog, accept);
   new DialogSubmitOnEnter(dialog, accept, name);
   focusWhenShown(name);
 }
@@ -546,8 +449,8 @@ QCoro::Task<std::optional<QString>> showBoardNameDialog(QWidget* context, QStrin
         auto* dialog = new QDialog(parent);
         dialog->setObjectName(QStringLiteral("boardNameDialog"));
         dialog->setMinimumWidth(360);
-        QVBoxLayout* column = headedColumn(dialog, title, 10);
-        column->addWidget(fieldLabel(QStringLiteral("看板名称"), dialog));
+        QVBoxLayout* column = dialogColumn(dialog, title, 10);
+        column->addWidget(dialogFieldLabel(QStringLiteral("看板名称"), dialog));
         auto* input = new QLineEdit(initialValue, dialog);
         input->setAccessibleName(QStringLiteral("看板名称"));
         if (!initialValue.isEmpty()) {
@@ -566,15 +469,18 @@ QCoro::Task<std::optional<QString>> showBoardNameDialog(QWidget* context, QStrin
 }
 
 QCoro::Task<bool> showDeleteTaskConfirmationDialog(QWidget* context, TaskItem task) {
-  auto asking = confirm(context, QStringLiteral("删除任务"), QStringLiteral("删除“") + task.title + QStringLiteral("”后将无法恢复。"),
-                        QStringLiteral("删除"), QStringLiteral("#B5483A"));
+  auto asking =
+      showConfirmationDialog(context, {kConfirmationName, QStringLiteral("删除任务"),
+                                       QStringLiteral("删除“") + task.title + QStringLiteral("”后将无法恢复。"),
+                                       QStringLiteral("删除"), DialogChoiceLook::destructive});
   co_return co_await std::move(asking);
 }
 
 QCoro::Task<bool> showDeleteBoardConfirmationDialog(QWidget* context, TaskBoard board) {
-  auto asking = confirm(context, QStringLiteral("删除看板"),
-                        QStringLiteral("删除“") + board.name + QStringLiteral("”后，其中的任务也会一起移除。"),
-                        QStringLiteral("删除"), QStringLiteral("#B5483A"));
+  auto asking = showConfirmationDialog(
+      context, {kConfirmationName, QStringLiteral("删除看板"),
+                QStringLiteral("删除“") + board.name + QStringLiteral("”后，其中的任务也会一起移除。"),
+                QStringLiteral("删除"), DialogChoiceLook::destructive});
   co_return co_await std::move(asking);
 }
 
@@ -583,10 +489,11 @@ QCoro::Task<bool> showClearCompletedTasksConfirmationDialog(QWidget* context, Ta
   if (count == 0) {
     co_return false;
   }
-  auto asking = confirm(context, QStringLiteral("清空已完成"),
-                        QStringLiteral("确定清空“") + board.name + QStringLiteral("”中的 ") + QString::number(count) +
-                            QStringLiteral(" 个已完成任务吗？\n关联的日程截止项也会一并移除。"),
-                        QStringLiteral("清空"), QStringLiteral("#C16455"));
+  auto asking = showConfirmationDialog(
+      context, {kConfirmationName, QStringLiteral("清空已完成"),
+                QStringLiteral("确定清空“") + board.name + QStringLiteral("”中的 ") + QString::number(count) +
+                    QStringLiteral(" 个已完成任务吗？\n关联的日程截止项也会一并移除。"),
+                QStringLiteral("清空"), DialogChoiceLook::clearing});
   co_return co_await std::move(asking);
 }
 
@@ -598,16 +505,16 @@ QCoro::Task<std::optional<WorkspaceDialogResult>> showWorkspaceDialog(QWidget* c
         auto* dialog = new QDialog(parent);
         dialog->setObjectName(QStringLiteral("workspaceDialog"));
         dialog->setFixedWidth(420);
-        QVBoxLayout* column = headedColumn(dialog, title, 6);
+        QVBoxLayout* column = dialogColumn(dialog, title, 6);
         column->addSpacing(4);
-        column->addWidget(fieldLabel(QStringLiteral("空间名称"), dialog));
+        column->addWidget(dialogFieldLabel(QStringLiteral("空间名称"), dialog));
         auto* nameInput = new QLineEdit(name, dialog);
         nameInput->setObjectName(QStringLiteral("workspaceNameInput"));
         nameInput->setAccessibleName(QStringLiteral("空间名称"));
         nameInput->selectAll();
         column->addWidget(nameInput);
         column->addSpacing(12);
-        column->addWidget(fieldLabel(QStringLiteral("描述"), dialog));
+        column->addWidget(dialogFieldLabel(QStringLiteral("描述"), dialog));
         auto* descriptionInput = new QPlainTextEdit(description, dialog);
         descriptionInput->setObjectName(QStringLiteral("workspaceDescriptionInput"));
         descriptionInput->setAccessibleName(QStringLiteral("描述"));
@@ -631,8 +538,9 @@ QCoro::Task<std::optional<WorkspaceDialogResult>> showWorkspaceDialog(QWidget* c
 }
 
 QCoro::Task<bool> showDeleteWorkspaceConfirmationDialog(QWidget* context, TaskWorkspace space) {
-  auto asking = confirm(context, QStringLiteral("删除空间"),
-                        QStringLiteral("删除“") + space.name + QStringLiteral("”后，其中的看板和任务也会一起移除。"),
-                        QStringLiteral("删除"), QStringLiteral("#B5483A"));
+  auto asking = showConfirmationDialog(
+      context, {kConfirmationName, QStringLiteral("删除空间"),
+                QStringLiteral("删除“") + space.name + QStringLiteral("”后，其中的看板和任务也会一起移除。"),
+                QStringLiteral("删除"), DialogChoiceLook::destructive});
   co_return co_await std::move(asking);
 }

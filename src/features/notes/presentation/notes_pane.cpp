@@ -25,6 +25,8 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/choice_dialog.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/quick_create_registry.h"
@@ -52,7 +54,6 @@ constexpr QRgb kBlue = 0xFF2D68C4;
 constexpr QRgb kGrey = 0xFF607082;
 constexpr QRgb kNoteGrey = 0xFF6B7A8B;
 constexpr QRgb kStar = 0xFFC48A2D;
-constexpr QRgb kDestructive = 0xFFB5483A;
 constexpr QRgb kTrashBorder = 0xFFD8E1EC;
 
 struct KindLook {
@@ -200,9 +201,7 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QSt
     dialog->setObjectName(QStringLiteral("notesPromptDialog"));
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    setTextStyle(heading, 16, QFont::DemiBold);
-    layout->addWidget(heading);
+    layout->addWidget(dialogHeading(title, dialog));
     layout->addWidget(new QLabel(label, dialog));
     auto* field = new QLineEdit(prefill, dialog);
     field->setObjectName(QStringLiteral("notesPromptField"));
@@ -243,33 +242,8 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QSt
 // ---- prompts ---------------------------------------------------------------------------------
 
 QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString message, QString confirmText) {
-  QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
-  dialog->setObjectName(QStringLiteral("notesConfirmDialog"));
-  dialog->setWindowTitle(title);
-  auto* layout = new QVBoxLayout(dialog);
-  auto* heading = new QLabel(title, dialog);
-  setTextStyle(heading, 16, QFont::DemiBold);
-  layout->addWidget(heading);
-  auto* text = new QLabel(message, dialog);
-  text->setObjectName(QStringLiteral("notesConfirmMessage"));
-  text->setWordWrap(true);
-  layout->addWidget(text);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-  auto* confirm = new QPushButton(confirmText, dialog);
-  confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                        " padding: 6px 14px; }")
-                             .arg(QColor::fromRgba(kDestructive).name()));
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  layout->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-  dialog->resize(400, dialog->sizeHint().height());
-  auto running = runManagedDialog(dialog);
-  const bool accepted = co_await std::move(running);
-  co_return accepted;
+  return showConfirmationDialog(context, {QStringLiteral("notesConfirmDialog"), std::move(title), std::move(message),
+                                          std::move(confirmText), DialogChoiceLook::destructive});
 }
 
 QCoro::Task<void> promptCreateNote(ShellServices& services, QWidget* context, QString folderId) {
@@ -670,7 +644,8 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   actionsRow->setContentsMargins(0, 0, 0, 0);
   actionsRow->setSpacing(0);
   trashButton_ = headerButton(QStringLiteral("delete"), QStringLiteral("垃圾桶"), actions);
-  emptyTrashButton_ = headerButton(QStringLiteral("delete_sweep"), QStringLiteral("一键清空"), actions, kDestructive);
+  emptyTrashButton_ =
+      headerButton(QStringLiteral("delete_sweep"), QStringLiteral("一键清空"), actions, AppColors::destructive);
   sortButton_ = headerButton(QStringLiteral("sort"), QStringLiteral("排序"), actions);
   refreshButton_ = headerButton(QStringLiteral("refresh"), QStringLiteral("刷新目录"), actions);
   sortButton_->setPopupMode(QToolButton::InstantPopup);

@@ -14,19 +14,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
 #include "features/passwords/domain/password_strength.h"
 
 namespace {
 
-QLabel* errorLine(QWidget* parent) {
-  auto* error = new QLabel(parent);
-  error->setObjectName(QStringLiteral("passwordDialogError"));
-  error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
-  error->hide();
-  return error;
-}
+QLabel* errorLine(QWidget* parent) { return dialogErrorLabel(parent, QStringLiteral("passwordDialogError")); }
 
 QLineEdit* namedField(QWidget* parent, const QString& name) {
   auto* field = new QLineEdit(parent);
@@ -46,18 +41,9 @@ QPlainTextEdit* namedArea(QWidget* parent, const QString& name) {
 }
 
 QHBoxLayout* actionRow(QDialog* dialog, QPushButton** confirm, const QString& confirmLabel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-  cancel->setAccessibleName(QStringLiteral("取消"));
-  cancel->setAutoDefault(false);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  *confirm = new QPushButton(confirmLabel, dialog);
-  (*confirm)->setAccessibleName(confirmLabel);
-  (*confirm)->setAutoDefault(false);
-  row->addWidget(cancel);
-  row->addWidget(*confirm);
-  return row;
+  const DialogActions actions = dialogActions(dialog, confirmLabel, DialogChoiceLook::plain);
+  *confirm = actions.confirm;
+  return actions.row;
 }
 
 }  // namespace
@@ -158,13 +144,11 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     });
     auto submit = [=] {
       if (titleField->text().trimmed().isEmpty()) {
-        error->setText(QStringLiteral("标题不能为空。"));
-        error->show();
+        showDialogError(error, QStringLiteral("标题不能为空。"));
         return;
       }
       if (password->text().trimmed().isEmpty()) {
-        error->setText(QStringLiteral("密码不能为空。"));
-        error->show();
+        showDialogError(error, QStringLiteral("密码不能为空。"));
         return;
       }
       PasswordEntryDraft draft;
@@ -212,8 +196,7 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
         }
         auto submit = [name, description, error, closeWith] {
           if (name->text().trimmed().isEmpty()) {
-            error->setText(QStringLiteral("名称不能为空。"));
-            error->show();
+            showDialogError(error, QStringLiteral("名称不能为空。"));
             return;
           }
           closeWith(PasswordVaultEditorResult{name->text().trimmed(), description->toPlainText().trimmed()});
@@ -228,14 +211,6 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
 }
 
 QCoro::Task<bool> confirmPasswordDeletion(QWidget* context, QString title, QString text) {
-  auto* dialog = new QDialog(context ? context->window() : nullptr);
-  QVBoxLayout* column = passwordDialogColumn(dialog, QStringLiteral("passwordDeleteDialog"), title);
-  auto* body = new QLabel(text, dialog);
-  body->setWordWrap(true);
-  column->addWidget(body);
-  QPushButton* remove = nullptr;
-  column->addLayout(actionRow(dialog, &remove, QStringLiteral("删除")));
-  QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
-  auto run = runManagedDialog(dialog);
-  co_return co_await std::move(run);
+  return showConfirmationDialog(context, {QStringLiteral("passwordDeleteDialog"), std::move(title), std::move(text),
+                                          QStringLiteral("删除"), DialogChoiceLook::plain});
 }

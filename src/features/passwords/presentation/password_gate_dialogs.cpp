@@ -27,15 +27,6 @@ QLineEdit* hiddenField(QWidget* parent, const QString& label, const QString& obj
   return field;
 }
 
-QLabel* errorLine(QWidget* parent) {
-  auto* error = new QLabel(parent);
-  error->setObjectName(QStringLiteral("passwordDialogError"));
-  error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
-  error->setWordWrap(true);
-  error->hide();
-  return error;
-}
-
 // The dialog frame shared by both: title, fields, the switch, the error line, the actions.
 struct GateDialog {
   QDialog* dialog = nullptr;
@@ -58,26 +49,12 @@ GateDialog buildGateDialog(QWidget* parent, const QString& title, const QString&
   parts.reveal = new QCheckBox(QStringLiteral("显示密码"), parts.dialog);
   parts.reveal->setAccessibleName(QStringLiteral("显示密码"));
   column->addWidget(parts.reveal);
-  parts.error = errorLine(parts.dialog);
+  parts.error = dialogErrorLabel(parts.dialog, QStringLiteral("passwordDialogError"));
   column->addWidget(parts.error);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch();
-  auto* cancel = new QPushButton(QStringLiteral("取消"), parts.dialog);
-  cancel->setAccessibleName(QStringLiteral("取消"));
-  cancel->setAutoDefault(false);
-  QObject::connect(cancel, &QPushButton::clicked, parts.dialog, &QDialog::reject);
-  parts.confirm = new QPushButton(confirmLabel, parts.dialog);
-  parts.confirm->setAccessibleName(confirmLabel);
-  parts.confirm->setAutoDefault(false);
-  actions->addWidget(cancel);
-  actions->addWidget(parts.confirm);
-  column->addLayout(actions);
+  const DialogActions actions = dialogActions(parts.dialog, confirmLabel, DialogChoiceLook::plain);
+  parts.confirm = actions.confirm;
+  column->addLayout(actions.row);
   return parts;
-}
-
-void showError(QLabel* line, const QString& text) {
-  line->setText(text);
-  line->show();
 }
 
 // Typed passwords leave no copy behind in the widgets once the dialog closes.
@@ -120,7 +97,7 @@ QCoro::Task<std::optional<QString>> showSinglePasswordInputDialog(QWidget* conte
     QLabel* error = parts.error;
     auto submit = [field, error, closeWith] {
       if (field->text().trimmed().isEmpty()) {
-        showError(error, QStringLiteral("密码不能为空。"));
+        showDialogError(error, QStringLiteral("密码不能为空。"));
         return;
       }
       closeWith(field->text());
@@ -154,7 +131,7 @@ QCoro::Task<std::optional<QString>> showMasterPasswordSetupDialog(QWidget* conte
     QLabel* error = parts.error;
     auto submit = [password, confirmation, error, closeWith] {
       if (const auto failure = masterPasswordSetupError(password->text(), confirmation->text())) {
-        showError(error, *failure);
+        showDialogError(error, *failure);
         return;
       }
       closeWith(password->text());

@@ -18,6 +18,7 @@
 #include "app/platform/directory_picker.h"
 #include "app/platform/password_secure_store.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_route_registry.h"
@@ -164,11 +165,7 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
     line->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
     column->addWidget(line);
   }
-  gate.error = new QLabel(card);
-  gate.error->setObjectName(QStringLiteral("passwordGateError"));
-  gate.error->setWordWrap(true);
-  gate.error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
-  gate.error->hide();
+  gate.error = dialogErrorLabel(card, QStringLiteral("passwordGateError"));
   centre->addStretch();
   centre->addWidget(card, 0, Qt::AlignHCenter);
   centre->addStretch();

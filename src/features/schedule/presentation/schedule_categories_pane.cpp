@@ -197,21 +197,15 @@ QCoro::Task<std::optional<ScheduleCategoryEditorResult>> showScheduleCategoryEdi
     swatchRow->addStretch(1);
     mark();
     layout->addLayout(swatchRow);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = dialogActionButton(QStringLiteral("取消"), dialog);
-    auto* submit = dialogActionButton(submitLabel, dialog, DialogChoiceLook::emphasised);
-    actions->addWidget(cancel);
-    actions->addWidget(submit);
-    layout->addLayout(actions);
+    const DialogActions actions = dialogActions(dialog, submitLabel);
+    layout->addLayout(actions.row);
     auto trySubmit = [name, selected, closeWith] {
       const QString trimmed = name->text().trimmed();
       if (!trimmed.isEmpty()) {
         closeWith({*selected, trimmed});
       }
     };
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(submit, &QPushButton::clicked, dialog, trySubmit);
+    QObject::connect(actions.confirm, &QPushButton::clicked, dialog, trySubmit);
     new DialogSubmitOnEnter(dialog, trySubmit, name);
     dialog->setFixedWidth(360 + 44);
     name->setFocus(Qt::OtherFocusReason);

@@ -136,10 +136,7 @@ ScheduleEventEditorDialog::ScheduleEventEditorDialog(QWidget* parent, const QStr
   type_ = types.contains(wantedType) ? wantedType : types.front();
   reminderAt_ = options.initialReminderAt;
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(20, 18, 20, 16);
-  outer->setSpacing(12);
-  outer->addWidget(dialogHeading(dialogTitle, this));
+  QVBoxLayout* outer = dialogColumn(this, dialogTitle, AppSizes::dialogSpacing);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -234,14 +231,10 @@ ScheduleEventEditorDialog::ScheduleEventEditorDialog(QWidget* parent, const QStr
   scroll->setMinimumHeight(qMin(560, body->sizeHint().height() + 8));
   outer->addWidget(scroll, 1);
 
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  cancelButton_ = dialogActionButton(QStringLiteral("取消"), this);
-  submitButton_ = dialogActionButton(submitLabel, this, DialogChoiceLook::emphasised);
-  actions->addWidget(cancelButton_);
-  actions->addWidget(submitButton_);
-  outer->addLayout(actions);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  const DialogActions actions = dialogActions(this, submitLabel);
+  cancelButton_ = actions.cancel;
+  submitButton_ = actions.confirm;
+  outer->addLayout(actions.row);
   connect(submitButton_, &QPushButton::clicked, this, &ScheduleEventEditorDialog::submit);
   new DialogSubmitOnEnter(this, [this] { submit(); });
 
