@@ -21,8 +21,6 @@
 
 namespace {
 
-QLabel* errorLine(QWidget* parent) { return dialogErrorLabel(parent, QStringLiteral("passwordDialogError")); }
-
 QLineEdit* namedField(QWidget* parent, const QString& name) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
@@ -40,10 +38,20 @@ QPlainTextEdit* namedArea(QWidget* parent, const QString& name) {
   return area;
 }
 
-QHBoxLayout* actionRow(QDialog* dialog, QPushButton** confirm, const QString& confirmLabel) {
-  const DialogActions actions = dialogActions(dialog, confirmLabel, DialogChoiceLook::plain);
-  *confirm = actions.confirm;
-  return actions.row;
+// The error line and "取消"/"保存" below an editor's form.
+struct EditorFooter {
+  QLabel* error = nullptr;
+  QPushButton* save = nullptr;
+};
+
+EditorFooter addEditorFooter(QDialog* dialog, QVBoxLayout* column) {
+  EditorFooter footer;
+  footer.error = dialogErrorLabel(dialog, QStringLiteral("passwordDialogError"));
+  column->addWidget(footer.error);
+  const DialogActions actions = dialogActions(dialog, QStringLiteral("保存"), DialogChoiceLook::plain);
+  column->addLayout(actions.row);
+  footer.save = actions.confirm;
+  return footer;
 }
 
 }  // namespace
@@ -112,10 +120,7 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     form->addRow(QStringLiteral("备注"), notes);
     form->addRow(QString(), favorite);
     column->addLayout(form);
-    QLabel* error = errorLine(dialog);
-    column->addWidget(error);
-    QPushButton* save = nullptr;
-    column->addLayout(actionRow(dialog, &save, QStringLiteral("保存")));
+    const auto [error, save] = addEditorFooter(dialog, column);
 
     if (initial) {
       titleField->setText(initial->title);
@@ -186,10 +191,7 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
         form->addRow(QStringLiteral("名称"), name);
         form->addRow(QStringLiteral("说明"), description);
         column->addLayout(form);
-        QLabel* error = errorLine(dialog);
-        column->addWidget(error);
-        QPushButton* save = nullptr;
-        column->addLayout(actionRow(dialog, &save, QStringLiteral("保存")));
+        const auto [error, save] = addEditorFooter(dialog, column);
         if (initial) {
           name->setText(initial->name);
           description->setPlainText(initial->description);
