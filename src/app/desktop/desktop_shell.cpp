@@ -327,7 +327,7 @@ void DesktopShell::focusNotesSearch() {
 void DesktopShell::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, QColor(0xF4, 0xF7, 0xFB));
+  gradient.setColorAt(0, QColor::fromRgba(AppColors::surface));
   gradient.setColorAt(1, QColor::fromRgba(AppColors::windowBackground));
   painter.fillRect(rect(), gradient);
   if (!firstFrameSeen_) {

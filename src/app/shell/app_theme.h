@@ -30,6 +30,62 @@ inline constexpr QRgb destructive = 0xFFB5483A;
 inline constexpr QRgb warmRed = 0xFFC16455;
 // Notes under a dialog's fields.
 inline constexpr QRgb hintText = 0xFF6F7882;
+// Stars and the amber of "important".
+inline constexpr QRgb amber = 0xFFC48A2D;
+// Text files and the teal swatch.
+inline constexpr QRgb teal = 0xFF1D7F88;
+// Subtitles, card meta lines and messages.
+inline constexpr QRgb secondaryText = 0xFF5A6978;
+// Grey texts of the notes lists and viewers.
+inline constexpr QRgb quietText = 0xFF6B7A8B;
+// Counts, captions and empty hints.
+inline constexpr QRgb faintText = 0xFF708193;
+inline constexpr QRgb captionText = 0xFF7A8797;
+inline constexpr QRgb countText = 0xFF647487;
+// Text of editors and of strong names.
+inline constexpr QRgb bodyText = 0xFF1A2632;
+inline constexpr QRgb strongText = 0xFF1B2A3B;
+// Task titles: open and done.
+inline constexpr QRgb taskText = 0xFF182430;
+inline constexpr QRgb doneText = 0xFF6B7580;
+// Icons: the grey of idle rows, the dark of toolbar buttons, the "more" dots.
+inline constexpr QRgb iconGrey = 0xFF607082;
+inline constexpr QRgb iconDark = 0xFF3A4756;
+inline constexpr QRgb menuIcon = 0xFF5B6B7D;
+inline constexpr QRgb checkboxBorder = 0xFF8A97A6;
+// Borders and lines lighter than a card's.
+inline constexpr QRgb softBorder = 0xFFD8E1EC;
+inline constexpr QRgb softDivider = 0xFFD7DFEA;
+// Outlined buttons and switches: border and hover fill.
+inline constexpr QRgb outlineBorder = 0xFFB9C8DC;
+inline constexpr QRgb outlineHover = 0xFFF2F6FC;
+// Selected or tonal fills in the accent's hue, and the text on them.
+inline constexpr QRgb accentContainer = 0xFFDCE8FB;
+inline constexpr QRgb onAccentContainer = 0xFF1D4C96;
+// Hover fills of rows and icon buttons.
+inline constexpr QRgb hoverFill = 0xFFEEF3F9;
+inline constexpr QRgb rowHover = 0xFFF1F6FD;
+// The light top of the rail and the schedule's card.
+inline constexpr QRgb paleBackground = 0xFFF7F9FC;
+// Idle fills: menu buttons, headers of panels, code and missing images.
+inline constexpr QRgb idleFill = 0xFFF2F5F9;
+inline constexpr QRgb paleSurface = 0xFFF8FAFD;
+inline constexpr QRgb codeFill = 0xFFF1F4F8;
+// Search and star icons at rest.
+inline constexpr QRgb restingIcon = 0xFF718195;
+// The fill of a selected tile or day, and the border of a highlighted one.
+inline constexpr QRgb selectedTileFill = 0xFFE8F0FC;
+inline constexpr QRgb highlightBorder = 0xFF7EA2D8;
+// The fill of muted tags and done tasks' chips.
+inline constexpr QRgb mutedTagFill = 0xFFE7EAEE;
+// The ink of soft shadows.
+inline constexpr QRgb shadowInk = 0xFF0F1720;
+// The passwords pages' own blue, border, selection and muted text.
+inline constexpr QRgb vaultBlue = 0xFF2F6FEB;
+inline constexpr QRgb vaultBorder = 0xFFDDE3EA;
+inline constexpr QRgb vaultSelectedFill = 0xFFEAF1FE;
+inline constexpr QRgb vaultMutedText = 0xFF5F6B7A;
+inline constexpr QRgb vaultChipFill = 0xFFEEF1F5;
 }  // namespace AppColors
 
 // Sizes the shared pieces agree on (logical pixels).

@@ -176,7 +176,7 @@ RailButton* NavigationRailPane::buttonFor(WorkspaceRoute route) const {
 void NavigationRailPane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, QColor(0xF7, 0xF9, 0xFC));
+  gradient.setColorAt(0, QColor::fromRgba(AppColors::paleBackground));
   gradient.setColorAt(1, QColor(0xEC, 0xF1, 0xF7));
   painter.fillRect(rect(), gradient);
   painter.setPen(QColor::fromRgba(AppColors::divider));

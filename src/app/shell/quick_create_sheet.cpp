@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr QRgb tileAccent = 0xFF2D68C4;
-
 // One tile: the icon square, the bold title and up to two lines of subtitle; the whole tile
 // is the button.
 class QuickCreateTileButton : public QAbstractButton {
@@ -39,11 +37,11 @@ class QuickCreateTileButton : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor::fromRgba(hasFocus() ? tileAccent : AppColors::cardBorder), 1));
-    painter.setBrush(underMouse() && enabled ? QColor(0xF4, 0xF7, 0xFB) : QColor(Qt::white));
+    painter.setPen(QPen(QColor::fromRgba(hasFocus() ? AppColors::seed : AppColors::cardBorder), 1));
+    painter.setBrush(underMouse() && enabled ? QColor::fromRgba(AppColors::surface) : QColor(Qt::white));
     painter.drawRoundedRect(box, 12, 12);
 
-    QColor accent = QColor::fromRgba(enabled ? tileAccent : AppColors::mutedText);
+    QColor accent = QColor::fromRgba(enabled ? AppColors::seed : AppColors::mutedText);
     QColor fill = accent;
     fill.setAlphaF(0.10f);
     const QRect square(14, 14, 34, 34);

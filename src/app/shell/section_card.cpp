@@ -39,8 +39,8 @@ SectionCard::SectionCard(const QString& title, QWidget* child, bool expand, QWid
 MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(label, parent), muted_(muted) {
   setObjectName(QStringLiteral("miniTag"));
   setAccessibleName(label);
-  const QColor fill = QColor::fromRgba(muted ? 0xFFE7EAEE : 0xFFEEF3F9);
-  const QColor text = muted ? QColor::fromRgba(0xFF6F7882) : QColor::fromRgba(AppColors::text);
+  const QColor fill = QColor::fromRgba(muted ? AppColors::mutedTagFill : AppColors::hoverFill);
+  const QColor text = muted ? QColor::fromRgba(AppColors::hintText) : QColor::fromRgba(AppColors::text);
   setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"
                                " font-size: 10px; }")
                     .arg(fill.name(), text.name()));

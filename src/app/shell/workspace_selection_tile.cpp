@@ -31,7 +31,8 @@ void WorkspaceGripHandle::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(selected_ ? 0xDCE8FB : 0xF1F5FA));
   painter.drawRoundedRect(rect(), 6, 6);
-  glyphIcon(QStringLiteral("drag_indicator"), QColor(0x708193), 18).paint(&painter, rect().adjusted(4, 4, -4, -4));
+  glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::faintText), 18)
+      .paint(&painter, rect().adjusted(4, 4, -4, -4));
 }
 
 void WorkspaceGripHandle::mousePressEvent(QMouseEvent* event) {
@@ -70,7 +71,7 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   subtitle_ = new QLabel(this);
   subtitle_->setObjectName(QStringLiteral("workspaceTileSubtitle"));
   setTextStyle(subtitle_, 11);
-  subtitle_->setStyleSheet(QStringLiteral("color: #5A6978;"));
+  subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
@@ -101,7 +102,7 @@ void WorkspaceSelectionTile::setInputs(const QString& title, const QString& subt
   menuButton_->setStyleSheet(
       QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; color: #556577;"
                      " font-size: 16px; font-weight: 700; padding-bottom: 6px; }")
-          .arg(selected ? QStringLiteral("#DCE8FB") : QStringLiteral("#F1F5FA")));
+          .arg(selected ? cssColor(AppColors::accentContainer) : QStringLiteral("#F1F5FA")));
   if (selected != selected_) {
     selected_ = selected;
     look_.stop();
@@ -120,16 +121,16 @@ void WorkspaceSelectionTile::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double t = look_.state() == QAbstractAnimation::Running ? look_.currentValue().toDouble() : (selected_ ? 1.0 : 0.0);
   const QRectF box = QRectF(rect()).adjusted(1.5, 0.5, -1.5, -4.5);
-  // The shadow: #0F1720 at 3 %, 6 % when selected, 3 below, soft.
+  // The shadow: the shadow ink at 3 %, 6 % when selected, 3 below, soft.
   for (int i = 4; i >= 1; --i) {
-    QColor shadow(0x0F1720);
+    QColor shadow = QColor::fromRgba(AppColors::shadowInk);
     shadow.setAlphaF(float((0.03 + 0.03 * t) / i));
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawRoundedRect(box.translated(0, 3).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5), 10 + i, 10 + i);
   }
-  painter.setPen(QPen(blendColors(QColor(0xD5DEEA), QColor(0x2D68C4), t), 1));
-  painter.setBrush(blendColors(QColor(Qt::white), QColor(0xE8F0FC), t));
+  painter.setPen(QPen(blendColors(QColor::fromRgba(AppColors::divider), QColor::fromRgba(AppColors::seed), t), 1));
+  painter.setBrush(blendColors(QColor(Qt::white), QColor::fromRgba(AppColors::selectedTileFill), t));
   painter.drawRoundedRect(box, 10, 10);
 }
 

@@ -84,14 +84,15 @@ class BoardTaskDropArea : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
-    painter.setPen(hovered_ ? QPen(QColor(0x2D68C4), 1.4) : QPen(QColor(0xD7DFEA), 1));
+    painter.setPen(hovered_ ? QPen(QColor::fromRgba(AppColors::seed), 1.4)
+                            : QPen(QColor::fromRgba(AppColors::softDivider), 1));
     painter.setBrush(QColor(hovered_ ? 0xE6F0FE : 0xF7FAFD));
     painter.drawRoundedRect(box, 8, 8);
     QFont font = this->font();
     font.setPixelSize(empty_ ? 12 : 11);
     font.setWeight(empty_ ? QFont::Normal : QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(hovered_ ? QColor(0x2D68C4) : QColor(0x6B7580));
+    painter.setPen(hovered_ ? QColor::fromRgba(AppColors::seed) : QColor::fromRgba(AppColors::doneText));
     painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter,
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 16));
   }
@@ -493,14 +494,14 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
     border = QColor(0xD2D8E0);
   } else if (selected) {
     fill = QColor(0xEAF2FD);
-    border = QColor(0x2D68C4);
+    border = QColor::fromRgba(AppColors::seed);
   } else {
     // The tint over the card's white.
     const QColor tint = withAlpha(color, 0.08);
     fill = QColor::fromRgbF(1 - tint.alphaF() + tint.redF() * tint.alphaF(),
                             1 - tint.alphaF() + tint.greenF() * tint.alphaF(),
                             1 - tint.alphaF() + tint.blueF() * tint.alphaF());
-    border = QColor(0xD9E1EB);
+    border = QColor::fromRgba(AppColors::cardBorder);
   }
   const QRectF box(0.5, row.y + 0.5, width() - 1.0, row.height - 1.0);
   painter.save();
@@ -508,7 +509,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
     painter.setOpacity(0.34);
   }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(QColor(0x0F1720), 0.03));
+  painter.setBrush(withAlpha(QColor::fromRgba(AppColors::shadowInk), 0.03));
   painter.drawRoundedRect(box.translated(0, 2), 8, 8);
   painter.setPen(QPen(border, 1));
   painter.setBrush(fill);
@@ -516,8 +517,9 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
 
   // Checkbox.
   const QRect check = checkboxRect(int(&row - rows_.data())).adjusted(4, 4, -4, -4);
-  painter.setPen(QPen(row.completed ? QColor(0x2D68C4) : QColor(0x8A97A6), 1.5));
-  painter.setBrush(row.completed ? QColor(0x2D68C4) : QColor(Qt::white));
+  painter.setPen(
+      QPen(row.completed ? QColor::fromRgba(AppColors::seed) : QColor::fromRgba(AppColors::checkboxBorder), 1.5));
+  painter.setBrush(row.completed ? QColor::fromRgba(AppColors::seed) : QColor(Qt::white));
   painter.drawRoundedRect(QRectF(check).adjusted(1, 1, -1, -1), 3, 3);
   if (row.completed) {
     QPainterPath mark;
@@ -533,7 +535,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   QFont font = titleFont(this);
   font.setStrikeOut(row.completed);
   painter.setFont(font);
-  painter.setPen(row.completed ? QColor(0x6B7580) : QColor(0x182430));
+  painter.setPen(row.completed ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::taskText));
   const QFontMetrics metrics(font);
   const int titleX = kPadding + kCheckbox + 6;
   const int firstRow = std::max(kMenuButton, int(row.titleLines.size()) * metrics.lineSpacing());
@@ -560,7 +562,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(selected ? 0xDCE8FB : 0xF2F5F9));
   painter.drawRoundedRect(menu, 7, 7);
-  painter.setBrush(QColor(0x5B6B7D));
+  painter.setBrush(QColor::fromRgba(AppColors::menuIcon));
   for (int dot = -1; dot <= 1; ++dot) {
     painter.drawEllipse(QPointF(menu.center().x() + 0.5 + dot * 5, menu.center().y() + 0.5), 1.7, 1.7);
   }
@@ -571,9 +573,9 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   for (int i = 0; i < row.tags.size(); ++i) {
     const QRect chip = row.tagRects[i].translated(0, row.y);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(row.completed ? 0xE7EAEE : 0xEEF3F9));
+    painter.setBrush(QColor::fromRgba(row.completed ? AppColors::mutedTagFill : AppColors::hoverFill));
     painter.drawRoundedRect(chip, 6, 6);
-    painter.setPen(row.completed ? QColor(0x6F7882) : QColor::fromRgba(AppColors::text));
+    painter.setPen(row.completed ? QColor::fromRgba(AppColors::hintText) : QColor::fromRgba(AppColors::text));
     painter.drawText(chip.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(tFont).elidedText(row.tags[i], Qt::ElideRight, chip.width() - 12));
   }
@@ -689,14 +691,14 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   meta_ = new QLabel(titles);
   meta_->setObjectName(QStringLiteral("boardCardMeta"));
   setTextStyle(meta_, 12);
-  meta_->setStyleSheet(QStringLiteral("color: #5A6978;"));
+  meta_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   titleColumn->addWidget(name_);
   titleColumn->addWidget(meta_);
   header->addWidget(titles, 1);
   header->addSpacing(8);
   createButton_ = new QToolButton(this);
   createButton_->setObjectName(QStringLiteral("boardCardCreateTask"));
-  createButton_->setIcon(glyphIcon(QStringLiteral("add"), QColor(0x2D68C4), 18));
+  createButton_->setIcon(glyphIcon(QStringLiteral("add"), QColor::fromRgba(AppColors::seed), 18));
   createButton_->setToolTip(QStringLiteral("新建任务"));
   createButton_->setAccessibleName(QStringLiteral("新建任务"));
   createButton_->setAutoRaise(true);
@@ -704,7 +706,7 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   header->addSpacing(4);
   menuButton_ = new QToolButton(this);
   menuButton_->setObjectName(QStringLiteral("boardCardMenu"));
-  menuButton_->setIcon(glyphIcon(QStringLiteral("more_horiz"), QColor(0x5B6B7D), 18));
+  menuButton_->setIcon(glyphIcon(QStringLiteral("more_horiz"), QColor::fromRgba(AppColors::menuIcon), 18));
   menuButton_->setToolTip(QStringLiteral("看板操作"));
   menuButton_->setAccessibleName(QStringLiteral("看板操作"));
   menuButton_->setFixedSize(28, 28);
@@ -715,7 +717,7 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   focus_->setObjectName(QStringLiteral("boardCardFocus"));
   focus_->setWordWrap(true);
   setTextStyle(focus_, 12);
-  focus_->setStyleSheet(QStringLiteral("color: #5A6978; margin-top: 6px;"));
+  focus_->setStyleSheet(QStringLiteral("color: %1; margin-top: 6px;").arg(cssColor(AppColors::secondaryText)));
   column->addWidget(focus_);
   column->addSpacing(10);
   tasks_ = new BoardTaskListView(this);
@@ -727,7 +729,7 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   hiddenNote_->setObjectName(QStringLiteral("boardCardHiddenNote"));
   hiddenNote_->setAlignment(Qt::AlignCenter);
   setTextStyle(hiddenNote_, 12, QFont::DemiBold);
-  hiddenNote_->setStyleSheet(QStringLiteral("color: #5A6978; margin-bottom: 8px;"));
+  hiddenNote_->setStyleSheet(QStringLiteral("color: %1; margin-bottom: 8px;").arg(cssColor(AppColors::secondaryText)));
   column->addWidget(hiddenNote_);
 
   connect(createButton_, &QToolButton::clicked, this, [this] {
@@ -756,9 +758,10 @@ QMenu* BoardWorkspaceCard::buildBoardMenu() {
     button->setObjectName(QStringLiteral("clearCompletedEntry"));
     button->setAccessibleName(button->text());
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #C16455; text-align: left; border: none;"
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none;"
                                          " padding: 5px 22px; background: transparent; }"
-                                         " QPushButton:hover { background: rgba(193,100,85,0.1); }"));
+                                         " QPushButton:hover { background: rgba(193,100,85,0.1); }")
+                              .arg(cssColor(AppColors::warmRed)));
     clear->setDefaultWidget(button);
     connect(button, &QPushButton::clicked, clear, [menu, clear] {
       menu->close();
@@ -777,9 +780,9 @@ QMenu* BoardWorkspaceCard::buildBoardMenu() {
 
 void BoardWorkspaceCard::restyle(bool active) {
   menuButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; }")
-                                 .arg(active ? QStringLiteral("#DCE8FB") : QStringLiteral("#F2F5F9")));
+                                 .arg(cssColor(active ? AppColors::accentContainer : AppColors::idleFill)));
   setStyleSheet(QStringLiteral("#boardWorkspaceCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-                    .arg(active ? QStringLiteral("#2D68C4") : QStringLiteral("#D9E1EB")));
+                    .arg(cssColor(active ? AppColors::seed : AppColors::cardBorder)));
 }
 
 bool BoardWorkspaceCard::setInputs(const TaskBoard& board, const QString& metaLine, const std::optional<QString>& focus,

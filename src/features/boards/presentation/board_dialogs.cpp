@@ -289,7 +289,7 @@ void TaskEditorDialog::refreshLook() {
     swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 12px; border: %2px solid %3; }")
                               .arg(boardTaskColorHex(hex, priority_))
                               .arg(selected ? 2 : 1)
-                              .arg(selected ? QStringLiteral("#1B2A3B") : QStringLiteral("#D5DEEA")));
+                              .arg(cssColor(selected ? AppColors::strongText : AppColors::divider)));
   }
   const QColor color(boardTaskColorHex(color_, priority_));
   preview_->setStyleSheet(QStringLiteral("#taskColorPreview { background: %1; border: 1px solid %2; border-radius: 10px; }")

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kCheckbox = 15;  // the board's checkbox at 90 %
 constexpr int kMenuButton = 28;
-const QColor kAccent(0x2D68C4);
+const QColor kAccent = QColor::fromRgba(AppColors::seed);
 
 // The text laid out on at most that many lines of the width, the last one cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -303,11 +303,11 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
       painter.setOpacity(0.35);
     }
     const QRectF box(0.5, it->y + 0.5, width() - 1.0, it->height - 1.0);
-    painter.setPen(QPen(QColor(0xD8E1EC), 1));
-    painter.setBrush(QColor(0xF8FAFD));
+    painter.setPen(QPen(QColor::fromRgba(AppColors::softBorder), 1));
+    painter.setBrush(QColor::fromRgba(AppColors::paleSurface));
     painter.drawRoundedRect(box, 12, 12);
     const QRectF check = QRectF(checkboxRect(i)).adjusted(4, 4, -4, -4);
-    painter.setPen(QPen(done ? kAccent : QColor(0x8A97A6), 1.4));
+    painter.setPen(QPen(done ? kAccent : QColor::fromRgba(AppColors::checkboxBorder), 1.4));
     painter.setBrush(done ? kAccent : QColor(Qt::white));
     painter.drawRoundedRect(check.adjusted(1, 1, -1, -1), 3, 3);
     if (done) {
@@ -322,7 +322,7 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     QFont font = title;
     font.setStrikeOut(done);
     painter.setFont(font);
-    painter.setPen(done ? QColor(0x6B7580) : QColor(0x182430));
+    painter.setPen(done ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::taskText));
     const int textX = pad + kCheckbox + 6;
     const int block = int(it->lines.size()) * metrics.lineSpacing();
     int lineY = it->y + pad + (std::max(kMenuButton, block) - block) / 2;
@@ -332,9 +332,9 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     }
     const QRect menu = menuRect(i);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF2F5F9));
+    painter.setBrush(QColor::fromRgba(AppColors::idleFill));
     painter.drawRoundedRect(menu, 7, 7);
-    painter.setBrush(QColor(0x5B6B7D));
+    painter.setBrush(QColor::fromRgba(AppColors::menuIcon));
     for (int dot = -1; dot <= 1; ++dot) {
       painter.drawEllipse(QPointF(menu.center().x() + 0.5 + dot * 5, menu.center().y() + 0.5), 1.6, 1.6);
     }
@@ -359,7 +359,7 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     font.setPixelSize(entries_.isEmpty() ? 12 : 11);
     font.setWeight(entries_.isEmpty() ? QFont::Normal : QFont::Bold);
     painter.setFont(font);
-    painter.setPen(areaHover_ ? kAccent : QColor(0x6B7580));
+    painter.setPen(areaHover_ ? kAccent : QColor::fromRgba(AppColors::doneText));
     painter.drawText(area.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() - 12));
   }
@@ -512,7 +512,7 @@ void QuadrantSectionCard::paintEvent(QPaintEvent*) {
   QPainterPath card;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   card.addRoundedRect(box, 12, 12);
-  painter.setPen(QPen(QColor(0xD9E1EB), 1));
+  painter.setPen(QPen(QColor::fromRgba(AppColors::cardBorder), 1));
   painter.setBrush(Qt::white);
   painter.drawPath(card);
   painter.setClipPath(card);

@@ -12,6 +12,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/page_buttons.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_selection_tile.h"
@@ -236,15 +237,13 @@ BoardSpacesPane::BoardSpacesPane(ShellServices& services, QWidget* parent) : She
   create_->setAutoDefault(false);
   create_->setCursor(Qt::PointingHandCursor);
   create_->setMinimumHeight(34);
-  create_->setStyleSheet(QStringLiteral(
-      "QPushButton { background: white; color: #2D68C4; border: 1px solid #B9C8DC; border-radius: 8px;"
-      " padding: 4px 8px; } QPushButton:hover { background: #F2F6FC; }"));
+  create_->setStyleSheet(pageButtonStyle(PageButtonLook::outlined, 4, 8));
   titleRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("boards-menu-create-workspace"), create_));
   headerColumn->addLayout(titleRow);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("boardSpacesCount"));
   setTextStyle(count_, 11, QFont::DemiBold);
-  count_->setStyleSheet(QStringLiteral("color: #647487;"));
+  count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
   headerColumn->addWidget(count_);
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("boards-menu-header-region"), header));
   column->addSpacing(8);
@@ -339,5 +338,5 @@ void BoardSpacesPane::paintEvent(QPaintEvent*) {
   fill.setColorAt(0, QColor(0xF5F8FC));
   fill.setColorAt(1, QColor(0xEFF3F8));
   painter.fillRect(rect(), fill);
-  painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0xD7DFEA));
+  painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(AppColors::softDivider));
 }

@@ -14,6 +14,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/page_buttons.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -83,19 +84,18 @@ QPushButton* toolbarButton(const QString& text, const QString& icon, const QStri
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(style);
-  button->setIcon(glyphIcon(icon, style.contains(QLatin1String("color: white")) ? QColor(Qt::white) : QColor(0x2D68C4), 18));
+  button->setIcon(glyphIcon(
+      icon, style.contains(QLatin1String("color: white")) ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed), 18));
   return button;
 }
 
-const QString kOutlined = QStringLiteral(
-    "QPushButton { background: white; color: #2D68C4; border: 1px solid #B9C8DC; border-radius: 8px; padding: 6px 12px; }"
-    " QPushButton:hover { background: #F2F6FC; }");
+const QString kOutlined = pageButtonStyle(PageButtonLook::outlined, 6, 12);
 const QString kFilled = QStringLiteral(
-    "QPushButton { background: #2D68C4; color: white; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600; }"
-    " QPushButton:hover { background: #3A74CF; }");
-const QString kTonal = QStringLiteral(
-    "QPushButton { background: #DCE8FB; color: #1D4C96; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600; }"
-    " QPushButton:disabled { background: #ECEFF3; color: #A0A9B4; }");
+                            "QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: "
+                            "7px 14px; font-weight: 600; }"
+                            " QPushButton:hover { background: #3A74CF; }")
+                            .arg(cssColor(AppColors::seed));
+const QString kTonal = pageButtonStyle(PageButtonLook::tonal, 7, 14);
 
 }  // namespace
 
@@ -137,10 +137,12 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   tools->setSpacing(8);
   auto* modes = new QWidget(toolbar);
   modes->setObjectName(QStringLiteral("boardsViewModeSwitch"));
-  modes->setStyleSheet(QStringLiteral(
-      "#boardsViewModeSwitch { background: white; border: 1px solid #B9C8DC; border-radius: 8px; }"
-      " QToolButton { border: none; padding: 5px 12px; color: #2D4058; border-radius: 7px; }"
-      " QToolButton:checked { background: #DCE8FB; color: #1D4C96; font-weight: 600; }"));
+  modes->setStyleSheet(
+      QStringLiteral("#boardsViewModeSwitch { background: white; border: 1px solid %1; border-radius: 8px; }"
+                     " QToolButton { border: none; padding: 5px 12px; color: #2D4058; border-radius: 7px; }"
+                     " QToolButton:checked { background: %2; color: %3; font-weight: 600; }")
+          .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
+               cssColor(AppColors::onAccentContainer)));
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(1, 1, 1, 1);
   modeRow->setSpacing(0);
@@ -149,7 +151,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
     auto* button = new QToolButton(modes);
     button->setText(text);
     button->setAccessibleName(text);
-    button->setIcon(glyphIcon(icon, QColor(0x2D68C4), 16));
+    button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::seed), 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
     group->addButton(button);
@@ -207,7 +209,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   outer->addSpacing(6);
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: #D7DFEA; border: none;"));
+  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(AppColors::softDivider)));
   outer->addWidget(divider);
   outer->addSpacing(6);
 
@@ -220,12 +222,14 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   emptyCard_ = new QFrame(emptyBody_);
   emptyCard_->setObjectName(QStringLiteral("boardsEmptyCard"));
   emptyCard_->setMaximumWidth(360);
-  emptyCard_->setStyleSheet(QStringLiteral("#boardsEmptyCard { background: white; border: 1px solid #D9E1EB; border-radius: 14px; }"));
+  emptyCard_->setStyleSheet(
+      QStringLiteral("#boardsEmptyCard { background: white; border: 1px solid %1; border-radius: 14px; }")
+          .arg(cssColor(AppColors::cardBorder)));
   auto* emptyColumn = new QVBoxLayout(emptyCard_);
   emptyColumn->setContentsMargins(20, 20, 20, 20);
   emptyColumn->setSpacing(0);
   auto* icon = new QLabel(emptyCard_);
-  icon->setPixmap(glyphIcon(QStringLiteral("dashboard"), QColor(0x647487), 34).pixmap(34, 34));
+  icon->setPixmap(glyphIcon(QStringLiteral("dashboard"), QColor::fromRgba(AppColors::countText), 34).pixmap(34, 34));
   icon->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(icon);
   emptyColumn->addSpacing(12);
@@ -239,7 +243,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   auto* emptyText = new QLabel(QStringLiteral("先创建一个看板，再在其中添加并整理任务。"), emptyCard_);
   emptyText->setAlignment(Qt::AlignCenter);
   emptyText->setWordWrap(true);
-  emptyText->setStyleSheet(QStringLiteral("color: #5A6978; line-height: 150%;"));
+  emptyText->setStyleSheet(QStringLiteral("color: %1; line-height: 150%;").arg(cssColor(AppColors::secondaryText)));
   emptyColumn->addWidget(emptyText);
   emptyColumn->addSpacing(14);
   auto* emptyCreate = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("add"), kFilled, emptyCard_);
@@ -349,11 +353,12 @@ void BoardsPage::syncHeader(const TaskWorkspace* space) {
   completedButton_->setText(showCompleted ? QStringLiteral("显示已完成") : QStringLiteral("隐藏已完成"));
   completedButton_->setAccessibleName(completedButton_->text());
   completedButton_->setIcon(glyphIcon(showCompleted ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-                                      QColor(0x2D68C4), 18));
+                                      QColor::fromRgba(AppColors::seed), 18));
   const bool all = ui_.showAllWorkspaces();
   scopeButton_->setText(all ? QStringLiteral("全部空间") : QStringLiteral("当前空间"));
   scopeButton_->setAccessibleName(scopeButton_->text());
-  scopeButton_->setIcon(glyphIcon(all ? QStringLiteral("layers") : QStringLiteral("layers_clear"), QColor(0x2D68C4), 18));
+  scopeButton_->setIcon(glyphIcon(all ? QStringLiteral("layers") : QStringLiteral("layers_clear"),
+                                  QColor::fromRgba(AppColors::seed), 18));
   createTaskButton_->setEnabled(space && !space->boards.isEmpty());
 }
 

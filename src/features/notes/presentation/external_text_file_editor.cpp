@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr QRgb kBorder = 0xFFD8E1EC;
-constexpr QRgb kFieldText = 0xFF1A2632;
-constexpr QRgb kMuted = 0xFF6B7A8B;
+constexpr QRgb kBorder = AppColors::softBorder;
+constexpr QRgb kFieldText = AppColors::bodyText;
+constexpr QRgb kMuted = AppColors::quietText;
 
 QFont monospace() {
   QFont font(QStringLiteral("monospace"));
@@ -148,7 +148,7 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
       auto* button = new QToolButton(switchBox);
       button->setText(text);
       button->setAccessibleName(text);
-      button->setIcon(glyphIcon(icon, QColor(0xFF3A4756), 16));
+      button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16));
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setCheckable(true);
       button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 3px 10px; background: white; }"

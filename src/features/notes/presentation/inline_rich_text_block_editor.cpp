@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr QRgb kBorder = 0xFFD8E1EC;
-constexpr QRgb kBodyText = 0xFF1A2632;
+constexpr QRgb kBorder = AppColors::softBorder;
+constexpr QRgb kBodyText = AppColors::bodyText;
 constexpr QRgb kToolbarIcon = 0xFF3D4A5A;
 
 // Takes the cursor's line out of its list: no list, no check box, no list indent.

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr QRgb kBorder = 0xFFD8E1EC;
-constexpr QRgb kIcon = 0xFF607082;
-constexpr QRgb kSubtitle = 0xFF6B7A8B;
+constexpr QRgb kBorder = AppColors::softBorder;
+constexpr QRgb kIcon = AppColors::iconGrey;
+constexpr QRgb kSubtitle = AppColors::quietText;
 
 QLabel* selectableText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -71,7 +71,7 @@ class FolderOverviewDelegate : public QStyledItemDelegate {
     const QRect box = option.rect.adjusted(0, 3, -1, -3);
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->setPen(QPen(QColor::fromRgba(kBorder), 1));
-    painter->setBrush(hovered ? QColor(0xF1, 0xF6, 0xFD) : QColor(Qt::white));
+    painter->setBrush(hovered ? QColor::fromRgba(AppColors::rowHover) : QColor(Qt::white));
     painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     const QString icon = index.data(Qt::DecorationRole).toString();
     painter->drawPixmap(box.left() + 12, box.top() + (box.height() - 20) / 2,
@@ -144,11 +144,11 @@ QStringList miniTagTexts(const QWidget* row) {
 
 QPushButton* outlinedViewerButton(const QString& icon, const QString& text, std::function<void()> action,
                                   QWidget* parent) {
-  auto* button = new QPushButton(glyphIcon(icon, QColor(0xFF3A4756), 16), text, parent);
+  auto* button = new QPushButton(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16), text, parent);
   button->setAccessibleName(text);
   button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 10px;"
-                                       " background: white; } QPushButton:hover { background: #F1F6FD; }")
-                            .arg(QColor::fromRgba(kBorder).name()));
+                                       " background: white; } QPushButton:hover { background: %2; }")
+                            .arg(cssColor(kBorder), cssColor(AppColors::rowHover)));
   QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
     if (action) {
       action();
@@ -281,7 +281,7 @@ NotePdfFileViewer::NotePdfFileViewer(const NoteEntry& entry, const QString& fold
         std::tuple{QStringLiteral("folder_open"), QStringLiteral("在文件夹中显示"), actions.reveal}}) {
     auto* button = new QToolButton(buttons);
     button->setAutoRaise(true);
-    button->setIcon(glyphIcon(glyph, QColor(0xFF3A4756), 20));
+    button->setIcon(glyphIcon(glyph, QColor::fromRgba(AppColors::iconDark), 20));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     connect(button, &QToolButton::clicked, this, [action] { action(); });

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF2D68C4;
+constexpr QRgb kBlue = AppColors::seed;
 constexpr int kWindowMargin = 24;
 
 }  // namespace

@@ -29,19 +29,19 @@
 
 namespace {
 
-constexpr QRgb kToolbar = 0xFFF8FAFD;
-constexpr QRgb kToolbarBorder = 0xFFD8E1EC;
+constexpr QRgb kToolbar = AppColors::paleSurface;
+constexpr QRgb kToolbarBorder = AppColors::softBorder;
 constexpr QRgb kPageLabel = 0xFF4F6072;
-constexpr QRgb kHint = 0xFF6B7A8B;
-constexpr QRgb kMessageIcon = 0xFF607082;
-constexpr QRgb kMessageText = 0xFF5A6978;
+constexpr QRgb kHint = AppColors::quietText;
+constexpr QRgb kMessageIcon = AppColors::iconGrey;
+constexpr QRgb kMessageText = AppColors::secondaryText;
 constexpr qreal kMinZoom = 0.25;
 constexpr qreal kMaxZoom = 5.0;
 
 QToolButton* toolbarButton(const QString& icon, int size, const QString& tip, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  button->setIcon(glyphIcon(icon, QColor(0xFF3A4756), size));
+  button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), size));
   button->setIconSize(QSize(size, size));
   button->setToolTip(tip);
   button->setAccessibleName(tip);
@@ -224,7 +224,8 @@ NotePdfPreview::NotePdfPreview(const QString& filePath, QWidget* parent) : QWidg
   body_->addWidget(loadingView_);
 
   error_ = new PdfPreviewMessage(QStringLiteral("error"), QStringLiteral("无法预览 PDF"), QString(), body_);
-  auto* retry = new QPushButton(glyphIcon(QStringLiteral("refresh"), QColor(0xFF3A4756), 17), QStringLiteral("重试"));
+  auto* retry = new QPushButton(glyphIcon(QStringLiteral("refresh"), QColor::fromRgba(AppColors::iconDark), 17),
+                                QStringLiteral("重试"));
   retry->setObjectName(QStringLiteral("notePdfRetry"));
   connect(retry, &QPushButton::clicked, this, [this] { reload(); });
   error_->setAction(retry);

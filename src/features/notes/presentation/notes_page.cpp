@@ -40,8 +40,8 @@
 
 namespace {
 
-constexpr QRgb kStarred = 0xFFC48A2D;
-constexpr QRgb kUnstarred = 0xFF718195;
+constexpr QRgb kStarred = AppColors::amber;
+constexpr QRgb kUnstarred = AppColors::restingIcon;
 
 const ShellRouteRegistration notesRoute(WorkspaceRoute::notes,
                                         {[](ShellServices& services) -> ShellPage* { return new NotesPage(services); },

@@ -50,11 +50,11 @@ constexpr QRgb kActiveFill = 0xFFD6E8FF;
 constexpr QRgb kSelectedFill = 0xFFE4F0FF;
 constexpr QRgb kGuideStrong = 0xFFB9CAE0;
 constexpr QRgb kGuide = 0xFFD6DFEA;
-constexpr QRgb kBlue = 0xFF2D68C4;
-constexpr QRgb kGrey = 0xFF607082;
-constexpr QRgb kNoteGrey = 0xFF6B7A8B;
-constexpr QRgb kStar = 0xFFC48A2D;
-constexpr QRgb kTrashBorder = 0xFFD8E1EC;
+constexpr QRgb kBlue = AppColors::seed;
+constexpr QRgb kGrey = AppColors::iconGrey;
+constexpr QRgb kNoteGrey = AppColors::quietText;
+constexpr QRgb kStar = AppColors::amber;
+constexpr QRgb kTrashBorder = AppColors::softBorder;
 
 struct KindLook {
   QString icon;
@@ -67,9 +67,9 @@ KindLook kindLook(NoteEntryKind kind) {
     case NoteEntryKind::nativeNote:
       return {QStringLiteral("description"), kBlue, QStringLiteral("笔记")};
     case NoteEntryKind::textFile:
-      return {QStringLiteral("article"), 0xFF1D7F88, QStringLiteral("文本文件")};
+      return {QStringLiteral("article"), AppColors::teal, QStringLiteral("文本文件")};
     case NoteEntryKind::binaryFile:
-      return {QStringLiteral("insert_drive_file"), 0xFFC16455, QStringLiteral("文件")};
+      return {QStringLiteral("insert_drive_file"), AppColors::warmRed, QStringLiteral("文件")};
   }
   return {QStringLiteral("description"), kBlue, QStringLiteral("笔记")};
 }
@@ -78,7 +78,7 @@ void drawGlyph(QPainter* painter, const QString& name, QRgb colour, int size, co
   painter->drawPixmap(topLeft, glyphIcon(name, QColor::fromRgba(colour), size).pixmap(size, size));
 }
 
-QToolButton* headerButton(const QString& icon, const QString& tip, QWidget* parent, QRgb colour = 0xFF3A4756) {
+QToolButton* headerButton(const QString& icon, const QString& tip, QWidget* parent, QRgb colour = AppColors::iconDark) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setIcon(glyphIcon(icon, QColor::fromRgba(colour), 20));
@@ -637,7 +637,8 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   setTextStyle(title_, 15, QFont::DemiBold);
   pill_ = new QLabel(header);
   pill_->setObjectName(QStringLiteral("notesSelectionPill"));
-  pill_->setStyleSheet(QStringLiteral("background: #E4F0FF; color: #2D68C4; border-radius: 9px; padding: 1px 8px;"));
+  pill_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px;")
+                           .arg(cssColor(kSelectedFill), cssColor(AppColors::seed)));
   pill_->hide();
   auto* actions = new QWidget(header);
   auto* actionsRow = new QHBoxLayout(actions);
@@ -781,7 +782,7 @@ void NotesPane::rebuildOnce() {
   trashButton_->setToolTip(tip);
   trashButton_->setAccessibleName(tip);
   trashButton_->setIcon(glyphIcon(trash ? QStringLiteral("arrow_back") : QStringLiteral("delete"),
-                                  QColor(0xFF3A4756), 20));
+                                  QColor::fromRgba(AppColors::iconDark), 20));
   emptyTrashButton_->setVisible(trash);
   emptyTrashButton_->setEnabled(!listItems(state.trashFolders).empty() || !listItems(state.trashNotes).empty());
   sortButton_->setVisible(!trash);

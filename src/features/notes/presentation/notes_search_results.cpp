@@ -17,14 +17,14 @@
 namespace {
 
 constexpr QRgb kMark = 0xFFFFF1A8;
-constexpr QRgb kIcon = 0xFF607082;
+constexpr QRgb kIcon = AppColors::iconGrey;
 constexpr QRgb kNameSelected = 0xFF102030;
-constexpr QRgb kName = 0xFF1B2A3B;
-constexpr QRgb kPath = 0xFF5A6978;
-constexpr QRgb kSnippet = 0xFF6B7A8B;
-constexpr QRgb kSelectedFill = 0xFFF1F6FD;
-constexpr QRgb kSelectedBorder = 0xFF7EA2D8;
-constexpr QRgb kBorder = 0xFFD8E1EC;
+constexpr QRgb kName = AppColors::strongText;
+constexpr QRgb kPath = AppColors::secondaryText;
+constexpr QRgb kSnippet = AppColors::quietText;
+constexpr QRgb kSelectedFill = AppColors::rowHover;
+constexpr QRgb kSelectedBorder = AppColors::highlightBorder;
+constexpr QRgb kBorder = AppColors::softBorder;
 constexpr int kGap = 6;
 constexpr int kPadding = 8;
 constexpr int kHeadingHeight = 26;

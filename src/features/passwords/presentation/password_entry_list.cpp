@@ -1,4 +1,5 @@
 #include "features/passwords/presentation/password_entry_list.h"
+#include "app/shell/app_theme.h"
 
 #include <QAbstractListModel>
 #include <QHelpEvent>
@@ -14,11 +15,11 @@ constexpr int kRowHeight = 92;
 constexpr int kPadX = 12;
 constexpr int kPadY = 10;
 constexpr int kMenuButton = 24;
-constexpr QRgb kBorder = 0xFFDDE3EA;
-constexpr QRgb kSelectedBorder = 0xFF2F6FEB;
-constexpr QRgb kSelectedFill = 0xFFEAF1FE;
-constexpr QRgb kMuted = 0xFF5F6B7A;
-constexpr QRgb kChipFill = 0xFFEEF1F5;
+constexpr QRgb kBorder = AppColors::vaultBorder;
+constexpr QRgb kSelectedBorder = AppColors::vaultBlue;
+constexpr QRgb kSelectedFill = AppColors::vaultSelectedFill;
+constexpr QRgb kMuted = AppColors::vaultMutedText;
+constexpr QRgb kChipFill = AppColors::vaultChipFill;
 constexpr QRgb kText = 0xFF1F2933;
 
 const QString kMenuTip = QStringLiteral("条目操作");

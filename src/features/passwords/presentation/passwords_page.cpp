@@ -150,8 +150,9 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   auto* card = new QFrame(gate.page);
   card->setObjectName(QStringLiteral("passwordGateCard"));
   card->setMaximumWidth(kGateCardMaxWidth);
-  card->setStyleSheet(QStringLiteral(
-      "#passwordGateCard { background: white; border: 1px solid #dde3ea; border-radius: 16px; }"));
+  card->setStyleSheet(
+      QStringLiteral("#passwordGateCard { background: white; border: 1px solid %1; border-radius: 16px; }")
+          .arg(cssColor(AppColors::vaultBorder)));
   new FollowContentHeight(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(28, 24, 28, 24);
@@ -162,7 +163,7 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   for (const QString& text : texts) {
     auto* line = new QLabel(text, card);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
     column->addWidget(line);
   }
   gate.error = dialogErrorLabel(card, QStringLiteral("passwordGateError"));
@@ -176,11 +177,12 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
 QPushButton* PasswordsPage::gateButton(const QString& text, const QString& icon, bool filled) {
   auto* button = new QPushButton(text);
   button->setAccessibleName(text);
-  button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor(0x2f, 0x6f, 0xeb), 16));
+  button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::vaultBlue), 16));
   button->setProperty("filled", filled);
   if (filled) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #2f6feb; color: white; border-radius: 8px; "
-                                         "padding: 8px 16px; } QPushButton:disabled { background: #9fb8e8; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                         "padding: 8px 16px; } QPushButton:disabled { background: #9fb8e8; }")
+                              .arg(cssColor(AppColors::vaultBlue)));
   }
   return button;
 }
@@ -245,7 +247,8 @@ void PasswordsPage::buildModulePage() {
   search_ = new QLineEdit(module_);
   search_->setPlaceholderText(QStringLiteral("搜索条目、账号、网址或标签"));
   search_->setAccessibleName(QStringLiteral("搜索条目、账号、网址或标签"));
-  search_->addAction(glyphIcon(QStringLiteral("search"), QColor(0x71, 0x81, 0x95), 16), QLineEdit::LeadingPosition);
+  search_->addAction(glyphIcon(QStringLiteral("search"), QColor::fromRgba(AppColors::restingIcon), 16),
+                     QLineEdit::LeadingPosition);
   toolbar->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("passwords-toolbar-search"), search_), 1);
   createEntryButton_ = gateButton(QStringLiteral("新建条目"), QStringLiteral("add"), true);
   moduleImportButton_ = gateButton(QStringLiteral("导入 KDBX"), QStringLiteral("description"), false);
@@ -261,7 +264,7 @@ void PasswordsPage::buildModulePage() {
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: #dde3ea;"));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::vaultBorder)));
   column->addWidget(divider);
   moduleBody_ = new QVBoxLayout;
   column->addLayout(moduleBody_, 1);
@@ -270,11 +273,11 @@ void PasswordsPage::buildModulePage() {
   emptyVaultCard_->setObjectName(QStringLiteral("passwordEmptyVaultCard"));
   auto* emptyColumn = new QVBoxLayout(emptyVaultCard_);
   auto* icon = new QLabel(emptyVaultCard_);
-  icon->setPixmap(glyphIcon(QStringLiteral("password"), QColor(0x71, 0x81, 0x95), 32).pixmap(32, 32));
+  icon->setPixmap(glyphIcon(QStringLiteral("password"), QColor::fromRgba(AppColors::restingIcon), 32).pixmap(32, 32));
   auto* line = new QLabel(QStringLiteral("还没有可用的密码库。"), emptyVaultCard_);
   setTextStyle(line, 15, QFont::DemiBold);
   auto* hint = new QLabel(QStringLiteral("先创建一个密码库，再开始整理账号、网址和密码条目。"), emptyVaultCard_);
-  hint->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
+  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
   for (QLabel* label : {icon, line, hint}) {
     emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
   }
@@ -378,7 +381,7 @@ QWidget* detailLine(const QString& label, const QString& value, QWidget* parent,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   auto* caption = new QLabel(label, box);
-  caption->setStyleSheet(QStringLiteral("color: #708193; font-size: 12px;"));
+  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
   const QString shown = value.trimmed().isEmpty() ? QStringLiteral("未填写") : value;
   auto* text = new QLabel(shown, box);
   text->setObjectName(QStringLiteral("passwordDetailValue"));
@@ -401,8 +404,8 @@ QWidget* detailLine(const QString& label, const QString& value, QWidget* parent,
 QFrame* card(QWidget* parent, const QString& name) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(name);
-  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #dde3ea; border-radius: 14px; }")
-                           .arg(name));
+  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
+                           .arg(name, cssColor(AppColors::vaultBorder)));
   return frame;
 }
 
@@ -453,7 +456,7 @@ void PasswordsPage::renderModule() {
   listColumn->addLayout(header);
   if (listed.empty()) {
     auto* none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
-    none->setStyleSheet(QStringLiteral("color: #708193;"));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
     listColumn->addWidget(none, 1, Qt::AlignCenter);
   } else {
     auto* list = new PasswordEntryList(listCard);

@@ -52,7 +52,7 @@ PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
   headerColumn->addLayout(headerRow);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("passwordVaultCount"));
-  count_->setStyleSheet(QStringLiteral("color: #708193;"));
+  count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
   headerColumn->addWidget(count_);
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-menu-header-region"), header));
 
@@ -101,7 +101,7 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
   }
   if (state.passwordVaults->empty()) {
     auto* none = new QLabel(QStringLiteral("还没有密码库"), rowsHost_);
-    none->setStyleSheet(QStringLiteral("color: #708193;"));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
     rows_->addWidget(none, 0, Qt::AlignHCenter);
   }
   const auto current = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
@@ -122,9 +122,11 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   row->setObjectName(QStringLiteral("passwordVaultRow"));
   row->setAccessibleName(vault.name);
   row->setProperty("selected", selected);
-  row->setStyleSheet(selected ? QStringLiteral("#passwordVaultRow { border: 1px solid #2f6feb; background: #eaf1fe; "
+  row->setStyleSheet(selected ? QStringLiteral("#passwordVaultRow { border: 1px solid %1; background: %2; "
                                                "border-radius: 10px; }")
-                              : QStringLiteral("#passwordVaultRow { border: 1px solid #dde3ea; border-radius: 10px; }"));
+                                    .arg(cssColor(AppColors::vaultBlue), cssColor(AppColors::vaultSelectedFill))
+                              : QStringLiteral("#passwordVaultRow { border: 1px solid %1; border-radius: 10px; }")
+                                    .arg(cssColor(AppColors::vaultBorder)));
   auto* line = new QHBoxLayout(row);
   auto* handle = new VaultDragHandle(selected, row);
   const int index = int(rowWidgets_.size());
@@ -138,7 +140,7 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   texts->addWidget(name);
   if (!vault.description.trimmed().isEmpty()) {
     auto* description = new QLabel(vault.description, row);
-    description->setStyleSheet(QStringLiteral("color: #5f6b7a;"));
+    description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
     texts->addWidget(description);
   }
   int entries = 0;
@@ -150,7 +152,7 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
     }
   }
   auto* summary = new QLabel(QStringLiteral("%1 条目 / %2 收藏").arg(entries).arg(favorites), row);
-  summary->setStyleSheet(QStringLiteral("color: #708193; font-size: 12px;"));
+  summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
   texts->addWidget(summary);
   line->addLayout(texts, 1);
   auto* menuButton = new QToolButton(row);
@@ -233,9 +235,10 @@ void VaultDragHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor(0xee, 0xf1, 0xf5));
+  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor::fromRgba(AppColors::vaultChipFill));
   painter.drawRoundedRect(rect(), 6, 6);
-  glyphIcon(QStringLiteral("drag_indicator"), selected_ ? QColor(0x2f, 0x6f, 0xeb) : QColor(0x70, 0x81, 0x93), 16)
+  glyphIcon(QStringLiteral("drag_indicator"),
+            selected_ ? QColor::fromRgba(AppColors::vaultBlue) : QColor::fromRgba(AppColors::faintText), 16)
       .paint(&painter, rect().adjusted(4, 6, -4, -6));
 }
 
@@ -298,7 +301,7 @@ void PasswordsVaultPane::beginDrag(QWidget* row, int index, QPoint global) {
   row->setGraphicsEffect(faded);
   auto* marker = new QFrame(rowsHost_);
   marker->setObjectName(QStringLiteral("passwordVaultDropMarker"));
-  marker->setStyleSheet(QStringLiteral("background: #2f6feb; border-radius: 1px;"));
+  marker->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(cssColor(AppColors::vaultBlue)));
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
   drag_.marker = marker;
   moveDrag(global);

@@ -244,7 +244,8 @@ ScheduleDayCell::ScheduleDayCell(ScheduleDayCellKind kind, Model model, QWidget*
     auto* number = new QLabel(QString::number(model_.day.day()), this);
     number->setObjectName(QStringLiteral("scheduleDayNumber"));
     number->setFont(pixelFont(13, QFont::Bold));
-    number->setStyleSheet(model_.inMonth ? QStringLiteral("color: #17202B;") : QStringLiteral("color: #98A4B0;"));
+    number->setStyleSheet(model_.inMonth ? QStringLiteral("color: %1;").arg(cssColor(AppColors::text))
+                                         : QStringLiteral("color: #98A4B0;"));
     headerRow->addWidget(number);
   }
   headerRow->addStretch(1);
@@ -317,7 +318,7 @@ void ScheduleDayCell::resizeEvent(QResizeEvent* event) {
 QColor ScheduleDayCell::backgroundColor() const {
   QColor base = Qt::white;
   if (model_.selected) {
-    base = QColor(0xE8, 0xF0, 0xFC);
+    base = QColor::fromRgba(AppColors::selectedTileFill);
   } else if (!model_.events.empty()) {
     base = blendColors(Qt::white, scheduleLoadColor(model_.events), 0.10);
   }
@@ -337,7 +338,7 @@ void ScheduleDayCell::paintEvent(QPaintEvent*) {
     return;
   }
   paintGridBorder(painter, rect(), scheduleGridBorderSides(7, model_.index),
-                  model_.today ? QColor(0x7E, 0xA2, 0xD8) : gridLine, 1);
+                  model_.today ? QColor::fromRgba(AppColors::highlightBorder) : gridLine, 1);
 }
 
 void ScheduleDayCell::mousePressEvent(QMouseEvent* event) {
@@ -730,8 +731,9 @@ class DayListRow : public QFrame {
     setObjectName(QStringLiteral("scheduleDayListRow"));
     setAccessibleName(event.title);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#scheduleDayListRow { background: white; border: 1px solid #D9E1EB;"
-                                 " border-radius: 12px; }"));
+    setStyleSheet(QStringLiteral("QFrame#scheduleDayListRow { background: white; border: 1px solid %1;"
+                                 " border-radius: 12px; }")
+                      .arg(cssColor(AppColors::cardBorder)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(0);
@@ -771,7 +773,9 @@ class DayListRow : public QFrame {
       font.setStrikeOut(completed);
       label->setFont(font);
       QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, completed ? completedText : label == title_ ? previewText : QColor(0x5E, 0x6B, 0x7A));
+      palette.setColor(QPalette::WindowText, completed         ? completedText
+                                             : label == title_ ? previewText
+                                                               : QColor::fromRgba(AppColors::mutedText));
       label->setPalette(palette);
       label->update();
     }

@@ -329,7 +329,7 @@ ScheduleCategoriesPane::ScheduleCategoriesPane(ShellServices& services, QWidget*
 
   auto* hint = new QLabel(QStringLiteral("点击分类筛选"), section);
   setTextStyle(hint, 12);
-  hint->setStyleSheet(QStringLiteral("color: #5E6B7A;"));
+  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   column->addWidget(hint);
 
   auto* filters = new QWidget;

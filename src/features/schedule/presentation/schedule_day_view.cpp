@@ -10,6 +10,7 @@
 
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/page_buttons.h"
 #include "app/shell/section_card.h"
 #include "app/state/workspace_state.h"
 #include "features/schedule/domain/schedule_labels.h"
@@ -37,10 +38,6 @@ QFont textFont(int pixelSize, bool bold) {
 
 // Digits of equal width, so times line up: the theme's faces draw them so by default.
 QFont tabularFont(int pixelSize, bool bold) { return textFont(pixelSize, bold); }
-
-const QString kTonalButton = QStringLiteral(
-    "QPushButton { background: #DCE8FB; color: #1D4C96; border: none; border-radius: 8px; padding: 7px 14px;"
-    " font-weight: 600; } QPushButton:hover { background: #D0E0F8; }");
 
 // The timeline's surface: background and grid lines; the blocks and the current time are its
 // children and what lies outside it is clipped.
@@ -219,7 +216,7 @@ void ScheduleDayTimeline::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect timeline = timelineRect();
   painter.setFont(tabularFont(10, false));
-  painter.setPen(QColor(0x7A8797));
+  painter.setPen(QColor::fromRgba(AppColors::captionText));
   for (int mark : scheduleTimelineMarks()) {
     const int top = timeline.top() + static_cast<int>(scheduleTimelineTopForMinutes(mark, timeline.height())) -
                     labelOverhang;
@@ -256,7 +253,8 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   card_ = new QFrame(this);
   card_->setObjectName(QStringLiteral("scheduleDayCard"));
   card_->setStyleSheet(
-      QStringLiteral("#scheduleDayCard { background: white; border: 1px solid #D9E1EB; border-radius: 16px; }"));
+      QStringLiteral("#scheduleDayCard { background: white; border: 1px solid %1; border-radius: 16px; }")
+          .arg(cssColor(AppColors::cardBorder)));
   card_->installEventFilter(this);
   outer->addWidget(card_);
   cardLayout_ = new QVBoxLayout(card_);
@@ -277,8 +275,8 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   createButton_->setAccessibleName(createButton_->text());
   createButton_->setAutoDefault(false);
   createButton_->setCursor(Qt::PointingHandCursor);
-  createButton_->setStyleSheet(kTonalButton);
-  createButton_->setIcon(glyphIcon(QStringLiteral("add"), QColor(0x1D4C96), 18));
+  createButton_->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 7, 14));
+  createButton_->setIcon(glyphIcon(QStringLiteral("add"), QColor::fromRgba(AppColors::onAccentContainer), 18));
   connect(createButton_, &QPushButton::clicked, this, [this] { host_.createEventOn(this, date_); });
   header->addWidget(createButton_);
   cardLayout_->addLayout(header);
@@ -294,7 +292,7 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
   auto* emptyHint = new QLabel(QStringLiteral("双击空白处或右键可以直接新建"), emptyMessage_);
   setTextStyle(emptyHint, 12);
-  emptyHint->setStyleSheet(QStringLiteral("color: #7A8797;"));
+  emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::captionText)));
   emptyColumn->addWidget(emptyHint, 0, Qt::AlignHCenter);
   emptyColumn->addStretch();
   emptyMessage_->installEventFilter(this);

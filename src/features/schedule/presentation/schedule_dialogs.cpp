@@ -81,8 +81,9 @@ QPushButton* dateTimeButton(QWidget* parent, const QString& iconName) {
   button->setAutoDefault(false);
   button->setIcon(glyphIcon(iconName, QColor::fromRgba(AppColors::seed), 18));
   button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 12px; background: white;"
-                                       " border: 1px solid #C8D3E0; border-radius: 8px; }"
-                                       " QPushButton:hover { border-color: #2D68C4; }"));
+                                       " border: 1px solid %1; border-radius: 8px; }"
+                                       " QPushButton:hover { border-color: %2; }")
+                            .arg(cssColor(AppColors::inputBorder), cssColor(AppColors::seed)));
   return button;
 }
 

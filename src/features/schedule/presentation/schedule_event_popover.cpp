@@ -75,7 +75,7 @@ QDialog* buildPopover(QWidget* parent, const ScheduleEvent& event, const std::fu
   buttons->addStretch();
   if (scheduleEventHasLinkedTask(event)) {
     auto* open = popoverButton(QStringLiteral("打开任务"), dialog);
-    open->setIcon(glyphIcon(QStringLiteral("open_in_new"), QColor(0x2D68C4), 16));
+    open->setIcon(glyphIcon(QStringLiteral("open_in_new"), QColor::fromRgba(AppColors::seed), 16));
     QObject::connect(open, &QPushButton::clicked, dialog, [closeWith] { closeWith(true); });
     buttons->addWidget(open);
   }
@@ -97,7 +97,7 @@ QWidget* buildScheduleDetailRow(const QString& label, const QString& value, QWid
   column->setSpacing(2);
   auto* caption = new QLabel(label, row);
   setTextStyle(caption, 11, QFont::Bold);
-  caption->setStyleSheet(QStringLiteral("color: #7A8797;"));
+  caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::captionText)));
   column->addWidget(caption);
   auto* text = new QLabel(value, row);
   text->setObjectName(QStringLiteral("scheduleDetailValue"));

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/page_buttons.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -66,16 +67,19 @@ ScheduleCalendarView* makeCalendarView(ScheduleViewMode mode, ScheduleViewHost& 
   return new ScheduleDayView(host, parent);
 }
 
-const QString kChip = QStringLiteral(
-    "QToolButton { background: white; color: #314152; border: 1px solid #C8D3E0; border-radius: 8px;"
-    " padding: 5px 14px; } QToolButton:hover { background: #F2F6FC; }"
-    " QToolButton:checked { background: #DCE8FB; color: #1D4C96; border-color: #9DB8E3; font-weight: 600; }");
-const QString kOutlined = QStringLiteral(
-    "QPushButton { background: white; color: #2D68C4; border: 1px solid #B9C8DC; border-radius: 8px;"
-    " padding: 5px 14px; } QPushButton:hover { background: #F2F6FC; }");
-const QString kIconButton = QStringLiteral(
-    "QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }"
-    " QToolButton:hover { background: #EEF3F9; }");
+const QString kChip =
+    QStringLiteral(
+        "QToolButton { background: white; color: #314152; border: 1px solid %1; border-radius: 8px;"
+        " padding: 5px 14px; } QToolButton:hover { background: %2; }"
+        " QToolButton:checked { background: %3; color: %4; border-color: #9DB8E3; font-weight: 600; }")
+        .arg(cssColor(AppColors::inputBorder), cssColor(AppColors::outlineHover), cssColor(AppColors::accentContainer),
+             cssColor(AppColors::onAccentContainer));
+const QString kOutlined = pageButtonStyle(PageButtonLook::outlined, 5, 14);
+const QString kIconButton =
+    QStringLiteral(
+        "QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }"
+        " QToolButton:hover { background: %1; }")
+        .arg(cssColor(AppColors::hoverFill));
 
 }  // namespace
 
@@ -86,7 +90,8 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("scheduleCard"));
-  card->setStyleSheet(QStringLiteral("#scheduleCard { background: #F7F9FC; border: none; }"));
+  card->setStyleSheet(
+      QStringLiteral("#scheduleCard { background: %1; border: none; }").arg(cssColor(AppColors::paleBackground)));
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(10, 10, 10, 10);
@@ -126,8 +131,9 @@ void SchedulePage::buildToolbar(QWidget* card) {
   search_->setPlaceholderText(QStringLiteral("搜索日程"));
   search_->setAccessibleName(QStringLiteral("搜索日程"));
   search_->setText(ui_.scheduleSearchQuery());
-  search_->addAction(glyphIcon(QStringLiteral("search"), QColor(0x71, 0x81, 0x95), 16), QLineEdit::LeadingPosition);
-  clearSearch_ = search_->addAction(glyphIcon(QStringLiteral("close"), QColor(0x71, 0x81, 0x95), 16),
+  search_->addAction(glyphIcon(QStringLiteral("search"), QColor::fromRgba(AppColors::restingIcon), 16),
+                     QLineEdit::LeadingPosition);
+  clearSearch_ = search_->addAction(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::restingIcon), 16),
                                     QLineEdit::TrailingPosition);
   clearSearch_->setObjectName(QStringLiteral("scheduleClearSearch"));
   clearSearch_->setText(QStringLiteral("清除搜索"));
@@ -174,7 +180,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
   titles->addWidget(title);
   rangeLabel_ = new QLabel(toolbar);
   rangeLabel_->setObjectName(QStringLiteral("scheduleRangeLabel"));
-  rangeLabel_->setStyleSheet(QStringLiteral("color: #5E6B7A;"));
+  rangeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   titles->addWidget(rangeLabel_);
   second->addLayout(titles, 1);
 

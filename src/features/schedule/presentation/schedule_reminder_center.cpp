@@ -67,7 +67,7 @@ QString twoLineText(const QString& text, const QFont& font, int width) {
 QLabel* mutedLine(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   setTextStyle(label, 12);
-  label->setStyleSheet(QStringLiteral("color: #5E6B7A;"));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   label->setAccessibleName(text);
   return label;
 }
@@ -273,8 +273,9 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("reminderNotificationCard"));
   frame->setProperty("cardId", card.id);
-  frame->setStyleSheet(QStringLiteral("QFrame#reminderNotificationCard { background: #FFFFFF; border: 1px solid #D9E1EB;"
-                                      " border-radius: 14px; }"));
+  frame->setStyleSheet(QStringLiteral("QFrame#reminderNotificationCard { background: %1; border: 1px solid %2;"
+                                      " border-radius: 14px; }")
+                           .arg(cssColor(AppColors::card), cssColor(AppColors::cardBorder)));
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(14, 12, 10, 12);
   layout->setSpacing(6);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/app_theme.h"
 #include "features/notes/presentation/editor/note_embed_object.h"
 #include "model/notes/delta.h"
 
@@ -18,9 +19,9 @@ namespace {
 using Kind = DeltaOperation::Kind;
 
 const QString kLink = QStringLiteral("link");
-constexpr QRgb kLinkColor = 0xFF2D68C4;
+constexpr QRgb kLinkColor = AppColors::seed;
 constexpr QRgb kQuoteBar = 0xFFEEF2F7;
-constexpr QRgb kCodeBackground = 0xFFF1F4F8;
+constexpr QRgb kCodeBackground = AppColors::codeFill;
 // Body lines are 1.7 times their natural height. The extra goes between lines as a fixed
 // distance, so a line that holds a tall image does not grow by 70 % of the image.
 constexpr qreal kLineSpacingFactor = 0.7;

@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr QRgb kCardBackground = 0xFFF8FAFD;
-constexpr QRgb kCardBorder = 0xFFD8E1EC;
-constexpr QRgb kCardIcon = 0xFF607082;
-constexpr QRgb kCardText = 0xFF5A6978;
-constexpr QRgb kMissingBox = 0xFFF1F4F8;
+constexpr QRgb kCardBackground = AppColors::paleSurface;
+constexpr QRgb kCardBorder = AppColors::softBorder;
+constexpr QRgb kCardIcon = AppColors::iconGrey;
+constexpr QRgb kCardText = AppColors::secondaryText;
+constexpr QRgb kMissingBox = AppColors::codeFill;
 constexpr QRgb kMissingText = 0xFF8A96A3;
 constexpr qreal kCardOuter = 6;
 constexpr qreal kCardMargin = 12;
@@ -355,7 +355,7 @@ void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
     const QFont bold = boldFont(base);
     const QFontMetricsF metrics(bold);
     painter->setFont(bold);
-    painter->setPen(QColor(0x1A, 0x26, 0x32));
+    painter->setPen(QColor::fromRgba(AppColors::bodyText));
     painter->drawText(QPointF(textLeft, y + metrics.ascent()),
                       metrics.elidedText(view.title, Qt::ElideRight, textWidth));
     y += metrics.height() + 4;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/shell/app_theme.h"
 #include "base/json_value.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "model/notes/note_image_embeds.h"
@@ -30,7 +31,7 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   static constexpr qreal imagePaddingX = 7;
   static constexpr qreal imagePaddingY = 6;
   static constexpr qreal missingImageHeight = 64;
-  static constexpr QRgb selectionBlue = 0xFF2D68C4;
+  static constexpr QRgb selectionBlue = AppColors::seed;
 
   NoteEmbedObject(QTextDocument* document, NoteEmbedContext context);
 
