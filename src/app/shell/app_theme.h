@@ -36,7 +36,7 @@ inline constexpr QRgb amber = 0xFFC48A2D;
 inline constexpr QRgb teal = 0xFF1D7F88;
 // Subtitles, card meta lines and messages.
 inline constexpr QRgb secondaryText = 0xFF5A6978;
-// Grey texts of the notes lists and viewers.
+// Grey texts of file lists and viewers.
 inline constexpr QRgb quietText = 0xFF6B7A8B;
 // Counts, captions and empty hints.
 inline constexpr QRgb faintText = 0xFF708193;
@@ -45,8 +45,8 @@ inline constexpr QRgb countText = 0xFF647487;
 // Text of editors and of strong names.
 inline constexpr QRgb bodyText = 0xFF1A2632;
 inline constexpr QRgb strongText = 0xFF1B2A3B;
-// Task titles: open and done.
-inline constexpr QRgb taskText = 0xFF182430;
+// Titles of open and of done items.
+inline constexpr QRgb itemText = 0xFF182430;
 inline constexpr QRgb doneText = 0xFF6B7580;
 // Icons: the grey of idle rows, the dark of toolbar buttons, the "more" dots.
 inline constexpr QRgb iconGrey = 0xFF607082;
@@ -62,10 +62,12 @@ inline constexpr QRgb outlineHover = 0xFFF2F6FC;
 // Selected or tonal fills in the accent's hue, and the text on them.
 inline constexpr QRgb accentContainer = 0xFFDCE8FB;
 inline constexpr QRgb onAccentContainer = 0xFF1D4C96;
+// The fill of selected rows of file trees and lists, and of a selection pill.
+inline constexpr QRgb selectedRowFill = 0xFFE4F0FF;
 // Hover fills of rows and icon buttons.
 inline constexpr QRgb hoverFill = 0xFFEEF3F9;
 inline constexpr QRgb rowHover = 0xFFF1F6FD;
-// The light top of the rail and the schedule's card.
+// The light top of the rail and of calendar cards.
 inline constexpr QRgb paleBackground = 0xFFF7F9FC;
 // Idle fills: menu buttons, headers of panels, code and missing images.
 inline constexpr QRgb idleFill = 0xFFF2F5F9;
@@ -76,16 +78,16 @@ inline constexpr QRgb restingIcon = 0xFF718195;
 // The fill of a selected tile or day, and the border of a highlighted one.
 inline constexpr QRgb selectedTileFill = 0xFFE8F0FC;
 inline constexpr QRgb highlightBorder = 0xFF7EA2D8;
-// The fill of muted tags and done tasks' chips.
+// The fill of muted tags and of done items' chips.
 inline constexpr QRgb mutedTagFill = 0xFFE7EAEE;
 // The ink of soft shadows.
 inline constexpr QRgb shadowInk = 0xFF0F1720;
-// The passwords pages' own blue, border, selection and muted text.
-inline constexpr QRgb vaultBlue = 0xFF2F6FEB;
-inline constexpr QRgb vaultBorder = 0xFFDDE3EA;
-inline constexpr QRgb vaultSelectedFill = 0xFFEAF1FE;
-inline constexpr QRgb vaultMutedText = 0xFF5F6B7A;
-inline constexpr QRgb vaultChipFill = 0xFFEEF1F5;
+// A brighter blue with its border, selection fill, muted text and chip fill.
+inline constexpr QRgb brightBlue = 0xFF2F6FEB;
+inline constexpr QRgb lightBorder = 0xFFDDE3EA;
+inline constexpr QRgb brightSelectedFill = 0xFFEAF1FE;
+inline constexpr QRgb slateText = 0xFF5F6B7A;
+inline constexpr QRgb chipFill = 0xFFEEF1F5;
 }  // namespace AppColors
 
 // Sizes the shared pieces agree on (logical pixels).

@@ -535,7 +535,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   QFont font = titleFont(this);
   font.setStrikeOut(row.completed);
   painter.setFont(font);
-  painter.setPen(row.completed ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::taskText));
+  painter.setPen(row.completed ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::itemText));
   const QFontMetrics metrics(font);
   const int titleX = kPadding + kCheckbox + 6;
   const int firstRow = std::max(kMenuButton, int(row.titleLines.size()) * metrics.lineSpacing());

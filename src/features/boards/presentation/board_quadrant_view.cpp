@@ -322,7 +322,7 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     QFont font = title;
     font.setStrikeOut(done);
     painter.setFont(font);
-    painter.setPen(done ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::taskText));
+    painter.setPen(done ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::itemText));
     const int textX = pad + kCheckbox + 6;
     const int block = int(it->lines.size()) * metrics.lineSpacing();
     int lineY = it->y + pad + (std::max(kMenuButton, block) - block) / 2;

@@ -107,7 +107,7 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     strengthRow->addWidget(generate);
     form->addRow(QString(), strengthRow);
     auto* policy = new QLabel(QStringLiteral("固定策略：16 位，包含大小写字母、数字和符号；当前不开放参数配置。"), dialog);
-    policy->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::vaultMutedText)));
+    policy->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::slateText)));
     form->addRow(QString(), policy);
     QLineEdit* website = namedField(dialog, QStringLiteral("网址"));
     website->setPlaceholderText(QStringLiteral("https://example.com/login"));

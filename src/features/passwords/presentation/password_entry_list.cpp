@@ -15,11 +15,11 @@ constexpr int kRowHeight = 92;
 constexpr int kPadX = 12;
 constexpr int kPadY = 10;
 constexpr int kMenuButton = 24;
-constexpr QRgb kBorder = AppColors::vaultBorder;
-constexpr QRgb kSelectedBorder = AppColors::vaultBlue;
-constexpr QRgb kSelectedFill = AppColors::vaultSelectedFill;
-constexpr QRgb kMuted = AppColors::vaultMutedText;
-constexpr QRgb kChipFill = AppColors::vaultChipFill;
+constexpr QRgb kBorder = AppColors::lightBorder;
+constexpr QRgb kSelectedBorder = AppColors::brightBlue;
+constexpr QRgb kSelectedFill = AppColors::brightSelectedFill;
+constexpr QRgb kMuted = AppColors::slateText;
+constexpr QRgb kChipFill = AppColors::chipFill;
 constexpr QRgb kText = 0xFF1F2933;
 
 const QString kMenuTip = QStringLiteral("条目操作");

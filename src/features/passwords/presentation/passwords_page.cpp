@@ -152,7 +152,7 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   card->setMaximumWidth(kGateCardMaxWidth);
   card->setStyleSheet(
       QStringLiteral("#passwordGateCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-          .arg(cssColor(AppColors::vaultBorder)));
+          .arg(cssColor(AppColors::lightBorder)));
   new FollowContentHeight(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(28, 24, 28, 24);
@@ -163,7 +163,7 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   for (const QString& text : texts) {
     auto* line = new QLabel(text, card);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
     column->addWidget(line);
   }
   gate.error = dialogErrorLabel(card, QStringLiteral("passwordGateError"));
@@ -177,12 +177,12 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
 QPushButton* PasswordsPage::gateButton(const QString& text, const QString& icon, bool filled) {
   auto* button = new QPushButton(text);
   button->setAccessibleName(text);
-  button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::vaultBlue), 16));
+  button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::brightBlue), 16));
   button->setProperty("filled", filled);
   if (filled) {
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
                                          "padding: 8px 16px; } QPushButton:disabled { background: #9fb8e8; }")
-                              .arg(cssColor(AppColors::vaultBlue)));
+                              .arg(cssColor(AppColors::brightBlue)));
   }
   return button;
 }
@@ -264,7 +264,7 @@ void PasswordsPage::buildModulePage() {
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::vaultBorder)));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::lightBorder)));
   column->addWidget(divider);
   moduleBody_ = new QVBoxLayout;
   column->addLayout(moduleBody_, 1);
@@ -277,7 +277,7 @@ void PasswordsPage::buildModulePage() {
   auto* line = new QLabel(QStringLiteral("还没有可用的密码库。"), emptyVaultCard_);
   setTextStyle(line, 15, QFont::DemiBold);
   auto* hint = new QLabel(QStringLiteral("先创建一个密码库，再开始整理账号、网址和密码条目。"), emptyVaultCard_);
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
+  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
   for (QLabel* label : {icon, line, hint}) {
     emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
   }
@@ -405,7 +405,7 @@ QFrame* card(QWidget* parent, const QString& name) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(name);
   frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(name, cssColor(AppColors::vaultBorder)));
+                           .arg(name, cssColor(AppColors::lightBorder)));
   return frame;
 }
 

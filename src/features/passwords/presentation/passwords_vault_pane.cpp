@@ -124,9 +124,9 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   row->setProperty("selected", selected);
   row->setStyleSheet(selected ? QStringLiteral("#passwordVaultRow { border: 1px solid %1; background: %2; "
                                                "border-radius: 10px; }")
-                                    .arg(cssColor(AppColors::vaultBlue), cssColor(AppColors::vaultSelectedFill))
+                                    .arg(cssColor(AppColors::brightBlue), cssColor(AppColors::brightSelectedFill))
                               : QStringLiteral("#passwordVaultRow { border: 1px solid %1; border-radius: 10px; }")
-                                    .arg(cssColor(AppColors::vaultBorder)));
+                                    .arg(cssColor(AppColors::lightBorder)));
   auto* line = new QHBoxLayout(row);
   auto* handle = new VaultDragHandle(selected, row);
   const int index = int(rowWidgets_.size());
@@ -140,7 +140,7 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   texts->addWidget(name);
   if (!vault.description.trimmed().isEmpty()) {
     auto* description = new QLabel(vault.description, row);
-    description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::vaultMutedText)));
+    description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
     texts->addWidget(description);
   }
   int entries = 0;
@@ -235,10 +235,10 @@ void VaultDragHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor::fromRgba(AppColors::vaultChipFill));
+  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor::fromRgba(AppColors::chipFill));
   painter.drawRoundedRect(rect(), 6, 6);
   glyphIcon(QStringLiteral("drag_indicator"),
-            selected_ ? QColor::fromRgba(AppColors::vaultBlue) : QColor::fromRgba(AppColors::faintText), 16)
+            selected_ ? QColor::fromRgba(AppColors::brightBlue) : QColor::fromRgba(AppColors::faintText), 16)
       .paint(&painter, rect().adjusted(4, 6, -4, -6));
 }
 
@@ -301,7 +301,7 @@ void PasswordsVaultPane::beginDrag(QWidget* row, int index, QPoint global) {
   row->setGraphicsEffect(faded);
   auto* marker = new QFrame(rowsHost_);
   marker->setObjectName(QStringLiteral("passwordVaultDropMarker"));
-  marker->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(cssColor(AppColors::vaultBlue)));
+  marker->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(cssColor(AppColors::brightBlue)));
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
   drag_.marker = marker;
   moveDrag(global);
