@@ -226,7 +226,7 @@ TEST_F(NotesPageTest, MovingTheCaretInTheSeededWelcomeNoteWritesNothing) {
   QTest::keyClick(edit(), Qt::Key_End);
   EXPECT_TRUE(page->draftTimer()->isActive()) << "a caret move restarts the timer";
   runDraftTimerNow();
-  shell->services().flushNoteDraft();
+  NotesUiState::of(shell->services()).flushNoteDraft();
   settle();
   EXPECT_EQ(readFileBytes(file(kWelcome)), bytes);
   EXPECT_EQ(readFileBytes(file(kWelcome + ".meta.json")), sidecar);

@@ -13,6 +13,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_store.h"
+#include "features/notes/presentation/notes_ui_state.h"
 #include "model/workspace/route_meta.h"
 #include "shell/shell_test_support.h"
 
@@ -223,11 +224,12 @@ TEST_F(DesktopShellTest, TeardownIgnoresNotificationsFromPagesThatAreGoing) {
 }
 
 TEST_F(DesktopShellTest, ArrivingAtNotesFromAnotherRouteAsksForTheEditorFocus) {
-  EXPECT_FALSE(shell->services().focusNoteEditorPending()) << "the first route never counts as an arrival";
+  EXPECT_FALSE(NotesUiState::of(shell->services()).focusNoteEditorPending())
+      << "the first route never counts as an arrival";
   go(WorkspaceRoute::boards);
-  EXPECT_FALSE(shell->services().focusNoteEditorPending());
+  EXPECT_FALSE(NotesUiState::of(shell->services()).focusNoteEditorPending());
   go(WorkspaceRoute::notes);
-  EXPECT_TRUE(shell->services().focusNoteEditorPending());
+  EXPECT_TRUE(NotesUiState::of(shell->services()).focusNoteEditorPending());
 }
 
 TEST_F(DesktopShellTest, VisitingSettingsMarksAnUnseenUpdateAfterOneFrame) {

@@ -1,7 +1,6 @@
 #include "app/desktop/desktop_shell.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,7 +40,7 @@ QWidget* makeLine(Qt::Orientation orientation, QWidget* parent) {
   return line;
 }
 
-// The one-pixel line after the notes pane that resizes it when dragged.
+// The one-pixel line after a resizable middle pane that resizes it when dragged.
 class PaneDivider : public QWidget {
  public:
   PaneDivider(std::function<void(double)> onDrag, QWidget* parent) : QWidget(parent), onDrag_(std::move(onDrag)) {
@@ -201,8 +200,8 @@ void DesktopShell::rebuild() {
 void DesktopShell::syncControllers(const WorkspaceState& state) {
   const std::optional<WorkspaceRoute> previous = lastSyncedRoute_;
   lastSyncedRoute_ = state.route;
-  if (previous && *previous != WorkspaceRoute::notes && state.route == WorkspaceRoute::notes) {
-    services_->setFocusNoteEditorPending(true);
+  if (previous && *previous != state.route) {
+    Q_EMIT services_->routeEntered(state.route);
   }
 }
 
@@ -305,23 +304,13 @@ void DesktopShell::bindShortcuts() {
   };
   bind(Qt::Key_W, [] { startDetached(closeMainWindow()); });
   bind(Qt::Key_Comma, [this] { controller_.setRoute(WorkspaceRoute::settings); });
-  bind(Qt::Key_F, [this] { focusNotesSearch(); });
+  bind(Qt::Key_F, [this] { Q_EMIT services_->findShortcutActivated(); });
 }
 
 void DesktopShell::updateShortcutsEnabled() {
   for (QShortcut* shortcut : shortcuts_) {
     shortcut->setEnabled(!services_->dataRootDialogOpen());
   }
-}
-
-void DesktopShell::focusNotesSearch() {
-  if (controller_.state().route != WorkspaceRoute::notes) {
-    return;
-  }
-  controller_.setRoute(WorkspaceRoute::notes);
-  QLineEdit* field = services_->searchField();
-  field->selectAll();
-  field->setFocus(Qt::ShortcutFocusReason);
 }
 
 void DesktopShell::paintEvent(QPaintEvent*) {

@@ -70,7 +70,6 @@ class DesktopShell : public QWidget {
   ShellPage* ensureMiddlePane(WorkspaceRoute route);
   void bindShortcuts();
   void updateShortcutsEnabled();
-  void focusNotesSearch();
 
   WorkspaceController& controller_;
   ShellServices* services_;

@@ -31,7 +31,7 @@ const ShellRouteViews* shellRouteViews(WorkspaceRoute route);
 void registerShellStartHook(std::function<void(ShellServices&)> hook);
 void runShellStartHooks(ShellServices& services);
 
-// Registers at load time: `static ShellRouteRegistration notes(WorkspaceRoute::notes, {...});`
+// Registers at load time: `static ShellRouteRegistration views(WorkspaceRoute::<route>, {...});`
 struct ShellRouteRegistration {
   ShellRouteRegistration(WorkspaceRoute route, ShellRouteViews views) { registerShellRoute(route, std::move(views)); }
 };

@@ -99,17 +99,6 @@ void ShellServices::markUpdateSeen() const {
   }
 }
 
-void ShellServices::setNoteDraftFlush(QObject* owner, std::function<void()> flush) {
-  noteDraftFlushOwner_ = owner;
-  noteDraftFlush_ = std::move(flush);
-}
-
-void ShellServices::flushNoteDraft() const {
-  if (noteDraftFlushOwner_ && noteDraftFlush_) {
-    noteDraftFlush_();
-  }
-}
-
 void ShellServices::addQuitFlush(QObject* owner, QuitFlush flush) {
   quitFlushes_.emplace_back(owner, std::move(flush));
 }

@@ -54,7 +54,7 @@ class ShellServices : public QObject {
   QCoro::Task<void> revealPathInSystem(QString path);
   MenuPosition menuPosition(const QWidget* context, const QPoint& globalPosition) const;
 
-  // The one search field: the notes pane and the navigator page place it in their layouts.
+  // The one search field: the pages and panes that search place it in their layouts.
   QLineEdit* searchField() const { return searchField_; }
   // Its text without leading or trailing blanks.
   const QString& searchQuery() const { return searchQuery_; }
@@ -65,26 +65,15 @@ class ShellServices : public QObject {
   bool dataRootDialogOpen() const { return dataRootDialogOpen_; }
   void setDataRootDialogOpen(bool open);
 
-  // Set when the notes route was entered from another route; the notes page clears it once
-  // it has given its editor the focus.
-  bool focusNoteEditorPending() const { return focusNoteEditorPending_; }
-  void setFocusNoteEditorPending(bool pending) { focusNoteEditorPending_ = pending; }
-
   // The updater reports whether an update is unseen and how to mark it seen; it calls
   // updateStatusChanged whenever that may have changed.
   void setUpdateBadge(std::function<bool()> hasUnreadUpdate, std::function<void()> markUpdateSeen);
-  // The overview header's "快速创建" action, set by the overview module.
+  // The overview header's "快速创建" action, set by the module that offers it.
   void setQuickCreateHandler(std::function<void()> handler);
   const std::function<void()>& quickCreateHandler() const { return quickCreateHandler_; }
 
   bool hasUnreadUpdate() const { return hasUnreadUpdate_ ? hasUnreadUpdate_() : false; }
   void markUpdateSeen() const;
-
-  // Writes the shown note's pending edits now. The notes page sets it; whatever moves away
-  // from the shown note (the notes pane, the overview's module buttons) calls it first. The
-  // hook goes away with its owner.
-  void setNoteDraftFlush(QObject* owner, std::function<void()> flush);
-  void flushNoteDraft() const;
 
   // What a page must hand over before the program quits (an editor's text not yet given to
   // the controller). A flush goes away with its owner.
@@ -105,6 +94,10 @@ class ShellServices : public QObject {
   void updateStatusChanged();
   void dataRootDialogOpenChanged(bool open);
   void quickCreateHandlerChanged();
+  // The shell moved to this route from another one (its first route is no arrival).
+  void routeEntered(WorkspaceRoute route);
+  // Command+F or Control+F was pressed in the window; the module of the route acts on it.
+  void findShortcutActivated();
 
  private:
   friend class DesktopShell;
@@ -119,11 +112,8 @@ class ShellServices : public QObject {
   QString searchQuery_;
   QDateTime clockNow_;
   bool dataRootDialogOpen_ = false;
-  bool focusNoteEditorPending_ = false;
   std::function<bool()> hasUnreadUpdate_;
   std::function<void()> markUpdateSeen_;
   std::function<void()> quickCreateHandler_;
-  QPointer<QObject> noteDraftFlushOwner_;
-  std::function<void()> noteDraftFlush_;
   std::vector<std::pair<QPointer<QObject>, QuitFlush>> quitFlushes_;
 };

@@ -166,7 +166,7 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   draftTimer_->setInterval(draftDelayMs);
   connect(draftTimer_, &QTimer::timeout, this, [this] { commitActiveNoteDraft(draftTimerNoteId_); });
 
-  services_.setNoteDraftFlush(this, [this] { flushActiveNoteDraft(); });
+  ui_.setNoteDraftFlush(this, [this] { flushActiveNoteDraft(); });
   services_.addQuitFlush(this, [this] { return flushDraftForQuit(); });
   connect(&ui_, &NotesUiState::changed, this, [this] {
     if (services_.controller().state().route == WorkspaceRoute::notes) {
@@ -283,8 +283,8 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
     loadDraft(entry);
   }
   showNativeNote(state, *note, trash);
-  if (services_.focusNoteEditorPending() && state.route == WorkspaceRoute::notes) {
-    services_.setFocusNoteEditorPending(false);
+  if (ui_.focusNoteEditorPending() && state.route == WorkspaceRoute::notes) {
+    ui_.setFocusNoteEditorPending(false);
     QPointer<NotesPage> self(this);
     QTimer::singleShot(0, this, [self] {
       if (self && self->editor_ && self->services_.controller().state().route == WorkspaceRoute::notes) {
@@ -389,11 +389,11 @@ void NotesPage::showFolderOverview(const WorkspaceState& state) {
     overview_->show(
         content,
         [this](const QString& id) {
-          services_.flushNoteDraft();
+          ui_.flushNoteDraft();
           NotesActions(services_.controller()).setActiveFolder(id);
         },
         [this](const QString& id) {
-          services_.flushNoteDraft();
+          ui_.flushNoteDraft();
           NotesActions(services_.controller()).toggleNote(id);
         });
   }

@@ -1,0 +1,194 @@
+#include "features/notes/presentation/notes_prompts.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/diagnostics/detached_task.h"
+#include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/choice_dialog.h"
+#include "app/shell/dialog_parts.h"
+#include "app/shell/managed_dialog.h"
+#include "app/shell/quick_create_registry.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "app/storage/storage_fs.h"
+#include "features/notes/domain/explorer_tree_rows.h"
+#include "features/notes/domain/notes_page_rules.h"
+#include "features/notes/notes_actions.h"
+#include "features/notes/presentation/notes_ui_state.h"
+
+namespace {
+
+QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QString label, QString prefill,
+                                            QString confirmText, bool keepOpenWhenBlank) {
+  ManagedDialogBuilder<QString> builder = [=](QWidget* parent, std::function<void(QString)> closeWith) -> QDialog* {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("notesPromptDialog"));
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(dialogHeading(title, dialog));
+    layout->addWidget(new QLabel(label, dialog));
+    auto* field = new QLineEdit(prefill, dialog);
+    field->setObjectName(QStringLiteral("notesPromptField"));
+    field->setAccessibleName(label);
+    field->selectAll();
+    layout->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    auto* confirm = new QPushButton(confirmText, dialog);
+    confirm->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto submit = [field, closeWith, keepOpenWhenBlank] {
+      if (keepOpenWhenBlank && field->text().trimmed().isEmpty()) {
+        return;
+      }
+      closeWith(field->text());
+    };
+    QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
+    dialog->resize(380, dialog->sizeHint().height());
+    field->setFocus();
+    return dialog;
+  };
+  auto showing = showDialogWithManagedTextControllers<QString>(context, builder);
+  std::optional<QString> value = co_await std::move(showing);
+  if (!value || value->trimmed().isEmpty()) {
+    co_return std::nullopt;
+  }
+  co_return value->trimmed();
+}
+
+}  // namespace
+
+void runNotesTask(QCoro::Task<void>&& task) {
+  startDetached([](QCoro::Task<void> inner) -> QCoro::Task<void> {
+    try {
+      co_await std::move(inner);
+    } catch (...) {
+      // The pane stays usable; the log keeps what went wrong.
+      DiagnosticLog::error(QStringLiteral("notes.pane"), std::current_exception());
+    }
+  }(std::move(task)));
+}
+
+QCoro::Task<bool> confirmNotesDeletion(QWidget* context, QString title, QString message, QString confirmText) {
+  return showConfirmationDialog(context, {QStringLiteral("notesConfirmDialog"), std::move(title), std::move(message),
+                                          std::move(confirmText), DialogChoiceLook::destructive});
+}
+
+QCoro::Task<void> promptCreateNote(ShellServices& services, QWidget* context, QString folderId) {
+  auto asking = askText(context, QStringLiteral("新建笔记"), QStringLiteral("笔记标题"), QString(),
+                        QStringLiteral("创建"), false);
+  const std::optional<QString> title = co_await std::move(asking);
+  if (!title) {
+    co_return;
+  }
+  auto creating = NotesActions(services.controller()).createNote(folderId, *title);
+  co_await std::move(creating);
+}
+
+QCoro::Task<void> promptCreateFolder(ShellServices& services, QWidget* context, std::optional<QString> parentId) {
+  auto asking = askText(context, QStringLiteral("新建目录"), QStringLiteral("目录名称"), QString(),
+                        QStringLiteral("创建"), false);
+  const std::optional<QString> name = co_await std::move(asking);
+  if (!name) {
+    co_return;
+  }
+  auto creating = NotesActions(services.controller()).createFolder(*name, parentId);
+  co_await std::move(creating);
+}
+
+QCoro::Task<void> promptRenameNote(ShellServices& services, QWidget* context, NoteEntry note) {
+  auto asking = askText(context, QStringLiteral("重命名笔记"), QStringLiteral("笔记标题"), noteTitleLabel(note.title),
+                        QStringLiteral("保存"), false);
+  const std::optional<QString> title = co_await std::move(asking);
+  if (!title) {
+    co_return;
+  }
+  auto renaming = NotesActions(services.controller()).renameNote(note.id, *title);
+  co_await std::move(renaming);
+}
+
+QCoro::Task<void> promptRenameFolder(ShellServices& services, QWidget* context, NoteFolder folder) {
+  auto asking = askText(context, QStringLiteral("重命名目录"), QStringLiteral("目录名称"), folder.name,
+                        QStringLiteral("保存"), true);
+  const std::optional<QString> name = co_await std::move(asking);
+  if (!name) {
+    co_return;
+  }
+  auto renaming = NotesActions(services.controller()).renameFolderOnDisk(folder.id, *name);
+  co_await std::move(renaming);
+}
+
+QCoro::Task<void> confirmDeleteNote(ShellServices& services, QWidget* context, NoteEntry note) {
+  auto asking = confirmNotesDeletion(context, QStringLiteral("删除笔记"),
+                                     QStringLiteral("删除“") + noteTitleLabel(note.title) + QStringLiteral("”？"),
+                                     QStringLiteral("删除"));
+  if (!co_await std::move(asking)) {
+    co_return;
+  }
+  auto deleting = NotesActions(services.controller()).deleteNote(note.id);
+  co_await std::move(deleting);
+}
+
+QCoro::Task<void> confirmDeleteFolder(ShellServices& services, QWidget* context, NoteFolder folder) {
+  QPointer<QWidget> guard(context);
+  auto asking = confirmNotesDeletion(
+      context, QStringLiteral("删除目录"),
+      QStringLiteral("删除“") + folder.name + QStringLiteral("”以及其下所有目录和笔记？"), QStringLiteral("删除"));
+  if (!co_await std::move(asking)) {
+    co_return;
+  }
+  NotesUiState::of(services).flushNoteDraft();
+  QString failure;
+  try {
+    auto deleting = NotesActions(services.controller()).deleteFolderOnDisk(folder.id);
+    co_await std::move(deleting);
+  } catch (const FileSystemError&) {
+    DiagnosticLog::error(QStringLiteral("notes.deleteFolder"), std::current_exception());
+    failure = QStringLiteral("删除目录失败：仍有文件被占用。请关闭正在使用该目录、笔记或附件的程序后重试。");
+  } catch (...) {
+    DiagnosticLog::error(QStringLiteral("notes.deleteFolder"), std::current_exception());
+    failure = QStringLiteral("删除目录失败：应用当前无法完成删除，请稍后再试。");
+  }
+  if (!failure.isEmpty() && guard) {
+    services.showPlanMessage(failure);
+  }
+}
+
+namespace {
+
+QString noteTileSubtitle(const WorkspaceState& state) {
+  const QString folder = activeFolderOrRoot(state);
+  return folder == kNotesRootId ? QStringLiteral("全部笔记") : folderPathLabel(state, folder);
+}
+
+QString folderTileSubtitle(const WorkspaceState& state) {
+  const QString folder = activeFolderOrRoot(state);
+  return folder == kNotesRootId ? QStringLiteral("根目录下") : folderPathLabel(state, folder);
+}
+
+const QuickCreateRegistration noteTile(QuickCreateTile::note,
+                                       {noteTileSubtitle,
+                                        [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                          return promptCreateNote(services, page,
+                                                                  activeFolderOrRoot(services.controller().state()));
+                                        }});
+const QuickCreateRegistration folderTile(QuickCreateTile::folder,
+                                         {folderTileSubtitle,
+                                          [](ShellServices& services, QWidget* page) -> QCoro::Task<void> {
+                                            const QString folder = activeFolderOrRoot(services.controller().state());
+                                            return promptCreateFolder(
+                                                services, page,
+                                                folder == kNotesRootId ? std::nullopt : std::optional<QString>(folder));
+                                          }});
+
+}  // namespace
