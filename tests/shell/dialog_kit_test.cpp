@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -188,6 +189,18 @@ TEST(DialogParts, ColumnAndActionsFrameADialog) {
   QTest::mouseClick(actions.cancel, Qt::LeftButton);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(DialogParts, ScrollBodyScrollsOnlyUpAndDown) {
+  QDialog dialog;
+  const auto [scroll, body, column] = dialogScrollBody(&dialog, 300);
+  EXPECT_EQ(scroll->parentWidget(), &dialog);
+  EXPECT_EQ(body->minimumWidth(), 300);
+  EXPECT_EQ(body->maximumWidth(), 300);
+  EXPECT_EQ(column->parentWidget(), body);
+  EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_TRUE(scroll->widgetResizable());
+  delete body;
 }
 
 }  // namespace

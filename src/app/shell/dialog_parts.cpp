@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
@@ -82,6 +83,20 @@ QPushButton* dialogActionButton(const QString& text, QWidget* parent, DialogChoi
             .arg(AppSizes::controlRadius));
   }
   return button;
+}
+
+DialogScrollBody dialogScrollBody(QDialog* dialog, int bodyWidth) {
+  DialogScrollBody parts;
+  parts.scroll = new QScrollArea(dialog);
+  parts.scroll->setWidgetResizable(true);
+  parts.scroll->setFrameShape(QFrame::NoFrame);
+  parts.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  parts.body = new QWidget;
+  parts.body->setFixedWidth(bodyWidth);
+  parts.column = new QVBoxLayout(parts.body);
+  parts.column->setContentsMargins(0, 0, 0, 0);
+  parts.column->setSpacing(6);
+  return parts;
 }
 
 DialogActions dialogActions(QDialog* dialog, const QString& confirmLabel, DialogChoiceLook look) {

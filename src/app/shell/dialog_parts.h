@@ -6,6 +6,7 @@ class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -25,6 +26,16 @@ QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName);
 void showDialogError(QLabel* label, const QString& text);
 // Its text is its accessible name; it never becomes the dialog's default button on its own.
 QPushButton* dialogActionButton(const QString& text, QWidget* parent, DialogChoiceLook look = DialogChoiceLook::plain);
+
+// The fields of a long editor: a column (no margins, spacing 6) on a body of a fixed width in a
+// frameless scroll area that scrolls only up and down. The caller fills the column, then puts
+// the body into the scroll area and the scroll area into the dialog.
+struct DialogScrollBody {
+  QScrollArea* scroll = nullptr;
+  QWidget* body = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+DialogScrollBody dialogScrollBody(QDialog* dialog, int bodyWidth);
 
 // "取消" and a confirm button at the bottom right; "取消" rejects the dialog, the confirm button
 // is the caller's to connect.

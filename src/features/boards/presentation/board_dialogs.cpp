@@ -94,15 +94,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   color_ = normalizeTaskColorHex(presets.initialColorHex, priority_);
 
   QVBoxLayout* outer = dialogColumn(this, title, AppSizes::dialogSpacing);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setFixedWidth(420);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  const auto [scroll, body, column] = dialogScrollBody(this, 420);
 
   column->addWidget(dialogFieldLabel(QStringLiteral("所属空间"), body));
   QList<std::pair<QString, QString>> spaceEntries;

@@ -138,15 +138,7 @@ ScheduleEventEditorDialog::ScheduleEventEditorDialog(QWidget* parent, const QStr
   reminderAt_ = options.initialReminderAt;
 
   QVBoxLayout* outer = dialogColumn(this, dialogTitle, AppSizes::dialogSpacing);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setFixedWidth(440);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  const auto [scroll, body, column] = dialogScrollBody(this, 440);
 
   column->addWidget(dialogFieldLabel(QStringLiteral("标题"), body));
   titleInput_ = new QLineEdit(options.initialTitle, body);
