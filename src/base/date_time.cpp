@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "base/clock.h"
+
 QString detail::twoDigits(int value) {
   const QString text = QString::number(value);
   return text.size() >= 2 ? text : QString(2 - text.size(), u'0') + text;
@@ -21,9 +23,9 @@ QString formatTaskTimestamp(const QDateTime& value) {
          detail::twoDigits(time.minute());
 }
 
-QString todayTaskDate() { return formatTaskDate(QDateTime::currentDateTime()); }
+QString todayTaskDate() { return formatTaskDate(currentLocalDate()); }
 
-QString currentTimestamp() { return formatTaskTimestamp(QDateTime::currentDateTime()); }
+QString currentTimestamp() { return formatTaskTimestamp(currentLocalDateTime()); }
 
 QString formatIso8601(const QDateTime& value) {
   QString year = QString::number(value.date().year());
@@ -41,9 +43,9 @@ QString formatIso8601(const QDateTime& value) {
   return out;
 }
 
-QString currentIso8601Local() { return formatIso8601(QDateTime::currentDateTime()); }
+QString currentIso8601Local() { return formatIso8601(currentLocalDateTime()); }
 
-QString currentIso8601Utc() { return formatIso8601(QDateTime::currentDateTimeUtc()); }
+QString currentIso8601Utc() { return formatIso8601(currentUtcDateTime()); }
 
 namespace {
 struct Iso8601Parts {

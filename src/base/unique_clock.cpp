@@ -1,13 +1,12 @@
 #include "base/unique_clock.h"
 
 #include <atomic>
-#include <chrono>
+
+#include "base/clock.h"
 
 qint64 uniqueMicrosecondsSinceEpoch() {
   static std::atomic<qint64> last{0};
-  const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const qint64 now = currentEpochMicros();
   qint64 previous = last.load();
   qint64 next = 0;
   do {

@@ -300,7 +300,8 @@ TEST_F(BoardsActionsTest, CreateTaskNormalisesAndSortsAndWritesEightLines) {
   TaskItem high = item("H");
   high.priority = "high";
   setSpaces({space("w", {board("b", {low, high})})});
-  const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
+  setClock(QDateTime(QDate(2026, 3, 21), QTime(10, 58)));
+  const QString tomorrow = "2026-03-22";
   boards().createTask("w", "b", {"New", "", "  " + tomorrow + " ", "High", "low", "low", ""});
   const QList<TaskItem>& tasks = spaceOf(state(), "w").boards[0].tasks;
   ASSERT_EQ(tasks.size(), 3);

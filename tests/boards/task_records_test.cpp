@@ -1,6 +1,7 @@
 #include "base/date_time.h"
 #include "model/boards/boards_records.h"
 #include "support/env_guard.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 #include <ctime>
@@ -74,8 +75,10 @@ TEST(TaskRules, DueWithinThreeDaysAndUrgencyPromotion) {
   EXPECT_TRUE(isTaskDueWithinThreeDays("2026-06-10", today));
   EXPECT_FALSE(isTaskDueWithinThreeDays("soon", today));
 
-  const QString tomorrow = formatTaskDate(QDate::currentDate().addDays(1));
-  const QString nextMonth = formatTaskDate(QDate::currentDate().addDays(31));
+  // Promotion counts from the clock's today.
+  const FakeClock clock(QDateTime(today, QTime(23, 59)));
+  const QString tomorrow = "2026-06-11";
+  const QString nextMonth = "2026-07-11";
   EXPECT_EQ(promoteTaskUrgencyByDue(QString("high"), ""), "high");
   EXPECT_EQ(promoteTaskUrgencyByDue(QString(" HIGH "), nextMonth), "high");
   EXPECT_EQ(promoteTaskUrgencyByDue(QString("low"), tomorrow), "high");

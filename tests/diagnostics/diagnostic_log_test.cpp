@@ -1,6 +1,5 @@
 #include <QFileInfo>
 #include <QThread>
-#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -10,17 +9,14 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/diagnostics/diagnostic_startup.h"
 #include "support/env_guard.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
 
 // A clock the test moves by hand: "ts", the session id and the stopwatch all read it.
-struct ManualClock {
-  std::atomic<qint64> micros{1781000000000000};
-  ManualClock() {
-    detail::setDiagnosticClock([this] { return micros.load(); });
-  }
-  ~ManualClock() { detail::setDiagnosticClock({}); }
+struct ManualClock : FakeClock {
+  ManualClock() : FakeClock(1781000000000000) {}
 };
 
 std::vector<Json> readRecords(const QString& file) {
@@ -53,10 +49,7 @@ std::vector<std::string> keysOf(const Json& object) {
 
 class DiagnosticLogTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    await(DiagnosticLog::close());
-    detail::setDiagnosticClock({});
-  }
+  void TearDown() override { await(DiagnosticLog::close()); }
   void configure(bool verbose) { await(DiagnosticLog::configure(folder(), verbose)); }
   QString folder() const { return root_.file(QStringLiteral("logs")); }
   QString logFile(int number) const {
@@ -72,11 +65,11 @@ class DiagnosticLogTest : public ::testing::Test {
 
 TEST_F(DiagnosticLogTest, RecordsCarryTheirHeaderThenTheirFieldsInOrder) {
   ManualClock clock;
-  clock.micros = 1781000000123456;  // microseconds not zero: six fraction digits
+  clock.set(1781000000123456);  // microseconds not zero: six fraction digits
   configure(true);
   EXPECT_EQ(DiagnosticLog::currentFile(), folder() + QStringLiteral("/diagnostic.log"));
   DiagnosticLog::event(QStringLiteral("route.change"), Json{{"route", "boards"}});
-  clock.micros = 1781000000123000;  // whole milliseconds: three fraction digits
+  clock.set(1781000000123000);  // whole milliseconds: three fraction digits
   DiagnosticLog::state(QStringLiteral("app_start"), Json{{"zeta", 1}, {"alpha", nullptr}});
   DiagnosticLog::slow(QStringLiteral("workspace.persist"), std::chrono::microseconds(123999),
                       Json{{"modules", "schedule"}});
@@ -170,7 +163,7 @@ TEST_F(DiagnosticLogTest, MeasureRecordsSlowFromOneHundredMillisecondsOn) {
     const int result = await(DiagnosticLog::measure(
         QStringLiteral("workspace.persist"),
         [&clock, &c]() -> QCoro::Task<int> {
-          clock.micros += c.tookMicros;
+          clock.advance(std::chrono::microseconds(c.tookMicros));
           co_return 42;
         },
         [&fieldCalls] {

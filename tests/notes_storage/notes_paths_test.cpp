@@ -2,6 +2,7 @@
 
 #include "base/date_time.h"
 #include "support/env_guard.h"
+#include "support/fake_clock.h"
 
 #include <thread>
 
@@ -40,11 +41,11 @@ TEST(NotesPaths, StoredDatesReadBackToLabels) {
   for (const auto& [text, label] : cases) {
     EXPECT_EQ(formatTaskTimestamp(parseStoredDateTime(text)), label) << text.toStdString();
   }
-  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-  EXPECT_GE(parseStoredDateTime("yesterday"), before);
+  const FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(10, 58, 3, 12)).toMSecsSinceEpoch() * 1000 + 345);
+  EXPECT_EQ(parseStoredDateTime("yesterday"), clock.now());  // unreadable: now
   EXPECT_EQ(formatStoredDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6))), "2026-01-02T03:04:05.006");
   EXPECT_EQ(formatStoredDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)), 789), "2026-01-02T03:04:05.006789");
-  EXPECT_TRUE(parseIso8601(currentStoredDateTime()).has_value());
+  EXPECT_EQ(currentStoredDateTime(), "2026-03-21T10:58:03.012345");
 }
 
 TEST(NotesPaths, FastLocalLabelsMatchQtsLocalTime) {

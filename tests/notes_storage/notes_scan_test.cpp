@@ -6,6 +6,7 @@
 
 #include "base/date_time.h"
 #include "notes_fixture.h"
+#include "support/fake_clock.h"
 
 using namespace notes_fs;
 
@@ -19,9 +20,8 @@ void setModified(const QString& path, const QDateTime& time) {
 
 TEST(NotesScan, SeedsAnEmptyTreeWithTheSampleFoldersAndNotes) {
   NotesRoot root;
-  const QDateTime before = QDateTime::currentDateTime();
+  const FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(10, 58, 3)));
   const NotesSnapshot snapshot = root.scan();
-  const QDateTime after = QDateTime::currentDateTime();
 
   EXPECT_EQ(root.tree(), (QStringList{
                              "notes/会议记录/", "notes/会议记录/meta.json", "notes/会议记录/周会纪要模板.note",
@@ -120,10 +120,8 @@ TEST(NotesScan, SeedsAnEmptyTreeWithTheSampleFoldersAndNotes) {
     const auto created = parseIso8601(fromJsonString(meta["createdAt"]));
     const auto updated = parseIso8601(fromJsonString(meta["updatedAt"]));
     ASSERT_TRUE(created && updated) << s.path;
-    EXPECT_GE(created->secsTo(updated.value()), s.updatedOffset - s.createdOffset - 1);
-    EXPECT_LE(created->secsTo(updated.value()), s.updatedOffset - s.createdOffset + 1);
-    EXPECT_GE(*updated, before.addSecs(s.updatedOffset - 1));
-    EXPECT_LE(*updated, after.addSecs(s.updatedOffset + 1));
+    EXPECT_EQ(*created, clock.now().addSecs(s.createdOffset)) << s.path;
+    EXPECT_EQ(*updated, clock.now().addSecs(s.updatedOffset)) << s.path;
   }
   EXPECT_TRUE(parseIso8601(fromJsonString(root.json("notes/项目/meta.json")["createdAt"])).has_value());
 
@@ -292,7 +290,7 @@ TEST(NotesScan, ReadsKindsHiddenNamesAndSidecars) {
   root.write("notes/Work/meta.json", R"({"createdAt": "2023-04-05 06:07"})");
   root.write("notes/Work/Deep/meta.json", R"({"createdAt": "someday"})");
 
-  const QDateTime before = QDateTime::currentDateTime();
+  const FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(10, 58)));
   const NotesSnapshot snapshot = root.scan();
   QStringList ids;
   for (const NoteEntry& e : snapshot.notes) ids << e.id;
@@ -344,7 +342,7 @@ TEST(NotesScan, ReadsKindsHiddenNamesAndSidecars) {
   EXPECT_EQ(work.createdAt, "2023-04-05 06:07");
   EXPECT_FALSE(work.parentId.has_value());
   EXPECT_EQ(deep.parentId.value_or(""), "notes/Work");
-  EXPECT_GE(deep.createdAt, formatTaskTimestamp(before));  // no date: the scan's time
+  EXPECT_EQ(deep.createdAt, "2026-03-21 10:58");  // no date: the scan's time
   // Newest first.
   for (std::size_t i = 1; i < snapshot.notes.size(); ++i) {
     EXPECT_GE(snapshot.notes[i - 1].updatedAt, snapshot.notes[i].updatedAt);

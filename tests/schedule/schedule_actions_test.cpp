@@ -88,14 +88,11 @@ ScheduleEventDraft draft(const QString& date, const QString& repeat = "daily") {
 class ScheduleActionsTest : public DataRootTest {
  protected:
   ScheduleActionsTest() {
-    detail::setScheduleClock([] { return QDateTime(QDate(2024, 5, 6), QTime(8, 0)); });
+    setClock(QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
     await(controller_.load());
     await(controller_.persist());
   }
-  ~ScheduleActionsTest() override {
-    await(controller_.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  ~ScheduleActionsTest() override { await(controller_.waitForPersistIdle()); }
 
   void setEvents(std::vector<ScheduleEvent> events, std::vector<TaskWorkspace> spaces = {},
                  std::vector<QString> categories = {"待办::#2D68C4"}) {

@@ -2,13 +2,14 @@
 
 #include "base/date_time.h"
 #include "model/schedule/schedule_records.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
 
 Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
-QString dateAfter(int days) { return formatTaskDate(QDate::currentDate().addDays(days)); }
+QString dateAfter(int days) { return formatTaskDate(currentLocalDate().addDays(days)); }
 
 const char* const kStoredEvent = R"({
   "id": "event-1774090683123456-r2",
@@ -173,6 +174,7 @@ TEST(ScheduleEventRules, EndTimeAndMinutes) {
   EXPECT_EQ(detail::scheduleTimeFromMinutes(-5), "00:00");
   EXPECT_EQ(detail::scheduleTimeFromMinutes(5000), "23:59");
   EXPECT_EQ(detail::scheduleTimeFromMinutes(605), "10:05");
+  const FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(23, 59, 59)));   // no midnight between the readings
   EXPECT_EQ(normalizeScheduleEventEndDate(dateAfter(3), ""), dateAfter(3));  // blank start means today
   EXPECT_EQ(normalizeScheduleEventEndDate(dateAfter(-3), " "), todayTaskDate());
   EXPECT_EQ(normalizeScheduleEventEndDate("", "not a date"), "not a date");

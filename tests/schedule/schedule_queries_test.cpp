@@ -5,8 +5,9 @@
 
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
-#include "support/test_support.h"
 #include "schedule/print_qt.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -41,11 +42,9 @@ QStringList ids(const std::vector<ScheduleEvent>& events) {
 
 class ClockTest : public ::testing::Test {
  protected:
-  ClockTest() { setNow(at(6, 12, 0)); }
-  ~ClockTest() override { detail::setScheduleClock({}); }
-  void setNow(const QDateTime& now) {
-    detail::setScheduleClock([now] { return now; });
-  }
+  void setNow(const QDateTime& now) { clock_.set(now); }
+
+  FakeClock clock_{at(6, 12, 0)};
 };
 
 TEST(ScheduleQueries, CompletionAndEndMinute) {

@@ -116,7 +116,7 @@ const ScheduleEvent* eventTitled(const WorkspaceState& state, const QString& tit
 class ScheduleDialogsTest : public DataRootTest {
  protected:
   void SetUp() override {
-    detail::setScheduleClock([] { return QDateTime(kToday, QTime(10, 0)); });
+    setClock(QDateTime(kToday, QTime(10, 0)));
     await(controller.load());
     setEvents({});
     window.resize(900, 700);
@@ -125,10 +125,7 @@ class ScheduleDialogsTest : public DataRootTest {
     window.show();
     QApplication::setActiveWindow(&window);
   }
-  void TearDown() override {
-    await(controller.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
 
   void setEvents(std::vector<ScheduleEvent> events) {
     controller.replaceState(controller.state().copyWith({.events = makeSharedList(std::move(events))}));

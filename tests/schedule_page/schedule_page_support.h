@@ -98,7 +98,7 @@ class SchedulePageTest : public DataRootTest {
   static QDate today() { return QDate(2026, 3, 18); }
 
   void SetUp() override {
-    detail::setScheduleClock([] { return QDateTime(today(), QTime(10, 30)); });
+    setClock(QDateTime(today(), QTime(10, 30)));
     await(controller.load());
     controller.replaceState(controller.state().copyWith({.workspaces = makeSharedList(buildSampleWorkspaces()),
                                                          .events = makeSharedList(std::vector<ScheduleEvent>{})}));
@@ -115,10 +115,7 @@ class SchedulePageTest : public DataRootTest {
     ASSERT_NE(page, nullptr);
     QTRY_TRUE(page->isVisible());
   }
-  void TearDown() override {
-    await(controller.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
 
   void setEvents(std::vector<ScheduleEvent> events) {
     controller.replaceState(controller.state().copyWith({.events = makeSharedList(std::move(events))}));

@@ -59,7 +59,7 @@ QString labelText(QWidget* root, const char* name) {
 class CalendarGridsTest : public DataRootTest {
  protected:
   void SetUp() override {
-    detail::setScheduleClock([] { return QDateTime(QDate(2024, 7, 10), QTime(8, 0)); });
+    setClock(QDateTime(QDate(2024, 7, 10), QTime(8, 0)));
     await(controller.load());
     controller.replaceState(controller.state().copyWith(
         {.workspaces = makeSharedList<TaskWorkspace>({}),
@@ -71,10 +71,7 @@ class CalendarGridsTest : public DataRootTest {
     host.resize(1200, 800);
     host.show();
   }
-  void TearDown() override {
-    await(controller.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
   ScheduleViewInputs inputs(const QDate& selected) const {
     return {&controller.state(), selected, QDate(2024, 7, 10), ScheduleEventFilter{}};
   }

@@ -56,7 +56,7 @@ QDialog* visibleDialog(const char* name) {
 class CategoriesPaneTest : public DataRootTest {
  protected:
   void SetUp() override {
-    detail::setScheduleClock([] { return QDateTime(QDate(2024, 5, 3), QTime(9, 0)); });
+    setClock(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
     await(controller.load());
     PreferenceProfile preferences = controller.state().preferences;
     preferences.desktopNotify = false;
@@ -79,10 +79,7 @@ class CategoriesPaneTest : public DataRootTest {
     ASSERT_NE(pane, nullptr);
     QTRY_TRUE(pane->isVisible() && pane->tiles().size() == 4u);
   }
-  void TearDown() override {
-    await(controller.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
 
   ScheduleUiState& ui() { return ScheduleUiState::of(shell->services()); }
   std::vector<std::pair<QString, int>> counts() const {

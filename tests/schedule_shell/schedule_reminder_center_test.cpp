@@ -51,7 +51,7 @@ QAbstractButton* buttonIn(QWidget* root, const QString& name) {
 class ReminderCenterTest : public DataRootTest {
  protected:
   void SetUp() override {
-    detail::setScheduleClock([] { return QDateTime(QDate(2024, 5, 3), QTime(9, 0)); });
+    setClock(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
     await(controller.load());
     window.resize(1200, 800);
     shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
@@ -70,10 +70,7 @@ class ReminderCenterTest : public DataRootTest {
     QTRY_TRUE(shell->isVisible());
     QApplication::processEvents();
   }
-  void TearDown() override {
-    await(controller.waitForPersistIdle());
-    detail::setScheduleClock({});
-  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
 
   void setEvents(std::vector<ScheduleEvent> events) {
     controller.replaceState(controller.state().copyWith({.events = makeSharedList(std::move(events))}));

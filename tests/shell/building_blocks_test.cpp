@@ -1,7 +1,5 @@
-#include <QTimer>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/shell/dialog_submit_on_enter.h"
@@ -102,7 +101,8 @@ TEST(DialogSubmitOnEnter, TheEnterThatCommitsACompositionDoesNotSubmit) {
   QTest::keyClick(prompt.main, Qt::Key_Return);
   EXPECT_EQ(prompt.submits, 0) << "Enter in the same frame as the commit";
   EXPECT_EQ(prompt.main->text(), QStringLiteral("你"));
-  QTest::qWait(DialogSubmitOnEnter::compositionGraceMs * 4);
+  auto* wrapper = prompt.dialog.findChild<DialogSubmitOnEnter*>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wrapper->composing(); }, 10000)) << "the composition ends a frame later";
   QTest::keyClick(prompt.main, Qt::Key_Return);
   EXPECT_EQ(prompt.submits, 1) << "Enter after the composition has ended";
 }
@@ -173,9 +173,10 @@ TEST_F(ToastTest, ANewToastReplacesTheOldOneAndKeepsItsFullDuration) {
   toaster.show(QStringLiteral("第一条"), 50);
   toaster.show(QStringLiteral("第二条"), 60000);
   EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clock.hasExpired(400); }, 10000));  // well past the first toast's end
+  // Timers fire in the order they fall due: once this one has, so would the first toast's end.
+  bool pastFirstEnd = false;
+  QTimer::singleShot(200, [&] { pastFirstEnd = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pastFirstEnd; }, 10000));
   EXPECT_NE(visibleToast(), nullptr) << "the first toast's end left the second alone";
   EXPECT_EQ(toaster.text(), QStringLiteral("第二条"));
 

@@ -16,6 +16,7 @@
 #include "features/notes/presentation/notes_ui_state.h"
 #include "model/workspace/route_meta.h"
 #include "shell/shell_test_support.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -268,9 +269,11 @@ TEST_F(DesktopShellTest, QuickCreateIsOfferedOnceTheOverviewModuleProvidesIt) {
 }
 
 TEST_F(DesktopShellTest, TheClockTicksEverySecond) {
+  const FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(10, 58)));
   QSignalSpy ticks(&shell->services(), &ShellServices::clockTicked);
-  ASSERT_TRUE(ticks.wait(1500));
-  EXPECT_LE(qAbs(shell->services().clockNow().secsTo(QDateTime::currentDateTime())), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.isEmpty(); }, 10000));
+  EXPECT_EQ(ticks.first().first().toDateTime(), clock.now());
+  EXPECT_EQ(shell->services().clockNow(), clock.now());
 }
 
 class ShellThroughBootstrapTest : public ::testing::Test {

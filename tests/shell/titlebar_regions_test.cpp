@@ -5,6 +5,7 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/window_control.h"
 #include "app/shell/titlebar_regions.h"
+#include "support/fake_clock.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
 
@@ -14,7 +15,6 @@ class TitlebarRegions : public ::testing::Test {
  protected:
   void SetUp() override {
     controller().resetForTests();
-    controller().setClock([this] { return now_; });
     controller().setZoomAction([this] { ++zooms_; });
     window_.resize(800, 600);
     window_.show();
@@ -23,7 +23,6 @@ class TitlebarRegions : public ::testing::Test {
   void TearDown() override {
     controller().resetForTests();
     controller().setZoomAction({});
-    controller().setClock([] { return QDateTime::currentMSecsSinceEpoch(); });
   }
   static MacOSTitlebarDoubleClickController& controller() { return MacOSTitlebarDoubleClickController::instance(); }
 
@@ -32,7 +31,9 @@ class TitlebarRegions : public ::testing::Test {
     QTest::mouseRelease(window_.windowHandle(), button, {}, at);
   }
 
-  qint64 now_ = 1'000'000;
+  void wait(qint64 ms) { clock_.advance(std::chrono::milliseconds(ms)); }
+
+  FakeClock clock_;
   int zooms_ = 0;
   QWidget window_;
 };
@@ -68,9 +69,10 @@ TEST_F(TitlebarRegions, DetectsDoubleClicksInBlankAreas) {
     controller().updateBlankRect("below", QRectF(0, 40, 800, 40));
     controller().updateInteractiveRect("button", QRectF(600, 0, 100, 40));
     zooms_ = 0;
-    const qint64 start = now_ += 10'000;
+    wait(10'000);
+    const qint64 start = clock_.epochMicros();
     for (const Step& step : c.steps) {
-      now_ = start + step.atMs;
+      clock_.set(start + step.atMs * 1000);
       if (step.move) {
         QTest::mouseMove(window_.windowHandle(), step.point);
       } else {
@@ -82,7 +84,7 @@ TEST_F(TitlebarRegions, DetectsDoubleClicksInBlankAreas) {
   controller().resetForTests();
   zooms_ = 0;
   press({100, 10});
-  now_ += 100;
+  wait(100);
   press({100, 10});
   EXPECT_EQ(zooms_, 0) << "nothing is detected without a blank area";
 }
@@ -182,10 +184,10 @@ TEST_F(TitlebarRegions, BlankRegionDoubleClickZoomsThroughTheHost) {
   EXPECT_EQ(controller().blankRects().value("workspace-header-region"), QRectF(0, 0, 800, 42));
 
   press({300, 20});
-  now_ += 200;
+  wait(200);
   press({310, 25});
   press({710, 20});
-  now_ += 100;
+  wait(100);
   press({712, 20});
   const auto methods = [&host] {
     QStringList names;
@@ -214,7 +216,7 @@ TEST_F(TitlebarRegions, AFailedZoomReachesTheDiagnosticsLog) {
   await(DiagnosticLog::configure(logs.path(), false));
   controller().updateBlankRect("workspace-header-region", QRectF(0, 0, 800, 42));
   press({300, 20});
-  now_ += 100;
+  wait(100);
   press({300, 20});
   await(DiagnosticLog::flush());
   const QString log = QString::fromUtf8(readFileBytes(DiagnosticLog::currentFile().value_or(QString())));

@@ -3,6 +3,7 @@
 
 #include "base/date_time.h"
 #include "base/unique_clock.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,12 +31,12 @@ TEST(DateHelpers, DisplayForms) {
 }
 
 TEST(DateHelpers, CurrentValuesUseLocalClock) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QString today = todayTaskDate();
-  const QString stamp = currentTimestamp();
-  EXPECT_TRUE(today == formatTaskDate(now) || today == formatTaskDate(now.addSecs(1)));
-  EXPECT_TRUE(stamp.startsWith(today));
-  EXPECT_EQ(stamp.size(), 16);
+  FakeClock clock(QDateTime(QDate(2026, 3, 21), QTime(10, 58, 3, 12)));
+  EXPECT_EQ(todayTaskDate(), "2026-03-21");
+  EXPECT_EQ(currentTimestamp(), "2026-03-21 10:58");
+  EXPECT_EQ(currentIso8601Local(), "2026-03-21T10:58:03.012");
+  clock.set(QDateTime(QDate(2026, 3, 21), QTime(23, 5, 0, 7), Qt::UTC));
+  EXPECT_EQ(currentIso8601Utc(), "2026-03-21T23:05:00.007Z");
 }
 
 TEST(Iso8601, FormatsAndParsesBack) {

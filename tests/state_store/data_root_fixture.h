@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFileInfo>
-#include <atomic>
+#include <optional>
 #include <sys/stat.h>
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "support/env_guard.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 // A temporary home with the launcher file pointing at a fresh data root "<home>/data", and
@@ -21,17 +21,27 @@ class DataRootTest : public ::testing::Test {
   }
   ~DataRootTest() override {
     await(DiagnosticLog::close());
-    detail::setDiagnosticClock({});
     detail::setFsFaultInjector({});
   }
 
   QString root() const { return root_; }
   QString file(const QString& relative) const { return root_ + u'/' + relative; }
   QString logFile() const { return homeDir_.file(QStringLiteral("logs/diagnostic.log")); }
-  // The log's clock moves one microsecond per reading, so a busy machine never makes a step
-  // "slow" and adds a record the test does not expect.
+  // Stops the program's clock at `at` for the rest of the test.
+  FakeClock& setClock(const QDateTime& at) {
+    if (clock_) {
+      clock_->set(at);
+    } else {
+      clock_.emplace(at);
+    }
+    return *clock_;
+  }
+  // The clock stands still while the log is on, so a busy machine never makes a step "slow"
+  // and adds a record the test does not expect.
   void startLog(bool verbose) {
-    detail::setDiagnosticClock([this] { return clockMicros_++; });
+    if (!clock_) {
+      clock_.emplace(currentEpochMicros());
+    }
     await(DiagnosticLog::configure(homeDir_.file(QStringLiteral("logs")), verbose));
   }
   std::vector<Json> logRecords() {
@@ -58,7 +68,7 @@ class DataRootTest : public ::testing::Test {
   }
 
   TempRoot homeDir_;
-  std::atomic<qint64> clockMicros_{QDateTime::currentMSecsSinceEpoch() * 1000};
+  std::optional<FakeClock> clock_;
   EnvGuard profile_;
   EnvGuard home_;
   QString root_;

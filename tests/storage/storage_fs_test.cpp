@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -9,6 +8,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,8 +66,13 @@ TEST(WriteJsonIfChanged, EqualTextLeavesFileAndMtimeAlone) {
   Json map = {{"zeta", 1}, {"alpha", "中文"}, {"real", 240.0}};
   EXPECT_TRUE(StorageFs::writeJsonIfChanged(path, map));
   EXPECT_EQ(readFileText(path), "{\n  \"zeta\": 1,\n  \"alpha\": \"中文\",\n  \"real\": 240.0\n}");
-  const QDateTime before = QFileInfo(path).lastModified();
-  QThread::msleep(20);
+  // Any rewrite would stamp the file anew: its stamp goes an hour back first.
+  const QDateTime before = QFileInfo(path).lastModified().addSecs(-3600);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(before, QFileDevice::FileModificationTime));
+  }
   EXPECT_FALSE(StorageFs::writeJsonIfChanged(path, map));
   EXPECT_EQ(QFileInfo(path).lastModified(), before);
   map["zeta"] = 2;
@@ -108,22 +113,23 @@ TEST(CrashSafety, TemporaryNameIsSiblingWithMicroseconds) {
 TEST(AtomicWriteText, TransientErrorIsRetriedSixTimes) {
   TempRoot root;
   const QString path = root.file("a.txt");
-  int attempts = 0;
-  FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+  const FakeClock clock;  // the waits between attempts pass on it, at once
+  std::vector<qint64> attemptsAtMs;
+  FaultGuard guard([&](detail::FsStep step, const QString&) {
     if (step != detail::FsStep::Rename) return 0;
-    ++attempts;
+    attemptsAtMs.push_back(clock.epochMicros() / 1000);
     return EIO;  // 5: transient
   });
-  QElapsedTimer timer;
-  timer.start();
   try {
     await(StorageFs::atomicWriteTextAsync(path, "x"));
     FAIL() << "expected a failure";
   } catch (const FileSystemError& error) {
     EXPECT_EQ(error.osCode(), EIO);
   }
-  EXPECT_EQ(attempts, 6);
-  EXPECT_GE(timer.elapsed(), 370);
+  ASSERT_EQ(attemptsAtMs.size(), 6u);
+  std::vector<qint64> waits;
+  for (size_t i = 1; i < attemptsAtMs.size(); ++i) waits.push_back(attemptsAtMs[i] - attemptsAtMs[i - 1]);
+  EXPECT_EQ(waits, (std::vector<qint64>{25, 50, 75, 100, 125})) << "each wait 25 ms longer, 375 ms in all";
   EXPECT_TRUE(folderEntries(root.path()).isEmpty());
 }
 

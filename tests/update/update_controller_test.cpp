@@ -4,6 +4,7 @@
 
 #include "app/update/app_update_controller.h"
 #include "app/update/app_update_errors.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,7 +58,6 @@ class UpdateControllerTest : public ::testing::Test {
                                             QString builtIn = QString(), int firstDelayMs = 15000) {
     AppUpdateTiming timing;
     timing.firstCheckDelayMs = firstDelayMs;
-    timing.now = [this] { return clock; };
     return std::make_unique<AppUpdateController>(
         std::make_unique<FakeUpdateBackend>(script), saved, lastChecked,
         [this](QDateTime at) -> QCoro::Task<void> {
@@ -71,7 +71,7 @@ class UpdateControllerTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeBackendScript> script = std::make_shared<FakeBackendScript>();
-  QDateTime clock = QDateTime(QDate(2026, 3, 3), QTime(9, 5));
+  FakeClock clock{QDateTime(QDate(2026, 3, 3), QTime(9, 5))};
   std::vector<QDateTime> recorded;
   bool failRecord = false;
   const QString address = QStringLiteral("https://updates.example/manifest.json");
@@ -111,7 +111,7 @@ TEST_F(UpdateControllerTest, StartChecksOnceADayAfterTheFirstDelay) {
   QTRY_EQ(soon->snapshot().status, AppUpdateStatus::available);
   EXPECT_EQ(script->fetches, 1);
   ASSERT_EQ(recorded.size(), 1u);
-  EXPECT_EQ(recorded[0], clock);
+  EXPECT_EQ(recorded[0], clock.now());
 }
 
 TEST_F(UpdateControllerTest, ChecksFollowTheManifestAndTheUnseenFlag) {
@@ -123,7 +123,7 @@ TEST_F(UpdateControllerTest, ChecksFollowTheManifestAndTheUnseenFlag) {
   EXPECT_EQ(controller->snapshot().status, AppUpdateStatus::available);
   EXPECT_EQ(controller->snapshot().latestVersion, QStringLiteral("1.5.0"));
   EXPECT_EQ(controller->snapshot().releaseNotes, QStringList{"n1"});
-  EXPECT_EQ(controller->snapshot().lastCheckedAt, clock);
+  EXPECT_EQ(controller->snapshot().lastCheckedAt, clock.now());
   EXPECT_TRUE(controller->hasUnreadUpdate());
   EXPECT_EQ(controller->primaryActionLabel(), QStringLiteral("下载更新"));
   EXPECT_GE(changes.count(), 2) << "checking, then available";
@@ -163,7 +163,7 @@ TEST_F(UpdateControllerTest, AFailedCheckKeepsTheReleaseAndSavesItsTime) {
   script->manifest = linuxRelease("1.5.0", R"(,"notes":["kept"])");
   await(controller->checkForUpdates(true));
 
-  clock = clock.addSecs(60);
+  clock.advance(std::chrono::seconds(60));
   script->fetchError = std::make_exception_ptr(AppUpdateSocketError(QStringLiteral("refused")));
   await(controller->checkForUpdates(true));
   const AppUpdateSnapshot& failed = controller->snapshot();
@@ -171,8 +171,8 @@ TEST_F(UpdateControllerTest, AFailedCheckKeepsTheReleaseAndSavesItsTime) {
   EXPECT_EQ(failed.errorMessage, QStringLiteral("无法连接升级服务，请稍后重试。"));
   EXPECT_EQ(failed.latestVersion, QStringLiteral("1.5.0"));
   EXPECT_EQ(failed.releaseNotes, QStringList{"kept"});
-  EXPECT_EQ(failed.lastCheckedAt, clock);
-  EXPECT_EQ(recorded.back(), clock);
+  EXPECT_EQ(failed.lastCheckedAt, clock.now());
+  EXPECT_EQ(recorded.back(), clock.now());
   EXPECT_EQ(controller->primaryActionLabel(), QStringLiteral("检查更新"));
 
   // When even the time cannot be saved, the caller hears of it and the next check still runs.
@@ -192,7 +192,7 @@ TEST_F(UpdateControllerTest, WithoutAnAddressAManualCheckOnlyStampsTheTime) {
   EXPECT_FALSE(controller->snapshot().lastCheckedAt);
   await(controller->runPrimaryAction());
   EXPECT_EQ(controller->snapshot().status, AppUpdateStatus::unconfigured);
-  EXPECT_EQ(controller->snapshot().lastCheckedAt, clock);
+  EXPECT_EQ(controller->snapshot().lastCheckedAt, clock.now());
   EXPECT_EQ(script->fetches, 0);
   EXPECT_TRUE(recorded.empty());
   EXPECT_EQ(controller->configuredManifestUrl(), std::nullopt);
@@ -215,7 +215,7 @@ TEST_F(UpdateControllerTest, ChangingTheAddressForgetsTheReleaseButNotTheCheckTi
   EXPECT_EQ(reset.status, AppUpdateStatus::idle);
   EXPECT_FALSE(reset.latestVersion);
   EXPECT_FALSE(reset.hasUnreadUpdate);
-  EXPECT_EQ(reset.lastCheckedAt, clock);
+  EXPECT_EQ(reset.lastCheckedAt, clock.now());
 
   auto bare = make(address, std::nullopt);
   bare->updateManifestUrl(std::nullopt);

@@ -13,6 +13,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
+#include "base/clock.h"
 
 QString toStorageName(DiagnosticLevel level) {
   switch (level) {
@@ -61,22 +62,6 @@ QString firstStackFrames(const QString& stack) {
   }
   return kept.join(u'\n');
 }
-
-std::mutex clockMutex;
-std::function<qint64()> fakeClock;
-
-template <typename Clock>
-qint64 clockMicros() {
-  {
-    std::lock_guard lock(clockMutex);
-    if (fakeClock) {
-      return fakeClock();
-    }
-  }
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-qint64 wallMicros() { return clockMicros<std::chrono::system_clock>(); }
 
 // The one writer thread: lines, opening, rotation and closing all run there in queue order,
 // so the file is only ever touched by one thread and lines never interleave.
@@ -195,13 +180,6 @@ QString formatTimestamp(qint64 micros) {
 }
 }  // namespace
 
-namespace detail {
-void setDiagnosticClock(std::function<qint64()> clock) {
-  std::lock_guard lock(clockMutex);
-  fakeClock = std::move(clock);
-}
-}  // namespace detail
-
 namespace {
 void recordTiming(const QString& name, std::chrono::microseconds duration, const DiagnosticFieldsFn& fields) {
   if (!DiagnosticLog::isEnabled()) {
@@ -228,7 +206,7 @@ void recordTiming(const QString& name, std::chrono::microseconds duration, const
 }
 }  // namespace
 
-qint64 DiagnosticLog::nowMicros() { return clockMicros<std::chrono::steady_clock>(); }
+qint64 DiagnosticLog::nowMicros() { return currentStopwatchMicros(); }
 
 void DiagnosticLog::finishMeasure(const QString& name, qint64 startedMicros, const std::exception_ptr& failure,
                                   const DiagnosticFieldsFn& fields) {
@@ -247,7 +225,7 @@ QCoro::Task<void> DiagnosticLog::configure(QString folder, bool verbose) {
     Settings& s = settings();
     std::lock_guard lock(s.mutex);
     s.verbose = verbose;
-    s.session = QString::number(wallMicros(), 36).toUpper();
+    s.session = QString::number(currentEpochMicros(), 36).toUpper();
   }
   auto opening = runOn(writerPool(), [folder] {
     Output& out = output();
@@ -341,7 +319,7 @@ void DiagnosticLog::enqueue(DiagnosticLevel level, const QString& name, const Js
     session = s.session;
   }
   Json record = Json::object();
-  record["ts"] = formatTimestamp(wallMicros()).toStdString();
+  record["ts"] = formatTimestamp(currentEpochMicros()).toStdString();
   record["session"] = session.toStdString();
   record["level"] = toStorageName(level).toStdString();
   record["name"] = name.toStdString();

@@ -67,7 +67,7 @@ class DiagnosticLog {
 
   // A text cut to limit characters, "…" marking the cut.
   static QString cutErrorText(const QString& text, int limit = kErrorTextLimit);
-  // Microseconds on the logger's clock (the stopwatch of `measure`).
+  // Microseconds on the program clock's stopwatch (the one `measure` uses).
   static qint64 nowMicros();
 
  private:
@@ -76,12 +76,6 @@ class DiagnosticLog {
                             const DiagnosticFieldsFn& fields);
   static void enqueue(DiagnosticLevel level, const QString& name, const Json& fields, bool force = false);
 };
-
-namespace detail {
-// Test seam: replaces the clock (microseconds since the Unix epoch) used for "ts", the
-// configuration id and the stopwatch; an empty function restores the system clocks.
-void setDiagnosticClock(std::function<qint64()> clock);
-}  // namespace detail
 
 template <typename Action>
 auto DiagnosticLog::measure(QString name, Action action, DiagnosticFieldsFn fields)

@@ -12,6 +12,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/managed_dialog.h"
+#include "base/clock.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ QCoro::Task<std::optional<QDate>> showDatePickerDialog(QWidget* context, QDate i
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setDateRange(first, last);
         calendar->setSelectedDate(start);
-        const QDate today = QDate::currentDate();
+        const QDate today = currentLocalDate();
         QTextCharFormat todayFormat;
         todayFormat.setFontWeight(QFont::Bold);
         todayFormat.setForeground(QColor::fromRgba(AppColors::seed));

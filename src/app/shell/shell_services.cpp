@@ -5,6 +5,7 @@
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/system_file_launcher.h"
+#include "base/clock.h"
 
 ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config,
                              QObject* parent)
@@ -13,7 +14,7 @@ ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, D
       window_(window),
       config_(std::move(config)),
       toast_(window),
-      clockNow_(QDateTime::currentDateTime()) {
+      clockNow_(currentLocalDateTime()) {
   searchField_ = new QLineEdit(window);
   searchField_->setObjectName(QStringLiteral("sharedSearchField"));
   searchField_->setClearButtonEnabled(true);
@@ -38,7 +39,7 @@ void ShellServices::onSearchFieldNotified() {
 }
 
 void ShellServices::tickClock() {
-  clockNow_ = QDateTime::currentDateTime();
+  clockNow_ = currentLocalDateTime();
   Q_EMIT clockTicked(clockNow_);
 }
 

@@ -1,6 +1,5 @@
 #include "app/shell/titlebar_regions.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/window_control.h"
+#include "base/clock.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ MacOSTitlebarDoubleClickController& MacOSTitlebarDoubleClickController::instance
   return *controller;
 }
 
-MacOSTitlebarDoubleClickController::MacOSTitlebarDoubleClickController()
-    : clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+MacOSTitlebarDoubleClickController::MacOSTitlebarDoubleClickController() = default;
 
 void MacOSTitlebarDoubleClickController::updateBlankRect(const QString& name, std::optional<QRectF> rect) {
   storeArea(blank_, name, rect);
@@ -79,7 +78,8 @@ void MacOSTitlebarDoubleClickController::handlePointerPress(Qt::MouseButtons but
     resetTapState();
     return;
   }
-  const qint64 now = clock_();
+  // The gap between two taps is a duration: the clock's stopwatch, never set back.
+  const qint64 now = currentStopwatchMicros() / 1000;
   if (lastTapTime_ && now - *lastTapTime_ <= kDoubleClickMs && lastTapPosition_ &&
       std::hypot(position.x() - lastTapPosition_->x(), position.y() - lastTapPosition_->y()) <= kDoubleClickDistance) {
     resetTapState();

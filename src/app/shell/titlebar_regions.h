@@ -25,8 +25,7 @@ class MacOSTitlebarDoubleClickController : public QObject {
   const QHash<QString, QRectF>& blankRects() const { return blank_; }
   const QHash<QString, QRectF>& interactiveRects() const { return interactive_; }
 
-  // For tests: the wall clock in milliseconds and the zoom action (empty: the host's zoom).
-  void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+  // For tests: the zoom action (empty: the host's zoom).
   void setZoomAction(std::function<void()> zoom) { zoom_ = std::move(zoom); }
   // Starts afresh: no areas, no pending tap, nothing told to the host.
   void resetForTests();
@@ -49,7 +48,6 @@ class MacOSTitlebarDoubleClickController : public QObject {
   bool hostKnowsBlankArea_ = false;
   std::optional<qint64> lastTapTime_;
   std::optional<QPointF> lastTapPosition_;
-  std::function<qint64()> clock_;
   std::function<void()> zoom_;
 };
 

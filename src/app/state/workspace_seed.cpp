@@ -2,11 +2,12 @@
 
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_store.h"
+#include "base/clock.h"
 #include "model/workspace/sample_owner.h"
 
 QString WorkspaceSeed::placeholderUserName() { return sampleOwnerName(); }
 
-WorkspaceState WorkspaceSeed::build() { return build(QDateTime::currentDateTime()); }
+WorkspaceState WorkspaceSeed::build() { return build(currentLocalDateTime()); }
 
 WorkspaceState WorkspaceSeed::build(const QDateTime& now) {
   WorkspaceState state;

@@ -10,7 +10,8 @@
 namespace stale_temporary_files {
 namespace {
 
-// Taken when the library is loaded, which is when the process starts.
+// Taken when the library is loaded, which is when the process starts. It reads the system's
+// clock, not the program's: it is compared with modification times the kernel stamps.
 const qint64 kProcessStart = QDateTime::currentMSecsSinceEpoch() * 1000;
 
 constexpr int kMaxDepth = 32;

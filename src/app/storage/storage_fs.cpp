@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/write_queue.h"
+#include "base/clock.h"
 #include "base/unique_clock.h"
 
 FileSystemError::FileSystemError(const QString& operation, const QString& path, int osCode)
@@ -121,7 +121,7 @@ void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransie
       removeQuietly(temporary);
       throw FileSystemError(QStringLiteral("replace"), file, code);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+    sleepOnClock(std::chrono::milliseconds(25 * attempt));
   }
 }
 
@@ -209,7 +209,7 @@ QString StorageFs::keepAside(const QString& file) {
       return copy.fileName();
     }
   }
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString stamp = currentLocalDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = file + QStringLiteral(".corrupt-") + stamp;
   for (int n = 2; QFileInfo::exists(target); ++n) {
     target = file + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);

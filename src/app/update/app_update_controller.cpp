@@ -7,6 +7,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/update/app_update_errors.h"
 #include "app/update/http_app_update_backend.h"
+#include "base/clock.h"
 
 #ifndef VERDALIS_UPDATE_MANIFEST_URL
 #define VERDALIS_UPDATE_MANIFEST_URL ""
@@ -62,10 +63,6 @@ void AppUpdateController::dispose() {
   backend_->dispose();
 }
 
-QDateTime AppUpdateController::now() const {
-  return timing_.now ? timing_.now() : QDateTime::currentDateTime();
-}
-
 QString AppUpdateController::normalizeManifestUrl(const std::optional<QString>& saved) const {
   const QString trimmed = saved.value_or(QString()).trimmed();
   return trimmed.isEmpty() ? build_.builtInManifestUrl : trimmed;
@@ -102,7 +99,7 @@ void AppUpdateController::start() {
     setSnapshot(snapshot_.copyWith({.status = AppUpdateStatus::unconfigured}));
     return;
   }
-  if (shouldRunAutomaticCheck(now())) {
+  if (shouldRunAutomaticCheck(currentLocalDateTime())) {
     firstCheckTimer_->start(timing_.firstCheckDelayMs);
   } else {
     setSnapshot(snapshot_.copyWith({.status = AppUpdateStatus::idle}));
@@ -128,7 +125,7 @@ QCoro::Task<void> AppUpdateController::checkForUpdates(bool manual) {
   if (manifestUrl_.isEmpty()) {
     AppUpdateSnapshotChanges changes{.status = AppUpdateStatus::unconfigured, .clearErrorMessage = true};
     if (manual) {
-      changes.lastCheckedAt = now();
+      changes.lastCheckedAt = currentLocalDateTime();
     }
     setSnapshot(snapshot_.copyWith(changes));
     co_return;
@@ -148,7 +145,7 @@ QCoro::Task<void> AppUpdateController::checkForUpdates(bool manual) {
     if (!self || disposed_) {
       co_return;
     }
-    const QDateTime checkedAt = now();
+    const QDateTime checkedAt = currentLocalDateTime();
     const std::optional<AppUpdatePlatformRelease> release = manifest.releaseForCurrentPlatform();
     AppUpdateSnapshotChanges changes{.lastCheckedAt = checkedAt,
                                      .clearErrorMessage = true,
@@ -188,7 +185,7 @@ QCoro::Task<void> AppUpdateController::checkForUpdates(bool manual) {
     co_return;
   }
   if (failure) {
-    const QDateTime failedAt = now();
+    const QDateTime failedAt = currentLocalDateTime();
     setSnapshot(snapshot_.copyWith({.status = AppUpdateStatus::failed,
                                     .lastCheckedAt = failedAt,
                                     .errorMessage = humanizeAppUpdateError(failure),

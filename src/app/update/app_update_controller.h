@@ -21,11 +21,10 @@ struct AppUpdateBuildSettings {
   static AppUpdateBuildSettings fromBuild();
 };
 
-// When automatic checks run, and the clock they read.
+// When automatic checks run.
 struct AppUpdateTiming {
   int firstCheckDelayMs = 15000;
   int checkIntervalMs = 86400000;
-  std::function<QDateTime()> now;
 };
 
 // Follows new releases: checks the manifest (shortly after start, then daily), downloads and
@@ -71,7 +70,6 @@ class AppUpdateController : public QObject {
 
  private:
   void setSnapshot(AppUpdateSnapshot next);
-  QDateTime now() const;
   bool shouldRunAutomaticCheck(const QDateTime& now) const;
   QString normalizeManifestUrl(const std::optional<QString>& saved) const;
   QCoro::Task<void> downloadLatestPackage();

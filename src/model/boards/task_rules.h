@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "base/clock.h"
 #include "base/json_value.h"
 
 struct TaskItem;
@@ -25,7 +26,7 @@ bool taskHasDueDate(const TaskItem& task);
 // 1 March); none for any other text.
 std::optional<QDateTime> parseTaskDueDate(const QString& text);
 // Overdue dates count as within three days.
-bool isTaskDueWithinThreeDays(const QString& due, const QDate& today = QDate::currentDate());
+bool isTaskDueWithinThreeDays(const QString& due, const QDate& today = currentLocalDate());
 // Never lowers "high"; otherwise "high" when the due date is within three days.
 QString promoteTaskUrgencyByDue(const std::optional<QString>& urgency, const QString& due);
 // Stable: high, medium (and anything else), low, then completed tasks.

@@ -3,16 +3,12 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "base/clock.h"
 #include "base/date_time.h"
 
 namespace {
 
 constexpr qint64 kMsPerDay = 86'400'000;
-
-std::function<QDateTime()>& clockOverride() {
-  static std::function<QDateTime()> clock;
-  return clock;
-}
 
 struct ParsedText {
   QDate date;
@@ -119,13 +115,8 @@ QString formatScheduleWallClock(const QDateTime& wallClock) {
          QStringLiteral("%1").arg(time.msec(), 3, 10, QChar(u'0'));
 }
 
-QDateTime scheduleNow() {
-  const std::function<QDateTime()>& clock = clockOverride();
-  return clock ? clock() : QDateTime::currentDateTime();
-}
+QDateTime scheduleNow() { return currentLocalDateTime(); }
 
 QDate scheduleToday() { return scheduleWallClock(scheduleNow()).date(); }
 
 QString scheduleNowTimestamp() { return formatTaskTimestamp(scheduleWallClock(scheduleNow())); }
-
-void detail::setScheduleClock(std::function<QDateTime()> clock) { clockOverride() = std::move(clock); }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // Dates and times of the schedule. Texts are read leniently: an ISO-8601 date, optionally
@@ -24,12 +23,7 @@ QDateTime scheduleWallClock(const QDate& date, int minuteOfDay);
 // "2024-05-06T08:45:00.000": ISO local date-time text of a wall-clock value.
 QString formatScheduleWallClock(const QDateTime& wallClock);
 
-// The current local time; tests replace the clock.
+// The current local time, on the program's clock.
 QDateTime scheduleNow();
 QDate scheduleToday();
 QString scheduleNowTimestamp();
-
-namespace detail {
-// An empty function restores the system clock.
-void setScheduleClock(std::function<QDateTime()> clock);
-}  // namespace detail

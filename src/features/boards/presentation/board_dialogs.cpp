@@ -20,6 +20,7 @@
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/managed_dialog.h"
+#include "base/clock.h"
 #include "features/boards/domain/boards_page_rules.h"
 #include "model/boards/task_rules.h"
 
@@ -390,7 +391,7 @@ QDate clampTaskDueDate(const QDate& date, const QDate& today) {
 }
 
 QCoro::Task<std::optional<QDate>> showTaskDueDatePicker(QWidget* context, std::optional<QDate> initial) {
-  const QDate today = QDate::currentDate();
+  const QDate today = currentLocalDate();
   const QDate start = clampTaskDueDate(initial.value_or(today), today);
   auto task = showDialogWithManagedTextControllers<QDate>(
       context, [today, start](QWidget* parent, std::function<void(QDate)> closeWith) {

@@ -1,8 +1,8 @@
 #include "features/notes/infrastructure/notes_dates.h"
 
 #include <QHash>
-#include <chrono>
 
+#include "base/clock.h"
 #include "base/date_time.h"
 
 namespace notes_fs {
@@ -17,7 +17,7 @@ QDateTime parseStoredDateTime(const QString& text) {
       return *parsed;
     }
   }
-  return QDateTime::currentDateTime();
+  return currentLocalDateTime();
 }
 
 QString formatStoredDateTime(const QDateTime& value, int microseconds) {
@@ -29,9 +29,7 @@ QString formatStoredDateTime(const QDateTime& value, int microseconds) {
 }
 
 QString currentStoredDateTime() {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const qint64 micros = currentEpochMicros();
   return formatStoredDateTime(QDateTime::fromMSecsSinceEpoch(micros / 1000), static_cast<int>(micros % 1000));
 }
 

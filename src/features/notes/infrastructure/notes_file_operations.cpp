@@ -9,6 +9,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
+#include "base/clock.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
 #include "features/notes/infrastructure/notes_files.h"
@@ -173,7 +174,7 @@ QCoro::Task<QString> NotesModuleStorage::createNativeNote(QString rootPath, QStr
     makeDirectories(directory);
     const QString name = StorageFs::sanitizeFileSystemName(title) + QStringLiteral(".note");
     const QString file = PathUtils::join(directory, nextAvailableBundleName(directory, name));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = currentLocalDateTime();
     StorageFs::writeTextFile(file, newNoteText());
     writeNativeMeta(sidecarPath(file), now, false, now);
     return relative(rootPath, file);
@@ -378,8 +379,8 @@ QCoro::Task<QString> NotesModuleStorage::importClipboardImageIntoFolder(QString 
   auto task = runOn(fileIoPool(), [=] {
     const QString directory = folderDirectory(rootPath, folderId);
     makeDirectories(directory);
-    const QString name = QStringLiteral("pasted-image-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                         QStringLiteral(".png");
+    const QString name =
+        QStringLiteral("pasted-image-") + QString::number(currentEpochMillis()) + QStringLiteral(".png");
     const QString target = PathUtils::join(directory, StorageFs::nextAvailableName(directory, name, false));
     StorageFs::writeBytesFile(target, imageBytes);
     return relative(rootPath, target);

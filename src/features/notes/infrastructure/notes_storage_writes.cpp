@@ -18,6 +18,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
+#include "base/clock.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
@@ -347,7 +348,7 @@ QCoro::Task<void> writeSidecarAfterContent(QString file, QDateTime createdAt, bo
   auto task = runOn(fileIoPool(), [file, createdAt, starred] {
     const TreeWriteLock lock(treeLock());
     requireNoteFile(file);
-    writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
+    writeNativeMeta(sidecarPath(file), createdAt, starred, currentLocalDateTime());
   });
   co_await std::move(task);
 }
@@ -366,8 +367,7 @@ QString attachmentReference(const QString& file, const QString& name) {
 }
 
 QString pastedImageName() {
-  return QStringLiteral("pasted-image-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
-         QStringLiteral(".png");
+  return QStringLiteral("pasted-image-") + QString::number(currentEpochMillis()) + QStringLiteral(".png");
 }
 
 }  // namespace
@@ -432,7 +432,7 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
     return runOn(fileIoPool(), [file, createdAt, starred] {
       const TreeWriteLock lock(treeLock());
       requireNoteFile(file);
-      writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
+      writeNativeMeta(sidecarPath(file), createdAt, starred, currentLocalDateTime());
     });
   });
 }

@@ -15,6 +15,7 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "base/clock.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/notes_document_text.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
@@ -314,7 +315,7 @@ void seedOrCompleteDefaultContent(const QString& rootPath, const QString& notesD
   if (entries->size() == seedPaths.size()) {
     return;
   }
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = currentLocalDateTime();
   QStringList folderIds;
   for (int i = 0; i < static_cast<int>(seedFolders().size()); ++i) {
     const SeedFolder& folder = seedFolders()[static_cast<size_t>(i)];

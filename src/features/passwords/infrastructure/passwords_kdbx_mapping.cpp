@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "base/clock.h"
 #include "base/date_time.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
@@ -35,7 +36,7 @@ QString customText(const KdbxEntry& entry, const QString& key) {
   return item != nullptr ? item->value.trimmed() : QString();
 }
 
-QString isoOf(const QDateTime& time) { return formatIso8601(time.isValid() ? time : QDateTime::currentDateTimeUtc()); }
+QString isoOf(const QDateTime& time) { return formatIso8601(time.isValid() ? time : currentUtcDateTime()); }
 
 }  // namespace
 
@@ -62,7 +63,7 @@ KdbxGroup* PasswordsModuleStorage::ensureKdbxGroupPath(KdbxDatabase& database, c
 }
 
 void PasswordsModuleStorage::applyPasswordEntryToKdbxEntry(KdbxEntry& target, const PasswordEntry& entry) {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime now = currentUtcDateTime();
   target.setString(QStringLiteral("Title"), entry.title);
   target.setString(QStringLiteral("UserName"), entry.account);
   target.setString(QStringLiteral("Password"), entry.password, true);

@@ -19,6 +19,7 @@
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "base/clock.h"
 #include "features/boards/presentation/boards_ui_state.h"
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
@@ -228,7 +229,7 @@ void ScheduleReminderCenter::showReminderNotifications(const std::vector<Schedul
       return card.event.id == event.id;
     });
     if (!hasCard) {
-      const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+      const qint64 micros = currentEpochMillis() * 1000;
       cards_.push_back({QStringLiteral("reminder-") + event.id + u'-' + QString::number(micros), event});
       added = true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/clock.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_crypto.h"
 
 bool KdbxUuid::isNull() const {
@@ -40,7 +41,7 @@ KdbxUuid KdbxUuid::random() {
 
 KdbxTimes KdbxTimes::now() {
   // The file keeps whole seconds; so does the model, so a round trip compares equal.
-  const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(currentEpochMillis() / 1000, Qt::UTC);
   KdbxTimes times;
   times.creation = now;
   times.lastModification = now;

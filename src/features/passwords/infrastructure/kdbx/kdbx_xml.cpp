@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "base/clock.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_secure_heap.h"
 
@@ -178,7 +179,7 @@ std::string xmlSafe(const QString& value) {
 void appendText(pugi::xml_node parent, const char* name, const QString& value) { appendText(parent, name, xmlSafe(value)); }
 
 void appendTime(pugi::xml_node parent, const char* name, const QDateTime& time) {
-  appendText(parent, name, timeText(time.isValid() ? time : QDateTime::currentDateTimeUtc()));
+  appendText(parent, name, timeText(time.isValid() ? time : currentUtcDateTime()));
 }
 
 void appendTimes(pugi::xml_node parent, const KdbxTimes& times) {
