@@ -1,4 +1,5 @@
 #include "boards_page/boards_page_fixture.h"
+#include "features/boards/presentation/board_quadrant_view.h"
 #include "model/boards/boards_seed.h"
 
 namespace {
@@ -365,6 +366,34 @@ TEST_F(BoardsPageTest, TaskEditorOpensWithinTheWindowAndScreen) {
     dialog->reject();
     QTRY_TRUE(window.findChildren<TaskEditorDialog*>().isEmpty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader ticks the view chips through their accessible action alone; that switches
+// the view as a click does.
+TEST_F(BoardsPageTest, ViewChipsSwitchThroughTheirAccessibleAction) {
+  auto tick = [](QAbstractButton* chip) {
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(chip)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  QAbstractButton* quadrant = page->viewModeButton(BoardsPageViewMode::quadrant);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(quadrant)->text(QAccessible::Name), "四象限");
+  tick(quadrant);
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  EXPECT_FALSE(page->laneScroll()->isVisible());
+  QTRY_EQ(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");
+  tick(page->viewModeButton(BoardsPageViewMode::boards));
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::boards);
+  QTRY_TRUE(page->laneScroll()->isVisible());
+  EXPECT_FALSE(page->quadrantView()->isVisible());
+  EXPECT_TRUE(page->viewModeButton(BoardsPageViewMode::boards)->isChecked());
+  EXPECT_FALSE(quadrant->isChecked());
 }
 
 }  // namespace
