@@ -397,3 +397,105 @@ TEST_F(BoardsPageTest, ViewChipsSwitchThroughTheirAccessibleAction) {
 }
 
 }  // namespace
+
+namespace {
+
+QAccessibleInterface* accessibleChildNamed(QAccessibleInterface* parent, const QString& name) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i)->text(QAccessible::Name) == name) return parent->child(i);
+  }
+  return nullptr;
+}
+
+// A painted card shows its pill and its menu button to screen readers; the button opens the
+// card's menu through its action alone. Cards of a view that is not shown report hidden.
+TEST_F(BoardsPageTest, PaintedCardsExposeTheirPillAndMenuButton) {
+  BoardTaskListView* list = card("board-mvp")->taskList();
+  QAccessibleInterface* ia = accessibleChildNamed(QAccessible::queryAccessibleInterface(list), "梳理入口信息架构");
+  ASSERT_NE(ia, nullptr);
+  EXPECT_FALSE(ia->state().invisible);
+  ASSERT_EQ(ia->childCount(), 2);
+  QAccessibleInterface* pill = ia->child(0);
+  EXPECT_EQ(pill->text(QAccessible::Name), "高优先");
+  EXPECT_EQ(pill->role(), QAccessible::StaticText);
+  EXPECT_EQ(pill->parent(), ia);
+  EXPECT_EQ(ia->indexOfChild(pill), 0);
+  EXPECT_EQ(pill->rect(), QRect(list->mapToGlobal(list->pillRect(1).topLeft()), list->pillRect(1).size()));
+  EXPECT_TRUE(ia->rect().contains(pill->rect()));
+  QAccessibleInterface* menuButton = ia->child(1);
+  EXPECT_EQ(menuButton->text(QAccessible::Name), "任务操作");
+  EXPECT_EQ(menuButton->role(), QAccessible::PushButton);
+  EXPECT_EQ(ia->childAt(menuButton->rect().center().x(), menuButton->rect().center().y()), menuButton);
+  ASSERT_EQ(menuButton->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  menuButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(list->openMenu() && list->openMenu()->isVisible());
+  EXPECT_EQ(list->openMenu()->accessibleName(), "任务操作");
+  EXPECT_TRUE(actionTexts(list->openMenu()).contains("编辑"));
+  EXPECT_TRUE(actionTexts(list->openMenu()).contains("删除"));
+  // The menu acts on the task it was opened from.
+  actionNamed(list->openMenu(), "编辑")->trigger();
+  auto* editor = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->titleInput()->text(), "梳理入口信息架构");
+  editor->reject();
+
+  // A completed task's pill says so.
+  ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_EQ(ia->child(0)->text(QAccessible::Name), "已完成");
+
+  // Once the quadrant view replaces the lanes, the lanes' cards and their parts report hidden.
+  QAccessibleInterface* quadrantChip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  quadrantChip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QTRY_TRUE(ia->state().invisible);
+  EXPECT_TRUE(ia->child(0)->state().invisible);
+}
+
+// The quadrant's cards open their menu through the accessible button, and an idle empty
+// section says where to drop.
+TEST_F(BoardsPageTest, QuadrantCardsExposeTheirMenuAndEmptySectionsTheirHint) {
+  QAccessibleInterface* chip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QuadrantTaskListView* filled = nullptr;
+  QuadrantTaskListView* empty = nullptr;
+  for (QuadrantSectionCard* section : page->quadrantView()->sections()) {
+    QuadrantTaskListView* list = section->taskList();
+    (list->entryCount() > 0 ? filled : empty) = list;
+  }
+  ASSERT_NE(filled, nullptr);
+  ASSERT_NE(empty, nullptr);
+
+  QAccessibleInterface* tasks = QAccessible::queryAccessibleInterface(filled);
+  ASSERT_EQ(tasks->childCount(), filled->entryCount()) << "a filled section paints no hint while idle";
+  QAccessibleInterface* first = tasks->child(0);
+  EXPECT_EQ(first->text(QAccessible::Name), filled->entries().front().task.title);
+  ASSERT_EQ(first->childCount(), 1);
+  QAccessibleInterface* menuButton = first->child(0);
+  EXPECT_EQ(menuButton->text(QAccessible::Name), "任务操作");
+  menuButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(filled->openMenu() && filled->openMenu()->isVisible());
+  EXPECT_EQ(filled->openMenu()->accessibleName(), "任务操作");
+  EXPECT_TRUE(actionTexts(filled->openMenu()).contains("删除"));
+  filled->openMenu()->close();
+
+  QAccessibleInterface* hintList = QAccessible::queryAccessibleInterface(empty);
+  ASSERT_EQ(hintList->childCount(), 1);
+  QAccessibleInterface* hint = hintList->child(0);
+  EXPECT_EQ(hint->text(QAccessible::Name), "拖到这里放入当前象限");
+  EXPECT_EQ(hint->role(), QAccessible::StaticText);
+  EXPECT_EQ(hint->parent(), hintList);
+  EXPECT_EQ(hintList->indexOfChild(hint), 0);
+  EXPECT_FALSE(hint->state().invisible);
+  EXPECT_EQ(hintList->childAt(hint->rect().center().x(), hint->rect().center().y()), hint);
+  EXPECT_EQ(hintList->text(QAccessible::Description), "拖到这里放入当前象限");
+  // While a drag hovers, the hint follows what is painted.
+  empty->setDropAreaHover(true);
+  EXPECT_EQ(hint->text(QAccessible::Name), "松开即可移入此象限");
+  empty->setDropAreaHover(false);
+  EXPECT_EQ(hint->text(QAccessible::Name), "拖到这里放入当前象限");
+}
+
+}  // namespace

@@ -257,6 +257,21 @@ void BoardTaskListView::toggleAccessibleItem(int index) {
   }
 }
 
+QList<PaintedAccessiblePart> BoardTaskListView::accessibleParts(int index) const {
+  if (index < 0 || index >= shownCount()) {
+    return {};
+  }
+  const TaskItem& task = tasks_[rows_[size_t(index)].taskIndex];
+  return {{boardTaskStatusLabel(task).label, pillRect(index), false},
+          {QStringLiteral("任务操作"), menuRect(index), true}};
+}
+
+void BoardTaskListView::pressAccessiblePart(int index, int part) {
+  if (part == 1 && index >= 0 && index < shownCount()) {
+    openTaskMenu(index, mapToGlobal(menuRect(index).bottomLeft()));
+  }
+}
+
 void BoardTaskListView::setGhostTaskId(const std::optional<QString>& taskId) {
   ghost_ = taskId;
   QWidget::update();
@@ -438,6 +453,16 @@ QRect BoardTaskListView::menuRect(int shown) const {
   return QRect(box.right() - kPadding - kMenuButton + 1, box.top() + kPadding, kMenuButton, kMenuButton);
 }
 
+QRect BoardTaskListView::pillRect(int shown) const {
+  const QRect menu = menuRect(shown);
+  if (menu.isNull()) {
+    return {};
+  }
+  const QFontMetrics metrics(pillFont(this));
+  const int width = pillWidth(metrics, boardTaskStatusLabel(tasks_[rows_[size_t(shown)].taskIndex]).label);
+  return QRect(menu.left() - 4 - width, menu.center().y() - (metrics.height() + 8) / 2, width, metrics.height() + 8);
+}
+
 QStringList BoardTaskListView::titleLines(int shown) const {
   ensureLaidOut();
   return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].titleLines : QStringList();
@@ -548,10 +573,8 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   // Status pill and the menu button.
   const BoardStatusLabel status = boardTaskStatusLabel(task);
   const QFont pFont = pillFont(this);
-  const QFontMetrics pMetrics(pFont);
   const QRect menu = menuRect(int(&row - rows_.data()));
-  const int pw = pillWidth(pMetrics, status.label);
-  const QRect pill(menu.left() - 4 - pw, menu.center().y() - (pMetrics.height() + 8) / 2, pw, pMetrics.height() + 8);
+  const QRect pill = pillRect(int(&row - rows_.data()));
   const QColor pillColor(status.colorHex);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(pillColor, 0.12));

@@ -88,6 +88,8 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   QRect taskRect(int shown) const;
   QRect checkboxRect(int shown) const;
   QRect menuRect(int shown) const;
+  // The status pill ("高优先", …) as drawn left of the menu button.
+  QRect pillRect(int shown) const;
   // The title as drawn: one or two lines, the second cut with an ellipsis.
   QStringList titleLines(int shown) const;
   QStringList tagLabels(int shown) const;
@@ -110,6 +112,8 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   PaintedAccessibleItem accessibleItem(int index) const override;
   void pressAccessibleItem(int index) override;
   void toggleAccessibleItem(int index) override;
+  QList<PaintedAccessiblePart> accessibleParts(int index) const override;
+  void pressAccessiblePart(int index, int part) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -62,6 +62,7 @@ QuadrantTaskListView::QuadrantTaskListView(QWidget* parent) : QWidget(parent), h
   installPaintedItemAccessibility();
   setObjectName(QStringLiteral("quadrantTaskList"));
   setAccessibleName(QStringLiteral("任务"));
+  setAccessibleDescription(dropAreaText());
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   grow_.setStartValue(0.0);
@@ -107,6 +108,7 @@ void QuadrantTaskListView::setEntries(QList<QuadrantTaskEntry> entries, bool com
   compact_ = compact;
   narrow_ = narrow;
   laidOutWidth_ = -1;
+  setAccessibleDescription(dropAreaText());
   if (hovered_ >= entries_.size()) {
     hovered_ = -1;
     hover_.leave();
@@ -136,6 +138,21 @@ void QuadrantTaskListView::toggleAccessibleItem(int index) {
     actions_->setCompleted(entries_[index], !isTaskCompleted(entries_[index].task));
   }
 }
+
+QList<PaintedAccessiblePart> QuadrantTaskListView::accessibleParts(int index) const {
+  if (index < 0 || index >= entries_.size()) {
+    return {};
+  }
+  return {{QStringLiteral("任务操作"), menuRect(index), true}};
+}
+
+void QuadrantTaskListView::pressAccessiblePart(int index, int part) {
+  if (part == 0 && index >= 0 && index < entries_.size()) {
+    openCardMenu(index, mapToGlobal(menuRect(index).bottomLeft()));
+  }
+}
+
+PaintedAccessiblePart QuadrantTaskListView::accessibleTrailer() const { return {dropAreaText(), dropAreaRect()}; }
 
 QString QuadrantTaskListView::hoverText(int position) const {
   if (position < 0 || position >= entries_.size()) {

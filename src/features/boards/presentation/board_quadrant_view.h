@@ -69,6 +69,9 @@ class QuadrantTaskListView : public QWidget, public PaintedItemList {
   PaintedAccessibleItem accessibleItem(int index) const override;
   void pressAccessibleItem(int index) override;
   void toggleAccessibleItem(int index) override;
+  QList<PaintedAccessiblePart> accessibleParts(int index) const override;
+  void pressAccessiblePart(int index, int part) override;
+  PaintedAccessiblePart accessibleTrailer() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
