@@ -499,3 +499,71 @@ TEST_F(BoardsPageTest, QuadrantCardsExposeTheirMenuAndEmptySectionsTheirHint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard reaches every painted card: Tab and the arrows move through them, Enter opens
+// the card as a click does, Space ticks it, the menu key opens its menu.
+TEST_F(BoardsPageTest, KeyboardMovesThroughPaintedCardsAndActsAsAClick) {
+  BoardTaskListView* list = card("board-mvp")->taskList();
+  EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+  list->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(list->hasFocus());
+  EXPECT_EQ(list->focusedRow(), 0);
+  QAccessibleInterface* tasks = QAccessible::queryAccessibleInterface(list);
+  EXPECT_TRUE(tasks->child(0)->state().focused);
+  EXPECT_EQ(tasks->focusChild(), tasks->child(0));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->focusedRow(), 1);
+  EXPECT_FALSE(tasks->child(0)->state().focused);
+  EXPECT_TRUE(tasks->child(1)->state().focused);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(list->focusedRow(), 0);
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_EQ(list->focusedRow(), 1);
+  EXPECT_TRUE(list->hasFocus()) << "Tab goes through the cards first";
+
+  QTest::keyClick(list, Qt::Key_Return);
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), "task-ia");
+  QTest::keyClick(list, Qt::Key_Space);
+  await(controller.waitForPersistIdle());
+  QTRY_TRUE(readFileText(file("boards/默认/MVP 发布/梳理入口信息架构/content.txt")).contains("status: done\n"));
+  QTest::keyClick(list, Qt::Key_Menu);
+  QTRY_TRUE(list->openMenu() && list->openMenu()->isVisible());
+  list->openMenu()->close();
+  list->setFocus(Qt::OtherFocusReason);
+  QTRY_TRUE(list->hasFocus());
+
+  // Past the last card Tab leaves the list; Shift+Tab comes back to the last card.
+  QTest::keyClick(list, Qt::Key_Tab);
+  QTRY_TRUE(!list->hasFocus());
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+  QTRY_TRUE(list->hasFocus());
+  EXPECT_EQ(list->focusedRow(), list->shownCount() - 1);
+}
+
+// A quadrant list without cards is not a stop for Tab; Enter on a card opens it as a click does.
+TEST_F(BoardsPageTest, QuadrantCardsTakeFocusOnlyWithCardsAndOpenOnEnter) {
+  QAccessibleInterface* chip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QuadrantTaskListView* filled = nullptr;
+  for (QuadrantSectionCard* section : page->quadrantView()->sections()) {
+    QuadrantTaskListView* list = section->taskList();
+    EXPECT_EQ(list->focusPolicy(), list->entryCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (list->entryCount() > 0 && !filled) filled = list;
+  }
+  ASSERT_NE(filled, nullptr);
+  filled->setFocus(Qt::BacktabFocusReason);
+  QTRY_TRUE(filled->hasFocus());
+  EXPECT_EQ(filled->focusedCard(), filled->entryCount() - 1);
+  const QString opened = filled->entries().back().task.id;
+  QTest::keyClick(filled, Qt::Key_Enter);
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::boards);
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), opened);
+}
+
+}  // namespace

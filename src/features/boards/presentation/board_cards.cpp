@@ -230,6 +230,9 @@ void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showComplete
       hover_.leave();
     }
   }
+  keys_.itemsChanged(showCompleted_ ? int(tasks_.size())
+                                    : int(std::count_if(tasks_.cbegin(), tasks_.cend(),
+                                                        [](const TaskItem& task) { return !isTaskCompleted(task); })));
   updateGeometry();
   QWidget::update();
 }
@@ -241,7 +244,12 @@ PaintedAccessibleItem BoardTaskListView::accessibleItem(int index) const {
   }
   const Row& row = rows_[size_t(index)];
   const TaskItem& task = tasks_[row.taskIndex];
-  return {task.title, hoverText(index), taskRect(index), row.completed, selected_ && *selected_ == task.id};
+  return {task.title,
+          hoverText(index),
+          taskRect(index),
+          row.completed,
+          selected_ && *selected_ == task.id,
+          index == keys_.current()};
 }
 
 void BoardTaskListView::pressAccessibleItem(int index) {
@@ -506,6 +514,27 @@ void BoardTaskListView::paintEvent(QPaintEvent* event) {
   for (; it != rows_.end() && it->y <= exposed.bottom(); ++it) {
     paintRow(painter, *it);
   }
+  keys_.paint(painter, 8);
+}
+
+void BoardTaskListView::focusInEvent(QFocusEvent* event) {
+  keys_.focusIn(event->reason());
+  QWidget::focusInEvent(event);
+}
+
+void BoardTaskListView::focusOutEvent(QFocusEvent* event) {
+  QWidget::update();
+  QWidget::focusOutEvent(event);
+}
+
+void BoardTaskListView::keyPressEvent(QKeyEvent* event) {
+  if (!keys_.keyPress(event)) {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+bool BoardTaskListView::focusNextPrevChild(bool next) {
+  return keys_.focusNextPrev(next) || QWidget::focusNextPrevChild(next);
 }
 
 void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {

@@ -114,10 +114,16 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   void toggleAccessibleItem(int index) override;
   QList<PaintedAccessiblePart> accessibleParts(int index) const override;
   void pressAccessiblePart(int index, int part) override;
+  // The card the keyboard is on, or -1.
+  int focusedRow() const { return keys_.current(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -159,6 +165,7 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   BoardCardActions* actions_ = nullptr;
   PassiveHoverPreview hover_;
   QPointer<QMenu> menu_;
+  PaintedItemFocus keys_{this, this};
 };
 
 // One board in its lane: name, meta line and focus, the "新建任务" plus, the board menu and

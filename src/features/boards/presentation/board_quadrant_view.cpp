@@ -109,6 +109,7 @@ void QuadrantTaskListView::setEntries(QList<QuadrantTaskEntry> entries, bool com
   narrow_ = narrow;
   laidOutWidth_ = -1;
   setAccessibleDescription(dropAreaText());
+  keys_.itemsChanged(int(entries_.size()));
   if (hovered_ >= entries_.size()) {
     hovered_ = -1;
     hover_.leave();
@@ -124,7 +125,7 @@ PaintedAccessibleItem QuadrantTaskListView::accessibleItem(int index) const {
     return {};
   }
   const TaskItem& task = entries_[index].task;
-  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false};
+  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false, index == keys_.current()};
 }
 
 void QuadrantTaskListView::pressAccessibleItem(int index) {
@@ -380,6 +381,27 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     painter.drawText(area.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() - 12));
   }
+  keys_.paint(painter, 12);
+}
+
+void QuadrantTaskListView::focusInEvent(QFocusEvent* event) {
+  keys_.focusIn(event->reason());
+  QWidget::focusInEvent(event);
+}
+
+void QuadrantTaskListView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void QuadrantTaskListView::keyPressEvent(QKeyEvent* event) {
+  if (!keys_.keyPress(event)) {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+bool QuadrantTaskListView::focusNextPrevChild(bool next) {
+  return keys_.focusNextPrev(next) || QWidget::focusNextPrevChild(next);
 }
 
 void QuadrantTaskListView::mousePressEvent(QMouseEvent* event) {

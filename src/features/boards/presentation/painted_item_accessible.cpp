@@ -2,9 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+
+#include "app/shell/app_theme.h"
 
 namespace {
 
@@ -217,4 +223,102 @@ QAccessibleInterface* paintedListFactory(const QString&, QObject* object) {
 void installPaintedItemAccessibility() {
   static const bool installed = (QAccessible::installFactory(paintedListFactory), true);
   (void)installed;
+}
+
+void PaintedItemFocus::itemsChanged(int count) {
+  widget_->setFocusPolicy(count > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  if (current_ >= count) current_ = count - 1;
+  widget_->update();
+}
+
+void PaintedItemFocus::focusIn(Qt::FocusReason reason) {
+  const int count = list_->accessibleItemCount();
+  if (count == 0) return;
+  if (reason == Qt::TabFocusReason) {
+    moveTo(0);
+  } else if (reason == Qt::BacktabFocusReason) {
+    moveTo(count - 1);
+  } else {
+    moveTo(std::clamp(current_, 0, count - 1));
+  }
+}
+
+bool PaintedItemFocus::keyPress(QKeyEvent* event) {
+  const int count = list_->accessibleItemCount();
+  if (count == 0 || event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  const int at = std::clamp(current_, 0, count - 1);
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      if (at == 0) return false;
+      moveTo(at - 1);
+      return true;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      if (at == count - 1) return false;
+      moveTo(at + 1);
+      return true;
+    case Qt::Key_Home:
+      moveTo(0);
+      return true;
+    case Qt::Key_End:
+      moveTo(count - 1);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      list_->pressAccessibleItem(at);
+      return true;
+    case Qt::Key_Space:
+      list_->toggleAccessibleItem(at);
+      return true;
+    case Qt::Key_Menu: {
+      const QList<PaintedAccessiblePart> parts = list_->accessibleParts(at);
+      for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i].pressable) {
+          list_->pressAccessiblePart(at, i);
+          return true;
+        }
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool PaintedItemFocus::focusNextPrev(bool next) {
+  const int count = list_->accessibleItemCount();
+  const int target = current_ + (next ? 1 : -1);
+  if (!widget_->hasFocus() || current_ < 0 || target < 0 || target >= count) return false;
+  moveTo(target);
+  return true;
+}
+
+void PaintedItemFocus::paint(QPainter& painter, qreal radius) const {
+  if (!widget_->hasFocus() || current_ < 0 || current_ >= list_->accessibleItemCount()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(list_->accessibleItem(current_).rect).adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
+}
+
+void PaintedItemFocus::moveTo(int index) {
+  current_ = index;
+  const QRect rect = list_->accessibleItem(index).rect;
+  // The item comes into view inside whatever scrolls the list.
+  for (QWidget* up = widget_->parentWidget(); up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget()) {
+      const QPoint centre = widget_->mapTo(area->widget(), rect.center());
+      area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 8, rect.height() / 2 + 8);
+      break;
+    }
+  }
+  widget_->update();
+  if (widget_->hasFocus()) {
+    QAccessibleEvent event(widget_, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+  }
 }
