@@ -170,6 +170,54 @@ TEST_F(CalendarGridsTest, TapSelectsAndListsTheDayWhoseChecksMarkEventsDone) {
   QTRY_EQ(fake.details, QList<QString>{"b"});
 }
 
+// The keyboard walks the day cells (Tab in day order, the arrows by day and by week), and
+// Enter or Space acts as a click; the focus stays on its day when the cells are built again.
+TEST_F(CalendarGridsTest, KeyboardWalksTheDaysAndActsAsAClick) {
+  QApplication::setActiveWindow(&host);
+  auto* month = show(new ScheduleDayGridView(ScheduleDayCellKind::month, fake, controller), QDate(2024, 7, 10));
+  auto focusedDay = [] {
+    auto* cell = qobject_cast<ScheduleDayCell*>(QApplication::focusWidget());
+    return cell ? cell->model().day : QDate();
+  };
+  ScheduleDayCell* start = month->cellFor(QDate(2024, 7, 2));
+  EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+  start->setFocus(Qt::TabFocusReason);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 2));
+  struct Step {
+    Qt::Key key;
+    QDate day;
+  };
+  const std::vector<Step> steps = {{Qt::Key_Right, QDate(2024, 7, 3)}, {Qt::Key_Down, QDate(2024, 7, 10)},
+                                   {Qt::Key_Left, QDate(2024, 7, 9)},  {Qt::Key_Up, QDate(2024, 7, 2)},
+                                   {Qt::Key_Tab, QDate(2024, 7, 3)},   {Qt::Key_Up, QDate(2024, 7, 3)}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.day.toString(Qt::ISODate).toStdString());
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    QTRY_EQ(focusedDay(), step.day);
+  }
+  EXPECT_EQ(fake.selected, QList<QDate>{}) << "moving only moves the focus";
+
+  // A rebuild (as a selection brings) keeps the keyboard on its day.
+  month->sync(inputs(QDate(2024, 7, 3)));
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 3));
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_EQ(fake.selected, QList<QDate>{QDate(2024, 7, 2)});
+  EXPECT_EQ(visibleDialog("scheduleDayListPopover"), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QDialog* popover = nullptr;
+  QTRY_TRUE((popover = visibleDialog("scheduleDayListPopover")) != nullptr);
+  EXPECT_EQ(fake.selected.back(), QDate(2024, 7, 3));
+  EXPECT_EQ(labelText(popover, "scheduleDayListCount"), "共 3 条日程");
+  popover->reject();
+  QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
+}
+
 TEST_F(CalendarGridsTest, DoubleTapQuickAddsAndSecondaryClickOpensTheDayMenu) {
   auto* month = show(new ScheduleDayGridView(ScheduleDayCellKind::month, fake, controller), QDate(2024, 7, 10));
   ScheduleDayCell* grey = month->cellFor(QDate(2024, 8, 2));

@@ -228,6 +228,7 @@ ScheduleDayCell::ScheduleDayCell(ScheduleDayCellKind kind, Model model, QWidget*
     : QWidget(parent), kind_(kind), model_(std::move(model)) {
   setObjectName(scheduleDayCellKey(model_.day));
   setAccessibleName(formatScheduleDate(model_.day));
+  setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 4, 6, 4);
@@ -335,10 +336,54 @@ void ScheduleDayCell::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     const qreal inset = dropHover_ ? 1.0 : 0.75;
     painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+  } else {
+    paintGridBorder(painter, rect(), scheduleGridBorderSides(7, model_.index),
+                    model_.today ? QColor::fromRgba(AppColors::highlightBorder) : gridLine, 1);
+  }
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(primary, 2.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+  }
+}
+
+void ScheduleDayCell::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
     return;
   }
-  paintGridBorder(painter, rect(), scheduleGridBorderSides(7, model_.index),
-                  model_.today ? QColor::fromRgba(AppColors::highlightBorder) : gridLine, 1);
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      Q_EMIT tapped();
+      return;
+    case Qt::Key_Left:
+      Q_EMIT focusStepRequested(-1);
+      return;
+    case Qt::Key_Right:
+      Q_EMIT focusStepRequested(1);
+      return;
+    case Qt::Key_Up:
+      Q_EMIT focusStepRequested(-7);
+      return;
+    case Qt::Key_Down:
+      Q_EMIT focusStepRequested(7);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void ScheduleDayCell::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void ScheduleDayCell::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void ScheduleDayCell::mousePressEvent(QMouseEvent* event) {
@@ -454,6 +499,11 @@ ScheduleDayCell* ScheduleDayGridView::cellFor(const QDate& day) const {
 
 void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
   inputs_ = inputs;
+  // The keyboard stays on its day when the cells are built again (a selection rebuilds them).
+  std::optional<QDate> focused;
+  for (ScheduleDayCell* cell : cells_) {
+    if (cell->hasFocus()) focused = cell->model().day;
+  }
   for (ScheduleDayCell* cell : cells_) {
     cell->hide();
     // Later: the click or drop that led here may still be on its way through the cell.
@@ -495,11 +545,17 @@ void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
             [this, day](const QPoint& global) { host_.showDayMenu(this, day, global); });
     connect(cell, &ScheduleDayCell::eventDropped, this,
             [this, day](const QString& eventId) { handleScheduleEventDrop(eventId, day); });
+    connect(cell, &ScheduleDayCell::focusStepRequested, this, [this, day](int days) {
+      if (ScheduleDayCell* target = cellFor(day.addDays(days))) target->setFocus(Qt::OtherFocusReason);
+    });
     cells_.push_back(cell);
   }
   placeCells();
   for (ScheduleDayCell* cell : cells_) {
     cell->show();
+  }
+  if (focused) {
+    if (ScheduleDayCell* cell = cellFor(*focused)) cell->setFocus(Qt::OtherFocusReason);
   }
 }
 
