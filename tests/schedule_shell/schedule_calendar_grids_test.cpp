@@ -303,4 +303,32 @@ TEST_F(CalendarGridsTest, YearCardsCountTheirOwnMonthAndOpenAnyDay) {
   QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
 }
 
+// The year's day cells take the keyboard too: the arrows move inside a month's card, Enter
+// opens the day as a click does, and a rebuild keeps the focus on its day.
+TEST_F(CalendarGridsTest, YearDaysTakeTheKeyboard) {
+  QApplication::setActiveWindow(&host);
+  auto* year = show(new ScheduleYearView(fake, controller), QDate(2024, 7, 10));
+  QWidget* start = year->dayCell(7, QDate(2024, 7, 10));
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+  start->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(start->hasFocus());
+  QTest::keyClick(start, Qt::Key_Down);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 16))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  EXPECT_EQ(fake.selected, QList<QDate>{});
+
+  year->sync(inputs(QDate(2024, 7, 17)));
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17)) && year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QDialog* popover = nullptr;
+  QTRY_TRUE((popover = visibleDialog("scheduleDayListPopover")) != nullptr);
+  EXPECT_EQ(fake.selected, QList<QDate>{QDate(2024, 7, 17)});
+  popover->reject();
+  QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
+}
+
 }  // namespace

@@ -617,13 +617,42 @@ class YearDayCell : public QWidget {
     setObjectName(QStringLiteral("scheduleYearDay-") + formatScheduleDate(day));
     setAccessibleName(formatScheduleDate(day));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   }
   std::function<void()> onTap;
+  // An arrow key asks for the day this many days away.
+  std::function<void(int days)> onStep;
+  QDate day() const { return day_; }
   bool showsDot() const { return hasEvents_ && height() >= 15; }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    const int step = key == Qt::Key_Left    ? -1
+                     : key == Qt::Key_Right ? 1
+                     : key == Qt::Key_Up    ? -7
+                     : key == Qt::Key_Down  ? 7
+                                            : 0;
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+      QWidget::keyPressEvent(event);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onTap) {
+      onTap();
+    } else if (step != 0 && onStep) {
+      onStep(step);
+    } else {
+      QWidget::keyPressEvent(event);
+    }
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    update();
+    QWidget::focusInEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    update();
+    QWidget::focusOutEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
@@ -648,6 +677,11 @@ class YearDayCell : public QWidget {
       painter.setPen(Qt::NoPen);
       painter.setBrush(todayRed);
       painter.drawEllipse(QPointF(width() / 2.0, height() - 1 - 1.5), 1.5, 1.5);
+    }
+    if (hasFocus()) {
+      painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 1.5));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
   }
 
@@ -688,6 +722,13 @@ QWidget* ScheduleYearView::dayCell(int month, const QDate& day) const {
 }
 
 void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
+  // The keyboard stays on its day of its month when the cards are built again.
+  std::optional<std::pair<int, QDate>> focused;
+  if (auto* cell = dynamic_cast<YearDayCell*>(QApplication::focusWidget())) {
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      if (cards_[i]->isAncestorOf(cell)) focused = std::pair{int(i) + 1, cell->day()};
+    }
+  }
   for (QWidget* card : cards_) {
     card->hide();
     card->deleteLater();
@@ -745,6 +786,9 @@ void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
         startDetached(openDayList(this, &host_, &controller_, day,
                                   scheduleEventsForDate(now.events, now.workspaces, day, filter)));
       };
+      cell->onStep = [this, month, day](int days) {
+        if (QWidget* target = dayCell(month, day.addDays(days))) target->setFocus(Qt::OtherFocusReason);
+      };
       grid->addWidget(cell, int(i) / 7, int(i) % 7);
     }
     for (int r = 0; r < 6; ++r) {
@@ -756,6 +800,9 @@ void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
   placeCards();
   for (QWidget* card : cards_) {
     card->show();
+  }
+  if (focused) {
+    if (QWidget* cell = dayCell(focused->first, focused->second)) cell->setFocus(Qt::OtherFocusReason);
   }
 }
 
