@@ -1,4 +1,5 @@
 #include "boards_page/boards_page_fixture.h"
+#include "features/boards/presentation/board_quadrant_view.h"
 #include "model/boards/boards_seed.h"
 
 namespace {
@@ -365,6 +366,204 @@ TEST_F(BoardsPageTest, TaskEditorOpensWithinTheWindowAndScreen) {
     dialog->reject();
     QTRY_TRUE(window.findChildren<TaskEditorDialog*>().isEmpty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader ticks the view chips through their accessible action alone; that switches
+// the view as a click does.
+TEST_F(BoardsPageTest, ViewChipsSwitchThroughTheirAccessibleAction) {
+  auto tick = [](QAbstractButton* chip) {
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(chip)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  QAbstractButton* quadrant = page->viewModeButton(BoardsPageViewMode::quadrant);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(quadrant)->text(QAccessible::Name), "四象限");
+  tick(quadrant);
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  EXPECT_FALSE(page->laneScroll()->isVisible());
+  QTRY_EQ(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");
+  tick(page->viewModeButton(BoardsPageViewMode::boards));
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::boards);
+  QTRY_TRUE(page->laneScroll()->isVisible());
+  EXPECT_FALSE(page->quadrantView()->isVisible());
+  EXPECT_TRUE(page->viewModeButton(BoardsPageViewMode::boards)->isChecked());
+  EXPECT_FALSE(quadrant->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+QAccessibleInterface* accessibleChildNamed(QAccessibleInterface* parent, const QString& name) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i)->text(QAccessible::Name) == name) return parent->child(i);
+  }
+  return nullptr;
+}
+
+// A painted card shows its pill and its menu button to screen readers; the button opens the
+// card's menu through its action alone. Cards of a view that is not shown report hidden.
+TEST_F(BoardsPageTest, PaintedCardsExposeTheirPillAndMenuButton) {
+  BoardTaskListView* list = card("board-mvp")->taskList();
+  QAccessibleInterface* ia = accessibleChildNamed(QAccessible::queryAccessibleInterface(list), "梳理入口信息架构");
+  ASSERT_NE(ia, nullptr);
+  EXPECT_FALSE(ia->state().invisible);
+  ASSERT_EQ(ia->childCount(), 2);
+  QAccessibleInterface* pill = ia->child(0);
+  EXPECT_EQ(pill->text(QAccessible::Name), "高优先");
+  EXPECT_EQ(pill->role(), QAccessible::StaticText);
+  EXPECT_EQ(pill->parent(), ia);
+  EXPECT_EQ(ia->indexOfChild(pill), 0);
+  EXPECT_EQ(pill->rect(), QRect(list->mapToGlobal(list->pillRect(1).topLeft()), list->pillRect(1).size()));
+  EXPECT_TRUE(ia->rect().contains(pill->rect()));
+  QAccessibleInterface* menuButton = ia->child(1);
+  EXPECT_EQ(menuButton->text(QAccessible::Name), "任务操作");
+  EXPECT_EQ(menuButton->role(), QAccessible::PushButton);
+  EXPECT_EQ(ia->childAt(menuButton->rect().center().x(), menuButton->rect().center().y()), menuButton);
+  ASSERT_EQ(menuButton->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  menuButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(list->openMenu() && list->openMenu()->isVisible());
+  EXPECT_EQ(list->openMenu()->accessibleName(), "任务操作");
+  EXPECT_TRUE(actionTexts(list->openMenu()).contains("编辑"));
+  EXPECT_TRUE(actionTexts(list->openMenu()).contains("删除"));
+  // The menu acts on the task it was opened from.
+  actionNamed(list->openMenu(), "编辑")->trigger();
+  auto* editor = waitForDialog<TaskEditorDialog>(&window, "taskEditorDialog");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->titleInput()->text(), "梳理入口信息架构");
+  editor->reject();
+
+  // A completed task's pill says so.
+  ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_EQ(ia->child(0)->text(QAccessible::Name), "已完成");
+
+  // Once the quadrant view replaces the lanes, the lanes' cards and their parts report hidden.
+  QAccessibleInterface* quadrantChip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  quadrantChip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QTRY_TRUE(ia->state().invisible);
+  EXPECT_TRUE(ia->child(0)->state().invisible);
+}
+
+// The quadrant's cards open their menu through the accessible button, and an idle empty
+// section says where to drop.
+TEST_F(BoardsPageTest, QuadrantCardsExposeTheirMenuAndEmptySectionsTheirHint) {
+  QAccessibleInterface* chip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QuadrantTaskListView* filled = nullptr;
+  QuadrantTaskListView* empty = nullptr;
+  for (QuadrantSectionCard* section : page->quadrantView()->sections()) {
+    QuadrantTaskListView* list = section->taskList();
+    (list->entryCount() > 0 ? filled : empty) = list;
+  }
+  ASSERT_NE(filled, nullptr);
+  ASSERT_NE(empty, nullptr);
+
+  QAccessibleInterface* tasks = QAccessible::queryAccessibleInterface(filled);
+  ASSERT_EQ(tasks->childCount(), filled->entryCount()) << "a filled section paints no hint while idle";
+  QAccessibleInterface* first = tasks->child(0);
+  EXPECT_EQ(first->text(QAccessible::Name), filled->entries().front().task.title);
+  ASSERT_EQ(first->childCount(), 1);
+  QAccessibleInterface* menuButton = first->child(0);
+  EXPECT_EQ(menuButton->text(QAccessible::Name), "任务操作");
+  menuButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(filled->openMenu() && filled->openMenu()->isVisible());
+  EXPECT_EQ(filled->openMenu()->accessibleName(), "任务操作");
+  EXPECT_TRUE(actionTexts(filled->openMenu()).contains("删除"));
+  filled->openMenu()->close();
+
+  QAccessibleInterface* hintList = QAccessible::queryAccessibleInterface(empty);
+  ASSERT_EQ(hintList->childCount(), 1);
+  QAccessibleInterface* hint = hintList->child(0);
+  EXPECT_EQ(hint->text(QAccessible::Name), "拖到这里放入当前象限");
+  EXPECT_EQ(hint->role(), QAccessible::StaticText);
+  EXPECT_EQ(hint->parent(), hintList);
+  EXPECT_EQ(hintList->indexOfChild(hint), 0);
+  EXPECT_FALSE(hint->state().invisible);
+  EXPECT_EQ(hintList->childAt(hint->rect().center().x(), hint->rect().center().y()), hint);
+  EXPECT_EQ(hintList->text(QAccessible::Description), "拖到这里放入当前象限");
+  // While a drag hovers, the hint follows what is painted.
+  empty->setDropAreaHover(true);
+  EXPECT_EQ(hint->text(QAccessible::Name), "松开即可移入此象限");
+  empty->setDropAreaHover(false);
+  EXPECT_EQ(hint->text(QAccessible::Name), "拖到这里放入当前象限");
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard reaches every painted card: Tab and the arrows move through them, Enter opens
+// the card as a click does, Space ticks it, the menu key opens its menu.
+TEST_F(BoardsPageTest, KeyboardMovesThroughPaintedCardsAndActsAsAClick) {
+  BoardTaskListView* list = card("board-mvp")->taskList();
+  EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+  list->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(list->hasFocus());
+  EXPECT_EQ(list->focusedRow(), 0);
+  QAccessibleInterface* tasks = QAccessible::queryAccessibleInterface(list);
+  EXPECT_TRUE(tasks->child(0)->state().focused);
+  EXPECT_EQ(tasks->focusChild(), tasks->child(0));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->focusedRow(), 1);
+  EXPECT_FALSE(tasks->child(0)->state().focused);
+  EXPECT_TRUE(tasks->child(1)->state().focused);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(list->focusedRow(), 0);
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_EQ(list->focusedRow(), 1);
+  EXPECT_TRUE(list->hasFocus()) << "Tab goes through the cards first";
+
+  QTest::keyClick(list, Qt::Key_Return);
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), "task-ia");
+  QTest::keyClick(list, Qt::Key_Space);
+  await(controller.waitForPersistIdle());
+  QTRY_TRUE(readFileText(file("boards/默认/MVP 发布/梳理入口信息架构/content.txt")).contains("status: done\n"));
+  QTest::keyClick(list, Qt::Key_Menu);
+  QTRY_TRUE(list->openMenu() && list->openMenu()->isVisible());
+  list->openMenu()->close();
+  list->setFocus(Qt::OtherFocusReason);
+  QTRY_TRUE(list->hasFocus());
+
+  // Past the last card Tab leaves the list; Shift+Tab comes back to the last card.
+  QTest::keyClick(list, Qt::Key_Tab);
+  QTRY_TRUE(!list->hasFocus());
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+  QTRY_TRUE(list->hasFocus());
+  EXPECT_EQ(list->focusedRow(), list->shownCount() - 1);
+}
+
+// A quadrant list without cards is not a stop for Tab; Enter on a card opens it as a click does.
+TEST_F(BoardsPageTest, QuadrantCardsTakeFocusOnlyWithCardsAndOpenOnEnter) {
+  QAccessibleInterface* chip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QuadrantTaskListView* filled = nullptr;
+  for (QuadrantSectionCard* section : page->quadrantView()->sections()) {
+    QuadrantTaskListView* list = section->taskList();
+    EXPECT_EQ(list->focusPolicy(), list->entryCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (list->entryCount() > 0 && !filled) filled = list;
+  }
+  ASSERT_NE(filled, nullptr);
+  filled->setFocus(Qt::BacktabFocusReason);
+  QTRY_TRUE(filled->hasFocus());
+  EXPECT_EQ(filled->focusedCard(), filled->entryCount() - 1);
+  const QString opened = filled->entries().back().task.id;
+  QTest::keyClick(filled, Qt::Key_Enter);
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::boards);
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), opened);
 }
 
 }  // namespace

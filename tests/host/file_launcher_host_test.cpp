@@ -1,6 +1,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "host/system_file_launcher_channel_handler.h"
@@ -119,6 +121,18 @@ TEST_F(FileLauncherHost, CopiesOnlyImagesToTheClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "a failed copy leaves the clipboard alone";
   EXPECT_EQ(call("copyImage", " " + png).value(), QVariant(true));
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(5, 2));
+}
+
+// Without a desktop environment's own portal, the default opener hands files and links to
+// xdg-open; a machine set up by the project's scripts has it.
+TEST(FileLauncherOpener, XdgOpenIsInstalledAndRuns) {
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  ASSERT_FALSE(opener.isEmpty()) << "xdg-open is missing: files and links cannot open";
+  QProcess version;
+  version.start(opener, {QStringLiteral("--version")});
+  ASSERT_TRUE(version.waitForFinished(30000));
+  EXPECT_EQ(version.exitCode(), 0);
+  EXPECT_TRUE(version.readAllStandardOutput().contains("xdg-open"));
 }
 
 }  // namespace

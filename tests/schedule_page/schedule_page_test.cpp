@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,6 +356,25 @@ TEST_F(SchedulePageTest, EventMenuMarksDoneAndDayMenuSelectsTheDay) {
   actionNamed(menu, "标记为未完成")->trigger();
   QTRY_TRUE(late.isNull());
   EXPECT_TRUE(stored("a")->done);
+}
+
+// A screen reader ticks the view chips through their accessible action alone; that switches
+// the view as a click does.
+TEST_F(SchedulePageTest, ViewChipsSwitchThroughTheirAccessibleAction) {
+  const std::vector<std::pair<Mode, QString>> steps = {
+      {Mode::day, "2026 / 03 / 18"}, {Mode::week, "2026 / 03 / 16-22"}, {Mode::year, "2026"}, {Mode::month, "2026 / 03"}};
+  for (const auto& [mode, label] : steps) {
+    QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(page->viewSwitch(mode));
+    ASSERT_NE(chip->actionInterface(), nullptr);
+    ASSERT_TRUE(chip->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(ui().scheduleViewMode(), mode) << chip->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(page->rangeLabel()->text(), label);
+    QTRY_TRUE(page->calendarView(mode)->isVisible());
+    for (Mode other : {Mode::year, Mode::month, Mode::week, Mode::day}) {
+      EXPECT_EQ(page->viewSwitch(other)->isChecked(), other == mode);
+    }
+  }
 }
 
 }  // namespace

@@ -167,6 +167,54 @@ TEST_F(CalendarGridsTest, TapSelectsAndListsTheDayWhoseChecksMarkEventsDone) {
   QTRY_EQ(fake.details, QList<QString>{"b"});
 }
 
+// The keyboard walks the day cells (Tab in day order, the arrows by day and by week), and
+// Enter or Space acts as a click; the focus stays on its day when the cells are built again.
+TEST_F(CalendarGridsTest, KeyboardWalksTheDaysAndActsAsAClick) {
+  QApplication::setActiveWindow(&host);
+  auto* month = show(new ScheduleDayGridView(ScheduleDayCellKind::month, fake, controller), QDate(2024, 7, 10));
+  auto focusedDay = [] {
+    auto* cell = qobject_cast<ScheduleDayCell*>(QApplication::focusWidget());
+    return cell ? cell->model().day : QDate();
+  };
+  ScheduleDayCell* start = month->cellFor(QDate(2024, 7, 2));
+  EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+  start->setFocus(Qt::TabFocusReason);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 2));
+  struct Step {
+    Qt::Key key;
+    QDate day;
+  };
+  const std::vector<Step> steps = {{Qt::Key_Right, QDate(2024, 7, 3)}, {Qt::Key_Down, QDate(2024, 7, 10)},
+                                   {Qt::Key_Left, QDate(2024, 7, 9)},  {Qt::Key_Up, QDate(2024, 7, 2)},
+                                   {Qt::Key_Tab, QDate(2024, 7, 3)},   {Qt::Key_Up, QDate(2024, 7, 3)}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.day.toString(Qt::ISODate).toStdString());
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    QTRY_EQ(focusedDay(), step.day);
+  }
+  EXPECT_EQ(fake.selected, QList<QDate>{}) << "moving only moves the focus";
+
+  // A rebuild (as a selection brings) keeps the keyboard on its day.
+  month->sync(inputs(QDate(2024, 7, 3)));
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 3));
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_EQ(fake.selected, QList<QDate>{QDate(2024, 7, 2)});
+  EXPECT_EQ(visibleDialog("scheduleDayListPopover"), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTRY_EQ(focusedDay(), QDate(2024, 7, 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QDialog* popover = nullptr;
+  QTRY_TRUE((popover = visibleDialog("scheduleDayListPopover")) != nullptr);
+  EXPECT_EQ(fake.selected.back(), QDate(2024, 7, 3));
+  EXPECT_EQ(labelText(popover, "scheduleDayListCount"), "共 3 条日程");
+  popover->reject();
+  QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
+}
+
 TEST_F(CalendarGridsTest, DoubleTapQuickAddsAndSecondaryClickOpensTheDayMenu) {
   auto* month = show(new ScheduleDayGridView(ScheduleDayCellKind::month, fake, controller), QDate(2024, 7, 10));
   ScheduleDayCell* grey = month->cellFor(QDate(2024, 8, 2));
@@ -248,6 +296,34 @@ TEST_F(CalendarGridsTest, YearCardsCountTheirOwnMonthAndOpenAnyDay) {
   QTest::mouseClick(january, Qt::LeftButton);
   QTRY_TRUE((popover = visibleDialog("scheduleDayListPopover")) != nullptr);
   EXPECT_EQ(fake.selected.back(), QDate(2025, 1, 3));
+  popover->reject();
+  QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
+}
+
+// The year's day cells take the keyboard too: the arrows move inside a month's card, Enter
+// opens the day as a click does, and a rebuild keeps the focus on its day.
+TEST_F(CalendarGridsTest, YearDaysTakeTheKeyboard) {
+  QApplication::setActiveWindow(&host);
+  auto* year = show(new ScheduleYearView(fake, controller), QDate(2024, 7, 10));
+  QWidget* start = year->dayCell(7, QDate(2024, 7, 10));
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+  start->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(start->hasFocus());
+  QTest::keyClick(start, Qt::Key_Down);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 16))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  EXPECT_EQ(fake.selected, QList<QDate>{});
+
+  year->sync(inputs(QDate(2024, 7, 17)));
+  QTRY_TRUE(year->dayCell(7, QDate(2024, 7, 17)) && year->dayCell(7, QDate(2024, 7, 17))->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QDialog* popover = nullptr;
+  QTRY_TRUE((popover = visibleDialog("scheduleDayListPopover")) != nullptr);
+  EXPECT_EQ(fake.selected, QList<QDate>{QDate(2024, 7, 17)});
   popover->reject();
   QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
 }

@@ -230,6 +230,9 @@ void BoardTaskListView::setTasks(const QList<TaskItem>& tasks, bool showComplete
       hover_.leave();
     }
   }
+  keys_.itemsChanged(showCompleted_ ? int(tasks_.size())
+                                    : int(std::count_if(tasks_.cbegin(), tasks_.cend(),
+                                                        [](const TaskItem& task) { return !isTaskCompleted(task); })));
   updateGeometry();
   QWidget::update();
 }
@@ -241,7 +244,12 @@ PaintedAccessibleItem BoardTaskListView::accessibleItem(int index) const {
   }
   const Row& row = rows_[size_t(index)];
   const TaskItem& task = tasks_[row.taskIndex];
-  return {task.title, hoverText(index), taskRect(index), row.completed, selected_ && *selected_ == task.id};
+  return {task.title,
+          hoverText(index),
+          taskRect(index),
+          row.completed,
+          selected_ && *selected_ == task.id,
+          index == keys_.current()};
 }
 
 void BoardTaskListView::pressAccessibleItem(int index) {
@@ -254,6 +262,21 @@ void BoardTaskListView::toggleAccessibleItem(int index) {
   if (actions_ && actions_->setCompleted && index >= 0 && index < shownCount()) {
     const TaskItem task = tasks_[rows_[size_t(index)].taskIndex];
     actions_->setCompleted(task, !isTaskCompleted(task));
+  }
+}
+
+QList<PaintedAccessiblePart> BoardTaskListView::accessibleParts(int index) const {
+  if (index < 0 || index >= shownCount()) {
+    return {};
+  }
+  const TaskItem& task = tasks_[rows_[size_t(index)].taskIndex];
+  return {{boardTaskStatusLabel(task).label, pillRect(index), false},
+          {QStringLiteral("任务操作"), menuRect(index), true}};
+}
+
+void BoardTaskListView::pressAccessiblePart(int index, int part) {
+  if (part == 1 && index >= 0 && index < shownCount()) {
+    openTaskMenu(index, mapToGlobal(menuRect(index).bottomLeft()));
   }
 }
 
@@ -438,6 +461,16 @@ QRect BoardTaskListView::menuRect(int shown) const {
   return QRect(box.right() - kPadding - kMenuButton + 1, box.top() + kPadding, kMenuButton, kMenuButton);
 }
 
+QRect BoardTaskListView::pillRect(int shown) const {
+  const QRect menu = menuRect(shown);
+  if (menu.isNull()) {
+    return {};
+  }
+  const QFontMetrics metrics(pillFont(this));
+  const int width = pillWidth(metrics, boardTaskStatusLabel(tasks_[rows_[size_t(shown)].taskIndex]).label);
+  return QRect(menu.left() - 4 - width, menu.center().y() - (metrics.height() + 8) / 2, width, metrics.height() + 8);
+}
+
 QStringList BoardTaskListView::titleLines(int shown) const {
   ensureLaidOut();
   return shown >= 0 && shown < int(rows_.size()) ? rows_[size_t(shown)].titleLines : QStringList();
@@ -481,6 +514,27 @@ void BoardTaskListView::paintEvent(QPaintEvent* event) {
   for (; it != rows_.end() && it->y <= exposed.bottom(); ++it) {
     paintRow(painter, *it);
   }
+  keys_.paint(painter, 8);
+}
+
+void BoardTaskListView::focusInEvent(QFocusEvent* event) {
+  keys_.focusIn(event->reason());
+  QWidget::focusInEvent(event);
+}
+
+void BoardTaskListView::focusOutEvent(QFocusEvent* event) {
+  QWidget::update();
+  QWidget::focusOutEvent(event);
+}
+
+void BoardTaskListView::keyPressEvent(QKeyEvent* event) {
+  if (!keys_.keyPress(event)) {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+bool BoardTaskListView::focusNextPrevChild(bool next) {
+  return keys_.focusNextPrev(next) || QWidget::focusNextPrevChild(next);
 }
 
 void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
@@ -548,10 +602,8 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   // Status pill and the menu button.
   const BoardStatusLabel status = boardTaskStatusLabel(task);
   const QFont pFont = pillFont(this);
-  const QFontMetrics pMetrics(pFont);
   const QRect menu = menuRect(int(&row - rows_.data()));
-  const int pw = pillWidth(pMetrics, status.label);
-  const QRect pill(menu.left() - 4 - pw, menu.center().y() - (pMetrics.height() + 8) / 2, pw, pMetrics.height() + 8);
+  const QRect pill = pillRect(int(&row - rows_.data()));
   const QColor pillColor(status.colorHex);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(pillColor, 0.12));

@@ -88,6 +88,8 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   QRect taskRect(int shown) const;
   QRect checkboxRect(int shown) const;
   QRect menuRect(int shown) const;
+  // The status pill ("高优先", …) as drawn left of the menu button.
+  QRect pillRect(int shown) const;
   // The title as drawn: one or two lines, the second cut with an ellipsis.
   QStringList titleLines(int shown) const;
   QStringList tagLabels(int shown) const;
@@ -110,10 +112,18 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   PaintedAccessibleItem accessibleItem(int index) const override;
   void pressAccessibleItem(int index) override;
   void toggleAccessibleItem(int index) override;
+  QList<PaintedAccessiblePart> accessibleParts(int index) const override;
+  void pressAccessiblePart(int index, int part) override;
+  // The card the keyboard is on, or -1.
+  int focusedRow() const { return keys_.current(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -155,6 +165,7 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   BoardCardActions* actions_ = nullptr;
   PassiveHoverPreview hover_;
   QPointer<QMenu> menu_;
+  PaintedItemFocus keys_{this, this};
 };
 
 // One board in its lane: name, meta line and focus, the "新建任务" plus, the board menu and

@@ -62,6 +62,7 @@ QuadrantTaskListView::QuadrantTaskListView(QWidget* parent) : QWidget(parent), h
   installPaintedItemAccessibility();
   setObjectName(QStringLiteral("quadrantTaskList"));
   setAccessibleName(QStringLiteral("任务"));
+  setAccessibleDescription(dropAreaText());
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   grow_.setStartValue(0.0);
@@ -107,6 +108,8 @@ void QuadrantTaskListView::setEntries(QList<QuadrantTaskEntry> entries, bool com
   compact_ = compact;
   narrow_ = narrow;
   laidOutWidth_ = -1;
+  setAccessibleDescription(dropAreaText());
+  keys_.itemsChanged(int(entries_.size()));
   if (hovered_ >= entries_.size()) {
     hovered_ = -1;
     hover_.leave();
@@ -122,7 +125,7 @@ PaintedAccessibleItem QuadrantTaskListView::accessibleItem(int index) const {
     return {};
   }
   const TaskItem& task = entries_[index].task;
-  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false};
+  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false, index == keys_.current()};
 }
 
 void QuadrantTaskListView::pressAccessibleItem(int index) {
@@ -136,6 +139,21 @@ void QuadrantTaskListView::toggleAccessibleItem(int index) {
     actions_->setCompleted(entries_[index], !isTaskCompleted(entries_[index].task));
   }
 }
+
+QList<PaintedAccessiblePart> QuadrantTaskListView::accessibleParts(int index) const {
+  if (index < 0 || index >= entries_.size()) {
+    return {};
+  }
+  return {{QStringLiteral("任务操作"), menuRect(index), true}};
+}
+
+void QuadrantTaskListView::pressAccessiblePart(int index, int part) {
+  if (part == 0 && index >= 0 && index < entries_.size()) {
+    openCardMenu(index, mapToGlobal(menuRect(index).bottomLeft()));
+  }
+}
+
+PaintedAccessiblePart QuadrantTaskListView::accessibleTrailer() const { return {dropAreaText(), dropAreaRect()}; }
 
 QString QuadrantTaskListView::hoverText(int position) const {
   if (position < 0 || position >= entries_.size()) {
@@ -363,6 +381,27 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     painter.drawText(area.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() - 12));
   }
+  keys_.paint(painter, 12);
+}
+
+void QuadrantTaskListView::focusInEvent(QFocusEvent* event) {
+  keys_.focusIn(event->reason());
+  QWidget::focusInEvent(event);
+}
+
+void QuadrantTaskListView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void QuadrantTaskListView::keyPressEvent(QKeyEvent* event) {
+  if (!keys_.keyPress(event)) {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+bool QuadrantTaskListView::focusNextPrevChild(bool next) {
+  return keys_.focusNextPrev(next) || QWidget::focusNextPrevChild(next);
 }
 
 void QuadrantTaskListView::mousePressEvent(QMouseEvent* event) {

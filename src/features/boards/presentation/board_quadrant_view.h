@@ -69,10 +69,19 @@ class QuadrantTaskListView : public QWidget, public PaintedItemList {
   PaintedAccessibleItem accessibleItem(int index) const override;
   void pressAccessibleItem(int index) override;
   void toggleAccessibleItem(int index) override;
+  QList<PaintedAccessiblePart> accessibleParts(int index) const override;
+  void pressAccessiblePart(int index, int part) override;
+  PaintedAccessiblePart accessibleTrailer() const override;
+  // The card the keyboard is on, or -1.
+  int focusedCard() const { return keys_.current(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -108,6 +117,7 @@ class QuadrantTaskListView : public QWidget, public PaintedItemList {
   bool areaHover_ = false;
   std::optional<QString> ghost_;
   QVariantAnimation grow_;
+  PaintedItemFocus keys_{this, this};
 };
 
 // One section: the coloured edge, title, add button and pill, then its tasks.

@@ -156,8 +156,9 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
     button->setCheckable(true);
     group->addButton(button);
     modeRow->addWidget(button);
-    connect(button, &QToolButton::clicked, this, [this, mode] {
-      startDetached(boards_prompts::changeViewMode(services_, this, mode));
+    // Ticked, not clicked: screen readers tick a checkable button without clicking it.
+    connect(button, &QToolButton::toggled, this, [this, mode](bool checked) {
+      if (checked && ui_.viewMode() != mode) startDetached(boards_prompts::changeViewMode(services_, this, mode));
     });
     return button;
   };

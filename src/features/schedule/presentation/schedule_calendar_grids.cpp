@@ -228,6 +228,7 @@ ScheduleDayCell::ScheduleDayCell(ScheduleDayCellKind kind, Model model, QWidget*
     : QWidget(parent), kind_(kind), model_(std::move(model)) {
   setObjectName(scheduleDayCellKey(model_.day));
   setAccessibleName(formatScheduleDate(model_.day));
+  setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 4, 6, 4);
@@ -335,10 +336,54 @@ void ScheduleDayCell::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     const qreal inset = dropHover_ ? 1.0 : 0.75;
     painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+  } else {
+    paintGridBorder(painter, rect(), scheduleGridBorderSides(7, model_.index),
+                    model_.today ? QColor::fromRgba(AppColors::highlightBorder) : gridLine, 1);
+  }
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(primary, 2.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+  }
+}
+
+void ScheduleDayCell::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
     return;
   }
-  paintGridBorder(painter, rect(), scheduleGridBorderSides(7, model_.index),
-                  model_.today ? QColor::fromRgba(AppColors::highlightBorder) : gridLine, 1);
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      Q_EMIT tapped();
+      return;
+    case Qt::Key_Left:
+      Q_EMIT focusStepRequested(-1);
+      return;
+    case Qt::Key_Right:
+      Q_EMIT focusStepRequested(1);
+      return;
+    case Qt::Key_Up:
+      Q_EMIT focusStepRequested(-7);
+      return;
+    case Qt::Key_Down:
+      Q_EMIT focusStepRequested(7);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void ScheduleDayCell::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void ScheduleDayCell::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void ScheduleDayCell::mousePressEvent(QMouseEvent* event) {
@@ -454,6 +499,11 @@ ScheduleDayCell* ScheduleDayGridView::cellFor(const QDate& day) const {
 
 void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
   inputs_ = inputs;
+  // The keyboard stays on its day when the cells are built again (a selection rebuilds them).
+  std::optional<QDate> focused;
+  for (ScheduleDayCell* cell : cells_) {
+    if (cell->hasFocus()) focused = cell->model().day;
+  }
   for (ScheduleDayCell* cell : cells_) {
     cell->hide();
     // Later: the click or drop that led here may still be on its way through the cell.
@@ -495,11 +545,17 @@ void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
             [this, day](const QPoint& global) { host_.showDayMenu(this, day, global); });
     connect(cell, &ScheduleDayCell::eventDropped, this,
             [this, day](const QString& eventId) { handleScheduleEventDrop(eventId, day); });
+    connect(cell, &ScheduleDayCell::focusStepRequested, this, [this, day](int days) {
+      if (ScheduleDayCell* target = cellFor(day.addDays(days))) target->setFocus(Qt::OtherFocusReason);
+    });
     cells_.push_back(cell);
   }
   placeCells();
   for (ScheduleDayCell* cell : cells_) {
     cell->show();
+  }
+  if (focused) {
+    if (ScheduleDayCell* cell = cellFor(*focused)) cell->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -561,13 +617,42 @@ class YearDayCell : public QWidget {
     setObjectName(QStringLiteral("scheduleYearDay-") + formatScheduleDate(day));
     setAccessibleName(formatScheduleDate(day));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   }
   std::function<void()> onTap;
+  // An arrow key asks for the day this many days away.
+  std::function<void(int days)> onStep;
+  QDate day() const { return day_; }
   bool showsDot() const { return hasEvents_ && height() >= 15; }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    const int step = key == Qt::Key_Left    ? -1
+                     : key == Qt::Key_Right ? 1
+                     : key == Qt::Key_Up    ? -7
+                     : key == Qt::Key_Down  ? 7
+                                            : 0;
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+      QWidget::keyPressEvent(event);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onTap) {
+      onTap();
+    } else if (step != 0 && onStep) {
+      onStep(step);
+    } else {
+      QWidget::keyPressEvent(event);
+    }
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    update();
+    QWidget::focusInEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    update();
+    QWidget::focusOutEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
@@ -592,6 +677,11 @@ class YearDayCell : public QWidget {
       painter.setPen(Qt::NoPen);
       painter.setBrush(todayRed);
       painter.drawEllipse(QPointF(width() / 2.0, height() - 1 - 1.5), 1.5, 1.5);
+    }
+    if (hasFocus()) {
+      painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 1.5));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
   }
 
@@ -632,6 +722,13 @@ QWidget* ScheduleYearView::dayCell(int month, const QDate& day) const {
 }
 
 void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
+  // The keyboard stays on its day of its month when the cards are built again.
+  std::optional<std::pair<int, QDate>> focused;
+  if (auto* cell = dynamic_cast<YearDayCell*>(QApplication::focusWidget())) {
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      if (cards_[i]->isAncestorOf(cell)) focused = std::pair{int(i) + 1, cell->day()};
+    }
+  }
   for (QWidget* card : cards_) {
     card->hide();
     card->deleteLater();
@@ -689,6 +786,9 @@ void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
         startDetached(openDayList(this, &host_, &controller_, day,
                                   scheduleEventsForDate(now.events, now.workspaces, day, filter)));
       };
+      cell->onStep = [this, month, day](int days) {
+        if (QWidget* target = dayCell(month, day.addDays(days))) target->setFocus(Qt::OtherFocusReason);
+      };
       grid->addWidget(cell, int(i) / 7, int(i) % 7);
     }
     for (int r = 0; r < 6; ++r) {
@@ -700,6 +800,9 @@ void ScheduleYearView::sync(const ScheduleViewInputs& inputs) {
   placeCards();
   for (QWidget* card : cards_) {
     card->show();
+  }
+  if (focused) {
+    if (QWidget* cell = dayCell(focused->first, focused->second)) cell->setFocus(Qt::OtherFocusReason);
   }
 }
 

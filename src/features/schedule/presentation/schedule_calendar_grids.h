@@ -80,10 +80,15 @@ class ScheduleDayCell : public QWidget {
   void secondaryClicked(const QPoint& globalPosition);
   void eventDropped(const QString& eventId);
   void previewCreated(ScheduleMonthEventPreview* preview);
+  // An arrow key asks for the cell this many days away.
+  void focusStepRequested(int days);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

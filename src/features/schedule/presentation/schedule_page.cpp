@@ -161,7 +161,10 @@ void SchedulePage::buildToolbar(QWidget* card) {
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(kChip);
     group->addButton(chip);
-    connect(chip, &QToolButton::clicked, this, [this, mode] { ui_.setScheduleViewMode(mode); });
+    // Ticked, not clicked: screen readers tick a checkable button without clicking it.
+    connect(chip, &QToolButton::toggled, this, [this, mode](bool checked) {
+      if (checked) ui_.setScheduleViewMode(mode);
+    });
     switches_[static_cast<size_t>(mode)] = chip;
     switchRow->addWidget(chip);
   }
