@@ -315,6 +315,16 @@ TEST(TextFilePreviewTest, JsonIsReindentedKeepingKeyOrder) {
   EXPECT_EQ(reindentJson(QStringLiteral("not json")), std::nullopt);
 }
 
+TEST(TextFilePreviewTest, JsonNestedWithoutEndIsUnreadable) {
+  // 200,000 nested arrays (400 KB): answered as unreadable, without recursing into them.
+  const qsizetype depth = 200000;
+  const QString deep = QString(depth, u'[') + QString(depth, u']');
+  EXPECT_EQ(reindentJson(deep), std::nullopt);
+  // Nesting as deep as any stored file may go still reads.
+  const QString fine = QString(200, u'[') + QString(200, u']');
+  ASSERT_TRUE(reindentJson(fine).has_value());
+}
+
 TEST(TextFilePreviewTest, PreviewKindsAndPdfFiles) {
   EXPECT_EQ(textFilePreviewKind(QStringLiteral(".CSV")), TextFilePreviewKind::csv);
   EXPECT_EQ(textFilePreviewKind(QStringLiteral(".Md")), TextFilePreviewKind::markdown);
