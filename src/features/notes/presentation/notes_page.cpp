@@ -27,12 +27,15 @@
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/notes_actions.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "features/notes/presentation/external_text_file_editor.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/note_file_viewers.h"
 #include "features/notes/presentation/note_pdf_preview.h"
+#include "features/notes/presentation/notes_file_operations.h"
 #include "features/notes/presentation/notes_pane.h"
+#include "features/notes/presentation/notes_prompts.h"
 #include "features/notes/presentation/notes_ui_state.h"
 #include "model/notes/note_editor_delta.h"
 #include "model/notes/note_file_format.h"
@@ -186,7 +189,29 @@ NotesPage::~NotesPage() {
 
 QCoro::Task<void> NotesPage::flushDraftForQuit() {
   flushActiveNoteDraft();
+  cleanUpEditorAttachments();
   co_return;
+}
+
+NotesModuleStorage::ConflictHandler NotesPage::conflictHandler() {
+  QPointer<NotesPage> self(this);
+  return [self](QString keptPath) {
+    if (!self) {
+      return;
+    }
+    self->services_.showPlanMessage(QStringLiteral("文件已被其他程序修改，那一版本已另存为“") +
+                                    QFileInfo(keptPath).fileName() + QStringLiteral("”。"));
+    runNotesTask(refreshNotesDirectory(self->services_));
+  };
+}
+
+void NotesPage::cleanUpEditorAttachments() {
+  // Only now that the editor's undo history ends may the attachments its note dropped go;
+  // what the clipboard still holds stays for a paste.
+  if (editor_ && !editorReadOnly_ && !editorNoteId_.isEmpty()) {
+    NotesModuleStorage::cleanUpNoteAttachments(services_.controller().state().storage.path, editorNoteId_,
+                                               notesEditorClipboardHeldDelta());
+  }
 }
 
 void NotesPage::setDraftDelayForTests(int milliseconds) {
@@ -337,7 +362,7 @@ void NotesPage::showEntryViewer(const WorkspaceState& state, const NoteEntry& no
       const QString id = note.id;
       config.onChanged = [this, id](const QString& text) {
         if (!ui_.trashMode()) {
-          NotesActions(services_.controller()).updateNoteContent(id, text);
+          NotesActions(services_.controller()).updateNoteContent(id, text, conflictHandler());
         }
       };
       setViewer(new ExternalTextFileEditor(std::move(config)), key);
@@ -475,6 +500,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
 
 void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   if (editor_) {
+    cleanUpEditorAttachments();
     delete editor_.data();
   }
   editorNoteId_ = note.id;
@@ -554,7 +580,8 @@ void NotesPage::commitActiveNoteDraft(const QString& noteId) {
   draftDocument_ = noteDocumentFromEditorDelta(draftDocument_, delta);
   committedDelta_ = canonicalDocumentDelta(delta);
   // Notifies at once: the page shows the new counts and update time.
-  NotesActions(services_.controller()).updateNoteContent(noteId, serializeNoteDocument(draftDocument_));
+  NotesActions(services_.controller())
+      .updateNoteContent(noteId, serializeNoteDocument(draftDocument_), conflictHandler());
 }
 
 // ---- adding content --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
 #include "model/notes/note_document.h"
 #include "model/notes/note_entry.h"
 #include "model/notes/note_folder.h"
@@ -46,6 +47,10 @@ class NotesPage : public ShellPage {
   void flushActiveNoteDraft();
   // The same, as the quit drain awaits it.
   QCoro::Task<void> flushDraftForQuit();
+  // Clean-up of the attachments the open note no longer references, when its editor goes.
+  void cleanUpEditorAttachments();
+  // Tells the user where another program's text of a written file was kept.
+  NotesModuleStorage::ConflictHandler conflictHandler();
 
   InlineRichTextBlockEditor* editor() const { return editor_; }
   QTimer* draftTimer() const { return draftTimer_; }
