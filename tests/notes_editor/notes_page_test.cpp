@@ -43,16 +43,21 @@ std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta)
 
 const QString kWelcome = QStringLiteral("notes/收集箱/从这里开始.note");
 
-QString noteText(const QString& line) {
+// A note of one paragraph holding the delta.
+QString noteWithDelta(const Json& delta) {
   Json block = Json::object();
   block["id"] = "b1";
   block["type"] = "paragraph";
-  block["delta"] = Json::array({Json{{"insert", (line + "\n").toStdString()}}});
+  block["delta"] = delta;
   Json document = Json::object();
   document["format"] = "blocks_v1";
   document["version"] = 1;
   document["blocks"] = Json::array({block});
   return QString::fromStdString(dumpJson(document));
+}
+
+QString noteText(const QString& line) {
+  return noteWithDelta(Json::array({Json{{"insert", (line + "\n").toStdString()}}}));
 }
 
 // A seeded data root with two notes of our own in the root folder, shown in a real shell on
@@ -471,18 +476,6 @@ struct AppClipboard {
     QGuiApplication::clipboard()->clear();
   }
 };
-
-QString noteWithDelta(const Json& delta) {
-  Json block = Json::object();
-  block["id"] = "b1";
-  block["type"] = "paragraph";
-  block["delta"] = delta;
-  Json document = Json::object();
-  document["format"] = "blocks_v1";
-  document["version"] = 1;
-  document["blocks"] = Json::array({block});
-  return QString::fromStdString(dumpJson(document));
-}
 
 TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   AppClipboard clipboard;
