@@ -611,4 +611,17 @@ TEST_F(NotesPageTest, AnotherProgramsChangeIsKeptBesideAndTheUserIsTold) {
                           [&](const NoteEntry& n) { return n.fileName == kept.front(); }));
 }
 
+TEST_F(NotesPageTest, ANoteChangedElsewhereWithoutEditsHereIsShownAgainOnReturn) {
+  show(QStringLiteral("notes/second.note"));
+  show(QStringLiteral("notes/会议.note"));
+  settle();
+  writeFileText(file("notes/second.note"), noteText(QStringLiteral("from elsewhere")));
+  show(QStringLiteral("notes/second.note"));
+  QTRY_EQ(edit()->toPlainText(), QStringLiteral("from elsewhere"));
+  settle();
+  EXPECT_EQ(plainTextOf(QStringLiteral("notes/second.note")), noteText(QStringLiteral("from elsewhere")))
+      << "reloading writes nothing";
+  EXPECT_TRUE(QDir(file(QStringLiteral("notes"))).entryList({QStringLiteral("second (冲突副本 *")}).isEmpty());
+}
+
 }  // namespace

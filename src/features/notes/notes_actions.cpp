@@ -162,6 +162,17 @@ void NotesActions::updateNoteContent(const QString& noteId, const QString& text,
   }
 }
 
+void NotesActions::takeNoteContentFromDisk(const QString& noteId, const QString& text, const QString& updatedAt) {
+  std::vector<NoteEntry> notes = listItems(state().notes);
+  const auto it = std::find_if(notes.begin(), notes.end(), [&](const NoteEntry& n) { return n.id == noteId; });
+  if (it == notes.end() || it->content == text) {
+    return;
+  }
+  *it = it->copyWith(text, updatedAt);
+  controller_.replaceState(state().copyWith({.notes = makeSharedList(std::move(notes))}));
+  controller_.notify();
+}
+
 void NotesActions::writeNoteContentOnDisk(const QString& noteId, const QString& text) {
   for (const NoteEntry& note : listItems(state().notes)) {
     if (note.id == noteId) {

@@ -43,6 +43,9 @@ class NotesActions {
   // onConflict hears of another program's text found in the file at the write (kept beside it).
   void updateNoteContent(const QString& noteId, const QString& text,
                          NotesModuleStorage::ConflictHandler onConflict = {});
+  // The note's text as another program left it in the file: the state takes it, nothing is
+  // written.
+  void takeNoteContentFromDisk(const QString& noteId, const QString& text, const QString& updatedAt);
   QCoro::Task<void> renameNote(QString noteId, QString title);
   void writeNoteContentOnDisk(const QString& noteId, const QString& text);
   void toggleNoteStar(const QString& noteId);

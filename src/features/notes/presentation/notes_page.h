@@ -109,6 +109,9 @@ class NotesPage : public ShellPage {
   QCoro::Task<std::optional<NoteBlockPtr>> askBlock(QString value);
   QCoro::Task<void> insertFiles(QString noteId, QStringList paths);
   QCoro::Task<void> readDeferredContent(QString noteId);
+  // Reads the shown note or text file again; another program's text replaces the shown one
+  // unless edits are waiting to be written.
+  QCoro::Task<void> reloadShownNoteFromDisk();
   QString noteDirectoryPath(const NoteEntry& note) const;
 
   ShellServices& services_;
@@ -131,6 +134,7 @@ class NotesPage : public ShellPage {
 
   // The shown note and its draft.
   QString shownNoteId_;
+  bool reloadShownNote_ = false;
   QString draftNoteId_;
   NoteDocument draftDocument_;
   // The delta last loaded or written: a draft that reads back as this is not written.
