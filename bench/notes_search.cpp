@@ -14,7 +14,9 @@
 // results and the list rows, over texts cached by content (the cache is warm after the
 // first search, as it is in the pane). The floor is a plain `contains` loop over the same
 // pre-extracted, lower-cased texts and names. Both report the p95 time per keystroke;
-// target: at most 2x the floor, and within 30 ms.
+// target: at most 2x the floor, and within 30 ms. The first keystroke on a cold cache (the
+// pane's first search after the notes were read) is measured on its own: it parses every
+// note once, so it is reported beside the warm ones, not against the floor.
 namespace {
 
 const char* const kWords[] = {"meeting", "project", "review",  "budget",  "design", "notes",   "plan",
@@ -112,7 +114,24 @@ void BM_NotesSearch_Keystrokes(benchmark::State& state) {
   state.counters["p95_ms"] = p95(samples);
 }
 
+void BM_NotesSearch_ColdFirstKeystroke(benchmark::State& state) {
+  const WorkspaceState& workspace = tree();
+  NotesSearchResultsModel model;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    NotesSearchTextCache cache;
+    QElapsedTimer timer;
+    timer.start();
+    NotesSearchResults results = notesSearchResults(workspace, kTyped.left(1), NotesTreeSortMode::nameAsc, &cache);
+    model.show(std::move(results), kTyped.left(1), 0);
+    benchmark::DoNotOptimize(model.rowCount());
+    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  state.counters["p95_ms"] = p95(samples);
+}
+
 }  // namespace
 
 BENCHMARK(BM_NotesSearch_Floor_PlainContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSearch_Keystrokes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesSearch_ColdFirstKeystroke)->Unit(benchmark::kMillisecond);

@@ -209,6 +209,38 @@ TEST(NotesSearchTest, SearchTextIsDerivedOncePerContent) {
   EXPECT_EQ(cache.size(), 5);
 }
 
+// The first keystroke fills a cold cache while it collects matches, and prunes notes that
+// left the tree before the matches are sorted: at every size the order stays the names'.
+TEST(NotesSearchTest, FirstKeystrokeOnAColdCacheAtAnySize) {
+  for (const int count : {64, 400, 10000}) {
+    SCOPED_TRACE(count);
+    std::vector<NoteEntry> notes;
+    for (int i = 0; i < count; ++i) {
+      notes.push_back(note(kNotesRootId, QStringLiteral("Plan %1.note").arg(count - i, 5, 10, QChar(u'0')),
+                           QStringLiteral("plan text %1").arg(i)));
+    }
+    const WorkspaceState state = stateOf({}, notes);
+    NotesSearchTextCache cache;
+    const NotesSearchResults cold = notesSearchResults(state, QStringLiteral("p"), NotesTreeSortMode::nameAsc, &cache);
+    ASSERT_EQ(cold.notes.size(), size_t(count));
+    for (size_t i = 0; i < cold.notes.size(); ++i) {
+      EXPECT_EQ(cold.notes[i].name, QStringLiteral("Plan %1.note").arg(i + 1, 5, 10, QChar(u'0')));
+    }
+    // Another tree of the same size: every cached text is stale and goes while matching.
+    std::vector<NoteEntry> others;
+    for (int i = 0; i < count; ++i) {
+      others.push_back(
+          note(kNotesRootId, QStringLiteral("other %1.txt").arg(i), QStringLiteral("plan"), NoteEntryKind::textFile));
+    }
+    others.push_back(notes.front());
+    const WorkspaceState changed = stateOf({}, others);
+    const NotesSearchResults pruned =
+        notesSearchResults(changed, QStringLiteral("pl"), NotesTreeSortMode::nameAsc, &cache);
+    EXPECT_EQ(pruned.notes, notesSearchResults(changed, QStringLiteral("pl"), NotesTreeSortMode::nameAsc).notes);
+    EXPECT_EQ(cache.size(), count + 1);
+  }
+}
+
 TEST(NotesSearchTest, SelectedIndexMovesInsideTheResults) {
   struct Case {
     int index;
@@ -281,6 +313,16 @@ TEST(TextFilePreviewTest, JsonIsReindentedKeepingKeyOrder) {
       QStringLiteral("{\n  \"z\": 1,\n  \"a\": [\n    1,\n    {\n      \"m\": \"中\"\n    }\n  ],\n  \"e\": {}\n}"));
   EXPECT_EQ(reindentJson(QStringLiteral("{\"a\": 1,}")), std::nullopt);
   EXPECT_EQ(reindentJson(QStringLiteral("not json")), std::nullopt);
+}
+
+TEST(TextFilePreviewTest, JsonNestedWithoutEndIsUnreadable) {
+  // 200,000 nested arrays (400 KB): answered as unreadable, without recursing into them.
+  const qsizetype depth = 200000;
+  const QString deep = QString(depth, u'[') + QString(depth, u']');
+  EXPECT_EQ(reindentJson(deep), std::nullopt);
+  // Nesting as deep as any stored file may go still reads.
+  const QString fine = QString(200, u'[') + QString(200, u']');
+  ASSERT_TRUE(reindentJson(fine).has_value());
 }
 
 TEST(TextFilePreviewTest, PreviewKindsAndPdfFiles) {

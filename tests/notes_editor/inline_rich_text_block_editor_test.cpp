@@ -1,4 +1,5 @@
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -142,6 +143,55 @@ TEST_F(EditorTest, ToolbarButtonsFormatTheSelectionAndTheLines) {
       << text(editor->delta());
   editor->toolbarButtons()[0]->click();  // undo
   EXPECT_TRUE(sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":"\ntwo\n"}])")))
+      << text(editor->delta());
+}
+
+TEST_F(EditorTest, ToolbarButtonsFormatThroughTheirAccessibleActions) {
+  open(R"([{"insert":"one two\n"}])");
+  const auto act = [](QWidget* button) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    const QStringList names = face->actionInterface()->actionNames();
+    ASSERT_FALSE(names.isEmpty()) << face->text(QAccessible::Name).toStdString();
+    face->actionInterface()->doAction(names.front());
+    QApplication::processEvents();
+  };
+  select(0, 3);
+  act(editor->toolbarButtons()[2]);  // bold
+  select(4, 7);
+  act(editor->toolbarButtons()[3]);  // italic
+  EXPECT_TRUE(editor->toolbarButtons()[3]->isChecked());
+  EXPECT_TRUE(
+      sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" "},)"
+                                             R"({"insert":"two","attributes":{"italic":true}},{"insert":"\n"}])")))
+      << text(editor->delta());
+  act(editor->toolbarButtons()[0]);  // undo
+  EXPECT_TRUE(
+      sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" two\n"}])")))
+      << text(editor->delta());
+  act(editor->toolbarButtons()[1]);  // redo
+  EXPECT_TRUE(text(editor->delta()).find("italic") != std::string::npos) << text(editor->delta());
+}
+
+TEST_F(EditorTest, FormatKeysActAsTheToolbarAndCtrlYRedoes) {
+  open(R"([{"insert":"one\n"}])");
+  select(0, 3);
+  key(Qt::Key_B, Qt::ControlModifier);
+  key(Qt::Key_I, Qt::ControlModifier);
+  key(Qt::Key_U, Qt::ControlModifier);
+  const RichTextDelta formatted =
+      ops(R"([{"insert":"one","attributes":{"bold":true,"italic":true,"underline":true}},{"insert":"\n"}])");
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << text(editor->delta());
+  EXPECT_TRUE(editor->toolbarButtons()[2]->isChecked() && editor->toolbarButtons()[3]->isChecked() &&
+              editor->toolbarButtons()[4]->isChecked());
+  key(Qt::Key_U, Qt::ControlModifier);
+  EXPECT_FALSE(editor->toolbarButtons()[4]->isChecked());
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << text(editor->delta());
+  key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(),
+                                ops(R"([{"insert":"one","attributes":{"bold":true,"italic":true}},{"insert":"\n"}])")))
       << text(editor->delta());
 }
 

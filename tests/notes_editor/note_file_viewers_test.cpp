@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <memory>
 
 #include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
@@ -292,6 +294,60 @@ TEST_F(NoteFileViewersTest, ACsvFileIsEditedInPlaceAndPreviewedWithItsEdits) {
   EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("41"));
   QTest::mouseClick(editor->sourceSwitch(), Qt::LeftButton);
   EXPECT_FALSE(editor->showsPreview());
+}
+
+TEST_F(NoteFileViewersTest, TheSourceAndPreviewSwitchWorkThroughTheirAccessibleActions) {
+  open(QStringLiteral("notes/资料/data.CSV"));
+  ExternalTextFileEditor* editor = page->textFileEditor();
+  ASSERT_NE(editor, nullptr);
+  const auto act = [](QWidget* button) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    const QStringList names = face->actionInterface()->actionNames();
+    ASSERT_FALSE(names.isEmpty());
+    face->actionInterface()->doAction(names.front());
+    QApplication::processEvents();
+  };
+  act(editor->previewSwitch());
+  EXPECT_TRUE(editor->showsPreview());
+  EXPECT_NE(qobject_cast<QTableView*>(editor->previewContent()), nullptr);
+  act(editor->sourceSwitch());
+  EXPECT_FALSE(editor->showsPreview());
+  EXPECT_TRUE(editor->sourceSwitch()->isChecked());
+}
+
+TEST_F(NoteFileViewersTest, LargeJsonPreviewsAreBuiltAsideAndDeepNestingIsUnreadable) {
+  const auto previewOf = [](const QString& content) {
+    NoteEntry entry;
+    entry.id = QStringLiteral("notes/big.json");
+    entry.fileName = QStringLiteral("big.json");
+    entry.extension = QStringLiteral(".json");
+    entry.kind = NoteEntryKind::textFile;
+    entry.content = content;
+    return std::make_unique<ExternalTextFileEditor>(
+        ExternalTextFileEditor::Config{entry, QStringLiteral("笔记根目录"), false, {}, {}});
+  };
+  // 200,000 nested arrays: answered as unreadable.
+  const qsizetype depth = 200000;
+  auto deep = previewOf(QString(depth, u'[') + QString(depth, u']'));
+  deep->setShowPreview(true);
+  QTRY_VERIFY(qobject_cast<QLabel*>(deep->previewContent()) &&
+              qobject_cast<QLabel*>(deep->previewContent())->text() == QStringLiteral("JSON 解析失败"));
+
+  // A large readable file is re-indented aside and then shown.
+  QStringList items;
+  for (int i = 0; i < 40000; ++i) {
+    items << QStringLiteral("{\"n\":%1}").arg(i);
+  }
+  const QString large = u'[' + items.join(u',') + u']';
+  ASSERT_GT(large.size(), ExternalTextFileEditor::largePreviewSize);
+  auto big = previewOf(large);
+  big->setShowPreview(true);
+  QTRY_VERIFY(qobject_cast<QPlainTextEdit*>(big->previewContent()) != nullptr);
+  EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(big->previewContent())
+                  ->toPlainText()
+                  .startsWith(QStringLiteral("[\n  {\n    \"n\": 0\n  },")));
 }
 
 TEST_F(NoteFileViewersTest, PreviewSwitchGoesWithTheExtensionAndPreviewsFetchNothing) {

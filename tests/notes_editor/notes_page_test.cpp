@@ -2,27 +2,30 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
-#include <QImage>
-#include <QRegularExpression>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include "app/desktop/desktop_shell.h"
+#include "app/platform/note_clipboard_writer.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/clipboard/note_image_source.h"
 #include "features/notes/domain/notes_page_rules.h"
 #include "features/notes/notes_actions.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/notes_page.h"
 #include "features/notes/presentation/notes_ui_state.h"
@@ -40,16 +43,21 @@ std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta)
 
 const QString kWelcome = QStringLiteral("notes/收集箱/从这里开始.note");
 
-QString noteText(const QString& line) {
+// A note of one paragraph holding the delta.
+QString noteWithDelta(const Json& delta) {
   Json block = Json::object();
   block["id"] = "b1";
   block["type"] = "paragraph";
-  block["delta"] = Json::array({Json{{"insert", (line + "\n").toStdString()}}});
+  block["delta"] = delta;
   Json document = Json::object();
   document["format"] = "blocks_v1";
   document["version"] = 1;
   document["blocks"] = Json::array({block});
   return QString::fromStdString(dumpJson(document));
+}
+
+QString noteText(const QString& line) {
+  return noteWithDelta(Json::array({Json{{"insert", (line + "\n").toStdString()}}}));
 }
 
 // A seeded data root with two notes of our own in the root folder, shown in a real shell on
@@ -449,6 +457,171 @@ TEST_F(NotesPageTest, ADraggedImageMovesWithinTheNoteAndTheNoteIsWritten) {
       << "an image of another block is not taken";
   runDraftTimerNow();
   EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("e1")));
+}
+
+// The editor's clipboard writes land on the application's clipboard, where its paste reads
+// them back; nothing copied before the test is held.
+struct AppClipboard {
+  AppClipboard() {
+    setNotesEditorClipboardWriterForTests([](QString text) -> QCoro::Task<bool> {
+      QGuiApplication::clipboard()->setText(text);
+      co_return true;
+    });
+    forget();
+  }
+  ~AppClipboard() { setNotesEditorClipboardWriterForTests({}); }
+  void forget() {
+    notesEditorLastCopiedSelection().reset();
+    notesEditorLastCopiedEmbed().reset();
+    QGuiApplication::clipboard()->clear();
+  }
+};
+
+TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
+  AppClipboard clipboard;
+  const QString note = QStringLiteral("notes/pics.note");
+  const QString asset = QStringLiteral("notes/pics.note.assets/a.png");
+  QDir().mkpath(QFileInfo(file(asset)).absolutePath());
+  QFile png(file(asset));
+  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+  png.write(encodedTestImage("PNG"));
+  png.close();
+  const Json image =
+      notesEditorImageAttachmentInsertMap(QStringLiteral("pics.note.assets/a.png"), QStringLiteral("e1"), 200);
+  writeFileText(
+      file(note),
+      noteWithDelta(Json::array({Json{{"insert", "ab"}}, Json{{"insert", image}}, Json{{"insert", "cd\n"}}})));
+  await(NotesActions(controller).refreshNotes());
+  show(note);
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  const auto hasImage = [this] { return embedInsertMapAt(*edit()->document(), 2).has_value(); };
+  const auto stored = [&] { return plainTextOf(note).contains(QStringLiteral("e1")); };
+
+  // Cut, written without it, pasted back.
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
+  QTRY_VERIFY(!hasImage());
+  runDraftTimerNow();
+  EXPECT_FALSE(stored());
+  EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the cut";
+  caret(2);
+  QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_VERIFY(hasImage());
+  runDraftTimerNow();
+  EXPECT_TRUE(stored());
+  EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the paste";
+
+  // Deleted, written without it, undone.
+  clipboard.forget();
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_Backspace);
+  ASSERT_FALSE(hasImage());
+  runDraftTimerNow();
+  EXPECT_FALSE(stored());
+  EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the delete";
+  QTest::keyClick(edit(), Qt::Key_Z, Qt::ControlModifier);
+  QTRY_VERIFY(hasImage());
+  runDraftTimerNow();
+  EXPECT_TRUE(stored());
+  EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the undo";
+
+  // Cut and the note closed: the clipboard still holds it, so it stays for a paste.
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
+  QTRY_VERIFY(!hasImage());
+  runDraftTimerNow();
+  show(QStringLiteral("notes/second.note"));
+  settle();
+  EXPECT_TRUE(QFileInfo::exists(file(asset))) << "held by the clipboard";
+  show(note);
+  caret(2);
+  QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_VERIFY(hasImage());
+  await(shell->services().flushForQuit());
+  settle();
+
+  // After a restart the note shows its image from the file.
+  delete shell;
+  shell = nullptr;
+  settle();
+  await(NotesActions(controller).refreshNotes());
+  shell = showShellOnNotes(controller, window);
+  page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
+  show(note);
+  ASSERT_TRUE(hasImage());
+  EXPECT_FALSE(QImage(file(asset)).isNull());
+
+  // Deleted with nothing holding it: it goes once the note is closed, not before.
+  clipboard.forget();
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_Backspace);
+  runDraftTimerNow();
+  EXPECT_TRUE(QFileInfo::exists(file(asset)));
+  show(QStringLiteral("notes/second.note"));
+  settle();
+  EXPECT_FALSE(QFileInfo::exists(file(asset)));
+}
+
+TEST_F(NotesPageTest, TypingInADamagedNoteKeepsItsOriginalAndItsAttachments) {
+  const QString note = QStringLiteral("notes/broken.note");
+  const QString asset = QStringLiteral("notes/broken.note.assets/a.png");
+  const QByteArray damaged =
+      R"({"blocks": [ {"type": "paragraph", "delta": [{"insert": {"image": "broken.note.assets/a.png"}})";
+  writeFileText(file(note), QString::fromUtf8(damaged));
+  writeFileText(file(asset), QStringLiteral("img"));
+  await(NotesActions(controller).refreshNotes());
+  show(note);
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  caret(0);
+  QTest::keyClicks(edit(), QStringLiteral("x"));
+  runDraftTimerNow();
+  EXPECT_TRUE(plainTextOf(note).contains(QStringLiteral("\"blocks\"")));
+  QStringList kept =
+      QDir(file(QStringLiteral("notes"))).entryList({QStringLiteral("broken.note.corrupt-*")}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/") + kept.front())), damaged);
+  // Closing the note (and more writes) leave the attachments where they were.
+  QTest::keyClicks(edit(), QStringLiteral("y"));
+  runDraftTimerNow();
+  show(QStringLiteral("notes/second.note"));
+  await(shell->services().flushForQuit());
+  settle();
+  EXPECT_TRUE(QFileInfo::exists(file(asset)));
+  kept = QDir(file(QStringLiteral("notes"))).entryList({QStringLiteral("broken.note.corrupt-*")}, QDir::Files);
+  EXPECT_EQ(kept.size(), 1) << "kept once";
+}
+
+TEST_F(NotesPageTest, AnotherProgramsChangeIsKeptBesideAndTheUserIsTold) {
+  show(QStringLiteral("notes/second.note"));
+  page->setDraftDelayForTests(60 * 60 * 1000);
+  const QString theirs = noteText(QStringLiteral("edited elsewhere"));
+  writeFileText(file("notes/second.note"), theirs);
+  caret(6);
+  QTest::keyClicks(edit(), QStringLiteral(" mine"));
+  runDraftTimerNow();
+  EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("second mine")));
+  const QStringList kept =
+      QDir(file(QStringLiteral("notes"))).entryList({QStringLiteral("second (冲突副本 *).note")}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(plainTextOf(QStringLiteral("notes/") + kept.front()), theirs);
+  QTRY_EQ(shell->services().toast().text(),
+          QStringLiteral("文件已被其他程序修改，那一版本已另存为“") + kept.front() + QStringLiteral("”。"));
+  // The kept version shows in the tree.
+  QTRY_VERIFY(std::any_of(listItems(controller.state().notes).begin(), listItems(controller.state().notes).end(),
+                          [&](const NoteEntry& n) { return n.fileName == kept.front(); }));
+}
+
+TEST_F(NotesPageTest, ANoteChangedElsewhereWithoutEditsHereIsShownAgainOnReturn) {
+  show(QStringLiteral("notes/second.note"));
+  show(QStringLiteral("notes/会议.note"));
+  settle();
+  writeFileText(file("notes/second.note"), noteText(QStringLiteral("from elsewhere")));
+  show(QStringLiteral("notes/second.note"));
+  QTRY_EQ(edit()->toPlainText(), QStringLiteral("from elsewhere"));
+  settle();
+  EXPECT_EQ(plainTextOf(QStringLiteral("notes/second.note")), noteText(QStringLiteral("from elsewhere")))
+      << "reloading writes nothing";
+  EXPECT_TRUE(QDir(file(QStringLiteral("notes"))).entryList({QStringLiteral("second (冲突副本 *")}).isEmpty());
 }
 
 }  // namespace

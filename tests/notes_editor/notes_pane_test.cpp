@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -266,6 +267,76 @@ TEST_F(NotesPaneTest, MenusCreateRenameAndDelete) {
   press(confirm, "删除");
   QTRY_TRUE(!QFileInfo::exists(file("notes/a.note")));
   QTRY_EQ(listItems(controller.state().trashNotes).size(), size_t(1));
+}
+
+TEST_F(NotesPaneTest, TheTreeFromTheKeyboard) {
+  click("note:notes/a.note");
+  QWidget* tree = pane->treeView();
+  tree->setFocus();
+  ASSERT_EQ(rowOf("note:notes/b.note"), rowOf("note:notes/a.note") + 1);
+  // The arrows move the selection without opening anything; Enter opens.
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(pane->explorerSelection().ids(), QStringList{"note:notes/b.note"});
+  EXPECT_EQ(controller.state().activeNoteId, "notes/a.note");
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(controller.state().activeNoteId, "notes/b.note");
+  QTest::keyClick(tree, Qt::Key_Up);
+  EXPECT_EQ(pane->explorerSelection().ids(), QStringList{"note:notes/a.note"});
+  QTest::keyClick(tree, Qt::Key_Down);
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(pane->explorerSelection().ids(), QStringList{"note:notes/b.note"}) << "the last row stays";
+
+  // F2 renames with the row menu's prompt.
+  QTest::keyClick(tree, Qt::Key_Up);
+  QTest::keyClick(tree, Qt::Key_F2);
+  QDialog* prompt = dialog("notesPromptDialog");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->findChild<QLineEdit*>("notesPromptField")->text(), "a");
+  prompt->findChild<QLineEdit*>("notesPromptField")->setText("c");
+  press(prompt, "保存");
+  QTRY_TRUE(QFileInfo::exists(file("notes/c.note")));
+
+  // Delete asks first, as the row menu does.
+  QTRY_TRUE(rowOf("note:notes/c.note") >= 0);
+  click("note:notes/c.note");
+  pane->treeView()->setFocus();
+  QTest::keyClick(tree, Qt::Key_Delete);
+  QDialog* confirm = dialog("notesConfirmDialog");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->findChild<QLabel*>("confirmationMessage")->text(), "删除“c”？");
+  press(confirm, "删除");
+  QTRY_TRUE(!QFileInfo::exists(file("notes/c.note")));
+}
+
+TEST_F(NotesPaneTest, AFailedCreateIsToldAndThePromptKeepsTheName) {
+  const auto promptField = [this]() -> QLineEdit* {
+    QLineEdit* field = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      for (QDialog* d : window.findChildren<QDialog*>("notesPromptDialog")) {
+        if (d->isVisible()) {
+          field = d->findChild<QLineEdit*>("notesPromptField");
+        }
+      }
+      return field != nullptr;
+    }));
+    return field;
+  };
+  // Behind the tree's back, a file takes the folder's place.
+  QDir(file("notes/归档")).removeRecursively();
+  writeFileText(file("notes/归档"), "not a folder");
+
+  choose(openMenu(centreOf("folder:notes/归档")), "新建笔记");
+  QLineEdit* field = promptField();
+  ASSERT_NE(field, nullptr);
+  field->setText("周报");
+  press(qobject_cast<QDialog*>(field->window()), "创建");
+  QTRY_TRUE(toast().startsWith("创建笔记失败："));
+  field = promptField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), "周报") << "the typed title is kept";
+  press(qobject_cast<QDialog*>(field->window()), "取消");
+  QTRY_TRUE(window.findChildren<QDialog*>("notesPromptDialog").isEmpty() ||
+            !window.findChild<QDialog*>("notesPromptDialog")->isVisible());
 }
 
 TEST_F(NotesPaneTest, DroppedFilesAndDraggedRows) {

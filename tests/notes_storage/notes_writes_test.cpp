@@ -1,3 +1,4 @@
+#include <QDir>
 #include <sys/stat.h>
 
 #include "app/storage/io_queues.h"
@@ -19,9 +20,9 @@ ino_t inodeOf(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-TEST(NotesContentWrite, WritesChangedTextCleansAttachmentsAndUpdatesTheSidecar) {
+TEST(NotesContentWrite, WritesChangedTextKeepsAttachmentsAndUpdatesTheSidecar) {
   NotesRoot root;
-  root.write("notes/Plan.note", "{}");
+  root.write("notes/Plan.note", documentWithInserts({}));
   for (const char* file : {"notes/Plan.note.assets/a.png", "notes/Plan.note.assets/b.png", "notes/Plan.note.assets/sub/c.png"}) {
     root.write(file, "img");
   }
@@ -31,20 +32,40 @@ TEST(NotesContentWrite, WritesChangedTextCleansAttachmentsAndUpdatesTheSidecar) 
   NotesModuleStorage::writeNoteContent(root.path(), entry, text);
   root.flush();
   EXPECT_EQ(root.read("notes/Plan.note"), text);
+  // Undo or paste may bring back what the text dropped: a write deletes no attachment.
   EXPECT_EQ(root.tree(), (QStringList{"notes/Plan.note", "notes/Plan.note.assets/", "notes/Plan.note.assets/a.png",
-                                      "notes/Plan.note.meta.json"}));
+                                      "notes/Plan.note.assets/b.png", "notes/Plan.note.assets/sub/",
+                                      "notes/Plan.note.assets/sub/c.png", "notes/Plan.note.meta.json"}));
   const Json meta = root.json("notes/Plan.note.meta.json");
   EXPECT_EQ(meta["starred"], true);
   EXPECT_EQ(meta["createdAt"], "2024-01-02T03:04:00.000");
   EXPECT_EQ(formatTaskTimestamp(parseStoredDateTime(fromJsonString(meta["updatedAt"]))), currentTimestamp());
-
-  // Dropping the last reference leaves no attachment folder behind.
-  NotesModuleStorage::writeNoteContent(root.path(), entry, documentWithInserts({}));
-  root.flush();
-  EXPECT_FALSE(root.exists("notes/Plan.note.assets"));
 }
 
-TEST(NotesContentWrite, KeepsAttachmentsWhenTheTextCannotVouchForThem) {
+TEST(NotesContentWrite, CleanUpKeepsWhatTheTextOrTheHeldEmbedsReference) {
+  NotesRoot root;
+  for (const char* file :
+       {"notes/Plan.note.assets/a.png", "notes/Plan.note.assets/b.png", "notes/Plan.note.assets/sub/c.png"}) {
+    root.write(file, "img");
+  }
+  root.write("notes/Plan.note", documentWithInserts({imageAttachment("Plan.note.assets/a.png")}));
+  const Json held = Json::array({Json{{"insert", Json{{"image", "Plan.note.assets/b.png"}}}}});
+  NotesModuleStorage::cleanUpNoteAttachments(root.path(), "notes/Plan.note", held);
+  root.flush();
+  EXPECT_EQ(root.tree(), (QStringList{"notes/Plan.note", "notes/Plan.note.assets/", "notes/Plan.note.assets/a.png",
+                                      "notes/Plan.note.assets/b.png"}));
+
+  // Dropping the last reference leaves no attachment folder behind.
+  root.write("notes/Plan.note", documentWithInserts({}));
+  NotesModuleStorage::cleanUpNoteAttachments(root.path(), "notes/Plan.note", Json::array());
+  root.flush();
+  EXPECT_FALSE(root.exists("notes/Plan.note.assets"));
+  // A note that is gone meanwhile is left alone.
+  NotesModuleStorage::cleanUpNoteAttachments(root.path(), "notes/Gone.note", Json::array());
+  root.flush();
+}
+
+TEST(NotesContentWrite, CleanUpKeepsAttachmentsWhenTheTextCannotVouchForThem) {
   struct Case {
     const char* name;
     QString text;
@@ -58,9 +79,47 @@ TEST(NotesContentWrite, KeepsAttachmentsWhenTheTextCannotVouchForThem) {
     root.write("notes/Plan.note", "{}");
     root.write("notes/Plan.note.assets/a.png", "img");
     NotesModuleStorage::writeNoteContent(root.path(), nativeEntry("notes/Plan.note"), c.text);
+    NotesModuleStorage::cleanUpNoteAttachments(root.path(), "notes/Plan.note", Json::array());
     root.flush();
     EXPECT_EQ(root.read("notes/Plan.note"), c.text) << c.name;
     EXPECT_TRUE(root.exists("notes/Plan.note.assets/a.png")) << c.name;
+  }
+}
+
+TEST(NotesContentWrite, AnotherProgramsTextIsKeptBesideBeforeTheWrite) {
+  struct Case {
+    const char* name;
+    const char* file;
+    NoteEntryKind kind;
+    const char* keptPattern;
+  };
+  const Case cases[] = {
+      {"note", "notes/Plan.note", NoteEntryKind::nativeNote, "Plan (冲突副本 *).note"},
+      {"text file", "notes/list.md", NoteEntryKind::textFile, "list (冲突副本 *).md"},
+  };
+  for (const Case& c : cases) {
+    NotesRoot root;
+    const QString read = documentWithInserts({});
+    root.write(c.file, "theirs");
+    NoteEntry entry = nativeEntry(c.file);
+    entry.kind = c.kind;
+    QStringList told;
+    NotesModuleStorage::writeNoteContent(root.path(), entry, "ours", read, [&told](QString kept) { told << kept; });
+    root.flush();
+    EXPECT_EQ(root.read(c.file), "ours") << c.name;
+    const QStringList kept = QDir(root.file("notes")).entryList({QString::fromUtf8(c.keptPattern)}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << c.name;
+    EXPECT_EQ(root.read("notes/" + kept.front()), "theirs") << c.name;
+    QTRY_EQ(told.size(), 1);
+    EXPECT_EQ(QFileInfo(told.front()).fileName(), kept.front());
+
+    // The text as it was read: no copy.
+    NotesModuleStorage::writeNoteContent(root.path(), entry, "ours again", QStringLiteral("ours"),
+                                         [&told](QString kept) { told << kept; });
+    root.flush();
+    EXPECT_EQ(root.read(c.file), "ours again");
+    EXPECT_EQ(QDir(root.file("notes")).entryList({QString::fromUtf8(c.keptPattern)}, QDir::Files).size(), 1);
+    EXPECT_EQ(told.size(), 1);
   }
 }
 

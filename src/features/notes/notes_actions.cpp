@@ -143,16 +143,34 @@ QCoro::Task<void> NotesActions::renameNote(QString noteId, QString title) {
   self.applyNotesSnapshot(snapshot, note.folderId, newId);
 }
 
-void NotesActions::updateNoteContent(const QString& noteId, const QString& text) {
+void NotesActions::updateNoteContent(const QString& noteId, const QString& text,
+                                     NotesModuleStorage::ConflictHandler onConflict) {
   std::vector<NoteEntry> notes = listItems(state().notes);
   const auto it = std::find_if(notes.begin(), notes.end(), [&](const NoteEntry& n) { return n.id == noteId; });
   if (it == notes.end() || it->content == text) {
     return;
   }
+  // The text the file held when it was read (or last written): anything else found there at
+  // the write is another program's.
+  const std::optional<QString> readText = it->contentDeferred ? std::nullopt : std::optional<QString>(it->content);
   *it = it->copyWith(text, currentTimestamp());
+  const NoteEntry written = *it;
   controller_.replaceState(state().copyWith({.notes = makeSharedList(std::move(notes))}));
   controller_.notify();
-  writeNoteContentOnDisk(noteId, text);
+  if (written.kind != NoteEntryKind::binaryFile) {
+    NotesModuleStorage::writeNoteContent(rootPath(), written, text, readText, std::move(onConflict));
+  }
+}
+
+void NotesActions::takeNoteContentFromDisk(const QString& noteId, const QString& text, const QString& updatedAt) {
+  std::vector<NoteEntry> notes = listItems(state().notes);
+  const auto it = std::find_if(notes.begin(), notes.end(), [&](const NoteEntry& n) { return n.id == noteId; });
+  if (it == notes.end() || it->content == text) {
+    return;
+  }
+  *it = it->copyWith(text, updatedAt);
+  controller_.replaceState(state().copyWith({.notes = makeSharedList(std::move(notes))}));
+  controller_.notify();
 }
 
 void NotesActions::writeNoteContentOnDisk(const QString& noteId, const QString& text) {

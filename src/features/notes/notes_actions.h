@@ -12,6 +12,7 @@
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/notes_snapshot.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
 
 class WorkspaceController;
 
@@ -39,7 +40,12 @@ class NotesActions {
   // --- note content, title, star and attachments ------------------------------------------
   // Replaces the note's content in the state, notifies, and queues the file write. A text
   // equal to the note's content changes nothing, so showing a note never rewrites it.
-  void updateNoteContent(const QString& noteId, const QString& text);
+  // onConflict hears of another program's text found in the file at the write (kept beside it).
+  void updateNoteContent(const QString& noteId, const QString& text,
+                         NotesModuleStorage::ConflictHandler onConflict = {});
+  // The note's text as another program left it in the file: the state takes it, nothing is
+  // written.
+  void takeNoteContentFromDisk(const QString& noteId, const QString& text, const QString& updatedAt);
   QCoro::Task<void> renameNote(QString noteId, QString title);
   void writeNoteContentOnDisk(const QString& noteId, const QString& text);
   void toggleNoteStar(const QString& noteId);

@@ -81,18 +81,20 @@ NoteDocument legacyNoteDocument(const QString& content) {
   return document;
 }
 
-NoteDocument noteDocumentFromText(const QString& content) {
+namespace {
+
+std::optional<NoteDocument> readNoteDocument(const QString& content) {
   const QString trimmed = content.trimmed();
   if (trimmed.isEmpty()) {
-    return legacyNoteDocument(content);
+    return std::nullopt;
   }
   const std::optional<Json> parsed = parseNoteJson(trimmed.toUtf8());
   if (!parsed || !parsed->is_object()) {
-    return legacyNoteDocument(content);
+    return std::nullopt;
   }
   const Json* blocks = jsonField(*parsed, "blocks");
   if (!blocks || !blocks->is_array()) {
-    return legacyNoteDocument(content);
+    return std::nullopt;
   }
   try {
     const Json* format = jsonField(*parsed, "format");
@@ -101,8 +103,19 @@ NoteDocument noteDocumentFromText(const QString& content) {
                              (version && !version->is_null());
     return storageForm ? noteDocumentFromStorageJson(*parsed) : NoteDocument::fromJson(*parsed);
   } catch (const std::exception&) {
-    return legacyNoteDocument(content);
+    return std::nullopt;
   }
+}
+
+}  // namespace
+
+NoteDocument noteDocumentFromText(const QString& content) {
+  std::optional<NoteDocument> document = readNoteDocument(content);
+  return document ? std::move(*document) : legacyNoteDocument(content);
+}
+
+bool noteTextIsDamaged(const QString& content) {
+  return !content.trimmed().isEmpty() && !readNoteDocument(content).has_value();
 }
 
 NoteDocument noteDocumentFromStorageJson(const Json& object) {

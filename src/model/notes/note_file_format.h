@@ -16,6 +16,8 @@
 // with "format" "blocks_v1" or a non-null "version" is read in the storage form, any other
 // object with a "blocks" list in the record form (NoteDocument::fromJson).
 NoteDocument noteDocumentFromText(const QString& content);
+// True for a non-blank text that noteDocumentFromText reads as plain text.
+bool noteTextIsDamaged(const QString& content);
 // The plain-text reading: the text with CR LF as LF, trimmed, as one paragraph block.
 NoteDocument legacyNoteDocument(const QString& content);
 

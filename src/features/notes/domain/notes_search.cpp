@@ -221,9 +221,11 @@ std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, co
   FolderLabels labels(listItems(state.folders));
   // Each folder's label and its lower-cased form, looked up once per folder.
   QHash<QString, std::pair<QString, QString>> folderLabels;
+  // The lower-cased name is held by value: the cache grows (and may be pruned) while
+  // matches are collected, so nothing here may point into it.
   struct Match {
     const NoteEntry* note;
-    const QString* lowerName;
+    QString lowerName;
     NotesSearchResult row;
   };
   std::vector<Match> matches;
@@ -254,7 +256,7 @@ std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, co
       continue;
     }
     matches.push_back({&note,
-                       &name,
+                       name,
                        {NotesSearchResultKind::note, note.id, note.fileName, labelIt->first, level,
                         snippetOf(text.collapsed, text.collapsedLower, query)}});
   }
@@ -265,7 +267,7 @@ std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, co
     if (a.row.level != b.row.level) {
       return a.row.level < b.row.level;
     }
-    const int byName = QString::compare(*a.lowerName, *b.lowerName);
+    const int byName = QString::compare(a.lowerName, b.lowerName);
     if (byName != 0) {
       return byName < 0;
     }

@@ -1,6 +1,6 @@
 #include "features/notes/domain/text_file_preview.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json_value.h"
 
 TextFilePreviewKind textFilePreviewKind(const QString& extension) {
   const QString ext = extension.toLower();
@@ -72,9 +72,14 @@ QStringList parseCsvLine(const QString& line) {
 }
 
 std::optional<QString> reindentJson(const QString& text) {
+  // The same guarded parse as the data files: a file nested without end is unreadable, not
+  // a parse that takes the window and the memory with it.
+  const std::optional<Json> value = parseJson(text.toUtf8());
+  if (!value) {
+    return std::nullopt;
+  }
   try {
-    const nlohmann::ordered_json value = nlohmann::ordered_json::parse(text.toStdString());
-    return QString::fromStdString(value.dump(2));
+    return QString::fromStdString(value->dump(2));
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }

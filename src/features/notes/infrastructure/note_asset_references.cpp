@@ -199,6 +199,12 @@ std::optional<NoteAssetReferences> extractReferencedNoteAssets(const QString& te
   return collector.result;
 }
 
+QSet<QString> referencedNoteAssetsInDelta(const Json& delta, const QString& directoryName) {
+  ReferenceCollector collector(directoryName);
+  collector.collectDelta(&delta);
+  return collector.result.paths;
+}
+
 std::optional<QString> rewriteNoteAssetReferences(const QString& text, const QString& oldDirectoryName,
                                                   const QString& newDirectoryName) {
   std::optional<Json> document = blockDocument(text);

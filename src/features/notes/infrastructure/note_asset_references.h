@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 // The attachment references a note document holds, read and rewritten.
 namespace notes_fs {
 
@@ -17,6 +19,8 @@ struct NoteAssetReferences {
 };
 std::optional<NoteAssetReferences> extractReferencedNoteAssets(const QString& text,
                                                                const QString& directoryName);
+// The references of a delta's embeds (a list of operations), inside directoryName.
+QSet<QString> referencedNoteAssetsInDelta(const nlohmann::ordered_json& delta, const QString& directoryName);
 // The document text with every reference "<oldName>/..." turned into "<newName>/...";
 // none when the text is no document or holds no such reference.
 std::optional<QString> rewriteNoteAssetReferences(const QString& text, const QString& oldDirectoryName,

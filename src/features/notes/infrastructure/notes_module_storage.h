@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "base/json_value.h"
 #include "features/notes/domain/notes_snapshot.h"
 
 // The notes tree under "<data root>/notes": folders are directories, notes are files, with
@@ -34,8 +36,18 @@ class NotesModuleStorage {
                                                              QString folderId, bool inTrash = false);
 
   // --- queued writes (return at once; failures are logged as "notes.write") ---------------
-  static void writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text);
+  // Called on the UI thread with the path another program's text was kept under.
+  using ConflictHandler = std::function<void(QString keptPath)>;
+  // readText is the text the program last read or wrote for the file, when known: a file
+  // that holds another text by then was changed by another program, and that text is kept
+  // beside it under a conflict name before the write (onConflict is told).
+  static void writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text,
+                               std::optional<QString> readText = std::nullopt, ConflictHandler onConflict = {});
   static void writeNoteStar(const QString& rootPath, const NoteEntry& entry);
+  // Deletes the note's attachments its stored document no longer references, except those the
+  // held delta's embeds (what undo or paste may still bring back) reference. A note that is
+  // no block document keeps them all. Content writes never delete attachments.
+  static void cleanUpNoteAttachments(const QString& rootPath, const QString& noteId, const Json& heldDelta);
 
   // --- note files --------------------------------------------------------------------------
   // The operations that wait for queued writes before their file work take their arguments by

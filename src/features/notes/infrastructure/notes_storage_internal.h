@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/storage/io_queues.h"
+#include "base/json_value.h"
 #include "model/notes/notes_records.h"
 
 // Synchronous steps shared by the notes storage's operations; they run on worker threads.
@@ -28,7 +29,9 @@ QString folderDirectory(const QString& rootPath, const QString& folderId);
 // Moves a file with its sidecar and attachment folder; a note whose name changes gets its
 // attachment references rewritten to the new folder name.
 void moveFileBundle(const QString& from, const QString& to);
-void cleanupNoteAssetsForContent(const QString& file, const QString& text);
+// Deletes the attachments the document text does not reference, keeping those the held delta's
+// embeds reference too.
+void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta = Json());
 
 // Queues a write on the path's write queue (WriteQueue). It is timed as "notes.write"; a
 // failure is logged under that name and never stops the writes queued after it.

@@ -1,12 +1,14 @@
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QStringDecoder>
 #include <algorithm>
-#include <fcntl.h>
 #include <cerrno>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/infrastructure/notes_storage_internal.h"
+#include "model/notes/note_file_format.h"
 
 using namespace notes_fs;
 
@@ -290,16 +293,21 @@ std::shared_mutex& treeLock() {
   return lock;
 }
 
-void cleanupNoteAssetsForContent(const QString& file, const QString& text) {
+void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta) {
   const QString directory = noteAssetsDirectory(file);
-  if (!isDirectory(directory)) {
+  if (!isDirectory(directory) || noteTextIsDamaged(text)) {
     return;
   }
-  const std::optional<NoteAssetReferences> references =
-      extractReferencedNoteAssets(text, noteAssetsDirectoryName(file));
+  // While a damaged original is kept beside the note, the attachments it names stay with it.
+  const QFileInfo info(file);
+  if (!info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files).isEmpty()) {
+    return;
+  }
+  std::optional<NoteAssetReferences> references = extractReferencedNoteAssets(text, noteAssetsDirectoryName(file));
   if (!references || references->pointsElsewhere) {
     return;
   }
+  references->paths.unite(referencedNoteAssetsInDelta(heldDelta, noteAssetsDirectoryName(file)));
   QStringList folders;
   QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
@@ -372,7 +380,70 @@ QString pastedImageName() {
 
 }  // namespace
 
-void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text) {
+namespace {
+
+// "<name> (冲突副本 <time>)<extension>" beside the file, made unique, holding the bytes.
+QString keepConflictCopy(const QString& file, const QByteArray& bytes) {
+  const QFileInfo info(file);
+  const QString extension = StorageFs::extensionOf(info.fileName());
+  const QString stem = info.fileName().chopped(extension.size());
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target;
+  for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n) {
+    const QString suffix = n == 1 ? QString() : u' ' + QString::number(n);
+    target = info.dir().filePath(stem + QStringLiteral(" (冲突副本 ") + stamp + suffix + u')' + extension);
+  }
+  StorageFs::writeBytesFile(target, bytes);
+  return target;
+}
+
+QCoro::Task<void> writeContentJob(QString file, QString text, bool native, std::optional<QString> readText,
+                                  std::shared_ptr<QPromise<bool>> changed,
+                                  NotesModuleStorage::ConflictHandler onConflict) {
+  auto writing = runOn(fileIoPool(), [file, text, native, readText, changed] {
+    bool wrote = false;
+    QString kept;
+    try {
+      const TreeWriteLock lock(treeLock());
+      requireNoteFile(file);
+      const QByteArray bytes = text.toUtf8();
+      // Showing a note must not rewrite it: only a different text is written.
+      const QByteArray stored = readBytes(file);
+      if (stored != bytes) {
+        // Another program changed the file since it was read: its text is kept beside it.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        if (readText && QString(decoder(stored)) != *readText) {
+          kept = keepConflictCopy(file, stored);
+        }
+        // A note shown as its raw text is copied aside before the first write over it: the
+        // original and the attachments it names are the user's.
+        if (native && noteTextIsDamaged(QString::fromUtf8(stored))) {
+          StorageFs::keepAside(file);
+        }
+        runBeforeReplaceHook(file);
+        StorageFs::writeBytesFile(file, bytes);
+        wrote = true;
+      }
+    } catch (...) {
+      changed->addResult(wrote);
+      changed->finish();
+      throw;
+    }
+    changed->addResult(wrote);
+    changed->finish();
+    return kept;
+  });
+  const QString kept = co_await std::move(writing);
+  if (!kept.isEmpty() && onConflict) {
+    onConflict(kept);
+  }
+}
+
+}  // namespace
+
+void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEntry& entry, const QString& text,
+                                          std::optional<QString> readText, ConflictHandler onConflict) {
   if (entry.kind == NoteEntryKind::binaryFile) {
     return;
   }
@@ -384,30 +455,8 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
   auto changed = std::make_shared<QPromise<bool>>();
   changed->start();
   QFuture<bool> changedFuture = changed->future();
-  queueWrite(*file, [file = *file, text, native, changed] {
-    return runOn(fileIoPool(), [file, text, native, changed] {
-      bool wrote = false;
-      try {
-        const TreeWriteLock lock(treeLock());
-        requireNoteFile(file);
-        const QByteArray bytes = text.toUtf8();
-        // Showing a note must not rewrite it: only a different text is written.
-        if (readBytes(file) != bytes) {
-          runBeforeReplaceHook(file);
-          StorageFs::writeBytesFile(file, bytes);
-          wrote = true;
-          if (native) {
-            cleanupNoteAssetsForContent(file, text);
-          }
-        }
-      } catch (...) {
-        changed->addResult(wrote);
-        changed->finish();
-        throw;
-      }
-      changed->addResult(wrote);
-      changed->finish();
-    });
+  queueWrite(*file, [file = *file, text, native, readText, changed, onConflict] {
+    return writeContentJob(file, text, native, readText, changed, onConflict);
   });
   if (native) {
     const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
@@ -416,6 +465,25 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
       return writeSidecarAfterContent(file, createdAt, starred, changedFuture);
     });
   }
+}
+
+void NotesModuleStorage::cleanUpNoteAttachments(const QString& rootPath, const QString& noteId, const Json& heldDelta) {
+  std::optional<QString> file;
+  try {
+    file = pathForId(rootPath, noteId);
+  } catch (const std::exception& e) {
+    DiagnosticLog::error(QStringLiteral("notes.write"), QString::fromUtf8(e.what()));
+    return;
+  }
+  // Queued behind the note's own writes, so it judges the text last written.
+  queueWrite(*file, [file = *file, heldDelta] {
+    return runOn(fileIoPool(), [file, heldDelta] {
+      const TreeWriteLock lock(treeLock());
+      if (isFile(file)) {
+        cleanupNoteAssetsForContent(file, QString::fromUtf8(readBytes(file)), heldDelta);
+      }
+    });
+  });
 }
 
 void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry& entry) {

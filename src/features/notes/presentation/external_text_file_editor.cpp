@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -12,10 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
+#include "app/storage/io_queues.h"
 #include "features/notes/domain/notes_page_rules.h"
 
 namespace {
@@ -71,8 +74,7 @@ QPlainTextEdit* monospaceView(const QString& text) {
   return view;
 }
 
-QWidget* csvTable(const QString& text) {
-  const std::vector<QStringList> rows = parseCsv(text);
+QWidget* csvTable(const std::vector<QStringList>& rows) {
   if (rows.empty()) {
     return mutedCentred(QStringLiteral("CSV 为空"));
   }
@@ -156,11 +158,17 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
                                 .arg(QColor::fromRgba(kBorder).name()));
       group->addButton(button);
       switchRow->addWidget(button);
-      connect(button, &QToolButton::clicked, this, [this, value] { setShowPreview(value); });
+      // On the toggle: a click and the accessible Toggle both tick the segment.
+      connect(button, &QToolButton::toggled, this, [this, value](bool checked) {
+        if (checked) {
+          setShowPreview(value);
+        }
+      });
       return button;
     };
     sourceSwitch_ = segment(QStringLiteral("code"), QStringLiteral("源码"), false);
     previewSwitch_ = segment(QStringLiteral("preview"), QStringLiteral("预览"), true);
+    const QSignalBlocker quiet(sourceSwitch_);
     sourceSwitch_->setChecked(true);
     titleRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("notes-external-toolbar-preview"), switchBox));
   }
@@ -245,6 +253,8 @@ QStringList ExternalTextFileEditor::tagTexts() const { return miniTagTexts(tags_
 void ExternalTextFileEditor::setShowPreview(bool show) {
   showPreview_ = show && kind_ != TextFilePreviewKind::none;
   if (sourceSwitch_) {
+    const QSignalBlocker quietSource(sourceSwitch_);
+    const QSignalBlocker quietPreview(previewSwitch_);
     (showPreview_ ? previewSwitch_ : sourceSwitch_)->setChecked(true);
   }
   if (showPreview_) {
@@ -258,19 +268,53 @@ void ExternalTextFileEditor::setShowPreview(bool show) {
 bool ExternalTextFileEditor::showsPreview() const { return showPreview_; }
 
 void ExternalTextFileEditor::rebuildPreview() {
+  // The field's text, edits not yet stored included.
+  const QString text = source_->toPlainText();
+  const int generation = ++previewGeneration_;
+  const bool parsed = kind_ == TextFilePreviewKind::json || kind_ == TextFilePreviewKind::csv;
+  if (parsed && text.size() > largePreviewSize) {
+    setPreviewContent(mutedCentred(QStringLiteral("正在生成预览…")));
+    startDetached(buildLargePreview(text, generation));
+    return;
+  }
+  setPreviewContent(buildPreview(text));
+}
+
+void ExternalTextFileEditor::setPreviewContent(QWidget* content) {
   QLayout* box = previewBox_->findChild<QFrame*>(QStringLiteral("textFileBox"))->layout();
   delete previewContent_;
-  // The field's text, edits not yet stored included.
-  previewContent_ = buildPreview(source_->toPlainText());
+  previewContent_ = content;
   previewContent_->setObjectName(previewContent_->objectName().isEmpty() ? QStringLiteral("textFilePreview")
                                                                          : previewContent_->objectName());
   box->addWidget(previewContent_);
 }
 
+QCoro::Task<void> ExternalTextFileEditor::buildLargePreview(QString text, int generation) {
+  static QThreadPool* const pool = makeWorkerPool(QStringLiteral("notes-previews"), 1);
+  QPointer<ExternalTextFileEditor> self(this);
+  QWidget* content = nullptr;
+  if (kind_ == TextFilePreviewKind::json) {
+    auto reindenting = runOn(pool, [text] { return reindentJson(text); });
+    const std::optional<QString> pretty = co_await std::move(reindenting);
+    if (!self || self->previewGeneration_ != generation) {
+      co_return;
+    }
+    content = pretty ? static_cast<QWidget*>(monospaceView(*pretty)) : mutedCentred(QStringLiteral("JSON 解析失败"));
+  } else {
+    auto parsing = runOn(pool, [text] { return parseCsv(text); });
+    const std::vector<QStringList> rows = co_await std::move(parsing);
+    if (!self || self->previewGeneration_ != generation) {
+      co_return;
+    }
+    content = csvTable(rows);
+  }
+  self->setPreviewContent(content);
+}
+
 QWidget* ExternalTextFileEditor::buildPreview(const QString& text) {
   switch (kind_) {
     case TextFilePreviewKind::csv:
-      return csvTable(text);
+      return csvTable(parseCsv(text));
     case TextFilePreviewKind::json: {
       const std::optional<QString> pretty = reindentJson(text);
       return pretty ? static_cast<QWidget*>(monospaceView(*pretty)) : mutedCentred(QStringLiteral("JSON 解析失败"));

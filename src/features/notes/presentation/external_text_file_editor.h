@@ -4,6 +4,8 @@
 #include <QTextBrowser>
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
 #include "features/notes/domain/text_file_preview.h"
 #include "features/notes/presentation/note_file_viewers.h"
 #include "model/notes/note_entry.h"
@@ -52,12 +54,16 @@ class ExternalTextFileEditor : public QFrame {
   QToolButton* sourceSwitch() const { return sourceSwitch_; }
   QToolButton* previewSwitch() const { return previewSwitch_; }
   QWidget* previewContent() const { return previewContent_; }
+  // A preview of a text longer than this (UTF-16 units) is built off the UI thread.
+  static constexpr qsizetype largePreviewSize = 256 * 1024;
   QStringList tagTexts() const;
 
  private:
   void rebuildTags();
   void rebuildPreview();
+  void setPreviewContent(QWidget* content);
   QWidget* buildPreview(const QString& text);
+  QCoro::Task<void> buildLargePreview(QString text, int generation);
 
   Config config_;
   TextFilePreviewKind kind_;
@@ -71,4 +77,5 @@ class ExternalTextFileEditor : public QFrame {
   QPlainTextEdit* source_ = nullptr;
   QWidget* previewBox_ = nullptr;
   QWidget* previewContent_ = nullptr;
+  int previewGeneration_ = 0;
 };

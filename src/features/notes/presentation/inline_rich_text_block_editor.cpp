@@ -98,7 +98,7 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (owner_.handleChecklistEmptyLineBackspace(event) || owner_.handleEditorClipboardShortcut(event) ||
-      owner_.handleReturn(event)) {
+      owner_.handleFormatShortcut(event) || owner_.handleReturn(event)) {
     event->accept();
     return;
   }
@@ -374,15 +374,42 @@ void InlineRichTextBlockEditor::buildToolbar(QWidget* bar) {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(18, 18));
-    // A press keeps the text's focus and selection; the action runs on the click.
-    connect(button, &QToolButton::clicked, this, [this, action = spec.action] {
+    // A press keeps the text's focus and selection; the action runs on the click. A
+    // checkable button acts on its toggle, which a click and the accessible Toggle both give
+    // (the toolbar's own state updates are made with its signals blocked).
+    const auto run = [this, action = spec.action] {
       action();
       refreshToolbarState();
-    });
+    };
+    if (spec.checkable) {
+      connect(button, &QToolButton::toggled, this, run);
+    } else {
+      connect(button, &QToolButton::clicked, this, run);
+    }
     row->addWidget(button);
     buttons_.push_back(button);
   }
   row->addStretch(1);
+}
+
+bool InlineRichTextBlockEditor::handleFormatShortcut(QKeyEvent* event) {
+  if (readOnly()) {
+    return false;
+  }
+  const bool ctrlOnly = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  if (event->matches(QKeySequence::Bold)) {
+    toggleCharFormat(QTextFormat::FontWeight);
+  } else if (event->matches(QKeySequence::Italic)) {
+    toggleCharFormat(QTextFormat::FontItalic);
+  } else if (event->matches(QKeySequence::Underline)) {
+    toggleCharFormat(QTextFormat::TextUnderlineStyle);
+  } else if (ctrlOnly && event->key() == Qt::Key_Y) {
+    edit_->redo();
+  } else {
+    return false;
+  }
+  refreshToolbarState();
+  return true;
 }
 
 void InlineRichTextBlockEditor::refreshToolbarState() {

@@ -170,6 +170,8 @@ class InlineRichTextBlockEditor : public QWidget {
   void notifyChanged();
   QTextDocument* newDocument(const RichTextDelta& delta);
   void refreshToolbarState();
+  // Ctrl+B, Ctrl+I and Ctrl+U as the toolbar's buttons; Ctrl+Y redoes.
+  bool handleFormatShortcut(QKeyEvent* event);
   void toggleCharFormat(int property);
   void toggleList(const QString& value);
   QCoro::Task<void> editLink();

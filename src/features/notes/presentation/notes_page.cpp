@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
@@ -21,18 +23,22 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/write_queue.h"
 #include "features/notes/domain/explorer_tree_rows.h"
 #include "features/notes/domain/notes_page_rules.h"
 #include "features/notes/domain/text_file_preview.h"
 #include "features/notes/infrastructure/notes_module_storage.h"
 #include "features/notes/notes_actions.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
+#include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "features/notes/presentation/external_text_file_editor.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "features/notes/presentation/note_fields_dialog.h"
 #include "features/notes/presentation/note_file_viewers.h"
 #include "features/notes/presentation/note_pdf_preview.h"
+#include "features/notes/presentation/notes_file_operations.h"
 #include "features/notes/presentation/notes_pane.h"
+#include "features/notes/presentation/notes_prompts.h"
 #include "features/notes/presentation/notes_ui_state.h"
 #include "model/notes/note_editor_delta.h"
 #include "model/notes/note_file_format.h"
@@ -168,6 +174,12 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
 
   ui_.setNoteDraftFlush(this, [this] { flushActiveNoteDraft(); });
   services_.addQuitFlush(this, [this] { return flushDraftForQuit(); });
+  // Coming back to the program: the shown note may have been changed by another one.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && services_.controller().state().route == WorkspaceRoute::notes) {
+      startDetached(reloadShownNoteFromDisk());
+    }
+  });
   connect(&ui_, &NotesUiState::changed, this, [this] {
     if (services_.controller().state().route == WorkspaceRoute::notes) {
       sync(services_.controller().state());
@@ -186,7 +198,29 @@ NotesPage::~NotesPage() {
 
 QCoro::Task<void> NotesPage::flushDraftForQuit() {
   flushActiveNoteDraft();
+  cleanUpEditorAttachments();
   co_return;
+}
+
+NotesModuleStorage::ConflictHandler NotesPage::conflictHandler() {
+  QPointer<NotesPage> self(this);
+  return [self](QString keptPath) {
+    if (!self) {
+      return;
+    }
+    self->services_.showPlanMessage(QStringLiteral("文件已被其他程序修改，那一版本已另存为“") +
+                                    QFileInfo(keptPath).fileName() + QStringLiteral("”。"));
+    runNotesTask(refreshNotesDirectory(self->services_));
+  };
+}
+
+void NotesPage::cleanUpEditorAttachments() {
+  // Only now that the editor's undo history ends may the attachments its note dropped go;
+  // what the clipboard still holds stays for a paste.
+  if (editor_ && !editorReadOnly_ && !editorNoteId_.isEmpty()) {
+    NotesModuleStorage::cleanUpNoteAttachments(services_.controller().state().storage.path, editorNoteId_,
+                                               notesEditorClipboardHeldDelta());
+  }
 }
 
 void NotesPage::setDraftDelayForTests(int milliseconds) {
@@ -225,6 +259,10 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
   }
   const bool changed = noteId != shownNoteId_;
   shownNoteId_ = noteId;
+  const bool reload = std::exchange(reloadShownNote_, false);
+  if (changed && note && !trash) {
+    startDetached(reloadShownNoteFromDisk());
+  }
   if (!note) {
     clearDraft();
     replaceEditor(NoteEntry(), false);
@@ -260,10 +298,13 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
       }
       entry.content = deferredContent_->second;
     }
+    if (reload) {
+      viewerKey_.clear();
+    }
     showEntryViewer(state, entry, trash);
     return;
   }
-  if (changed || draftNoteId_ != note->id) {
+  if (changed || draftNoteId_ != note->id || reload) {
     NoteEntry entry = *note;
     if (entry.contentDeferred) {
       // A note too large to come with the tree is read first: an editor on its empty content
@@ -281,6 +322,9 @@ void NotesPage::syncOnce(const WorkspaceState& state) {
       entry.contentDeferred = false;
     }
     loadDraft(entry);
+    if (reload) {
+      replaceEditor(*note, trash);
+    }
   }
   showNativeNote(state, *note, trash);
   if (ui_.focusNoteEditorPending() && state.route == WorkspaceRoute::notes) {
@@ -337,7 +381,7 @@ void NotesPage::showEntryViewer(const WorkspaceState& state, const NoteEntry& no
       const QString id = note.id;
       config.onChanged = [this, id](const QString& text) {
         if (!ui_.trashMode()) {
-          NotesActions(services_.controller()).updateNoteContent(id, text);
+          NotesActions(services_.controller()).updateNoteContent(id, text, conflictHandler());
         }
       };
       setViewer(new ExternalTextFileEditor(std::move(config)), key);
@@ -475,6 +519,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
 
 void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   if (editor_) {
+    cleanUpEditorAttachments();
     delete editor_.data();
   }
   editorNoteId_ = note.id;
@@ -524,6 +569,42 @@ QCoro::Task<void> NotesPage::readDeferredContent(QString noteId) {
   self->sync(self->services_.controller().state());
 }
 
+QCoro::Task<void> NotesPage::reloadShownNoteFromDisk() {
+  QPointer<NotesPage> self(this);
+  const QString noteId = shownNoteId_;
+  const std::optional<NoteEntry> shown = ui_.trashMode() ? std::nullopt : currentNote(services_.controller().state());
+  if (!shown || shown->id != noteId || shown->contentDeferred || shown->kind == NoteEntryKind::binaryFile) {
+    co_return;
+  }
+  const QString root = services_.controller().state().storage.path;
+  // What this program queued for the file lands first: it is no other program's text.
+  auto writes = WriteQueue::waitForWritesUnder(root + u'/' + noteId);
+  co_await std::move(writes);
+  auto reading = NotesModuleStorage::readNoteEntry(root, noteId, shown->folderId);
+  std::optional<NoteEntry> fresh;
+  try {
+    fresh = co_await std::move(reading);
+  } catch (...) {
+    DiagnosticLog::error(QStringLiteral("notes.readContent"), std::current_exception());
+    co_return;
+  }
+  if (!self || !fresh || self->shownNoteId_ != noteId || fresh->kind != shown->kind) {
+    co_return;
+  }
+  const std::optional<NoteEntry> now = currentNote(self->services_.controller().state());
+  if (!now || now->id != noteId || now->content != shown->content || fresh->content == now->content) {
+    co_return;
+  }
+  // Edits waiting to be written stay; their write keeps the other text beside the file.
+  const bool pending = self->draftTimer_->isActive() ||
+                       (self->editor_ && !sameDocumentDelta(self->editor_->delta(), self->committedDelta_));
+  if (pending) {
+    co_return;
+  }
+  self->reloadShownNote_ = true;
+  NotesActions(self->services_.controller()).takeNoteContentFromDisk(noteId, fresh->content, fresh->updatedAt);
+}
+
 // ---- the draft -------------------------------------------------------------------------------
 
 void NotesPage::onEditorChanged() {
@@ -554,7 +635,8 @@ void NotesPage::commitActiveNoteDraft(const QString& noteId) {
   draftDocument_ = noteDocumentFromEditorDelta(draftDocument_, delta);
   committedDelta_ = canonicalDocumentDelta(delta);
   // Notifies at once: the page shows the new counts and update time.
-  NotesActions(services_.controller()).updateNoteContent(noteId, serializeNoteDocument(draftDocument_));
+  NotesActions(services_.controller())
+      .updateNoteContent(noteId, serializeNoteDocument(draftDocument_), conflictHandler());
 }
 
 // ---- adding content --------------------------------------------------------------------------

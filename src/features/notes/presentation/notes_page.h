@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
+#include "features/notes/infrastructure/notes_module_storage.h"
 #include "model/notes/note_document.h"
 #include "model/notes/note_entry.h"
 #include "model/notes/note_folder.h"
@@ -46,6 +47,10 @@ class NotesPage : public ShellPage {
   void flushActiveNoteDraft();
   // The same, as the quit drain awaits it.
   QCoro::Task<void> flushDraftForQuit();
+  // Clean-up of the attachments the open note no longer references, when its editor goes.
+  void cleanUpEditorAttachments();
+  // Tells the user where another program's text of a written file was kept.
+  NotesModuleStorage::ConflictHandler conflictHandler();
 
   InlineRichTextBlockEditor* editor() const { return editor_; }
   QTimer* draftTimer() const { return draftTimer_; }
@@ -104,6 +109,9 @@ class NotesPage : public ShellPage {
   QCoro::Task<std::optional<NoteBlockPtr>> askBlock(QString value);
   QCoro::Task<void> insertFiles(QString noteId, QStringList paths);
   QCoro::Task<void> readDeferredContent(QString noteId);
+  // Reads the shown note or text file again; another program's text replaces the shown one
+  // unless edits are waiting to be written.
+  QCoro::Task<void> reloadShownNoteFromDisk();
   QString noteDirectoryPath(const NoteEntry& note) const;
 
   ShellServices& services_;
@@ -126,6 +134,7 @@ class NotesPage : public ShellPage {
 
   // The shown note and its draft.
   QString shownNoteId_;
+  bool reloadShownNote_ = false;
   QString draftNoteId_;
   NoteDocument draftDocument_;
   // The delta last loaded or written: a draft that reads back as this is not written.

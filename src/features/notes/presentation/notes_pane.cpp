@@ -339,6 +339,57 @@ void NotesPane::clickRow(int row, Qt::KeyboardModifiers modifiers) {
   rebuild();
 }
 
+int NotesPane::keyboardRow() const {
+  const std::vector<ExplorerRow>& rows = model_->rows();
+  QString item = selection_.anchor().value_or(selection_.ids().isEmpty() ? QString() : selection_.ids().back());
+  if (item.isEmpty()) {
+    ItemSelection active;
+    active.seedFromActive(services_.controller().state());
+    item = active.ids().isEmpty() ? QString() : active.ids().front();
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!item.isEmpty() && rows[i].itemId() == item) {
+      return int(i);
+    }
+  }
+  return -1;
+}
+
+void NotesPane::moveKeyboardRow(int step) {
+  const int count = int(model_->rows().size());
+  if (count == 0) {
+    return;
+  }
+  const int current = keyboardRow();
+  const int row = current < 0 ? 0 : std::clamp(current + step, 0, count - 1);
+  const ExplorerRow target = model_->rows()[size_t(row)];
+  if (target.kind == ExplorerRowKind::root) {
+    selection_.clear();
+    selection_.setAnchor(std::nullopt);
+  } else {
+    selection_.setSingle(target.itemId());
+  }
+  rebuild();
+  tree_->setCurrentIndex(model_->index(row, 0));
+  tree_->scrollTo(model_->index(row, 0));
+}
+
+void NotesPane::renameRow(int row) {
+  if (const NoteEntry* note = row >= 0 ? model_->noteAt(row) : nullptr) {
+    runNotesTask(promptRenameNote(services_, this, *note));
+  } else if (const NoteFolder* folder = row >= 0 ? model_->folderAt(row) : nullptr) {
+    runNotesTask(promptRenameFolder(services_, this, *folder));
+  }
+}
+
+void NotesPane::deleteRow(int row) {
+  if (const NoteEntry* note = row >= 0 ? model_->noteAt(row) : nullptr) {
+    runNotesTask(confirmDeleteNote(services_, this, *note));
+  } else if (const NoteFolder* folder = row >= 0 ? model_->folderAt(row) : nullptr) {
+    runNotesTask(confirmDeleteFolder(services_, this, *folder));
+  }
+}
+
 void NotesPane::clearExplorerSelection() {
   if (selection_.clear()) {
     rebuild();

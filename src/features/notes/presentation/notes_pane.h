@@ -36,6 +36,13 @@ class NotesPane : public ShellPage {
 
   // Clicks as the tree delivers them.
   void clickRow(int row, Qt::KeyboardModifiers modifiers);
+  // The tree from the keyboard: the row keys act on (the selection's anchor, else the active
+  // note or folder), moved by the arrows, opened by Enter, renamed by F2 and deleted by Delete
+  // (both as the row's menu does them).
+  int keyboardRow() const;
+  void moveKeyboardRow(int step);
+  void renameRow(int row);
+  void deleteRow(int row);
   void clearExplorerSelection();
   void showRowMenu(int row, const QPoint& globalPosition);
   void showBackgroundMenu(const QPoint& globalPosition);

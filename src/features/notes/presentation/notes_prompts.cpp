@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <functional>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
@@ -66,6 +69,54 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QSt
   co_return value->trimmed();
 }
 
+// Why a create or rename failed, after the failure's prefix.
+QString failureReason(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileSystemError& e) {
+    if (e.osCode() == ENAMETOOLONG) {
+      return QStringLiteral("名称过长，请缩短后重试。");
+    }
+    if (e.osCode() == EEXIST) {
+      return QStringLiteral("已有同名的笔记或目录。");
+    }
+  } catch (...) {
+  }
+  return QStringLiteral("应用当前无法完成操作，请稍后再试。");
+}
+
+// Asks for a name and acts on it; a failure is told in a toast and the prompt comes back
+// with the name as typed, until it works or the user cancels.
+QCoro::Task<void> askAndAct(ShellServices& services, QWidget* context, QString title, QString label, QString prefill,
+                            QString confirmText, bool keepOpenWhenBlank, QString failurePrefix,
+                            std::function<QCoro::Task<void>(QString)> act) {
+  QPointer<QWidget> guard(context);
+  QString typed = prefill;
+  while (guard) {
+    auto asking = askText(context, title, label, typed, confirmText, keepOpenWhenBlank);
+    const std::optional<QString> value = co_await std::move(asking);
+    if (!value || !guard) {
+      co_return;
+    }
+    std::exception_ptr error;
+    try {
+      auto acting = act(*value);
+      co_await std::move(acting);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) {
+      co_return;
+    }
+    DiagnosticLog::error(QStringLiteral("notes.pane"), error);
+    if (!guard) {
+      co_return;
+    }
+    services.showPlanMessage(failurePrefix + failureReason(error));
+    typed = *value;
+  }
+}
+
 }  // namespace
 
 void runNotesTask(QCoro::Task<void>&& task) {
@@ -85,47 +136,36 @@ QCoro::Task<bool> confirmNotesDeletion(QWidget* context, QString title, QString 
 }
 
 QCoro::Task<void> promptCreateNote(ShellServices& services, QWidget* context, QString folderId) {
-  auto asking = askText(context, QStringLiteral("新建笔记"), QStringLiteral("笔记标题"), QString(),
-                        QStringLiteral("创建"), false);
-  const std::optional<QString> title = co_await std::move(asking);
-  if (!title) {
-    co_return;
-  }
-  auto creating = NotesActions(services.controller()).createNote(folderId, *title);
-  co_await std::move(creating);
+  WorkspaceController* controller = &services.controller();
+  return askAndAct(
+      services, context, QStringLiteral("新建笔记"), QStringLiteral("笔记标题"), QString(), QStringLiteral("创建"),
+      false, QStringLiteral("创建笔记失败："),
+      [controller, folderId](QString title) { return NotesActions(*controller).createNote(folderId, title); });
 }
 
 QCoro::Task<void> promptCreateFolder(ShellServices& services, QWidget* context, std::optional<QString> parentId) {
-  auto asking = askText(context, QStringLiteral("新建目录"), QStringLiteral("目录名称"), QString(),
-                        QStringLiteral("创建"), false);
-  const std::optional<QString> name = co_await std::move(asking);
-  if (!name) {
-    co_return;
-  }
-  auto creating = NotesActions(services.controller()).createFolder(*name, parentId);
-  co_await std::move(creating);
+  WorkspaceController* controller = &services.controller();
+  return askAndAct(
+      services, context, QStringLiteral("新建目录"), QStringLiteral("目录名称"), QString(), QStringLiteral("创建"),
+      false, QStringLiteral("创建目录失败："),
+      [controller, parentId](QString name) { return NotesActions(*controller).createFolder(name, parentId); });
 }
 
 QCoro::Task<void> promptRenameNote(ShellServices& services, QWidget* context, NoteEntry note) {
-  auto asking = askText(context, QStringLiteral("重命名笔记"), QStringLiteral("笔记标题"), noteTitleLabel(note.title),
-                        QStringLiteral("保存"), false);
-  const std::optional<QString> title = co_await std::move(asking);
-  if (!title) {
-    co_return;
-  }
-  auto renaming = NotesActions(services.controller()).renameNote(note.id, *title);
-  co_await std::move(renaming);
+  WorkspaceController* controller = &services.controller();
+  const QString noteId = note.id;
+  return askAndAct(services, context, QStringLiteral("重命名笔记"), QStringLiteral("笔记标题"),
+                   noteTitleLabel(note.title), QStringLiteral("保存"), false, QStringLiteral("重命名笔记失败："),
+                   [controller, noteId](QString title) { return NotesActions(*controller).renameNote(noteId, title); });
 }
 
 QCoro::Task<void> promptRenameFolder(ShellServices& services, QWidget* context, NoteFolder folder) {
-  auto asking = askText(context, QStringLiteral("重命名目录"), QStringLiteral("目录名称"), folder.name,
-                        QStringLiteral("保存"), true);
-  const std::optional<QString> name = co_await std::move(asking);
-  if (!name) {
-    co_return;
-  }
-  auto renaming = NotesActions(services.controller()).renameFolderOnDisk(folder.id, *name);
-  co_await std::move(renaming);
+  WorkspaceController* controller = &services.controller();
+  const QString folderId = folder.id;
+  return askAndAct(
+      services, context, QStringLiteral("重命名目录"), QStringLiteral("目录名称"), folder.name, QStringLiteral("保存"),
+      true, QStringLiteral("重命名目录失败："),
+      [controller, folderId](QString name) { return NotesActions(*controller).renameFolderOnDisk(folderId, name); });
 }
 
 QCoro::Task<void> confirmDeleteNote(ShellServices& services, QWidget* context, NoteEntry note) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,6 +92,33 @@ void ExplorerTreeView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ExplorerTreeView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void ExplorerTreeView::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    QListView::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      pane_.moveKeyboardRow(event->key() == Qt::Key_Down ? 1 : -1);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      pane_.clickRow(pane_.keyboardRow(), Qt::NoModifier);
+      break;
+    case Qt::Key_F2:
+      pane_.renameRow(pane_.keyboardRow());
+      break;
+    case Qt::Key_Delete:
+      pane_.deleteRow(pane_.keyboardRow());
+      break;
+    default:
+      QListView::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
 
 void ExplorerTreeView::contextMenuEvent(QContextMenuEvent* event) {
   const QModelIndex index = indexAt(event->pos());

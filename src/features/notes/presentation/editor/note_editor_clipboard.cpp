@@ -16,6 +16,19 @@ std::optional<NotesEditorCopiedEmbed>& notesEditorLastCopiedEmbed() {
   return slot;
 }
 
+Json notesEditorClipboardHeldDelta() {
+  Json held = Json::array();
+  if (const auto& selection = notesEditorLastCopiedSelection()) {
+    for (const Json& op : selection->delta) {
+      held.push_back(op);
+    }
+  }
+  if (const auto& embed = notesEditorLastCopiedEmbed()) {
+    held.push_back(Json{{"insert", embed->insertMap}});
+  }
+  return held;
+}
+
 QString notesEditorClipboardSignatureForEmbedInsertMap(const Json& insertMap) {
   if (insertMap.is_object()) {
     for (const char* key : {"image", "video"}) {

@@ -29,6 +29,9 @@ struct NotesEditorCopiedEmbed {
 };
 std::optional<NotesEditorCopiedSelection>& notesEditorLastCopiedSelection();
 std::optional<NotesEditorCopiedEmbed>& notesEditorLastCopiedEmbed();
+// What a paste may still bring back, as a list of operations: the copied selection's
+// operations and the copied embed.
+Json notesEditorClipboardHeldDelta();
 
 // The text an embed is put on the clipboard as (and recognised by): an image's or a
 // video's source; for a custom embed its payload's "path", else "name", else the payload
