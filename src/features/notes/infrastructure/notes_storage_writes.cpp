@@ -387,7 +387,7 @@ QString keepConflictCopy(const QString& file, const QByteArray& bytes) {
   const QFileInfo info(file);
   const QString extension = StorageFs::extensionOf(info.fileName());
   const QString stem = info.fileName().chopped(extension.size());
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString stamp = currentLocalDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target;
   for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n) {
     const QString suffix = n == 1 ? QString() : u' ' + QString::number(n);
