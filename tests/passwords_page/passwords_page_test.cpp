@@ -31,33 +31,6 @@
 
 namespace {
 
-// The host's secret store as a map from data-root path to password.
-struct FakeSecretStore {
-  FakeHost host{{kPasswordSecureStoreChannel}};
-  std::map<QString, QString> items;
-
-  FakeSecretStore() {
-    host.answer = [this](const HostMethodCall& call) {
-      const QString root = call.arguments->value(QStringLiteral("storageRootPath")).toString();
-      if (call.method == QLatin1String("hasPassword")) {
-        return HostAnswer::ofValue(items.count(root) > 0);
-      }
-      if (call.method == QLatin1String("readPassword")) {
-        return items.count(root) ? HostAnswer::ofValue(items[root]) : HostAnswer::ofValue();
-      }
-      if (call.method == QLatin1String("savePassword")) {
-        items[root] = call.arguments->value(QStringLiteral("password")).toString();
-        return HostAnswer::ofValue(true);
-      }
-      if (call.method == QLatin1String("deletePassword")) {
-        items.erase(root);
-        return HostAnswer::ofValue(true);
-      }
-      return HostAnswer::ofValue();
-    };
-  }
-};
-
 class PasswordsPageTest : public PasswordsShellTest {
  protected:
   FakeSecretStore secrets;
