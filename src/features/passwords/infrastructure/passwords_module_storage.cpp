@@ -385,10 +385,12 @@ void PasswordsModuleStorage::write(const QString& root, const std::vector<Passwo
   std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
   // Every file's content as the save begins: an entry moved between vaults is found there.
   const std::map<QString, VaultFileMemo> memos = PasswordsModuleSession::memos();
+  std::vector<std::vector<const PasswordEntry*>> own;
+  for (const PasswordVaultIndexRecord& record : records) {
+    own.push_back(entriesOfVault(entries, record.id));
+  }
   try {
-    for (const PasswordVaultIndexRecord& record : records) {
-      passwords_vault_files::save(secureDir, record, entriesOfVault(entries, record.id), *session.password, memos);
-    }
+    passwords_vault_files::saveAll(secureDir, records, own, *session.password, memos);
   } catch (...) {
     wipeText(*session.password);
     throw;

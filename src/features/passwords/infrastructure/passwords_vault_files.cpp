@@ -59,6 +59,14 @@ class Baseline {
   const QHash<QString, QString>& uuidOf_;
 };
 
+// Every vault file's content as a save pass found it (before any change of the pass) with what
+// the session remembers of it: an entry the state moved between vaults is found there.
+struct Known {
+  const KdbxDatabase* database = nullptr;
+  const VaultFileMemo* memo = nullptr;
+};
+using KnownFiles = std::map<QString, Known>;
+
 // An entry the state moved here from another vault: its data in that vault's file.
 struct Source {
   const KdbxDatabase* database = nullptr;
@@ -66,18 +74,18 @@ struct Source {
   const PasswordEntry* before = nullptr;
 };
 
-Source findElsewhere(const QString& id, const QString& ownFile, const std::map<QString, VaultFileMemo>& memos) {
-  for (const auto& [file, memo] : memos) {
-    if (file == ownFile.toLower() || !memo.database) {
+Source findElsewhere(const QString& id, const QString& ownFile, const KnownFiles& files) {
+  for (const auto& [file, known] : files) {
+    if (file == ownFile.toLower() || known.database == nullptr || known.memo == nullptr) {
       continue;
     }
-    const PasswordEntry* before = Baseline(memo.entries, memo.uuidOf).find(id);
-    const KdbxUuid uuid = uuidFor(id, memo.uuidOf);
+    const PasswordEntry* before = Baseline(known.memo->entries, known.memo->uuidOf).find(id);
+    const KdbxUuid uuid = uuidFor(id, known.memo->uuidOf);
     if (before == nullptr || uuid.isNull()) {
       continue;
     }
-    if (const KdbxEntry* entry = memo.database->entryByUuid(uuid)) {
-      return {memo.database.get(), entry, before};
+    if (const KdbxEntry* entry = known.database->entryByUuid(uuid)) {
+      return {known.database, entry, before};
     }
   }
   return {};
@@ -100,8 +108,7 @@ bool unchanged(const VaultFileMemo& memo, const PasswordVaultIndexRecord& record
 // The state's vault and entries laid over a file's content: what the state changed since
 // `before` is changed, nothing else.
 void merge(KdbxDatabase& database, const PasswordVaultIndexRecord& record, const VaultFileMemo* memo,
-           const std::vector<const PasswordEntry*>& entries, QHash<QString, QString>& uuidOf,
-           const std::map<QString, VaultFileMemo>& memos) {
+           const std::vector<const PasswordEntry*>& entries, QHash<QString, QString>& uuidOf, const KnownFiles& files) {
   if (memo == nullptr || memo->vaultName != record.name) {
     database.setName(record.name);
     database.rootGroup()->setName(record.name);
@@ -123,7 +130,7 @@ void merge(KdbxDatabase& database, const PasswordVaultIndexRecord& record, const
     KdbxEntry* target = present == inFile.end() ? nullptr : present->second;
     if (target == nullptr) {
       KdbxGroup* group = PasswordsModuleStorage::ensureKdbxGroupPath(database, entry->groupPath);
-      const Source source = before == nullptr ? findElsewhere(entry->id, record.fileName, memos) : Source{};
+      const Source source = before == nullptr ? findElsewhere(entry->id, record.fileName, files) : Source{};
       if (source.entry != nullptr) {
         target = database.adoptEntry(*source.database, *source.entry, group);
         before = source.before;
@@ -235,54 +242,76 @@ void rememberRead(const PasswordVaultIndexRecord& record, const Opened& opened,
   PasswordsModuleSession::remember(record.fileName, std::move(memo));
 }
 
-bool save(const QString& secureDir, const PasswordVaultIndexRecord& record,
-          const std::vector<const PasswordEntry*>& entries, const QString& password,
-          const std::map<QString, VaultFileMemo>& memos) {
-  const QString path = PathUtils::join(secureDir, record.fileName);
-  const auto found = memos.find(record.fileName.toLower());
-  const VaultFileMemo* memo = found != memos.end() && found->second.database ? &found->second : nullptr;
-  const bool exists = QFileInfo(path).isFile();
-  if (memo != nullptr && exists && unchanged(*memo, record, entries)) {
-    return false;
-  }
+void saveAll(const QString& secureDir, const std::vector<PasswordVaultIndexRecord>& records,
+             const std::vector<std::vector<const PasswordEntry*>>& entries, const QString& password,
+             const std::map<QString, VaultFileMemo>& memos) {
   const KdbxCredentials credentials = KdbxCredentials::fromPassword(password);
-  std::optional<KdbxDatabase> database;
-  if (exists) {
-    const QByteArray bytes = readFileBytes(path);
-    if (memo != nullptr && memo->fingerprint == fingerprintOf(bytes)) {
-      database = memo->database->clone();
-    } else {
-      // Changed by another tool since the session read it (or never read): start from what it
-      // holds now. A file the master password does not open is left alone; the save fails.
-      database = KdbxDatabase::open(bytes, credentials, memo != nullptr ? &memo->key : nullptr);
+  struct Pending {
+    std::size_t index;
+    const VaultFileMemo* memo;
+    std::shared_ptr<const KdbxDatabase> current;  // the file as it is now, before this pass
+  };
+  // Every file to save is read first: one that fails to open stops the pass before any write.
+  std::vector<Pending> pending;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const PasswordVaultIndexRecord& record = records[i];
+    const QString path = PathUtils::join(secureDir, record.fileName);
+    const auto found = memos.find(record.fileName.toLower());
+    const VaultFileMemo* memo = found != memos.end() && found->second.database ? &found->second : nullptr;
+    const bool exists = QFileInfo(path).isFile();
+    if (memo != nullptr && exists && unchanged(*memo, record, entries[i])) {
+      continue;
     }
-  } else if (memo != nullptr) {
-    database = memo->database->clone();
-  } else {
-    database.emplace(credentials, record.name);
-    database->setDescription(record.description);
+    std::shared_ptr<const KdbxDatabase> current;
+    if (exists) {
+      const QByteArray bytes = readFileBytes(path);
+      if (memo != nullptr && memo->fingerprint == fingerprintOf(bytes)) {
+        current = memo->database;
+      } else {
+        // Changed by another tool since the session read it (or never read): the save starts
+        // from what it holds now. A file the master password does not open is left alone.
+        current = std::make_shared<const KdbxDatabase>(
+            KdbxDatabase::open(bytes, credentials, memo != nullptr ? &memo->key : nullptr));
+      }
+    } else if (memo != nullptr) {
+      current = memo->database;
+    } else {
+      KdbxDatabase created(credentials, record.name);
+      created.setDescription(record.description);
+      current = std::make_shared<const KdbxDatabase>(std::move(created));
+    }
+    if (current->rootGroup() == nullptr) {
+      throw KdbxError(KdbxErrorKind::Damaged, "database has no groups");
+    }
+    pending.push_back({i, memo, std::move(current)});
   }
-  if (database->rootGroup() == nullptr) {
-    throw KdbxError(KdbxErrorKind::Damaged, "database has no groups");
+  KnownFiles files;
+  for (const auto& [file, memo] : memos) {
+    files[file] = {memo.database.get(), &memo};
   }
-  QHash<QString, QString> uuidOf = memo != nullptr ? memo->uuidOf : QHash<QString, QString>();
-  merge(*database, record, memo, entries, uuidOf, memos);
+  for (const Pending& each : pending) {
+    files[records[each.index].fileName.toLower()].database = each.current.get();
+  }
 
-  const QByteArray bytes = database->derivedKey() ? database->save(*database->derivedKey()) : database->save();
-  StorageFs::writeBytesFile(path, bytes, StorageFs::kPrivateFileMode);
-  VaultFileMemo next;
-  next.key = *database->derivedKey();
-  next.fingerprint = fingerprintOf(bytes);
-  next.database = std::make_shared<const KdbxDatabase>(std::move(*database));
-  next.vaultName = record.name;
-  next.vaultDescription = record.description;
-  next.entries.reserve(entries.size());
-  for (const PasswordEntry* entry : entries) {
-    next.entries.push_back(*entry);
+  for (const Pending& each : pending) {
+    const PasswordVaultIndexRecord& record = records[each.index];
+    KdbxDatabase database = each.current->clone();
+    QHash<QString, QString> uuidOf = each.memo != nullptr ? each.memo->uuidOf : QHash<QString, QString>();
+    merge(database, record, each.memo, entries[each.index], uuidOf, files);
+    const QByteArray bytes = database.derivedKey() ? database.save(*database.derivedKey()) : database.save();
+    StorageFs::writeBytesFile(PathUtils::join(secureDir, record.fileName), bytes, StorageFs::kPrivateFileMode);
+    VaultFileMemo next;
+    next.key = *database.derivedKey();
+    next.fingerprint = fingerprintOf(bytes);
+    next.database = std::make_shared<const KdbxDatabase>(std::move(database));
+    next.vaultName = record.name;
+    next.vaultDescription = record.description;
+    for (const PasswordEntry* entry : entries[each.index]) {
+      next.entries.push_back(*entry);
+    }
+    next.uuidOf = std::move(uuidOf);
+    PasswordsModuleSession::remember(record.fileName, std::move(next));
   }
-  next.uuidOf = std::move(uuidOf);
-  PasswordsModuleSession::remember(record.fileName, std::move(next));
-  return true;
 }
 
 }  // namespace passwords_vault_files

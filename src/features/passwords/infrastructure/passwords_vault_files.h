@@ -40,11 +40,11 @@ std::vector<Opened> openFiles(const QString& secureDir, const std::vector<Passwo
 void rememberRead(const PasswordVaultIndexRecord& record, const Opened& opened,
                   const std::vector<PasswordEntry>& entries);
 
-// Brings the vault's file in line with its record and entries; false when nothing it holds
-// changed and it was left alone. memos: every vault file's memo as the save began, where an
-// entry moved from another vault is found with all its data.
-bool save(const QString& secureDir, const PasswordVaultIndexRecord& record,
-          const std::vector<const PasswordEntry*>& entries, const QString& password,
-          const std::map<QString, VaultFileMemo>& memos);
+// Brings the vaults' files in line with their records and entries (entries[i] belong to
+// records[i]); a file whose vault and entries did not change is left alone. memos: what the
+// session knew of every vault file as the save began.
+void saveAll(const QString& secureDir, const std::vector<PasswordVaultIndexRecord>& records,
+             const std::vector<std::vector<const PasswordEntry*>>& entries, const QString& password,
+             const std::map<QString, VaultFileMemo>& memos);
 
 }  // namespace passwords_vault_files
