@@ -350,6 +350,9 @@ TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
   const QByteArray xmlHead = "<KeePassFile><Meta/><Root><Group><Name>r</Name><Entry><String><Key>Notes</Key><Value>";
   const QByteArray xmlTail = "</Value></String></Entry></Group></Root></KeePassFile>";
   const QByteArray twentyMiBNotes = xmlHead + QByteArray(20 << 20, 'n') + xmlTail;
+  const bool roomForArgon2Ceiling = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                        static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE)) / 2 >=
+                                    KdbxLimits::kMaxArgon2Memory;
 
   struct Case {
     const char* name;
@@ -368,8 +371,10 @@ TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
        int(KdbxErrorKind::WrongPassword)},
       {"AES-KDF past its ceiling", withKdf(KdbxKdfParameters::aesKdf(KdbxLimits::kMaxAesKdfRounds + 1)),
        int(KdbxErrorKind::OverLimit)},
+      // A machine with less than twice that memory refuses it up front instead.
       {"Argon2 at its ceilings: 1 GiB, four passes",
-       withKdf(KdbxKdfParameters::argon2d(KdbxLimits::kMaxArgon2Memory, 4, 2)), int(KdbxErrorKind::WrongPassword),
+       withKdf(KdbxKdfParameters::argon2d(KdbxLimits::kMaxArgon2Memory, 4, 2)),
+       roomForArgon2Ceiling ? int(KdbxErrorKind::WrongPassword) : int(KdbxErrorKind::OverLimit),
        KdbxLimits::kMaxArgon2Memory},
       {"Argon2 past its memory", withKdf(KdbxKdfParameters::argon2d(KdbxLimits::kMaxArgon2Memory + 1024, 1, 2)),
        int(KdbxErrorKind::OverLimit)},

@@ -377,7 +377,8 @@ TEST_F(PasswordsPageTest, TheVaultPaneCreatesAndDeletesVaultsWhileLocked) {
   auto* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
   ASSERT_NE(pane, nullptr);
   EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 个密码库")));
-  EXPECT_TRUE(hasLabel(pane, QStringLiteral("还没有密码库")));
+  // A row the last redraw added shows with the next turn of the event loop.
+  EXPECT_TRUE(settle([&] { return hasLabel(pane, QStringLiteral("还没有密码库")); }));
 
   click(pane, QStringLiteral("新建密码库"));
   QDialog* shown = nullptr;
