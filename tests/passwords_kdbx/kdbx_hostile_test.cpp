@@ -395,7 +395,11 @@ TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
     EXPECT_EQ(measured.outcome, c.outcome);
     const double megabytes = static_cast<double>(measured.peakKiB) * 1024.0 / 1e6;
     const double allowed = 300.0 + static_cast<double>(c.kdfMemory) / 1e6;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory and quarantine count too
     EXPECT_LT(megabytes, allowed);
+#else
+    (void)allowed;
+#endif
     std::cout << "[ measured ] " << c.name << ": peak +" << megabytes << " MB\n";
   }
 }
