@@ -25,22 +25,6 @@ QByteArray sealed(const QByteArray& payload, bool compressed = true, bool alread
   return kdbx_file::seal(byteView(payload), KdbxCipher::Aes256, compressed, testKey(), alreadyCompressed);
 }
 
-QByteArray innerHeader() {
-  QByteArray out;
-  auto field = [&](char id, const QByteArray& value) {
-    out.append(id);
-    const auto size = static_cast<std::uint32_t>(value.size());
-    for (int i = 0; i < 4; ++i) {
-      out.append(static_cast<char>(size >> (8 * i)));
-    }
-    out.append(value);
-  };
-  field(1, QByteArray("\x03\x00\x00\x00", 4));
-  field(2, QByteArray(64, '\x42'));
-  field(0, {});
-  return out;
-}
-
 QByteArray sampleFile() {
   KdbxDatabase db = sampleDatabase(kPassword);
   return db.save();

@@ -11,22 +11,6 @@ namespace {
 const QString kPassword = QStringLiteral("保留-test-1");
 const QByteArray kInnerKey(64, '\x42');
 
-QByteArray innerHeader() {
-  QByteArray out;
-  auto field = [&](char id, const QByteArray& value) {
-    out.append(id);
-    const auto size = static_cast<std::uint32_t>(value.size());
-    for (int i = 0; i < 4; ++i) {
-      out.append(static_cast<char>(size >> (8 * i)));
-    }
-    out.append(value);
-  };
-  field(1, QByteArray("\x03\x00\x00\x00", 4));
-  field(2, kInnerKey);
-  field(0, {});
-  return out;
-}
-
 // Protected values in document order, each XORed with the next stretch of the stream.
 class Protector {
  public:
@@ -48,7 +32,7 @@ KdbxDerivedKey testKey() {
 }
 
 KdbxDatabase openPayload(const QByteArray& xml) {
-  const QByteArray file = kdbx_file::seal(byteView(innerHeader() + xml), KdbxCipher::Aes256, true, testKey());
+  const QByteArray file = kdbx_file::seal(byteView(innerHeader(kInnerKey) + xml), KdbxCipher::Aes256, true, testKey());
   return KdbxDatabase::open(file, KdbxCredentials::fromPassword(kPassword));
 }
 

@@ -72,34 +72,7 @@ class PasswordsStoreTest : public DataRootTest {
     return hits;
   }
 
-  // A run of an outside tool (keepassxc-cli, python3 with pykeepass) with a bounded wait; a tool
-  // that does not start fails the test.
-  struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-  };
-  static ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(30000)) {
-      ADD_FAILURE() << "could not start " << program.toStdString();
-      return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(180000)) {
-      process.kill();
-      process.waitForFinished(5000);
-      ADD_FAILURE() << program.toStdString() << " did not finish";
-      return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-  }
+  // python3 with pykeepass running the script.
   static ToolRun python(const char* script, const QStringList& arguments) {
     return runTool(QStringLiteral("/usr/bin/python3"),
                    QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);

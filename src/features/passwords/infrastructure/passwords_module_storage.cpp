@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QSet>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <mutex>
 

@@ -13,7 +13,7 @@ const char* textFor(KdbxErrorKind kind) {
     case KdbxErrorKind::Unsupported:
       return "不支持该密码库文件的格式。";
     case KdbxErrorKind::OverLimit:
-      return "密码库文件的大小或加密参数超出允许范围。";
+      return "密码库文件的参数超出允许范围。";
   }
   return "密码库文件已损坏。";
 }
