@@ -1,7 +1,12 @@
 // Damaged and hostile files end in a clear error, never a crash or an unbounded allocation.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "features/passwords/infrastructure/kdbx/kdbx_file.h"
 #include "passwords_kdbx/kdbx_test_support.h"
@@ -18,22 +23,6 @@ KdbxDerivedKey testKey() {
 
 QByteArray sealed(const QByteArray& payload, bool compressed = true, bool alreadyCompressed = false) {
   return kdbx_file::seal(byteView(payload), KdbxCipher::Aes256, compressed, testKey(), alreadyCompressed);
-}
-
-QByteArray innerHeader() {
-  QByteArray out;
-  auto field = [&](char id, const QByteArray& value) {
-    out.append(id);
-    const auto size = static_cast<std::uint32_t>(value.size());
-    for (int i = 0; i < 4; ++i) {
-      out.append(static_cast<char>(size >> (8 * i)));
-    }
-    out.append(value);
-  };
-  field(1, QByteArray("\x03\x00\x00\x00", 4));
-  field(2, QByteArray(64, '\x42'));
-  field(0, {});
-  return out;
 }
 
 QByteArray sampleFile() {
@@ -246,6 +235,157 @@ TEST(KdbxHostile, GroupNestingIsBounded) {
   EXPECT_EQ(db.groups().size(), 1000u);
   EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(1001)), kPassword), KdbxErrorKind::OverLimit);
   EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(200000)), kPassword), KdbxErrorKind::OverLimit);
+}
+
+// A gzip stream of the prefix, `mebibytes` MiB of one byte and the suffix, made without
+// deflating it all: each part is a fully flushed raw deflate stream, so a 1 MiB block can be
+// repeated. The trailer is left as zeros: a reader that got that far failed already.
+QByteArray gzipOfRun(const QByteArray& prefix, char fill, int mebibytes, const QByteArray& suffix) {
+  auto deflated = [](const QByteArray& input, int flush) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<unsigned char> out(input.size() + 4096);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    const QByteArray block(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size() - z.avail_out));
+    deflateEnd(&z);
+    return block;
+  };
+  const QByteArray block = deflated(QByteArray(1 << 20, fill), Z_FULL_FLUSH);
+  QByteArray stream = QByteArray::fromHex("1f8b0800000000000003") + deflated(prefix, Z_FULL_FLUSH);
+  for (int i = 0; i < mebibytes; ++i) {
+    stream += block;
+  }
+  return stream + deflated(suffix, Z_FINISH) + QByteArray(8, '\0');
+}
+
+// How opening a file ended, and the peak memory it took on top of what the process held.
+struct Measured {
+  int outcome = -1;  // a KdbxErrorKind, or kOpened
+  long peakKiB = 0;
+};
+constexpr int kOpened = 100;
+
+// Opens the bytes in a child process, so each case's peak resident size (getrusage) is its own.
+Measured openMeasured(const QByteArray& bytes, const QString& password) {
+  int channel[2];
+  EXPECT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    long report[2] = {200, 0};
+    try {
+      KdbxDatabase::open(bytes, KdbxCredentials::fromPassword(password));
+      report[0] = kOpened;
+    } catch (const KdbxError& error) {
+      report[0] = static_cast<long>(error.kind());
+    } catch (...) {
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    report[1] = after.ru_maxrss - before.ru_maxrss;
+    (void)!::write(channel[1], report, sizeof report);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  long report[2] = {-1, 0};
+  EXPECT_EQ(::read(channel[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {static_cast<int>(report[0]), report[1]};
+}
+
+QByteArray keePassXml(const QByteArray& rootGroupContent) {
+  return "<KeePassFile><Meta><DatabaseName>h</DatabaseName></Meta><Root><Group><Name>r</Name>" + rootGroupContent +
+         "</Group></Root></KeePassFile>";
+}
+
+// Each file either opens or ends in a clear error, with its work bounded before it starts: the
+// key derivation by its parameters, the inflated content, the XML, one value in it, its
+// elements, items and nesting. Peak memory stays under 300 MB beyond the key derivation's own.
+TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
+  const QByteArray header = innerHeader();
+  auto withKdf = [&](const KdbxKdfParameters& kdf) {
+    return kdbx_file::seal(byteView(header + keePassXml("")), KdbxCipher::Aes256, true,
+                           KdbxDerivedKey{kdf, SecureBytes(32, 7)});
+  };
+  QByteArray manyEntries;
+  for (std::size_t i = 0; i <= KdbxLimits::kMaxItems; ++i) {
+    manyEntries += "<Entry/>";
+  }
+  QByteArray manyElements;
+  for (std::size_t i = 0; i <= KdbxLimits::kMaxXmlElements; ++i) {
+    manyElements += "<a/>";
+  }
+  const QByteArray laughs =
+      "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile [<!ENTITY a \"aaaaaaaaaa\">"
+      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>" +
+      keePassXml("<Notes>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</Notes>");
+  // An inner header field announcing a 256 MiB attachment, then its flags byte.
+  const QByteArray binaryBomb = QByteArray::fromHex("030100001000");
+  const QByteArray sample = sampleFile();
+  const QByteArray xmlHead = "<KeePassFile><Meta/><Root><Group><Name>r</Name><Entry><String><Key>Notes</Key><Value>";
+  const QByteArray xmlTail = "</Value></String></Entry></Group></Root></KeePassFile>";
+  const QByteArray twentyMiBNotes = xmlHead + QByteArray(20 << 20, 'n') + xmlTail;
+  const bool roomForArgon2Ceiling = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                        static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE)) / 2 >=
+                                    KdbxLimits::kMaxArgon2Memory;
+
+  struct Case {
+    const char* name;
+    QByteArray file;
+    int outcome;
+    std::uint64_t kdfMemory = 0;
+  };
+  const Case cases[] = {
+      {"gzip bomb: 513 MiB of zeros in 1 MB", sealed(gzipOfZeros(513), true, true), int(KdbxErrorKind::OverLimit)},
+      {"500 MiB of notes in half a megabyte", sealed(gzipOfRun(header + xmlHead, 'n', 500, xmlTail), true, true),
+       int(KdbxErrorKind::OverLimit)},
+      {"one value of 20 MiB", sealed(header + twentyMiBNotes), int(KdbxErrorKind::OverLimit)},
+      {"an attachment of 256 MiB announced", sealed(binaryBomb + QByteArray(1 << 20, 'x')),
+       int(KdbxErrorKind::OverLimit)},
+      {"AES-KDF at its ceiling", withKdf(KdbxKdfParameters::aesKdf(KdbxLimits::kMaxAesKdfRounds)),
+       int(KdbxErrorKind::WrongPassword)},
+      {"AES-KDF past its ceiling", withKdf(KdbxKdfParameters::aesKdf(KdbxLimits::kMaxAesKdfRounds + 1)),
+       int(KdbxErrorKind::OverLimit)},
+      // A machine with less than twice that memory refuses it up front instead.
+      {"Argon2 at its ceilings: 1 GiB, four passes",
+       withKdf(KdbxKdfParameters::argon2d(KdbxLimits::kMaxArgon2Memory, 4, 2)),
+       roomForArgon2Ceiling ? int(KdbxErrorKind::WrongPassword) : int(KdbxErrorKind::OverLimit),
+       KdbxLimits::kMaxArgon2Memory},
+      {"Argon2 past its memory", withKdf(KdbxKdfParameters::argon2d(KdbxLimits::kMaxArgon2Memory + 1024, 1, 2)),
+       int(KdbxErrorKind::OverLimit)},
+      {"Argon2 past its passes", withKdf(KdbxKdfParameters::argon2id(256u << 20, 17, 2)),
+       int(KdbxErrorKind::OverLimit)},
+      {"1,500 nested groups", sealed(header + nestedGroups(1500)), int(KdbxErrorKind::OverLimit)},
+      {"entities that expand", sealed(header + laughs), int(KdbxErrorKind::Damaged)},
+      {"too many entries", sealed(header + keePassXml(manyEntries)), int(KdbxErrorKind::OverLimit)},
+      {"too many elements", sealed(header + keePassXml(manyElements)), int(KdbxErrorKind::OverLimit)},
+      {"file cut in half", sample.left(sample.size() / 2), int(KdbxErrorKind::Damaged)},
+      {"XML cut short", sealed(header + keePassXml("<Entry><String><Key>T</Key>").left(60)),
+       int(KdbxErrorKind::Damaged)},
+      {"the sample itself", sample, kOpened},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Measured measured = openMeasured(c.file, kPassword);
+    EXPECT_EQ(measured.outcome, c.outcome);
+    const double megabytes = static_cast<double>(measured.peakKiB) * 1024.0 / 1e6;
+    const double allowed = 300.0 + static_cast<double>(c.kdfMemory) / 1e6;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory and quarantine count too
+    EXPECT_LT(megabytes, allowed);
+#else
+    (void)allowed;
+#endif
+    std::cout << "[ measured ] " << c.name << ": peak +" << megabytes << " MB\n";
+  }
 }
 
 TEST(KdbxHostile, ErrorsCarryFixedTextsAndNoSecrets) {

@@ -84,6 +84,22 @@ std::optional<KdbxErrorKind> openError(const QByteArray& bytes, const QString& p
   return std::nullopt;
 }
 
+QByteArray innerHeader(const QByteArray& streamKey) {
+  QByteArray out;
+  auto field = [&](char id, const QByteArray& value) {
+    out.append(id);
+    const auto size = static_cast<std::uint32_t>(value.size());
+    for (int i = 0; i < 4; ++i) {
+      out.append(static_cast<char>(size >> (8 * i)));
+    }
+    out.append(value);
+  };
+  field(1, QByteArray("\x03\x00\x00\x00", 4));
+  field(2, streamKey);
+  field(0, {});
+  return out;
+}
+
 KdbxLayout layoutOf(const QByteArray& file) {
   KdbxLayout layout;
   int pos = 12;
@@ -105,31 +121,6 @@ void rehashHeader(QByteArray& file) {
   const int end = layoutOf(file).headerEnd;
   const SecureBytes hash = kdbx_crypto::sha256(byteView(file.left(end)));
   file.replace(end, 32, toByteArray(byteView(hash)));
-}
-
-ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  ToolRun run;
-  if (!process.waitForStarted(30000)) {
-    ADD_FAILURE() << "could not start " << program.toStdString();
-    return run;
-  }
-  process.write(input);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished(5000);
-    ADD_FAILURE() << program.toStdString() << " did not finish in time";
-    return run;
-  }
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
 }
 
 ToolRun keepassxc(const QStringList& arguments, const QByteArray& input) {

@@ -9,6 +9,7 @@
 
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
+#include "support/test_support.h"
 
 // Cheap key derivation for every test file: 64 KiB, one pass, one lane (no threads).
 KdbxKdfParameters cheapArgon2d();
@@ -20,6 +21,9 @@ KdbxDatabase sampleDatabase(const QString& password);
 // The kind of KdbxError that opening the bytes throws, or nullopt when it opens.
 std::optional<KdbxErrorKind> openError(const QByteArray& bytes, const QString& password);
 
+// An inner header naming the ChaCha20 stream with the given 64-byte key, and nothing else.
+QByteArray innerHeader(const QByteArray& streamKey = QByteArray(64, '\x42'));
+
 // Offsets in a KDBX 4 file.
 struct KdbxLayout {
   std::vector<int> headerFieldStarts;  // each field's id byte
@@ -30,14 +34,6 @@ KdbxLayout layoutOf(const QByteArray& file);
 // Recomputes the header SHA-256 after an edit of the header bytes.
 void rehashHeader(QByteArray& file);
 
-// A run of an outside tool with a bounded wait; a tool that does not start fails the test.
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-                int timeoutMs = 120000);
 ToolRun keepassxc(const QStringList& arguments, const QByteArray& input);
 ToolRun python(const QString& script, const QStringList& arguments = {});
 

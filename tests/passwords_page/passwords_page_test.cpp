@@ -31,33 +31,6 @@
 
 namespace {
 
-// The host's secret store as a map from data-root path to password.
-struct FakeSecretStore {
-  FakeHost host{{kPasswordSecureStoreChannel}};
-  std::map<QString, QString> items;
-
-  FakeSecretStore() {
-    host.answer = [this](const HostMethodCall& call) {
-      const QString root = call.arguments->value(QStringLiteral("storageRootPath")).toString();
-      if (call.method == QLatin1String("hasPassword")) {
-        return HostAnswer::ofValue(items.count(root) > 0);
-      }
-      if (call.method == QLatin1String("readPassword")) {
-        return items.count(root) ? HostAnswer::ofValue(items[root]) : HostAnswer::ofValue();
-      }
-      if (call.method == QLatin1String("savePassword")) {
-        items[root] = call.arguments->value(QStringLiteral("password")).toString();
-        return HostAnswer::ofValue(true);
-      }
-      if (call.method == QLatin1String("deletePassword")) {
-        items.erase(root);
-        return HostAnswer::ofValue(true);
-      }
-      return HostAnswer::ofValue();
-    };
-  }
-};
-
 class PasswordsPageTest : public PasswordsShellTest {
  protected:
   FakeSecretStore secrets;
@@ -404,7 +377,8 @@ TEST_F(PasswordsPageTest, TheVaultPaneCreatesAndDeletesVaultsWhileLocked) {
   auto* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
   ASSERT_NE(pane, nullptr);
   EXPECT_TRUE(hasLabel(pane, QStringLiteral("0 个密码库")));
-  EXPECT_TRUE(hasLabel(pane, QStringLiteral("还没有密码库")));
+  // A row the last redraw added shows with the next turn of the event loop.
+  EXPECT_TRUE(settle([&] { return hasLabel(pane, QStringLiteral("还没有密码库")); }));
 
   click(pane, QStringLiteral("新建密码库"));
   QDialog* shown = nullptr;

@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "app/desktop/desktop_shell.h"
+#include "app/platform/password_secure_store.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "passwords_store/passwords_store_fixture.h"
+#include "support/fake_host.h"
 
 // Hashing and key derivation may be slow on a loaded machine: wait long, time nothing.
 inline bool settle(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
@@ -31,6 +33,32 @@ T* findButton(QWidget* root, const QString& name) {
   return nullptr;
 }
 
+// The host's secret store as a map from data-root path to password.
+struct FakeSecretStore {
+  FakeHost host{{kPasswordSecureStoreChannel}};
+  std::map<QString, QString> items;
+
+  FakeSecretStore() {
+    host.answer = [this](const HostMethodCall& call) {
+      const QString root = call.arguments->value(QStringLiteral("storageRootPath")).toString();
+      if (call.method == QLatin1String("hasPassword")) {
+        return HostAnswer::ofValue(items.count(root) > 0);
+      }
+      if (call.method == QLatin1String("readPassword")) {
+        return items.count(root) ? HostAnswer::ofValue(items[root]) : HostAnswer::ofValue();
+      }
+      if (call.method == QLatin1String("savePassword")) {
+        items[root] = call.arguments->value(QStringLiteral("password")).toString();
+        return HostAnswer::ofValue(true);
+      }
+      if (call.method == QLatin1String("deletePassword")) {
+        items.erase(root);
+        return HostAnswer::ofValue(true);
+      }
+      return HostAnswer::ofValue();
+    };
+  }
+};
 
 // The passwords route in a shown shell on a fresh data root, with helpers that drive it as a
 // person would.

@@ -72,6 +72,12 @@ class PasswordsStoreTest : public DataRootTest {
     return hits;
   }
 
+  // python3 with pykeepass running the script.
+  static ToolRun python(const char* script, const QStringList& arguments) {
+    return runTool(QStringLiteral("/usr/bin/python3"),
+                   QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+  }
+
   // keepassxc-cli's "show -s" of one entry: its fields as "Name: value" lines.
   static QString keepassxcShow(const QString& vaultFile, const QString& password, const QString& title) {
     QProcess process;

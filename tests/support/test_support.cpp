@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 QByteArray readFileBytes(const QString& path) {
   QFile file(path);
@@ -24,4 +26,29 @@ QStringList folderEntries(const QString& path) {
   QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.sort();
   return names;
+}
+
+ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  ToolRun run;
+  if (!process.waitForStarted(30000)) {
+    ADD_FAILURE() << "could not start " << program.toStdString();
+    return run;
+  }
+  process.write(input);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished(5000);
+    ADD_FAILURE() << program.toStdString() << " did not finish in time";
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
 }

@@ -33,6 +33,16 @@ class TempRoot {
 };
 
 QByteArray readFileBytes(const QString& path);
+
+// A run of an outside program (keepassxc-cli, python3) with the input on its standard input
+// and a bounded wait; a program that does not start or end fails the test.
+struct ToolRun {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                int timeoutMs = 180000);
 QString readFileText(const QString& path);
 void writeFileText(const QString& path, const QString& text);
 // Names of the entries in a folder, sorted, hidden ones included.

@@ -114,6 +114,40 @@ TEST_F(UpdateControllerTest, StartChecksOnceADayAfterTheFirstDelay) {
   EXPECT_EQ(recorded[0], clock.now());
 }
 
+// A release page comes from the manifest: a web page is opened, anything local is refused and
+// never reaches the system opener.
+TEST_F(UpdateControllerTest, ReleasePagesOpenOnlyOverTheWeb) {
+  struct Case {
+    const char* page;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://h/releases/1.6.0", true}, {"http://h/releases/1.6.0", true},
+      {"file:///usr/bin/xterm", false},   {"file:///home/user/Downloads/evil.desktop", false},
+      {"ftp://h/releases", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    script->opened.clear();
+    auto controller = make(address, std::nullopt);
+    script->manifest = linuxRelease("1.6.0", (std::string(R"(,"releasePageUrl":")") + c.page + "\"").c_str());
+    await(controller->checkForUpdates(true));
+    ASSERT_EQ(controller->primaryActionLabel(), QStringLiteral("查看发布页"));
+    await(controller->runPrimaryAction());
+    if (c.opens) {
+      ASSERT_EQ(script->opened.size(), 1u);
+      EXPECT_EQ(script->opened[0], QUrl(QString::fromUtf8(c.page)));
+      EXPECT_EQ(controller->snapshot().status, AppUpdateStatus::available);
+    } else {
+      EXPECT_TRUE(script->opened.empty());
+      EXPECT_EQ(controller->snapshot().status, AppUpdateStatus::failed);
+      EXPECT_TRUE(
+          controller->snapshot().errorMessage.value_or(QString()).startsWith(QStringLiteral("发布页地址只能是")))
+          << controller->snapshot().errorMessage.value_or(QString()).toStdString();
+    }
+  }
+}
+
 TEST_F(UpdateControllerTest, ChecksFollowTheManifestAndTheUnseenFlag) {
   auto controller = make(address, std::nullopt);
   QSignalSpy changes(controller.get(), &AppUpdateController::changed);

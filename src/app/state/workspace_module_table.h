@@ -21,9 +21,11 @@ struct WorkspaceRead {
 };
 
 // A folder a module keeps under the data root; a root lacking a required one is not accepted.
+// An owner-only folder (secrets) is made readable by its owner alone.
 struct WorkspaceRootFolder {
   const char* name;
   bool required;
+  bool ownerOnly = false;
 };
 
 // One module as the kernel knows it: its part of the whole-state read and write, its folders,

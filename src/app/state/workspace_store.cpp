@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/state/workspace_module_table.h"
@@ -30,14 +31,29 @@ QString homeFolder() {
   return value.trimmed();
 }
 
-void makeFolder(const QString& path) {
+void makeFolder(const QString& path, bool ownerOnly = false) {
   if (QFileInfo(path).isDir()) {
     return;
   }
   errno = 0;
+  if (ownerOnly && QFileInfo(QFileInfo(path).path()).isDir()) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+      throw FileSystemError(QStringLiteral("create folder"), path, errno);
+    }
+    return;
+  }
   if (!QDir().mkpath(path)) {
     throw FileSystemError(QStringLiteral("create folder"), path, errno ? errno : EACCES);
   }
+}
+
+bool isOwnerOnlyFolder(const QString& name) {
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    for (const WorkspaceRootFolder& folder : row.folders) {
+      if (folder.ownerOnly && name == QLatin1String(folder.name)) return true;
+    }
+  }
+  return false;
 }
 
 // The names in the documented folder order; names it does not list come last.
@@ -188,7 +204,7 @@ void WorkspaceStore::ensureRootStructureNow(const QString& path) {
   const QString root = normalizeRootPath(path);
   makeFolder(root);
   for (const QString& folder : rootFolders()) {
-    makeFolder(PathUtils::join(root, folder));
+    makeFolder(PathUtils::join(root, folder), isOwnerOnlyFolder(folder));
   }
   const QString meta = PathUtils::join(root, QStringLiteral("root.meta.json"));
   if (!QFileInfo::exists(meta)) {

@@ -51,9 +51,9 @@ using detail::FsStep;
 void ensureParentFolder(const QString& file) { ensureFolder(QFileInfo(file).absolutePath()); }
 
 // Writes bytes to a fresh file and flushes them to disk before closing it.
-void writeFlushed(const QString& path, const QByteArray& bytes) {
+void writeFlushed(const QString& path, const QByteArray& bytes, int fileMode) {
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(fileMode));
   if (fd < 0) {
     throw FileSystemError(QStringLiteral("open"), path, errno);
   }
@@ -102,11 +102,12 @@ void removeQuietly(const QString& path) {
 }
 
 // Temporary sibling, flushed, renamed over the target; the temporary file never outlives a failure.
-void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransient) {
+void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransient,
+                 int fileMode = StorageFs::kSharedFileMode) {
   ensureParentFolder(file);
   const QString temporary = StorageFs::temporaryPathFor(file);
   try {
-    writeFlushed(temporary, bytes);
+    writeFlushed(temporary, bytes, fileMode);
   } catch (...) {
     removeQuietly(temporary);
     throw;
@@ -225,7 +226,7 @@ QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(QString file) {
   co_return co_await std::move(task);
 }
 
-bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder) {
+bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder, int fileMode) {
   const std::string encoded = encoder ? encoder(map) : dumpJson(map);
   const QFileInfo info(file);
   if (info.exists() && !info.isDir()) {
@@ -235,7 +236,7 @@ bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const E
       return false;
     }
   }
-  replaceFile(file, QByteArray::fromStdString(encoded), false);
+  replaceFile(file, QByteArray::fromStdString(encoded), false, fileMode);
   return true;
 }
 
@@ -249,8 +250,8 @@ void StorageFs::writeTextFile(const QString& file, const QString& text) {
   replaceFile(file, text.toUtf8(), false);
 }
 
-void StorageFs::writeBytesFile(const QString& file, const QByteArray& bytes) {
-  replaceFile(file, bytes, false);
+void StorageFs::writeBytesFile(const QString& file, const QByteArray& bytes, int fileMode) {
+  replaceFile(file, bytes, false, fileMode);
 }
 
 QCoro::Task<void> StorageFs::writeTextFileAsync(QString file, QString text) {

@@ -43,15 +43,21 @@ class StorageFs {
   // Copies file to "<file>.corrupt-<yyyyMMdd-HHmmss>" (made unique) and returns that path.
   static QString keepAside(const QString& file);
 
+  // Modes a new file gets (less the umask): most files may be read by others, files that hold
+  // secrets (vaults, password hashes) by their owner alone. A replaced file takes the new mode.
+  static constexpr int kSharedFileMode = 0644;
+  static constexpr int kPrivateFileMode = 0600;
+
   // Writes only when the encoded text differs from the file's text; returns whether it wrote.
-  static bool writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder = {});
+  static bool writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder = {},
+                                 int fileMode = kSharedFileMode);
   static QCoro::Task<bool> writeJsonIfChangedAsync(QString file, Json map,
                                                    Encoder encoder = {});
 
   // Replaces a text file: temporary sibling, flushed to disk, renamed over the target.
   // The old file survives every failure and the temporary file is removed.
   static void writeTextFile(const QString& file, const QString& text);
-  static void writeBytesFile(const QString& file, const QByteArray& bytes);
+  static void writeBytesFile(const QString& file, const QByteArray& bytes, int fileMode = kSharedFileMode);
   static QCoro::Task<void> writeTextFileAsync(QString file, QString text);
 
   // As writeTextFile, but queued on the file's write queue (WriteQueue) and the final rename

@@ -328,6 +328,16 @@ QCoro::Task<void> AppUpdateController::runPrimaryAction() {
       const QString page = snapshot_.releasePageUrl.value_or(QString()).trimmed();
       const QUrl url(page, QUrl::StrictMode);
       if (!page.isEmpty() && url.isValid()) {
+        // The page comes from the manifest: only a web page is handed to the system. A local
+        // address would open whatever file or program it names.
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+          setSnapshot(
+              snapshot_.copyWith({.status = AppUpdateStatus::failed,
+                                  .errorMessage = QStringLiteral("发布页地址只能是 http 或 https 网址，已拒绝打开：") +
+                                                  url.toString(QUrl::RemoveUserInfo)}));
+          co_return;
+        }
         auto open = openUri(url);
         co_await std::move(open);
         co_return;

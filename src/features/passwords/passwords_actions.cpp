@@ -11,6 +11,13 @@
 
 namespace {
 
+// The gate's work (bcrypt, key derivations of whole vault files) runs here, not on the root I/O
+// queue: a slow unlock or import never holds the saves queued behind it.
+QThreadPool* passwordGatePool() {
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-gate"), 1);
+  return pool;
+}
+
 const PasswordEntry* findEntry(const std::vector<PasswordEntry>& entries, const QString& entryId) {
   const auto it = std::find_if(entries.begin(), entries.end(), [&](const PasswordEntry& e) { return e.id == entryId; });
   return it == entries.end() ? nullptr : &*it;
@@ -300,7 +307,7 @@ QCoro::Task<void> PasswordsActions::reloadInto(QPointer<WorkspaceController> own
 // ---- the gate -------------------------------------------------------------------------------------
 
 // Waits for the persists asked for so far (their snapshots belong to the session as it is),
-// then runs the work on the root I/O queue with the state's root.
+// then runs the work on the gate's own worker with the state's root.
 template <typename Work>
 auto PasswordsActions::runGate(QPointer<WorkspaceController> owner, Work work) {
   using Result = std::invoke_result_t<Work&, const QString&>;
@@ -308,14 +315,14 @@ auto PasswordsActions::runGate(QPointer<WorkspaceController> owner, Work work) {
     const QString root = owner->state().storage.path;
     auto persisted = owner->whenPersisted();
     co_await std::move(persisted);
-    auto running = runOn(rootIoQueue(), [root, work = std::move(work)]() mutable { return work(root); });
+    auto running = runOn(passwordGatePool(), [root, work = std::move(work)]() mutable { return work(root); });
     co_return co_await std::move(running);
   }(std::move(owner), std::move(work));
 }
 
 QCoro::Task<PasswordModuleStatus> PasswordsActions::inspectPasswordModule() {
   const QString root = state().storage.path;
-  auto inspecting = runOn(rootIoQueue(), [root] { return PasswordsModuleStorage::inspect(root); });
+  auto inspecting = runOn(passwordGatePool(), [root] { return PasswordsModuleStorage::inspect(root); });
   co_return co_await std::move(inspecting);
 }
 

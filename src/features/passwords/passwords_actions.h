@@ -27,8 +27,9 @@ struct PasswordEntryDraft {
 // The controller's passwords operations, reached as PasswordsActions(controller). The vault and
 // entry operations build new lists, replace the state and notify and persist (a blank name or
 // title changes nothing). The gate operations (inspect, unlock, lock, initialise, import,
-// migrate) run on the root I/O queue behind every persist asked for before them, and end in a
-// reload of the module's data with notification; their failures reach the caller.
+// migrate) run after every persist asked for before them, on a worker of their own (never the
+// root I/O queue, so they hold no later save), and end in a reload of the module's data with
+// notification; their failures reach the caller.
 class PasswordsActions {
  public:
   explicit PasswordsActions(WorkspaceController& controller) : controller_(controller) {}

@@ -13,6 +13,7 @@ namespace {
 using namespace state_json;
 
 QStringList readPasswords(const QString& root, WorkspaceRead& read) {
+  PasswordsModuleStorage::restrictFileModes(root);
   WorkspaceState& state = read.state;
   PasswordsRead passwords =
       PasswordsModuleStorage::read(root, listItems(state.passwordEntries), listItems(state.passwordVaults));
@@ -77,7 +78,7 @@ const WorkspaceModuleRegistration registration({
     .damagedLog = "passwords.corrupt",
     .read = readPasswords,
     .write = writePasswords,
-    .folders = {{"passwords", false}},
+    .folders = {{"passwords", false, true}},
     .readJson = readPasswordsJson,
     .reload = reloadPasswords,
     .enterRoute = enterPasswordsRoute,

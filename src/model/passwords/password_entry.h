@@ -21,6 +21,8 @@ struct PasswordEntry {
   QString updatedAt;
   QString lastUsedAt;
 
+  bool operator==(const PasswordEntry&) const = default;
+
   Json toJson() const;
   // Lenient: texts unchanged (not trimmed), missing or wrong-typed ones empty; tags are every
   // non-null list item's text, trimmed, blanks dropped.

@@ -80,6 +80,51 @@ void PasswordsModuleStorage::applyPasswordEntryToKdbxEntry(KdbxEntry& target, co
   times.lastAccess = parseTimestamp(entry.lastUsedAt).value_or(updated);
 }
 
+void PasswordsModuleStorage::applyPasswordEntryChanges(KdbxDatabase& database, KdbxEntry& target,
+                                                       const PasswordEntry& entry, const PasswordEntry& before) {
+  const QDateTime now = KdbxTimes::now().lastModification;
+  bool changed = false;
+  // A field the file protects (by another tool's choice) stays protected.
+  auto text = [&](const QString& key, const QString& value, const QString& old, bool alwaysProtected) {
+    if (value == old) {
+      return;
+    }
+    const KdbxStringField* field = target.stringField(key);
+    target.setString(key, value, alwaysProtected || (field != nullptr && field->isProtected));
+    changed = true;
+  };
+  text(QStringLiteral("Title"), entry.title, before.title, false);
+  text(QStringLiteral("UserName"), entry.account, before.account, false);
+  text(QStringLiteral("Password"), entry.password, before.password, true);
+  text(QStringLiteral("URL"), entry.website, before.website, false);
+  text(QStringLiteral("Notes"), entry.notes, before.notes, false);
+  if (entry.tags != before.tags) {
+    target.setTags(entry.tags);
+    changed = true;
+  }
+  if (entry.favorite != before.favorite) {
+    target.setCustomData(kFavorite, entry.favorite ? QStringLiteral("true") : QStringLiteral("false"), now);
+    changed = true;
+  }
+  if (entry.updatedAt != before.updatedAt) {
+    target.setCustomData(kUpdatedAt, entry.updatedAt, now);
+    changed = true;
+  }
+  // The moment of the change, to the second: a merge with an older copy of the file keeps the
+  // newer version by this time, and the display timestamp has minutes only.
+  if (changed) {
+    target.times().lastModification = now;
+    target.times().lastAccess = now;
+  }
+  if (entry.lastUsedAt != before.lastUsedAt) {
+    target.setCustomData(kLastUsedAt, entry.lastUsedAt, now);
+    target.times().lastAccess = parseTimestamp(entry.lastUsedAt).value_or(now);
+  }
+  if (entry.groupPath != before.groupPath) {
+    database.moveEntry(&target, ensureKdbxGroupPath(database, entry.groupPath));
+  }
+}
+
 PasswordEntry PasswordsModuleStorage::passwordEntryFromKdbxEntry(const KdbxEntry& source, const QString& vaultId) {
   PasswordEntry entry;
   entry.id = source.uuidText();

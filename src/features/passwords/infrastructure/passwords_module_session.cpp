@@ -5,14 +5,8 @@
 #include <mutex>
 
 #include "app/storage/path_utils.h"
-#include "features/passwords/infrastructure/kdbx/kdbx_crypto.h"
 
 namespace {
-
-struct FileMemo {
-  KdbxDerivedKey key;
-  QByteArray digest;
-};
 
 struct SessionData {
   std::mutex mutex;
@@ -20,8 +14,7 @@ struct SessionData {
   QString root;
   QString password;
   bool open = false;
-  QByteArray digestKey;
-  std::map<QString, FileMemo> files;
+  std::map<QString, VaultFileMemo> files;
 };
 
 SessionData& data() {
@@ -29,33 +22,17 @@ SessionData& data() {
   return session;
 }
 
-void wipeBytes(QByteArray& bytes) {
-  if (!bytes.isEmpty()) {
-    OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
-  }
-  bytes.clear();
-}
-
 // Caller holds the mutex.
 void wipeLocked(SessionData& session) {
   wipeText(session.password);
   session.root.clear();
   session.open = false;
-  wipeBytes(session.digestKey);
   for (auto& [name, memo] : session.files) {
-    wipeBytes(memo.digest);
+    for (PasswordEntry& entry : memo.entries) {
+      wipeText(entry.password);
+    }
   }
   session.files.clear();  // the keys' buffers wipe themselves
-}
-
-std::optional<FileMemo> memoFor(const QString& fileName) {
-  SessionData& session = data();
-  std::lock_guard lock(session.mutex);
-  const auto it = session.files.find(fileName.toLower());
-  if (!session.open || it == session.files.end()) {
-    return std::nullopt;
-  }
-  return it->second;
 }
 
 }  // namespace
@@ -107,7 +84,6 @@ quint64 PasswordsModuleSession::open(const QString& root, const QString& passwor
     session.password = password;
     session.password.detach();
     session.open = !password.isEmpty();
-    session.digestKey = kdbx_crypto::randomBytes(32);
   }
   return ++session.generation;
 }
@@ -125,21 +101,27 @@ quint64 PasswordsModuleSession::close() {
   return ++session.generation;
 }
 
-std::optional<KdbxDerivedKey> PasswordsModuleSession::keyFor(const QString& fileName) {
-  std::optional<FileMemo> memo = memoFor(fileName);
-  return memo ? std::optional<KdbxDerivedKey>(std::move(memo->key)) : std::nullopt;
+std::optional<VaultFileMemo> PasswordsModuleSession::memoFor(const QString& fileName) {
+  SessionData& session = data();
+  std::lock_guard lock(session.mutex);
+  const auto it = session.files.find(fileName.toLower());
+  if (!session.open || it == session.files.end()) {
+    return std::nullopt;
+  }
+  return it->second;
 }
 
-std::optional<QByteArray> PasswordsModuleSession::digestFor(const QString& fileName) {
-  std::optional<FileMemo> memo = memoFor(fileName);
-  return memo ? std::optional<QByteArray>(memo->digest) : std::nullopt;
+std::map<QString, VaultFileMemo> PasswordsModuleSession::memos() {
+  SessionData& session = data();
+  std::lock_guard lock(session.mutex);
+  return session.open ? session.files : std::map<QString, VaultFileMemo>{};
 }
 
-void PasswordsModuleSession::remember(const QString& fileName, const KdbxDerivedKey& key, const QByteArray& digest) {
+void PasswordsModuleSession::remember(const QString& fileName, VaultFileMemo memo) {
   SessionData& session = data();
   std::lock_guard lock(session.mutex);
   if (session.open) {
-    session.files[fileName.toLower()] = FileMemo{key, digest};
+    session.files[fileName.toLower()] = std::move(memo);
   }
 }
 
@@ -147,10 +129,4 @@ void PasswordsModuleSession::forget(const QString& fileName) {
   SessionData& session = data();
   std::lock_guard lock(session.mutex);
   session.files.erase(fileName.toLower());
-}
-
-QByteArray PasswordsModuleSession::digestKey() {
-  SessionData& session = data();
-  std::lock_guard lock(session.mutex);
-  return session.open ? session.digestKey : QByteArray();
 }

@@ -1,11 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
+#include "model/passwords/passwords_records.h"
+
+// What the open session knows of one vault file: its content as last read or written, which a
+// save starts from (so what other tools put in the file stays), and the records as that content
+// gives them, which tell a save what the state changed.
+struct VaultFileMemo {
+  KdbxDerivedKey key;
+  QByteArray fingerprint;  // SHA-256 of the file's bytes
+  std::shared_ptr<const KdbxDatabase> database;
+  QString vaultName;
+  QString vaultDescription;
+  std::vector<PasswordEntry> entries;
+  // Ids the app gave new entries, to the UUID text each one got in the file.
+  QHash<QString, QString> uuidOf;
+};
 
 // The one holder of the master password in this process. It is bound to the data root it was
 // opened for and serves no other root. Every open and close starts a new generation: a state
@@ -35,15 +53,12 @@ class PasswordsModuleSession {
   // A store-changing operation of the open session: a new generation, nothing else changes.
   static quint64 advance();
 
-  // Per vault file of the open session: the key derived for it and a digest of the vault
-  // record and entries last read from or written to it. A file whose digest still matches is
-  // not rewritten. Closed, they answer none and remember nothing.
-  static std::optional<KdbxDerivedKey> keyFor(const QString& fileName);
-  static std::optional<QByteArray> digestFor(const QString& fileName);
-  static void remember(const QString& fileName, const KdbxDerivedKey& key, const QByteArray& digest);
+  // Per vault file of the open session (by file name, case ignored). Closed, it answers none
+  // and remembers nothing.
+  static std::optional<VaultFileMemo> memoFor(const QString& fileName);
+  static std::map<QString, VaultFileMemo> memos();
+  static void remember(const QString& fileName, VaultFileMemo memo);
   static void forget(const QString& fileName);
-  // The session's random key for those digests, so a digest says nothing about a password.
-  static QByteArray digestKey();
 
   // A root as the session compares it: trimmed, trailing separators dropped.
   static QString normalizedRoot(const QString& root);

@@ -4,14 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
-#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "app/diagnostics/diagnostic_log.h"
-#include "app/storage/io_queues.h"
+#include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "base/unique_clock.h"
@@ -19,16 +21,21 @@
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
 #include "features/passwords/infrastructure/master_password_hash.h"
 #include "features/passwords/infrastructure/passwords_module_session.h"
+#include "features/passwords/infrastructure/passwords_vault_files.h"
 
 namespace {
 
 const QString kKdbxExtension = QStringLiteral(".kdbx");
 constexpr int kMinimumNewMasterPasswordLength = 8;
 
-// Vault files open side by side, a few at a time: each derivation already uses several lanes.
-QThreadPool* vaultOpenPool() {
-  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-vaults"), 4);
-  return pool;
+using passwords_vault_files::readFileBytes;
+
+// Writes and the parts of the gate that change the store or the session take turns; the key
+// derivations of unlock, import and migration run before, outside it, so a slow one never
+// holds a save.
+std::mutex& storeMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 QString indexTypeErrorText() { return QStringLiteral("密码索引文件格式错误。"); }
@@ -54,12 +61,6 @@ const Json* indexList(const Json& object, const char* key) {
     throw PasswordsStoreError(indexTypeErrorText());
   }
   return value;
-}
-
-// A file name that stays a plain name inside passwords/secure.
-bool isPlainFileName(const QString& name) {
-  return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/') &&
-         !name.contains(u'\\');
 }
 
 // Names already taken, compared without regard to case.
@@ -92,7 +93,7 @@ std::vector<PasswordVaultIndexRecord> recordsFor(const QString& secureDir, const
   QHash<QString, QString> previousFiles;
   TakenNames taken;
   for (const PasswordVaultIndexRecord& record : previous.vaults) {
-    if (isPlainFileName(record.fileName)) {
+    if (PasswordsModuleStorage::isPlainFileName(record.fileName)) {
       previousFiles.insert(record.id, record.fileName);
     }
   }
@@ -106,7 +107,7 @@ std::vector<PasswordVaultIndexRecord> recordsFor(const QString& secureDir, const
     record.description = vault.description;
     record.format = format.isEmpty() ? vault.format : format;
     QString name = vault.storageFileName.trimmed();
-    if (!isPlainFileName(name)) {
+    if (!PasswordsModuleStorage::isPlainFileName(name)) {
       name = previousFiles.value(vault.id);
     }
     if (!name.isEmpty() && !taken.contains(name)) {
@@ -150,131 +151,28 @@ std::vector<const PasswordEntry*> entriesOfVault(const std::vector<PasswordEntry
   return own;
 }
 
-// Every text as its length and its UTF-16 units, so no two different contents run together.
-void appendText(SecureBytes& out, const QString& text) {
-  appendLittleEndian(out, static_cast<std::uint64_t>(text.size()), 8);
-  appendBytes(out, ByteView(reinterpret_cast<const std::uint8_t*>(text.utf16()),
-                            static_cast<std::size_t>(text.size()) * sizeof(char16_t)));
-}
-
-// A keyed digest of what a vault file holds, to tell whether it must be rewritten. The
-// serialised content holds passwords; its buffer wipes itself.
-QByteArray vaultDigest(const QByteArray& key, const PasswordVaultIndexRecord& record,
-                       const std::vector<const PasswordEntry*>& entries) {
-  if (key.isEmpty()) {
-    return QByteArray();
-  }
-  SecureBytes content;
-  content.reserve(256 + entries.size() * 256);
-  for (const QString* text : {&record.id, &record.name, &record.description, &record.fileName, &record.format}) {
-    appendText(content, *text);
-  }
-  for (const PasswordEntry* entry : entries) {
-    for (const QString* text : {&entry->id, &entry->vaultId, &entry->groupPath, &entry->title, &entry->account,
-                                &entry->password, &entry->website, &entry->notes, &entry->updatedAt,
-                                &entry->lastUsedAt}) {
-      appendText(content, *text);
-    }
-    appendLittleEndian(content, static_cast<std::uint64_t>(entry->tags.size()), 8);
-    for (const QString& tag : entry->tags) {
-      appendText(content, tag);
-    }
-    content.push_back(entry->favorite ? 1 : 0);
-  }
-  return toByteArray(byteView(kdbx_crypto::hmacSha256(byteView(key), byteView(content))));
-}
-
-std::vector<const PasswordEntry*> pointersTo(const std::vector<PasswordEntry>& entries) {
-  std::vector<const PasswordEntry*> out;
-  out.reserve(entries.size());
-  for (const PasswordEntry& entry : entries) {
-    out.push_back(&entry);
-  }
-  return out;
-}
-
-// The bytes of a vault file under the password: with a known key no derivation runs. keyOut
-// gets the key the file was sealed with.
-QByteArray sealVault(const PasswordVaultIndexRecord& record, const std::vector<const PasswordEntry*>& entries,
-                     const QString& password, const std::optional<KdbxDerivedKey>& known, KdbxDerivedKey& keyOut) {
-  KdbxDatabase database = PasswordsModuleStorage::buildVaultDatabase(record, entries, password);
-  if (known) {
-    keyOut = *known;
-    return database.save(*known);
-  }
-  QByteArray bytes = database.save();
-  keyOut = *database.derivedKey();
-  return bytes;
-}
-
-QByteArray readFileBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileSystemError(QStringLiteral("read"), path, errno ? errno : EIO);
-  }
-  return file.readAll();
-}
-
-struct OpenedVault {
-  std::vector<PasswordEntry> entries;
-  std::optional<KdbxDerivedKey> key;
-  std::exception_ptr failure;
-  bool present = false;
-};
-
-// Opens the records' files with the password, up to four at a time; the first failure in
-// vault order is passed on.
-std::vector<OpenedVault> openVaultFiles(const QString& root, const std::vector<PasswordVaultIndexRecord>& records,
-                                        const QString& password) {
-  const QString secureDir = PasswordsModuleStorage::secureRootPath(root);
-  const KdbxCredentials credentials = KdbxCredentials::fromPassword(password);
-  std::vector<OpenedVault> opened(records.size());
-  std::vector<std::size_t> indexes(records.size());
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    indexes[i] = i;
-  }
-  QtConcurrent::blockingMap(vaultOpenPool(), indexes, [&](std::size_t i) {
-    const PasswordVaultIndexRecord& record = records[i];
-    OpenedVault& out = opened[i];
-    try {
-      const QString path = PathUtils::join(secureDir, record.fileName);
-      if (!isPlainFileName(record.fileName) || !QFileInfo(path).isFile()) {
-        return;
-      }
-      const std::optional<KdbxDerivedKey> known = PasswordsModuleSession::keyFor(record.fileName);
-      const KdbxDatabase database =
-          KdbxDatabase::open(readFileBytes(path), credentials, known ? &*known : nullptr);
-      out.entries = PasswordsModuleStorage::entriesOf(database, record.id);
-      out.key = database.derivedKey();
-      out.present = true;
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-  });
-  for (const OpenedVault& vault : opened) {
+// The secure snapshot with the session open: every vault file's entries. The session keeps
+// each file's content for the saves that follow. earlier: files an unlock already opened.
+PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMetadata& metadata,
+                                   const QString& password,
+                                   const std::map<QString, passwords_vault_files::Opened>& earlier = {}) {
+  PasswordsSnapshot snapshot;
+  const std::vector<passwords_vault_files::Opened> opened = passwords_vault_files::openFiles(
+      PasswordsModuleStorage::secureRootPath(root), metadata.vaults, password, earlier);
+  for (const passwords_vault_files::Opened& vault : opened) {
     if (vault.failure) {
       std::rethrow_exception(vault.failure);
     }
   }
-  return opened;
-}
-
-// The secure snapshot with the session open: every vault file's entries; each file's key and
-// digest are remembered so an unchanged vault is not rewritten.
-PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMetadata& metadata,
-                                   const QString& password) {
-  PasswordsSnapshot snapshot;
-  std::vector<OpenedVault> opened = openVaultFiles(root, metadata.vaults, password);
-  const QByteArray digestKey = PasswordsModuleSession::digestKey();
   for (std::size_t i = 0; i < metadata.vaults.size(); ++i) {
     const PasswordVaultIndexRecord& record = metadata.vaults[i];
     snapshot.vaults.push_back(record.toVault());
-    OpenedVault& vault = opened[i];
-    if (vault.present && vault.key) {
-      PasswordsModuleSession::remember(record.fileName, *vault.key,
-                                       vaultDigest(digestKey, record, pointersTo(vault.entries)));
+    if (!opened[i].present) {
+      continue;
     }
-    for (PasswordEntry& entry : vault.entries) {
+    std::vector<PasswordEntry> entries = PasswordsModuleStorage::entriesOf(*opened[i].database, record.id);
+    passwords_vault_files::rememberRead(record, opened[i], entries);
+    for (PasswordEntry& entry : entries) {
       snapshot.entries.push_back(std::move(entry));
     }
   }
@@ -282,7 +180,7 @@ PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMe
 }
 
 void removeVaultFile(const QString& secureDir, const QString& fileName) {
-  if (!isPlainFileName(fileName) || !fileName.toLower().endsWith(kKdbxExtension)) {
+  if (!PasswordsModuleStorage::isPlainFileName(fileName) || !fileName.toLower().endsWith(kKdbxExtension)) {
     return;
   }
   const QString path = PathUtils::join(secureDir, fileName);
@@ -306,10 +204,20 @@ void removeDroppedVaultFiles(const QString& secureDir, const PasswordsStorageMet
   }
 }
 
+// The module's folders are for this user alone: made so, and closed when found open.
 void makeFolder(const QString& path) {
-  if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
-    throw FileSystemError(QStringLiteral("create folder"), path, errno ? errno : EACCES);
+  if (QFileInfo(path).isDir()) {
+    return;
   }
+  ensureFolder(QFileInfo(path).path());
+  if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+    throw FileSystemError(QStringLiteral("create folder"), path, errno);
+  }
+}
+
+void makePrivateFolders(const QString& root) {
+  makeFolder(PasswordsModuleStorage::passwordsRootPath(root));
+  makeFolder(PasswordsModuleStorage::secureRootPath(root));
 }
 
 // An index that exists but cannot be read is copied aside before a new one replaces it.
@@ -415,8 +323,8 @@ void PasswordsModuleStorage::writeSecureMetadata(const QString& root, const Pass
   }
   json["vaultOrder"] = order;
   json["vaults"] = vaults;
-  makeFolder(secureRootPath(root));
-  StorageFs::writeJsonIfChanged(secureMetadataFile(root), json);
+  makePrivateFolders(root);
+  StorageFs::writeJsonIfChanged(secureMetadataFile(root), json, {}, StorageFs::kPrivateFileMode);
 }
 
 QString PasswordsModuleStorage::vaultFileNameFor(const PasswordVault& vault) {
@@ -425,10 +333,16 @@ QString PasswordsModuleStorage::vaultFileNameFor(const PasswordVault& vault) {
   return StorageFs::sanitizeFileSystemName(vault.name, QStringLiteral("vault")) + u'-' + id + kKdbxExtension;
 }
 
+bool PasswordsModuleStorage::isPlainFileName(const QString& name) {
+  return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/') &&
+         !name.contains(u'\\');
+}
+
 // ---- whole-state read and write -------------------------------------------------------------------
 
 PasswordsRead PasswordsModuleStorage::read(const QString& root, const std::vector<PasswordEntry>& fallbackEntries,
                                            const std::vector<PasswordVault>& fallbackVaults) {
+  std::lock_guard store(storeMutex());
   PasswordsModuleSession::View session = PasswordsModuleSession::viewFor(root);
   PasswordsRead result;
   result.generation = session.generation;
@@ -450,6 +364,7 @@ PasswordsRead PasswordsModuleStorage::read(const QString& root, const std::vecto
 
 void PasswordsModuleStorage::write(const QString& root, const std::vector<PasswordVault>& vaults,
                                    const std::vector<PasswordEntry>& entries, quint64 generation) {
+  std::lock_guard store(storeMutex());
   PasswordsModuleSession::View session = PasswordsModuleSession::viewFor(root);
   if (generation != session.generation) {
     // Read before an unlock, lock, import or migration: its vaults and entries are not what
@@ -462,7 +377,7 @@ void PasswordsModuleStorage::write(const QString& root, const std::vector<Passwo
     return;
   }
   const QString secureDir = secureRootPath(root);
-  makeFolder(secureDir);
+  makePrivateFolders(root);
   if (!session.password) {
     std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QString());
     removeDroppedVaultFiles(secureDir, previous, records);
@@ -470,19 +385,17 @@ void PasswordsModuleStorage::write(const QString& root, const std::vector<Passwo
     return;
   }
   std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
-  const QByteArray digestKey = PasswordsModuleSession::digestKey();
+  // Every file's content as the save begins: an entry moved between vaults is found there.
+  const std::map<QString, VaultFileMemo> memos = PasswordsModuleSession::memos();
+  std::vector<std::vector<const PasswordEntry*>> own;
   for (const PasswordVaultIndexRecord& record : records) {
-    const std::vector<const PasswordEntry*> own = entriesOfVault(entries, record.id);
-    const QByteArray digest = vaultDigest(digestKey, record, own);
-    const QString path = PathUtils::join(secureDir, record.fileName);
-    if (QFileInfo(path).isFile() && PasswordsModuleSession::digestFor(record.fileName) == digest) {
-      continue;
-    }
-    KdbxDerivedKey key;
-    const QByteArray bytes =
-        sealVault(record, own, *session.password, PasswordsModuleSession::keyFor(record.fileName), key);
-    StorageFs::writeBytesFile(path, bytes);
-    PasswordsModuleSession::remember(record.fileName, key, digest);
+    own.push_back(entriesOfVault(entries, record.id));
+  }
+  try {
+    passwords_vault_files::saveAll(secureDir, records, own, *session.password, memos);
+  } catch (...) {
+    wipeText(*session.password);
+    throw;
   }
   wipeText(*session.password);
   removeDroppedVaultFiles(secureDir, previous, records);
@@ -507,9 +420,22 @@ bool PasswordsModuleStorage::unlock(const QString& root, const QString& password
   if (!verifyMasterPassword(password, metadata.masterPasswordHash)) {
     return false;
   }
+  // Every vault file is opened (key derivation included) before the session opens; one that
+  // fails leaves the session closed.
+  std::map<QString, passwords_vault_files::Opened> opened;
+  const std::vector<passwords_vault_files::Opened> files =
+      passwords_vault_files::openFiles(secureRootPath(root), metadata.vaults, password);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].failure) {
+      std::rethrow_exception(files[i].failure);
+    }
+    opened.emplace(metadata.vaults[i].fileName.toLower(), files[i]);
+  }
+  std::lock_guard store(storeMutex());
   PasswordsModuleSession::open(root, password);
   try {
-    readOpenSnapshot(root, metadata, password);
+    // The index as it is now: a save may have changed it meanwhile.
+    readOpenSnapshot(root, readSecureMetadata(root), password, opened);
   } catch (...) {
     // Open with no entries in the state, the next persist would rebuild the vaults empty.
     PasswordsModuleSession::close();
@@ -519,13 +445,15 @@ bool PasswordsModuleStorage::unlock(const QString& root, const QString& password
 }
 
 void PasswordsModuleStorage::initializeSecureStore(const QString& root, const QString& password) {
+  const QString hash = hashMasterPassword(password);
+  std::lock_guard store(storeMutex());
   const PasswordsStorageMetadata previous = readSecureMetadata(root);
   refuseExistingStore(previous);
-  makeFolder(secureRootPath(root));
+  makePrivateFolders(root);
   keepUnreadableIndexAside(root);
   PasswordsStorageMetadata metadata;
   metadata.storageMode = PasswordStorageMode::kdbxVaults;
-  metadata.masterPasswordHash = hashMasterPassword(password);
+  metadata.masterPasswordHash = hash;
   writeSecureMetadata(root, metadata);
   PasswordsModuleSession::open(root, password);
 }
@@ -535,15 +463,16 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
   if (!QFileInfo(sourcePath).isFile()) {
     throw PasswordsStoreError(QStringLiteral("源 KDBX 文件不存在。"), sourcePath);
   }
-  const KdbxDatabase source =
-      KdbxDatabase::open(readFileBytes(sourcePath), KdbxCredentials::fromPassword(sourcePassword));
-  if (source.rootGroup() == nullptr) {
+  // The source is read, never written: the vault keeps all it holds under a file of its own.
+  KdbxDatabase database = KdbxDatabase::open(readFileBytes(sourcePath), KdbxCredentials::fromPassword(sourcePassword));
+  if (database.rootGroup() == nullptr) {
     throw KdbxError(KdbxErrorKind::Damaged, "database has no groups");
   }
 
-  PasswordsStorageMetadata metadata = readSecureMetadata(root);
-  const bool hadStore = metadata.storageMode == PasswordStorageMode::kdbxVaults;
+  const bool hadStore = readSecureMetadata(root).storageMode == PasswordStorageMode::kdbxVaults;
+  QString newHash;
   if (hadStore) {
+    const PasswordsStorageMetadata metadata = readSecureMetadata(root);
     if (modulePassword.isEmpty() || metadata.masterPasswordHash.isEmpty() ||
         !verifyMasterPassword(modulePassword, metadata.masterPasswordHash)) {
       throw PasswordsStoreError(QStringLiteral("当前模块主密码错误。"));
@@ -552,35 +481,45 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
     if (modulePassword.size() < kMinimumNewMasterPasswordLength) {
       throw PasswordsStoreError(QStringLiteral("请先设置至少 8 位的模块主密码。"));
     }
-    metadata = PasswordsStorageMetadata{};
-    metadata.storageMode = PasswordStorageMode::kdbxVaults;
-    metadata.masterPasswordHash = hashMasterPassword(modulePassword);
+    newHash = hashMasterPassword(modulePassword);
   }
 
-  const QString secureDir = secureRootPath(root);
-  makeFolder(secureDir);
   PasswordVaultIndexRecord record;
   record.id = makeTimeId(QStringLiteral("password-vault-"));
-  record.name = source.name().trimmed();
+  record.name = database.name().trimmed();
   if (record.name.isEmpty()) {
     const QString fileName = QFileInfo(sourcePath).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
     record.name = dot >= 0 ? fileName.left(dot) : fileName;
   }
-  record.description = source.description().trimmed();
+  record.description = database.description().trimmed();
+  database.setName(record.name);
+  database.setDescription(record.description);
+  // Under the module's master password, with the writer's own settings and a fresh key.
+  database.setCredentials(KdbxCredentials::fromPassword(modulePassword));
+  database.settings() = KdbxSettings::defaults();
+  const QByteArray bytes = database.save();
+  const std::vector<PasswordEntry> entries = entriesOf(database, record.id);
+
+  std::lock_guard store(storeMutex());
+  PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  if (!hadStore) {
+    metadata = PasswordsStorageMetadata{};
+    metadata.storageMode = PasswordStorageMode::kdbxVaults;
+    metadata.masterPasswordHash = newHash;
+  }
+  const QString secureDir = secureRootPath(root);
+  makePrivateFolders(root);
   TakenNames taken;
   for (const PasswordVaultIndexRecord& existing : metadata.vaults) {
     taken.add(existing.fileName);
   }
-  record.fileName =
-      taken.unique(secureDir, StorageFs::sanitizeFileSystemName(record.name, QStringLiteral("untitled")) + kKdbxExtension);
-  const std::vector<PasswordEntry> entries = entriesOf(source, record.id);
+  record.fileName = taken.unique(
+      secureDir, StorageFs::sanitizeFileSystemName(record.name, QStringLiteral("untitled")) + kKdbxExtension);
 
   // The new file first, then the index that names it: a failure leaves the store as it was.
-  KdbxDerivedKey key;
-  const QByteArray bytes = sealVault(record, pointersTo(entries), modulePassword, std::nullopt, key);
   const QString path = PathUtils::join(secureDir, record.fileName);
-  StorageFs::writeBytesFile(path, bytes);
+  StorageFs::writeBytesFile(path, bytes, StorageFs::kPrivateFileMode);
   try {
     if (!hadStore) {
       keepUnreadableIndexAside(root);
@@ -598,8 +537,12 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
   } else {
     PasswordsModuleSession::open(root, modulePassword);
   }
-  PasswordsModuleSession::remember(record.fileName, key,
-                                   vaultDigest(PasswordsModuleSession::digestKey(), record, pointersTo(entries)));
+  passwords_vault_files::Opened opened;
+  opened.key = *database.derivedKey();
+  opened.fingerprint = passwords_vault_files::fingerprintOf(bytes);
+  opened.database = std::make_shared<const KdbxDatabase>(std::move(database));
+  opened.present = true;
+  passwords_vault_files::rememberRead(record, opened, entries);
 }
 
 void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QString& password) {
@@ -609,8 +552,7 @@ void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QStr
     }
     return;
   }
-  const PasswordsStorageMetadata previous = readSecureMetadata(root);
-  refuseExistingStore(previous);
+  refuseExistingStore(readSecureMetadata(root));
   QStringList unreadable;
   const PasswordsSnapshot legacy = readLegacySnapshot(root, std::nullopt, std::nullopt, &unreadable);
   if (!unreadable.isEmpty()) {
@@ -618,34 +560,47 @@ void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QStr
                               unreadable.first());
   }
 
-  PasswordsStorageMetadata metadata;
-  metadata.storageMode = PasswordStorageMode::kdbxVaults;
-  metadata.masterPasswordHash = hashMasterPassword(password);
-  const QString secureDir = secureRootPath(root);
-  const bool secureDirExisted = QFileInfo(secureDir).isDir();
-  makeFolder(secureDir);
+  // Every vault file is made (key derivation included) before the store is touched.
+  const QString hash = hashMasterPassword(password);
   std::vector<PasswordVault> vaults = legacy.vaults;
+  struct Made {
+    std::shared_ptr<const KdbxDatabase> database;
+    QByteArray bytes;
+  };
+  std::vector<Made> made;
   for (PasswordVault& vault : vaults) {
     vault.storageFileName.clear();
+    PasswordVaultIndexRecord draft;
+    draft.id = vault.id;
+    draft.name = vault.name;
+    draft.description = vault.description;
+    KdbxDatabase database = buildVaultDatabase(draft, entriesOfVault(legacy.entries, vault.id), password);
+    QByteArray bytes = database.save();
+    made.push_back({std::make_shared<const KdbxDatabase>(std::move(database)), std::move(bytes)});
   }
+
+  std::lock_guard store(storeMutex());
+  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  refuseExistingStore(previous);
+  PasswordsStorageMetadata metadata;
+  metadata.storageMode = PasswordStorageMode::kdbxVaults;
+  metadata.masterPasswordHash = hash;
+  const QString secureDir = secureRootPath(root);
+  const bool secureDirExisted = QFileInfo(secureDir).isDir();
+  makePrivateFolders(root);
   const std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
 
   // Vault files first, each reopened and its entries counted; then the index; the older
   // layout goes only once every entry it held is in a vault file.
   std::vector<QString> written;
-  std::vector<KdbxDerivedKey> keys(records.size());
-  std::vector<QByteArray> digests(records.size());
   try {
     const KdbxCredentials credentials = KdbxCredentials::fromPassword(password);
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const PasswordVaultIndexRecord& record = records[i];
-      const std::vector<const PasswordEntry*> own = entriesOfVault(legacy.entries, record.id);
-      const QByteArray bytes = sealVault(record, own, password, std::nullopt, keys[i]);
-      const QString path = PathUtils::join(secureDir, record.fileName);
-      StorageFs::writeBytesFile(path, bytes);
+      const QString path = PathUtils::join(secureDir, records[i].fileName);
+      StorageFs::writeBytesFile(path, made[i].bytes, StorageFs::kPrivateFileMode);
       written.push_back(path);
-      const KdbxDatabase check = KdbxDatabase::open(readFileBytes(path), credentials, &keys[i]);
-      if (entriesOf(check, record.id).size() != own.size()) {
+      const KdbxDatabase check = KdbxDatabase::open(readFileBytes(path), credentials, &*made[i].database->derivedKey());
+      if (entriesOf(check, records[i].id).size() != entriesOfVault(legacy.entries, records[i].id).size()) {
         throw PasswordsStoreError(QStringLiteral("迁移后的密码库文件校验失败。"), path);
       }
     }
@@ -663,8 +618,58 @@ void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QStr
   deleteLegacyPlaintext(root);
   PasswordsModuleSession::open(root, password);
   for (std::size_t i = 0; i < records.size(); ++i) {
-    // The reload reads these files back under their new ids; the digest then differs and
-    // the first persist after it sees the files as they are read.
-    PasswordsModuleSession::remember(records[i].fileName, keys[i], QByteArray());
+    passwords_vault_files::Opened opened;
+    opened.key = *made[i].database->derivedKey();
+    opened.fingerprint = passwords_vault_files::fingerprintOf(made[i].bytes);
+    opened.database = made[i].database;
+    opened.present = true;
+    passwords_vault_files::rememberRead(records[i], opened, entriesOf(*made[i].database, records[i].id));
+  }
+}
+
+// ---- file modes ------------------------------------------------------------------------------------
+
+void PasswordsModuleStorage::restrictFileModes(const QString& root) {
+  const QString top = passwordsRootPath(root);
+  Json changed = Json::array();
+  int visited = 0;
+  // Depth first without following links; a folder that cannot be listed is passed over.
+  std::vector<QString> pending{top};
+  while (!pending.empty() && visited < 100000) {
+    const QString path = pending.back();
+    pending.pop_back();
+    ++visited;
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &info) != 0 || info.st_uid != ::getuid()) {
+      continue;
+    }
+    const bool folder = S_ISDIR(info.st_mode);
+    if (!folder && !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if ((info.st_mode & 077) != 0) {
+      const mode_t wanted = folder ? 0700 : 0600;
+      Json record = Json::object();
+      record["path"] = toJson(StorageFs::relativePathFromRoot(root, path));
+      record["from"] = toJson(QString::number(info.st_mode & 07777, 8));
+      record["to"] = toJson(QString::number(wanted, 8));
+      if (::chmod(native.constData(), wanted) != 0) {
+        record["error"] = toJson(QString::fromLocal8Bit(std::strerror(errno)));
+      }
+      changed.push_back(record);
+    }
+    if (folder) {
+      const QStringList names =
+          QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      for (const QString& name : names) {
+        pending.push_back(PathUtils::join(path, name));
+      }
+    }
+  }
+  if (!changed.empty()) {
+    Json fields = Json::object();
+    fields["changed"] = changed;
+    DiagnosticLog::state(QStringLiteral("passwords.fileModes"), fields);
   }
 }

@@ -93,14 +93,25 @@ class PasswordsModuleStorage {
   static PasswordsStorageMetadata readSecureMetadata(const QString& root);
   static void writeSecureMetadata(const QString& root, const PasswordsStorageMetadata& metadata);
   static QString vaultFileNameFor(const PasswordVault& vault);
+  // A file name that stays a plain name inside passwords/secure.
+  static bool isPlainFileName(const QString& name);
+  // Closes the module's folders (0700) and files (0600) that a copy or an older version left
+  // open to other users; each change is logged with its path. Failures are logged, not thrown.
+  static void restrictFileModes(const QString& root);
 
   // ---- KDBX mapping ----
   static KdbxGroup* ensureKdbxGroupPath(KdbxDatabase& database, const QString& groupPath);
+  // Every mapped field of the entry onto a new KDBX entry.
   static void applyPasswordEntryToKdbxEntry(KdbxEntry& target, const PasswordEntry& entry);
+  // Onto an entry the file already holds: only the fields that differ between before (the entry
+  // as the file last gave it) and entry; the rest of the KDBX entry stays as it is.
+  static void applyPasswordEntryChanges(KdbxDatabase& database, KdbxEntry& target, const PasswordEntry& entry,
+                                        const PasswordEntry& before);
   static PasswordEntry passwordEntryFromKdbxEntry(const KdbxEntry& source, const QString& vaultId);
   // Every entry below the root, outside an enabled recycle bin, as entries of the vault.
   static std::vector<PasswordEntry> entriesOf(const KdbxDatabase& database, const QString& vaultId);
-  // A new database of the vault holding the entries, under the password.
+  // A new database of the vault holding the entries, under the password (the older layout's
+  // vaults, which have no file yet).
   static KdbxDatabase buildVaultDatabase(const PasswordVaultIndexRecord& record,
                                          const std::vector<const PasswordEntry*>& entries, const QString& password);
 

@@ -330,69 +330,199 @@ SecureBytes gzipCompress(ByteView data) {
   return out;
 }
 
-SecureBytes gzipDecompress(ByteView data, std::size_t maxOutput) {
-  // Inflates into a raw buffer on the wiping heap: growing it is a plain copy, which matters
-  // when a hostile stream runs all the way to the limit.
-  struct Buffer {
-    std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    ~Buffer() { secureHeapFree(bytes); }
-    void grow(std::size_t limit) {
-      const std::size_t next = std::min(std::max(capacity * 2, std::size_t(1) << 16), limit);
-      auto* larger = static_cast<std::uint8_t*>(secureHeapAllocate(next));
-      if (larger == nullptr) {
-        fail(KdbxErrorKind::OverLimit, "out of memory while inflating");
-      }
-      if (size > 0) {
-        std::memcpy(larger, bytes, size);
-      }
-      secureHeapFree(bytes);
-      bytes = larger;
-      capacity = next;
+namespace {
+
+constexpr std::size_t kChunk = std::size_t(1) << 16;
+
+class EvpCbcDecryptor final : public Decryptor {
+ public:
+  EvpCbcDecryptor(ByteView key, ByteView iv) {
+    requireSize(key, 32, "aes key size");
+    requireSize(iv, 16, "aes iv size");
+    if (c_.ctx == nullptr || EVP_DecryptInit_ex(c_.ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1) {
+      fail(KdbxErrorKind::Unsupported, "aes setup failed");
     }
-  } buffer;
-  struct Stream {
-    z_stream z{};
-    bool open = false;
-    ~Stream() {
-      if (open) {
-        inflateEnd(&z);
+  }
+  void update(ByteView cipher, const ByteSink& out) override {
+    while (!cipher.empty()) {
+      const std::size_t size = std::min(cipher.size(), kChunk);
+      int produced = 0;
+      if (EVP_DecryptUpdate(c_.ctx, buffer_.data(), &produced, cipher.data(), static_cast<int>(size)) != 1) {
+        fail(KdbxErrorKind::Damaged, "payload does not decrypt");
+      }
+      emit(produced, out);
+      cipher = cipher.subspan(size);
+    }
+  }
+  bool finish(const ByteSink& out) override {
+    int produced = 0;
+    if (EVP_DecryptFinal_ex(c_.ctx, buffer_.data(), &produced) != 1) {
+      return false;
+    }
+    emit(produced, out);
+    return true;
+  }
+
+ private:
+  void emit(int produced, const ByteSink& out) {
+    if (produced > 0) {
+      out(ByteView(buffer_.data(), static_cast<std::size_t>(produced)));
+    }
+  }
+  CipherContext c_;
+  SecureBytes buffer_ = SecureBytes(kChunk + 32);
+};
+
+class TwofishCbcDecryptor final : public Decryptor {
+ public:
+  TwofishCbcDecryptor(ByteView key, ByteView iv) {
+    requireSize(key, 32, "twofish key size");
+    requireSize(iv, 16, "twofish iv size");
+    openGcry(h_, GCRY_CIPHER_TWOFISH, GCRY_CIPHER_MODE_CBC, key, iv);
+  }
+  void update(ByteView cipher, const ByteSink& out) override {
+    appendBytes(pending_, cipher);
+    // Every whole block but the last, which may be the padded one.
+    const std::size_t ready = pending_.empty() ? 0 : (pending_.size() - 1) / 16 * 16;
+    for (std::size_t at = 0; at < ready; at += kChunk) {
+      const std::size_t size = std::min(kChunk, ready - at);
+      if (gcry_cipher_decrypt(h_.handle, pending_.data() + at, size, nullptr, 0) != 0) {
+        fail(KdbxErrorKind::Damaged, "payload does not decrypt");
+      }
+      out(ByteView(pending_.data() + at, size));
+    }
+    wipeMemory(pending_.data(), ready);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
+  }
+  bool finish(const ByteSink& out) override {
+    if (pending_.size() != 16 || gcry_cipher_decrypt(h_.handle, pending_.data(), 16, nullptr, 0) != 0) {
+      return false;
+    }
+    const std::size_t pad = pending_.back();
+    if (pad == 0 || pad > 16) {
+      return false;
+    }
+    for (std::size_t i = 16 - pad; i < 16; ++i) {
+      if (pending_[i] != pad) {
+        return false;
       }
     }
-  } stream;
-  stream.z.zalloc = zlibAlloc;
-  stream.z.zfree = zlibFree;
-  if (inflateInit2(&stream.z, 31) != Z_OK) {
+    if (pad < 16) {
+      out(ByteView(pending_.data(), 16 - pad));
+    }
+    return true;
+  }
+
+ private:
+  GcryHandle h_;
+  SecureBytes pending_;
+};
+
+class ChaCha20Decryptor final : public Decryptor {
+ public:
+  ChaCha20Decryptor(ByteView key, ByteView nonce) : stream_(key, nonce, 0) {}
+  void update(ByteView cipher, const ByteSink& out) override {
+    while (!cipher.empty()) {
+      const std::size_t size = std::min(cipher.size(), kChunk);
+      std::memcpy(buffer_.data(), cipher.data(), size);
+      stream_.apply(buffer_.data(), size);
+      out(ByteView(buffer_.data(), size));
+      cipher = cipher.subspan(size);
+    }
+  }
+  bool finish(const ByteSink&) override { return true; }
+
+ private:
+  ChaCha20Stream stream_;
+  SecureBytes buffer_ = SecureBytes(kChunk);
+};
+
+}  // namespace
+
+std::unique_ptr<Decryptor> aes256CbcDecryptor(ByteView key, ByteView iv) {
+  return std::make_unique<EvpCbcDecryptor>(key, iv);
+}
+
+std::unique_ptr<Decryptor> twofishCbcDecryptor(ByteView key, ByteView iv) {
+  return std::make_unique<TwofishCbcDecryptor>(key, iv);
+}
+
+std::unique_ptr<Decryptor> chacha20Decryptor(ByteView key, ByteView nonce) {
+  return std::make_unique<ChaCha20Decryptor>(key, nonce);
+}
+
+struct GzipInflater::State {
+  z_stream z{};
+  bool open = false;
+  bool ended = false;
+  SecureBytes chunk = SecureBytes(kChunk);
+  ~State() {
+    if (open) {
+      inflateEnd(&z);
+    }
+  }
+};
+
+GzipInflater::GzipInflater() : state_(std::make_unique<State>()) {
+  state_->z.zalloc = zlibAlloc;
+  state_->z.zfree = zlibFree;
+  if (inflateInit2(&state_->z, 31) != Z_OK) {
     fail(KdbxErrorKind::Unsupported, "inflate setup failed");
   }
-  stream.open = true;
-  stream.z.next_in = const_cast<Bytef*>(data.data());
-  stream.z.avail_in = static_cast<uInt>(data.size());
-  buffer.grow(std::min(maxOutput + 1, data.size() * 4 + 4096));
-  int result = Z_OK;
-  while (result != Z_STREAM_END) {
-    if (buffer.size == buffer.capacity) {
-      buffer.grow(maxOutput + 1);
+  state_->open = true;
+}
+
+GzipInflater::~GzipInflater() = default;
+
+void GzipInflater::update(ByteView compressed, const ByteSink& out) {
+  State& s = *state_;
+  while (!s.ended && !compressed.empty()) {
+    const std::size_t piece = std::min<std::size_t>(compressed.size(), std::size_t(1) << 30);
+    s.z.next_in = const_cast<Bytef*>(compressed.data());
+    s.z.avail_in = static_cast<uInt>(piece);
+    while (true) {
+      s.z.next_out = s.chunk.data();
+      s.z.avail_out = static_cast<uInt>(s.chunk.size());
+      const int result = inflate(&s.z, Z_NO_FLUSH);
+      const std::size_t produced = s.chunk.size() - s.z.avail_out;
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        fail(KdbxErrorKind::Damaged, "compressed payload is damaged");
+      }
+      if (produced > 0) {
+        out(ByteView(s.chunk.data(), produced));
+      }
+      if (result == Z_STREAM_END) {
+        s.ended = true;
+        break;
+      }
+      if (produced == 0 && (result == Z_BUF_ERROR || s.z.avail_in == 0)) {
+        break;  // wants more input
+      }
     }
-    // The buffer ends one byte past the limit, so the limit is what stops a bomb.
-    const std::size_t room = std::min(buffer.capacity - buffer.size, std::size_t(1) << 30);
-    stream.z.next_out = buffer.bytes + buffer.size;
-    stream.z.avail_out = static_cast<uInt>(room);
-    result = inflate(&stream.z, Z_NO_FLUSH);
-    const std::size_t produced = room - stream.z.avail_out;
-    buffer.size += produced;
-    if (buffer.size > maxOutput) {
-      fail(KdbxErrorKind::OverLimit, "payload inflates past the limit");
-    }
-    if (result != Z_OK && result != Z_STREAM_END) {
+    compressed = compressed.subspan(piece - s.z.avail_in);
+    if (!s.ended && s.z.avail_in > 0) {
       fail(KdbxErrorKind::Damaged, "compressed payload is damaged");
     }
-    if (result == Z_OK && produced == 0 && stream.z.avail_in == 0) {
-      fail(KdbxErrorKind::Damaged, "compressed payload is cut short");
-    }
   }
-  return SecureBytes(buffer.bytes, buffer.bytes + buffer.size);
+}
+
+void GzipInflater::finish() {
+  if (!state_->ended) {
+    fail(KdbxErrorKind::Damaged, "compressed payload is cut short");
+  }
+}
+
+SecureBytes gzipDecompress(ByteView data, std::size_t maxOutput) {
+  SecureBytes out;
+  GzipInflater inflater;
+  inflater.update(data, [&](ByteView piece) {
+    if (out.size() + piece.size() > maxOutput) {
+      fail(KdbxErrorKind::OverLimit, "payload inflates past the limit");
+    }
+    appendBytes(out, piece);
+  });
+  inflater.finish();
+  return out;
 }
 
 }  // namespace kdbx_crypto

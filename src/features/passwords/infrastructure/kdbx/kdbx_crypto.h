@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -90,7 +91,40 @@ struct Argon2Parameters {
 };
 SecureBytes argon2(ByteView password, const Argon2Parameters& parameters, std::size_t tagLength = 32);
 
-// gzip framing on zlib. Inflating stops with KdbxError (OverLimit) past maxOutput bytes.
+// Receives output a piece at a time; throwing stops the work that feeds it.
+using ByteSink = std::function<void(ByteView)>;
+
+// Decrypts a payload handed over in pieces and passes the plain text on as it comes. The CBC
+// ciphers hold the last block back until finish(), which checks the padding (false when bad).
+class Decryptor {
+ public:
+  virtual ~Decryptor() = default;
+  virtual void update(ByteView cipher, const ByteSink& out) = 0;
+  virtual bool finish(const ByteSink& out) = 0;
+};
+std::unique_ptr<Decryptor> aes256CbcDecryptor(ByteView key, ByteView iv);
+std::unique_ptr<Decryptor> twofishCbcDecryptor(ByteView key, ByteView iv);
+std::unique_ptr<Decryptor> chacha20Decryptor(ByteView key, ByteView nonce);
+
+// Inflates a gzip stream handed over in pieces and passes the output on in pieces of at most
+// 64 KiB, so the receiver sees every byte as it grows and can stop a bomb early. Bytes after
+// the end of the stream are ignored; finish() fails (Damaged) when the stream did not end.
+class GzipInflater {
+ public:
+  GzipInflater();
+  ~GzipInflater();
+  GzipInflater(const GzipInflater&) = delete;
+  GzipInflater& operator=(const GzipInflater&) = delete;
+  void update(ByteView compressed, const ByteSink& out);
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// gzip framing on zlib. Inflating stops with KdbxError (OverLimit) as soon as the output
+// passes maxOutput bytes.
 SecureBytes gzipCompress(ByteView data);
 SecureBytes gzipDecompress(ByteView data, std::size_t maxOutput);
 

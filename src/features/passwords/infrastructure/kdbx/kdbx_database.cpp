@@ -1,10 +1,13 @@
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_file.h"
+#include "features/passwords/infrastructure/kdbx/kdbx_payload.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_xml.h"
 
 namespace {
@@ -31,6 +34,33 @@ void putInnerField(SecureBytes& out, std::uint8_t id, ByteView value) {
 QDateTime nowUtc() { return KdbxTimes::now().creation; }
 
 }  // namespace
+
+// Copies of the tree keep their parent links pointing into the copy.
+struct KdbxTreeCopy {
+  static std::unique_ptr<KdbxGroup> group(const KdbxGroup& source, KdbxGroup* parent) {
+    auto copy = std::make_unique<KdbxGroup>();
+    copy->uuid_ = source.uuid_;
+    copy->parent_ = parent;
+    copy->name_ = source.name_;
+    copy->notes_ = source.notes_;
+    copy->iconId_ = source.iconId_;
+    copy->expanded_ = source.expanded_;
+    copy->times_ = source.times_;
+    copy->extras_ = source.extras_;
+    for (const auto& entry : source.entries_) {
+      copy->entries_.push_back(KdbxTreeCopy::entry(*entry, copy.get()));
+    }
+    for (const auto& child : source.children_) {
+      copy->children_.push_back(group(*child, copy.get()));
+    }
+    return copy;
+  }
+  static std::unique_ptr<KdbxEntry> entry(const KdbxEntry& source, KdbxGroup* parent) {
+    auto copy = std::make_unique<KdbxEntry>(source);
+    copy->parent_ = parent;
+    return copy;
+  }
+};
 
 KdbxKdfParameters KdbxKdfParameters::argon2d(std::uint64_t memoryBytes, std::uint64_t iterations,
                                              std::uint32_t parallelism) {
@@ -112,64 +142,25 @@ KdbxDatabase::KdbxDatabase(const KdbxCredentials& credentials, const QString& na
 KdbxDatabase KdbxDatabase::open(const QByteArray& fileBytes, const KdbxCredentials& credentials,
                                 const KdbxDerivedKey* knownKey) {
   kdbx_file::Unsealed unsealed = kdbx_file::unseal(byteView(fileBytes), credentials.compositeKey(), knownKey);
-  KdbxDatabase db;
-  if (unsealed.hasInnerHeader) {
-    db = parsePayload(byteView(unsealed.content), credentials);
-  } else {
-    db.compositeKey_ = credentials.compositeKey();
-    const auto stream = kdbx_file::innerStream(unsealed.streamId, byteView(unsealed.streamKey));
-    KdbxXmlAccess::read(db, unsealed.content, stream.get(), unsealed.headerHash);
-  }
+  KdbxDatabase db = fromPayload(std::move(unsealed.payload), credentials, unsealed.headerHash);
   db.settings_ = unsealed.settings;
   db.derivedKey_ = std::move(unsealed.key);
   return db;
 }
 
 KdbxDatabase KdbxDatabase::parsePayload(ByteView payload, const KdbxCredentials& credentials) {
+  KdbxPayloadReader reader(true);
+  reader.append(payload);
+  return fromPayload(reader.finish(), credentials, std::nullopt);
+}
+
+KdbxDatabase KdbxDatabase::fromPayload(KdbxPayload payload, const KdbxCredentials& credentials,
+                                       const std::optional<SecureBytes>& headerHash) {
   KdbxDatabase db;
   db.compositeKey_ = credentials.compositeKey();
-  std::size_t pos = 0;
-  auto number = [&](std::size_t size) {
-    if (payload.size() - pos < size) {
-      throw KdbxError(KdbxErrorKind::Damaged, "inner header is cut short");
-    }
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i > 0; --i) {
-      value = (value << 8) | payload[pos + i - 1];
-    }
-    pos += size;
-    return value;
-  };
-  std::uint32_t streamId = 0;
-  SecureBytes streamKey;
-  while (true) {
-    const auto id = static_cast<std::uint8_t>(number(1));
-    const std::uint64_t size = number(4);
-    if (size > payload.size() - pos) {
-      throw KdbxError(KdbxErrorKind::Damaged, "inner header is cut short");
-    }
-    const ByteView value = payload.subspan(pos, size);
-    pos += size;
-    if (id == 0) {
-      break;
-    }
-    if (id == 1) {
-      if (size != 4) {
-        throw KdbxError(KdbxErrorKind::Damaged, "inner stream id");
-      }
-      streamId = static_cast<std::uint32_t>(value[0] | value[1] << 8 | value[2] << 16 | value[3] << 24);
-    } else if (id == 2) {
-      streamKey = secureCopy(value);
-    } else if (id == 3) {
-      if (value.empty()) {
-        throw KdbxError(KdbxErrorKind::Damaged, "inner binary without flags");
-      }
-      db.binaries_.push_back({toByteArray(value.subspan(1)), (value[0] & 1) != 0});
-    }
-  }
-  SecureBytes xml = secureCopy(payload.subspan(pos));
-  const auto stream = kdbx_file::innerStream(streamId, byteView(streamKey));
-  KdbxXmlAccess::read(db, xml, stream.get(), std::nullopt);
+  db.binaries_ = std::move(payload.binaries);
+  const auto stream = kdbx_file::innerStream(payload.streamId, byteView(payload.streamKey));
+  KdbxXmlAccess::read(db, payload.xml, stream.get(), headerHash);
   return db;
 }
 
@@ -251,13 +242,102 @@ KdbxEntry* KdbxDatabase::entryByUuid(const KdbxUuid& uuid) const {
   return nullptr;
 }
 
-KdbxUuid KdbxDatabase::freshUuid() const {
+KdbxDatabase KdbxDatabase::clone() const {
+  KdbxDatabase copy;
+  copy.compositeKey_ = compositeKey_;
+  copy.settings_ = settings_;
+  copy.derivedKey_ = derivedKey_;
+  copy.generator_ = generator_;
+  copy.name_ = name_;
+  copy.nameChanged_ = nameChanged_;
+  copy.description_ = description_;
+  copy.descriptionChanged_ = descriptionChanged_;
+  copy.defaultUserName_ = defaultUserName_;
+  copy.recycleBinEnabled_ = recycleBinEnabled_;
+  copy.recycleBinUuid_ = recycleBinUuid_;
+  copy.recycleBinChanged_ = recycleBinChanged_;
+  copy.settingsChanged_ = settingsChanged_;
+  copy.masterKeyChanged_ = masterKeyChanged_;
+  copy.metaCustomData_ = metaCustomData_;
+  copy.binaries_ = binaries_;
+  copy.deletedObjects_ = deletedObjects_;
+  copy.metaExtras_ = metaExtras_;
+  copy.rootExtras_ = rootExtras_;
+  copy.fileExtras_ = fileExtras_;
+  if (root_) {
+    copy.root_ = KdbxTreeCopy::group(*root_, nullptr);
+  }
+  return copy;
+}
+
+void KdbxDatabase::setCredentials(const KdbxCredentials& credentials) {
+  compositeKey_ = credentials.compositeKey();
+  derivedKey_.reset();
+  masterKeyChanged_ = nowUtc();
+}
+
+void KdbxDatabase::moveEntry(KdbxEntry* entry, KdbxGroup* group) {
+  KdbxGroup* from = entry->parent_;
+  if (from == group) {
+    return;
+  }
+  auto& siblings = from->entries_;
+  const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& e) { return e.get() == entry; });
+  std::unique_ptr<KdbxEntry> moved = std::move(*it);
+  siblings.erase(it);
+  moved->parent_ = group;
+  moved->times_.locationChanged = nowUtc();
+  group->entries_.push_back(std::move(moved));
+}
+
+void KdbxDatabase::deleteEntry(KdbxEntry* entry) {
+  auto& siblings = entry->parent_->entries_;
+  const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& e) { return e.get() == entry; });
+  deletedObjects_.push_back({entry->uuid_, nowUtc()});
+  siblings.erase(it);
+}
+
+KdbxEntry* KdbxDatabase::adoptEntry(const KdbxDatabase& source, const KdbxEntry& entry, KdbxGroup* group) {
+  auto copy = KdbxTreeCopy::entry(entry, group);
+  copy->uuid_ = usesUuid(entry.uuid_) ? freshUuid() : entry.uuid_;
+  usedUuids_.insert(copy->uuid_);
+  // Attachments point into the other database's binaries: each one used is copied over once.
+  std::map<int, int> moved;
+  auto remap = [&](KdbxEntry& version) {
+    for (KdbxAttachment& attachment : version.attachments_) {
+      const int from = attachment.binaryIndex;
+      if (from < 0 || static_cast<std::size_t>(from) >= source.binaries_.size()) {
+        continue;
+      }
+      auto found = moved.find(from);
+      if (found == moved.end()) {
+        binaries_.push_back(source.binaries_[static_cast<std::size_t>(from)]);
+        found = moved.emplace(from, static_cast<int>(binaries_.size()) - 1).first;
+      }
+      attachment.binaryIndex = found->second;
+    }
+  };
+  remap(*copy);
+  for (KdbxEntry& old : copy->history_) {
+    remap(old);
+  }
+  KdbxEntry* adopted = copy.get();
+  group->entries_.push_back(std::move(copy));
+  return adopted;
+}
+
+bool KdbxDatabase::usesUuid(const KdbxUuid& uuid) const {
   if (usedUuids_.empty() && root_) {
     usedUuids_.insert(root_->uuid());
-    for (const KdbxUuid& uuid : root_->allItemUuids()) {
-      usedUuids_.insert(uuid);
+    for (const KdbxUuid& used : root_->allItemUuids()) {
+      usedUuids_.insert(used);
     }
   }
+  return usedUuids_.count(uuid) > 0;
+}
+
+KdbxUuid KdbxDatabase::freshUuid() const {
+  (void)usesUuid(KdbxUuid{});  // fills the set on first use
   KdbxUuid uuid = KdbxUuid::random();
   while (usedUuids_.count(uuid) > 0) {
     uuid = KdbxUuid::random();

@@ -10,6 +10,8 @@
 #include "features/passwords/infrastructure/kdbx/kdbx_crypto.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_model.h"
 
+struct KdbxPayload;
+
 enum class KdbxCipher { Aes256, ChaCha20, Twofish };
 enum class KdbxKdfKind { AesKdf, Argon2d, Argon2id };
 
@@ -75,15 +77,28 @@ struct KdbxSettings {
   static void setDefaultKdfForTesting(std::optional<KdbxKdfParameters> kdf);
 };
 
-// Limits on what a file may ask of the reader, checked before any expensive step.
+// Limits on what a file may ask of the reader, each checked before the work it bounds. A real
+// vault stays far below them; a hostile file is refused (OverLimit) instead of costing minutes
+// and gigabytes.
 struct KdbxLimits {
-  static constexpr std::uint64_t kMaxArgon2Memory = 2ull << 30;
-  static constexpr std::uint64_t kMaxArgon2MemoryTimesIterations = 64ull << 30;
+  // Key derivation: at most about five seconds on a current desktop (AES-KDF runs some 35
+  // million rounds a second there, Argon2 fills some 0.75 GiB a second). keepassxc-cli and
+  // pykeepass defaults need a fifth of that.
+  static constexpr std::uint64_t kMaxAesKdfRounds = 200'000'000;
+  static constexpr std::uint64_t kMaxArgon2Memory = 1ull << 30;
+  static constexpr std::uint64_t kMaxArgon2MemoryTimesIterations = 4ull << 30;
   static constexpr std::uint32_t kMaxArgon2Lanes = 256;
-  static constexpr std::uint64_t kMaxAesKdfRounds = 1ull << 31;
+  // The file and its layers.
+  static constexpr std::size_t kMaxFileBytes = 200u << 20;
   static constexpr std::size_t kMaxHeaderField = 1u << 20;
   static constexpr std::size_t kMaxBlock = 64u << 20;
-  static constexpr std::size_t kMaxInflated = 512u << 20;
+  // What the decrypted, inflated content may hold: attachments, the XML, one text value in it,
+  // its elements, its groups and entries (history versions included), and group nesting.
+  static constexpr std::size_t kMaxAttachmentBytes = 128u << 20;
+  static constexpr std::size_t kMaxXmlBytes = 64u << 20;
+  static constexpr std::size_t kMaxValueBytes = 16u << 20;
+  static constexpr std::size_t kMaxXmlElements = 2'000'000;
+  static constexpr std::size_t kMaxItems = 500'000;
   static constexpr int kMaxGroupDepth = 1000;
 };
 
@@ -96,6 +111,7 @@ class KdbxDatabase {
   ~KdbxDatabase();
 
   // Opens a KDBX 3.1 or 4.x file. Throws KdbxError. The derived key is kept (derivedKey()).
+  // Elements and binaries the model does not map are kept and written back by save().
   // A known key (from an earlier open or save under the same credentials) whose parameters
   // match the file's skips the derivation.
   static KdbxDatabase open(const QByteArray& fileBytes, const KdbxCredentials& credentials,
@@ -137,6 +153,20 @@ class KdbxDatabase {
   const std::vector<KdbxBinary>& binaries() const { return binaries_; }
   const std::vector<KdbxDeletedObject>& deletedObjects() const { return deletedObjects_; }
 
+  // A deep copy: the same groups, entries, ids, binaries and kept elements; changing one leaves
+  // the other as it was.
+  KdbxDatabase clone() const;
+  // Puts the database under other credentials; the next save() derives a key for them.
+  void setCredentials(const KdbxCredentials& credentials);
+  // Moves the entry into the group; it keeps its id.
+  void moveEntry(KdbxEntry* entry, KdbxGroup* group);
+  // Removes the entry and records its id as deleted, so a merge with an older copy of the file
+  // does not bring it back.
+  void deleteEntry(KdbxEntry* entry);
+  // A copy of another database's entry, its history and attachments included, appended to the
+  // group; it keeps its id unless this database already uses it.
+  KdbxEntry* adoptEntry(const KdbxDatabase& source, const KdbxEntry& entry, KdbxGroup* group);
+
   // The payload (inner header and XML) for a given inner stream key, before compression and
   // encryption; exposed for tests that reseal altered plain text.
   SecureBytes buildPayload(ByteView innerStreamKey) const;
@@ -146,9 +176,12 @@ class KdbxDatabase {
  private:
   KdbxDatabase();
   friend struct KdbxXmlAccess;
-  friend class KdbxFileReader;
+  friend class KdbxXmlReader;
 
+  static KdbxDatabase fromPayload(KdbxPayload payload, const KdbxCredentials& credentials,
+                                  const std::optional<SecureBytes>& headerHash);
   KdbxUuid freshUuid() const;
+  bool usesUuid(const KdbxUuid& uuid) const;
 
   SecureBytes compositeKey_;
   KdbxSettings settings_;
@@ -167,6 +200,9 @@ class KdbxDatabase {
   std::vector<KdbxCustomDataItem> metaCustomData_;
   std::vector<KdbxBinary> binaries_;
   std::vector<KdbxDeletedObject> deletedObjects_;
+  KdbxXmlExtras metaExtras_;
+  KdbxXmlExtras rootExtras_;
+  KdbxXmlExtras fileExtras_;
   std::unique_ptr<KdbxGroup> root_;
   mutable std::set<KdbxUuid> usedUuids_;  // built on the first new id, then kept up to date
 };

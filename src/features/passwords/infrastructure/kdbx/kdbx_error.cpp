@@ -5,7 +5,9 @@ namespace {
 const char* textFor(KdbxErrorKind kind) {
   switch (kind) {
     case KdbxErrorKind::WrongPassword:
-      return "密码错误，无法打开密码库。";
+      // A file that needs a key file fails exactly as a wrong password does: only the user can
+      // tell the two apart, so the text names both.
+      return "密码错误，无法打开密码库；需要密钥文件的密码库不受支持。";
     case KdbxErrorKind::Damaged:
       return "密码库文件已损坏。";
     case KdbxErrorKind::Unsupported:

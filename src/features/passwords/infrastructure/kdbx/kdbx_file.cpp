@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -269,20 +270,52 @@ QByteArray cipherId(KdbxCipher cipher) {
 
 std::size_t ivSize(KdbxCipher cipher) { return cipher == KdbxCipher::ChaCha20 ? 12 : 16; }
 
-bool decrypt(KdbxCipher cipher, ByteView key, ByteView iv, ByteView data, SecureBytes& plain) {
+std::unique_ptr<kdbx_crypto::Decryptor> decryptorFor(KdbxCipher cipher, ByteView key, ByteView iv) {
   switch (cipher) {
-    case KdbxCipher::ChaCha20: {
-      plain = secureCopy(data);
-      kdbx_crypto::chacha20(key, iv)->apply(plain);
-      return true;
-    }
+    case KdbxCipher::ChaCha20:
+      return kdbx_crypto::chacha20Decryptor(key, iv);
     case KdbxCipher::Twofish:
-      return kdbx_crypto::twofishCbcDecrypt(key, iv, data, plain);
+      return kdbx_crypto::twofishCbcDecryptor(key, iv);
     case KdbxCipher::Aes256:
       break;
   }
-  return kdbx_crypto::aes256CbcDecrypt(key, iv, data, plain);
+  return kdbx_crypto::aes256CbcDecryptor(key, iv);
 }
+
+bool decrypt(KdbxCipher cipher, ByteView key, ByteView iv, ByteView data, SecureBytes& plain) {
+  plain.clear();
+  const kdbx_crypto::ByteSink collect = [&](ByteView piece) { appendBytes(plain, piece); };
+  const auto decryptor = decryptorFor(cipher, key, iv);
+  decryptor->update(data, collect);
+  return decryptor->finish(collect);
+}
+
+// Decrypted content on its way to the payload reader, through the inflater when compressed.
+class ContentPipe {
+ public:
+  ContentPipe(bool compressed, bool innerHeader) : reader_(innerHeader) {
+    if (compressed) {
+      inflater_.emplace();
+    }
+  }
+  void push(ByteView plain) {
+    if (inflater_) {
+      inflater_->update(plain, [this](ByteView inflated) { reader_.append(inflated); });
+    } else {
+      reader_.append(plain);
+    }
+  }
+  KdbxPayload finish() {
+    if (inflater_) {
+      inflater_->finish();
+    }
+    return reader_.finish();
+  }
+
+ private:
+  std::optional<kdbx_crypto::GzipInflater> inflater_;
+  KdbxPayloadReader reader_;
+};
 
 SecureBytes encrypt(KdbxCipher cipher, ByteView key, ByteView iv, ByteView data) {
   switch (cipher) {
@@ -416,8 +449,12 @@ Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compos
     fail(KdbxErrorKind::WrongPassword, "header hmac does not match");
   }
 
-  // Every block is authenticated before a byte of it is decrypted.
-  SecureBytes encrypted;
+  // Every block is authenticated before a byte of it is decrypted; the plain text goes on to
+  // the inflater and the payload reader block by block.
+  const SecureBytes key = kdbx_crypto::sha256(byteView(joined({byteView(masterSeed), byteView(transformed)})));
+  const auto decryptor = decryptorFor(out.settings.cipher, byteView(key), byteView(iv));
+  ContentPipe pipe(out.settings.compressed, true);
+  const kdbx_crypto::ByteSink toPipe = [&pipe](ByteView plain) { pipe.push(plain); };
   for (std::uint64_t index = 0;; ++index) {
     const ByteView hmac = cursor.take(32, "block is cut short");
     const std::uint64_t size = cursor.number(4, "block is cut short");
@@ -434,19 +471,12 @@ Unsealed unsealVersion4(ByteView file, Cursor& cursor, const SecureBytes& compos
     if (size == 0) {
       break;
     }
-    if (encrypted.size() + size > KdbxLimits::kMaxInflated) {
-      fail(KdbxErrorKind::OverLimit, "payload is too large");
-    }
-    appendBytes(encrypted, data);
+    decryptor->update(data, toPipe);
   }
-
-  const SecureBytes key = kdbx_crypto::sha256(byteView(joined({byteView(masterSeed), byteView(transformed)})));
-  SecureBytes plain;
-  if (!decrypt(out.settings.cipher, byteView(key), byteView(iv), byteView(encrypted), plain)) {
+  if (!decryptor->finish(toPipe)) {
     fail(KdbxErrorKind::Damaged, "payload does not decrypt");
   }
-  out.content = out.settings.compressed ? kdbx_crypto::gzipDecompress(byteView(plain), KdbxLimits::kMaxInflated)
-                                        : std::move(plain);
+  out.payload = pipe.finish();
   out.key = {out.settings.kdf, std::move(transformed)};
   return out;
 }
@@ -455,7 +485,6 @@ Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compos
                         const KdbxDerivedKey* known) {
   const Header header = readHeader(cursor, 2);
   Unsealed out;
-  out.hasInnerHeader = false;
   out.settings.majorVersion = 3;
   out.settings.minorVersion = minor;
   out.settings.cipher = cipherOf(requiredField(header, kCipherId));
@@ -464,18 +493,18 @@ Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compos
   const QByteArray& iv = requiredField(header, kEncryptionIv);
   const QByteArray& rounds = requiredField(header, kTransformRounds);
   const QByteArray& startBytes = requiredField(header, kStreamStartBytes);
-  const QByteArray& streamId = requiredField(header, kInnerRandomStreamId);
+  const QByteArray& streamIdField = requiredField(header, kInnerRandomStreamId);
   if (masterSeed.size() != 32 || static_cast<std::size_t>(iv.size()) != ivSize(out.settings.cipher) ||
-      rounds.size() != 8 || startBytes.size() != 32 || streamId.size() != 4) {
+      rounds.size() != 8 || startBytes.size() != 32 || streamIdField.size() != 4) {
     fail(KdbxErrorKind::Damaged, "header field has the wrong size");
   }
   out.settings.kdf.kind = KdbxKdfKind::AesKdf;
   out.settings.kdf.uuid = KdbxUuid::fromBytes(uuidBytes(kAesKdf));
   out.settings.kdf.rounds = numberOf(rounds);
   out.settings.kdf.salt = requiredField(header, kTransformSeed);
-  out.streamId = static_cast<std::uint32_t>(numberOf(streamId));
-  out.streamKey = secureCopy(byteView(requiredField(header, kProtectedStreamKey)));
-  if (out.streamId != 0 && out.streamId != 2 && out.streamId != 3) {
+  const auto streamId = static_cast<std::uint32_t>(numberOf(streamIdField));
+  SecureBytes streamKey = secureCopy(byteView(requiredField(header, kProtectedStreamKey)));
+  if (streamId != 0 && streamId != 2 && streamId != 3) {
     fail(KdbxErrorKind::Unsupported, "unknown inner stream");
   }
   checkKdfLimits(out.settings.kdf);
@@ -490,7 +519,7 @@ Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compos
   }
 
   Cursor blocks(ByteView(plain.data(), plain.size()).subspan(32));
-  SecureBytes joinedBlocks;
+  ContentPipe pipe(out.settings.compressed, false);
   for (std::uint64_t index = 0;; ++index) {
     if (blocks.number(4, "hashed block is cut short") != index) {
       fail(KdbxErrorKind::Damaged, "hashed block out of order");
@@ -513,11 +542,11 @@ Unsealed unsealVersion3(ByteView file, Cursor& cursor, const SecureBytes& compos
     if (!equalConstantTime(hash, byteView(kdbx_crypto::sha256(data)))) {
       fail(KdbxErrorKind::Damaged, "hashed block does not match");
     }
-    appendBytes(joinedBlocks, data);
+    pipe.push(data);
   }
-  out.content = out.settings.compressed
-                    ? kdbx_crypto::gzipDecompress(byteView(joinedBlocks), KdbxLimits::kMaxInflated)
-                    : std::move(joinedBlocks);
+  out.payload = pipe.finish();
+  out.payload.streamId = streamId;
+  out.payload.streamKey = std::move(streamKey);
   out.headerHash = kdbx_crypto::sha256(file.first(header.end));
   out.key = {out.settings.kdf, std::move(transformed)};
   return out;
@@ -575,7 +604,14 @@ SecureBytes deriveKey(const SecureBytes& compositeKey, const KdbxKdfParameters& 
   return kdbx_crypto::argon2(byteView(compositeKey), p);
 }
 
+void checkFileSize(std::uint64_t size) {
+  if (size > KdbxLimits::kMaxFileBytes) {
+    fail(KdbxErrorKind::OverLimit, "file is too large");
+  }
+}
+
 Unsealed unseal(ByteView file, const SecureBytes& compositeKey, const KdbxDerivedKey* known) {
+  checkFileSize(file.size());
   Cursor cursor(file);
   const std::uint64_t signature1 = cursor.number(4, "file is too short");
   const std::uint64_t signature2 = cursor.number(4, "file is too short");

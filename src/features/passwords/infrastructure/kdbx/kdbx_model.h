@@ -58,6 +58,11 @@ struct KdbxAttachment {
   int binaryIndex = 0;
 };
 
+// Elements of the file the model does not map (colours, auto-type, icons, another tool's own
+// settings), each kept as its XML text in file order and written back as it was read. A
+// protected value inside one is held decrypted, marked so the writer protects it again.
+using KdbxXmlExtras = std::vector<QByteArray>;
+
 class KdbxEntry {
  public:
   const KdbxUuid& uuid() const { return uuid_; }
@@ -85,13 +90,15 @@ class KdbxEntry {
   const std::vector<KdbxAttachment>& attachments() const { return attachments_; }
   // Earlier versions of this entry, oldest first, as the file holds them.
   const std::vector<KdbxEntry>& history() const { return history_; }
+  const KdbxXmlExtras& extras() const { return extras_; }
 
  private:
   friend class KdbxDatabase;
   friend class KdbxGroup;
   friend struct KdbxXmlAccess;
-  friend struct KdbxEntryReader;
+  friend class KdbxXmlReader;
   friend struct KdbxEntryWriter;
+  friend struct KdbxTreeCopy;
 
   KdbxUuid uuid_;
   KdbxGroup* parent_ = nullptr;
@@ -102,6 +109,7 @@ class KdbxEntry {
   KdbxTimes times_;
   std::vector<KdbxAttachment> attachments_;
   std::vector<KdbxEntry> history_;
+  KdbxXmlExtras extras_;
 };
 
 class KdbxGroup {
@@ -115,6 +123,7 @@ class KdbxGroup {
   void setName(const QString& name) { name_ = name; }
   const QString& notes() const { return notes_; }
   KdbxGroup* parentGroup() const { return parent_; }
+  const KdbxXmlExtras& extras() const { return extras_; }
   int iconId() const { return iconId_; }
   KdbxTimes& times() { return times_; }
   const KdbxTimes& times() const { return times_; }
@@ -131,6 +140,8 @@ class KdbxGroup {
  private:
   friend class KdbxDatabase;
   friend struct KdbxXmlAccess;
+  friend class KdbxXmlReader;
+  friend struct KdbxTreeCopy;
 
   KdbxUuid uuid_;
   KdbxGroup* parent_ = nullptr;
@@ -141,4 +152,5 @@ class KdbxGroup {
   KdbxTimes times_;
   std::vector<std::unique_ptr<KdbxGroup>> children_;
   std::vector<std::unique_ptr<KdbxEntry>> entries_;
+  KdbxXmlExtras extras_;
 };

@@ -6,8 +6,13 @@
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 
 // The XML document inside a vault file, read into and written from the database model.
-// Protected values go through the inner key stream in document order.
+// Protected values go through the inner key stream in document order. Reading refuses
+// (OverLimit) XML whose elements, values or nesting pass the limits before it builds anything.
 struct KdbxXmlAccess {
+  // Marks a kept element whose protected text is held as Base64 of its plain bytes; never
+  // written to a file.
+  static constexpr const char* kPlainMarker = "VerdalisPlainBase64";
+
   // Fills the database from the XML; headerHash (older files) must match Meta/HeaderHash when
   // the file carries one. Throws KdbxError.
   static void read(KdbxDatabase& db, SecureBytes& xml, kdbx_crypto::KeyStream* stream,
