@@ -18,6 +18,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
+#include "app/storage/write_retries.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/infrastructure/notes_dates.h"
@@ -52,7 +53,8 @@ std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsN
   if (const int fault = injectedReadFault(path)) {
     throw FileSystemError(QStringLiteral("read"), path, fault);
   }
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO or a device in a file's place must not stall the scan.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (missingIsNone && (errno == ENOENT || errno == ENOTDIR)) {
       return std::nullopt;
@@ -65,6 +67,8 @@ std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsN
     failure = errno;
   } else if (S_ISDIR(out.st.st_mode)) {
     failure = EISDIR;
+  } else if (!S_ISREG(out.st.st_mode)) {
+    failure = EINVAL;  // not a regular file: never read
   } else if (sizeLimit >= 0 && out.st.st_size > sizeLimit) {
     // Left unread; the caller marks the content as read on demand.
   } else {
@@ -261,19 +265,37 @@ void moveFileBundle(const QString& from, const QString& to) {
 }
 
 namespace {
-QCoro::Task<void> runLogged(std::function<QCoro::Task<void>()> job) {
+QCoro::Task<void> runLogged(QString path, std::function<QCoro::Task<void>()> job, std::function<void()> retry) {
+  std::exception_ptr failure;
   try {
     auto task = DiagnosticLog::measure(QStringLiteral("notes.write"), job);
     co_await std::move(task);
   } catch (...) {
-    // The queue goes on with the next write; the caller is never told.
-    DiagnosticLog::error(QStringLiteral("notes.write"), std::current_exception());
+    // The queue goes on with the next write.
+    failure = std::current_exception();
+    DiagnosticLog::error(QStringLiteral("notes.write"), failure);
+  }
+  if (!retry) {
+    co_return;
+  }
+  bool gone = false;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const NoteGoneError&) {
+    gone = true;  // moved or deleted meanwhile: nothing is left to write to
+  } catch (...) {
+  }
+  if (failure && !gone) {
+    WriteRetries::failed(path, QStringLiteral("笔记"), std::move(retry), failure);
+  } else {
+    WriteRetries::resolved(path);
   }
 }
 }  // namespace
 
-void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job) {
-  startDetached(WriteQueue::enqueue(path, [job = std::move(job)] { return runLogged(job); }));
+void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job, std::function<void()> retry) {
+  startDetached(WriteQueue::enqueue(
+      path, [path, job = std::move(job), retry = std::move(retry)] { return runLogged(path, job, retry); }));
 }
 
 QCoro::Task<void> waitForBundleWrites(QString file) {
@@ -330,7 +352,7 @@ namespace {
 // A queued write of a note that has been moved away meanwhile must not bring it back.
 void requireNoteFile(const QString& file) {
   if (!isFile(file)) {
-    throw std::runtime_error("the note file no longer exists: " + file.toStdString());
+    throw NoteGoneError("the note file no longer exists: " + file.toStdString());
   }
 }
 
@@ -384,31 +406,35 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
   auto changed = std::make_shared<QPromise<bool>>();
   changed->start();
   QFuture<bool> changedFuture = changed->future();
-  queueWrite(*file, [file = *file, text, native, changed] {
-    return runOn(fileIoPool(), [file, text, native, changed] {
-      bool wrote = false;
-      try {
-        const TreeWriteLock lock(treeLock());
-        requireNoteFile(file);
-        const QByteArray bytes = text.toUtf8();
-        // Showing a note must not rewrite it: only a different text is written.
-        if (readBytes(file) != bytes) {
-          runBeforeReplaceHook(file);
-          StorageFs::writeBytesFile(file, bytes);
-          wrote = true;
-          if (native) {
-            cleanupNoteAssetsForContent(file, text);
+  const auto retry = [rootPath, entry, text] { NotesModuleStorage::writeNoteContent(rootPath, entry, text); };
+  queueWrite(
+      *file,
+      [file = *file, text, native, changed] {
+        return runOn(fileIoPool(), [file, text, native, changed] {
+          bool wrote = false;
+          try {
+            const TreeWriteLock lock(treeLock());
+            requireNoteFile(file);
+            const QByteArray bytes = text.toUtf8();
+            // Showing a note must not rewrite it: only a different text is written.
+            if (readBytes(file) != bytes) {
+              runBeforeReplaceHook(file);
+              StorageFs::writeBytesFile(file, bytes);
+              wrote = true;
+              if (native) {
+                cleanupNoteAssetsForContent(file, text);
+              }
+            }
+          } catch (...) {
+            changed->addResult(wrote);
+            changed->finish();
+            throw;
           }
-        }
-      } catch (...) {
-        changed->addResult(wrote);
-        changed->finish();
-        throw;
-      }
-      changed->addResult(wrote);
-      changed->finish();
-    });
-  });
+          changed->addResult(wrote);
+          changed->finish();
+        });
+      },
+      retry);
   if (native) {
     const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
     const bool starred = entry.starred;
@@ -428,13 +454,16 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
   }
   const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
   const bool starred = entry.starred;
-  queueWrite(sidecarPath(*file), [file = *file, createdAt, starred] {
-    return runOn(fileIoPool(), [file, createdAt, starred] {
-      const TreeWriteLock lock(treeLock());
-      requireNoteFile(file);
-      writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
-    });
-  });
+  queueWrite(
+      sidecarPath(*file),
+      [file = *file, createdAt, starred] {
+        return runOn(fileIoPool(), [file, createdAt, starred] {
+          const TreeWriteLock lock(treeLock());
+          requireNoteFile(file);
+          writeNativeMeta(sidecarPath(file), createdAt, starred, QDateTime::currentDateTime());
+        });
+      },
+      [rootPath, entry] { NotesModuleStorage::writeNoteStar(rootPath, entry); });
 }
 
 QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry entry, QString newTitle) {
