@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/storage/ensure_folder.h"
@@ -741,9 +742,10 @@ BoardsRead BoardsModuleStorage::read(const QString& root, const std::vector<Task
   const std::lock_guard lock(knowledgeMutex());
   const QString boards = boardsFolderOf(root);
   TreeKnowledge& known = knowledgeOf(QFileInfo(boards).absoluteFilePath());
-  known = TreeKnowledge{};  // a load learns the tree afresh
+  // A load learns the tree afresh; only where a copy's id should stay is taken from before.
+  const TreeKnowledge before = std::exchange(known, TreeKnowledge{});
   BoardsRead result;
-  std::vector<DiskNode> nodes = scan(root, ReadNotes{&result.keptAsidePaths, &result.leftUnread}, known);
+  std::vector<DiskNode> nodes = scan(root, ReadNotes{&result.keptAsidePaths, &result.leftUnread}, before);
   if (nodes.empty()) {
     if (!fallback.empty()) {
       write(root, fallback);
