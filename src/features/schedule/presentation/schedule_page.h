@@ -68,12 +68,12 @@ class SchedulePage : public ShellPage, public ScheduleViewHost {
   QCoro::Task<void> showScheduleEventContextMenu(QPointer<QWidget> context, ScheduleEvent event,
                                                  QPoint globalPosition);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
   // The note that a schedule file was damaged at the load, while it is shown.
   QWidget* damageNotice() const { return damageNotice_; }
   QLabel* damageNoticeText() const { return damageNoticeText_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Tells, once per load, that a schedule file could not be used as it stood and where its
