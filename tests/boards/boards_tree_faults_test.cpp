@@ -8,6 +8,7 @@
 #include "app/storage/storage_fs.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
+#include "state_store/data_root_fixture.h"
 #include "support/test_support.h"
 
 // The board tree while people and other programs work on it: hand edits, copies, files that
@@ -57,19 +58,8 @@ QStringList titles(const std::vector<TaskWorkspace>& spaces) {
   return out;
 }
 
-struct FileVersion {
-  QByteArray bytes;
-  ino_t inode = 0;
-  bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion versionOf(const QString& path) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(path).constData(), &st);
-  QFile file(path);
-  const bool readable = S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly);
-  return {readable ? file.readAll() : QByteArray(), st.st_ino};
-}
+// One version of a file: its stamp (a replaced file has a new inode) and its bytes.
+std::pair<FileStamp, QByteArray> versionOf(const QString& path) { return {fileStamp(path), readFileBytes(path)}; }
 
 class ReadFault {
  public:
@@ -166,7 +156,7 @@ TEST(BoardsTreeFaults, AnUnreadableTaskFileIsNeverWrittenOver) {
   Storage::write(root.path(), tree({task("t1", "One", "the user's only copy"), task("t2", "Two")}));
   const QString one = root.file("boards/S/B/One/content.txt");
   writeFileText(one, "title: One\npriority: high\ncolor: #E78B7D\n---\nthe user's only copy");
-  const FileVersion before = versionOf(one);
+  const auto before = versionOf(one);
   ReadFault fault(one);
   const BoardsRead read = Storage::read(root.path());
   ASSERT_EQ(read.leftUnread.size(), 1);

@@ -8,6 +8,7 @@
 #include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/passwords_page.h"
 #include "passwords_store/passwords_store_fixture.h"
+#include "support/shell_window.h"
 
 // One rule for the password store's odd states: a damaged index, and a vault whose file is
 // missing, no regular file or outside passwords/secure, is left as it is and reported on the
@@ -51,20 +52,13 @@ class PasswordsStoreProblemsTest : public PasswordsStoreTest {
   }
 
   void showPasswordsPage(WorkspaceController& controller) {
-    WorkspaceState state = controller.state();
-    state.route = WorkspaceRoute::passwords;
-    controller.replaceState(state);
-    window = std::make_unique<QMainWindow>();
-    window->resize(1280, 900);
-    auto* shell = new DesktopShell(controller, DesktopShellConfig{}, window.get());
-    window->setCentralWidget(shell);
-    window->show();
-    page = qobject_cast<PasswordsPage*>(shell->pageFor(WorkspaceRoute::passwords));
+    shown.show(controller, WorkspaceRoute::passwords);
+    page = shown.page<PasswordsPage>(WorkspaceRoute::passwords);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->moduleStatus().has_value(); }, 60000));
   }
 
-  std::unique_ptr<QMainWindow> window;
+  ShellWindow shown;
   PasswordsPage* page = nullptr;
 };
 
@@ -140,7 +134,7 @@ TEST_F(PasswordsStoreProblemsTest, EachOddStateIsReportedOnThePageAndNothingIsWr
     const QMap<QString, QByteArray> after = filesUnder(root_ + QStringLiteral("/passwords"));
     if (!c.soundIndex) {
       EXPECT_EQ(after, before);  // not a byte written in the store, no copy beside the index
-      window.reset();            // its shell goes before the controller it shows
+      shown.close();             // its shell goes before the controller it shows
       continue;
     }
     // The odd vault's file is as it was, and its index record too; only the new vault was added.
@@ -156,7 +150,7 @@ TEST_F(PasswordsStoreProblemsTest, EachOddStateIsReportedOnThePageAndNothingIsWr
     if (!notesBefore.isEmpty()) {
       EXPECT_EQ(readFileBytes(file(QStringLiteral("notes/evil.kdbx"))), notesBefore);
     }
-    window.reset();
+    shown.close();
     Session::close();
   }
 }

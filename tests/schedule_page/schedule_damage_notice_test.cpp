@@ -4,6 +4,7 @@
 
 #include "features/schedule/domain/schedule_labels.h"
 #include "schedule_page/schedule_page_support.h"
+#include "support/shell_window.h"
 
 // A damaged events file costs the list (the built-in events stand in, as before), but the user
 // is told on the schedule page, once, that it was damaged and where its bytes were kept.
@@ -14,20 +15,13 @@ using namespace schedule_page_test;
 class ScheduleDamageNoticeTest : public DataRootTest {
  protected:
   void showSchedule() {
-    WorkspaceState state = controller.state();
-    state.route = WorkspaceRoute::schedule;
-    controller.replaceState(state);
-    window = std::make_unique<QMainWindow>();
-    window->resize(1280, 900);
-    auto* shell = new DesktopShell(controller, DesktopShellConfig{}, window.get());
-    window->setCentralWidget(shell);
-    window->show();
-    page = qobject_cast<SchedulePage*>(shell->pageFor(WorkspaceRoute::schedule));
+    shown.show(controller, WorkspaceRoute::schedule);
+    page = shown.page<SchedulePage>(WorkspaceRoute::schedule);
     ASSERT_NE(page, nullptr);
   }
 
   WorkspaceController controller;  // outlives the window, whose shell uses it
-  std::unique_ptr<QMainWindow> window;
+  ShellWindow shown;
   SchedulePage* page = nullptr;
 };
 

@@ -19,19 +19,8 @@ const QString kBoard = QStringLiteral("board-mvp");
 const QString kProtoFile = QStringLiteral("boards/默认/MVP 发布/完成桌面端 HTML 原型/content.txt");
 const QString kIaFile = QStringLiteral("boards/默认/MVP 发布/梳理入口信息架构/content.txt");
 
-struct FileVersion {
-  QByteArray bytes;
-  ino_t inode = 0;
-  bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion versionOf(const QString& path) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(path).constData(), &st);
-  QFile file(path);
-  const bool readable = S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly);
-  return {readable ? file.readAll() : QByteArray(), st.st_ino};
-}
+// One version of a file: its stamp (a replaced file has a new inode) and its bytes.
+std::pair<FileStamp, QByteArray> versionOf(const QString& path) { return {fileStamp(path), readFileBytes(path)}; }
 
 bool isFifo(const QString& path) {
   struct stat st {};
@@ -77,7 +66,7 @@ TEST_F(DataRootFaultsTest, AnUnreadableTaskFileIsUntouchedAfterATickAndItsOwnCha
   startLog(false);
   seedRoot();
   const QString proto = file(kProtoFile);
-  const FileVersion before = versionOf(proto);
+  const auto before = versionOf(proto);
   makeUnreadable(proto);
 
   WorkspaceController controller;
@@ -87,7 +76,7 @@ TEST_F(DataRootFaultsTest, AnUnreadableTaskFileIsUntouchedAfterATickAndItsOwnCha
   await(controller.waitForPersistIdle());
   EXPECT_TRUE(readFileText(file(kIaFile)).contains("status: done"));
   EXPECT_TRUE(controller.unsavedLabels().isEmpty());
-  EXPECT_EQ(versionOf(proto), before);
+  EXPECT_EQ(fileStamp(proto), before.first);  // not replaced (its bytes are compared once readable)
 
   // A change to that very task cannot be saved without writing over the file: it is not.
   QSignalSpy unsaved(&controller, &WorkspaceController::unsavedChanged);
@@ -95,9 +84,9 @@ TEST_F(DataRootFaultsTest, AnUnreadableTaskFileIsUntouchedAfterATickAndItsOwnCha
   await(controller.waitForPersistIdle());
   EXPECT_EQ(controller.unsavedLabels(), QStringList{QStringLiteral("看板")});
   EXPECT_GE(unsaved.count(), 1);
-  EXPECT_EQ(versionOf(proto), before);
   detail::setFsFaultInjector({});
   ::chmod(QFile::encodeName(proto).constData(), 0644);
+  EXPECT_EQ(versionOf(proto), before);
 }
 
 TEST_F(DataRootFaultsTest, OnAFullDiskEachModuleWritesApartAndTheFailedOneIsWrittenOnceSpaceReturns) {

@@ -160,7 +160,8 @@ NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QS
   entry.createdAt = entry.updatedAt;
   if (native) {
     try {
-      if (const std::optional<FileBytes> sidecar = readFileWithStatus(sidecarPath(file), true)) {
+      if (const std::optional<FileBytes> sidecar =
+              readFileWithStatus(sidecarPath(file), true, NotesModuleStorage::kLoadSizeLimit)) {
         const std::optional<Json> map = parseJson(sidecar->bytes);
         if (!map || !map->is_object()) {
           throw std::runtime_error("sidecar is no JSON object");
