@@ -308,7 +308,11 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonS
     case FileRead::Status::missing:
       return result;
     case FileRead::Status::tooLarge:
-      result.keptAsidePath = moveAsideTooLarge(file);
+      try {
+        result.keptAsidePath = moveAsideTooLarge(file);
+      } catch (const FileSystemError&) {
+        result.leftUnread = read.problem(file);  // it stays where it is, unread and never replaced
+      }
       return result;
     case FileRead::Status::unreadable:
     case FileRead::Status::notRegular:

@@ -272,9 +272,13 @@ struct ContentText {
 ContentText readContentText(const QString& file, const ReadNotes& notes) {
   ContentText out;
   StorageFs::FileRead read = StorageFs::readRegularFile(file);
-  if (read.status == StorageFs::FileRead::Status::tooLarge) {
-    if (notes.keptAside) notes.keptAside->append(StorageFs::moveAsideTooLarge(file));
-    return out;
+  if (read.status == StorageFs::FileRead::Status::tooLarge && notes.keptAside) {
+    try {
+      notes.keptAside->append(StorageFs::moveAsideTooLarge(file));
+      return out;
+    } catch (const FileSystemError&) {
+      // Not movable: it stays, unread, and the writer leaves it alone.
+    }
   }
   if (!read.ok()) {
     out.leftUnread = read.status != StorageFs::FileRead::Status::missing;
