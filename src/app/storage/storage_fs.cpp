@@ -471,9 +471,16 @@ QString StorageFs::nextAvailableName(const QString& folder, const QString& name,
 QString StorageFs::nextAvailableName(const QString& folder, const QString& name, bool directoryName,
                                      const QString& excludingName, const std::function<bool(const QString&)>& isTaken) {
   const QString extension = directoryName ? QString() : extensionOf(name);
-  const QString stem = name.left(name.size() - extension.size());
+  QString stem = name.left(name.size() - extension.size());
+  // A file system that takes shorter names than most (an encrypted home) gets a shorter stem;
+  // the room kept is that of kNameByteLimit below the usual 255 bytes.
+  const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  if (nameMax > 0 && nameMax < 255) {
+    stem = cutToUtf8Bytes(stem, std::max<qsizetype>(16, nameMax - (255 - kNameByteLimit))).trimmed();
+  }
+  const QString first = stem + extension;
   for (qint64 n = 1;; ++n) {
-    const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : name;
+    const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : first;
     if (!excludingName.isEmpty() && candidate == excludingName) {
       return candidate;
     }
