@@ -6,6 +6,7 @@
 
 #include "app/state/workspace_seed.h"
 #include "base/json_value.h"
+#include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
 #include "model/boards/boards_seed.h"
@@ -14,32 +15,6 @@
 namespace {
 
 using Storage = BoardsModuleStorage;
-
-TaskItem makeTask(const QString& id, const QString& title, const QString& description = {}) {
-  TaskItem t;
-  t.id = id;
-  t.title = title;
-  t.description = description;
-  t.status = kTaskStatusPlanned;
-  t.priority = kTaskPriorityMedium;
-  t.importance = QStringLiteral("low");
-  t.urgency = QStringLiteral("low");
-  t.colorHex = QStringLiteral("#6F95E8");
-  return t;
-}
-
-TaskWorkspace space(const QString& id, const QString& name, QList<TaskBoard> boards) {
-  TaskWorkspace w;
-  w.id = id;
-  w.name = name;
-  w.boards = boards;
-  w.boardColumns = normalizeTaskBoardColumns({}, boards);
-  return w;
-}
-
-TaskBoard board(const QString& id, const QString& name, QList<TaskItem> tasks = {}) {
-  return TaskBoard{id, name, {}, {}, tasks};
-}
 
 ino_t inodeOf(const QString& path) {
   struct stat info {};

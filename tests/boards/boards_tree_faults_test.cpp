@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/storage/storage_fs.h"
+#include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
 #include "state_store/data_root_fixture.h"
@@ -17,27 +18,7 @@ namespace {
 
 using Storage = BoardsModuleStorage;
 
-TaskItem task(const QString& id, const QString& title, const QString& description = {}) {
-  TaskItem t;
-  t.id = id;
-  t.title = title;
-  t.description = description;
-  t.status = kTaskStatusPlanned;
-  t.priority = kTaskPriorityMedium;
-  t.importance = QStringLiteral("low");
-  t.urgency = QStringLiteral("low");
-  t.colorHex = QStringLiteral("#6F95E8");
-  return t;
-}
-
-std::vector<TaskWorkspace> tree(QList<TaskItem> tasks) {
-  TaskWorkspace space;
-  space.id = QStringLiteral("w");
-  space.name = QStringLiteral("S");
-  space.boards = {TaskBoard{QStringLiteral("b"), QStringLiteral("B"), {}, {}, tasks}};
-  space.boardColumns = normalizeTaskBoardColumns({}, space.boards);
-  return {space};
-}
+std::vector<TaskWorkspace> tree(QList<TaskItem> tasks) { return {space("w", "S", {board("b", "B", tasks)})}; }
 
 QList<TaskItem> tasksOf(const std::vector<TaskWorkspace>& spaces) { return spaces.front().boards.front().tasks; }
 
@@ -82,7 +63,7 @@ class ReadFault {
 
 TEST(BoardsTreeFaults, FoldersMadeByHandMeanwhileStayAndAreReadAtTheNextLoad) {
   TempRoot root;
-  Storage::write(root.path(), tree({task("t1", "One"), task("t2", "Two")}));
+  Storage::write(root.path(), tree({makeTask("t1", "One"), makeTask("t2", "Two")}));
   const std::vector<TaskWorkspace> loaded = Storage::read(root.path()).workspaces;
   writeFileText(root.file("boards/S/B/By hand/content.txt"), "title: By hand\n---\nwritten outside");
   writeFileText(root.file("boards/S/Hand board/Hand task/content.txt"), "title: Hand task");
@@ -103,7 +84,7 @@ TEST(BoardsTreeFaults, FoldersMadeByHandMeanwhileStayAndAreReadAtTheNextLoad) {
 
 TEST(BoardsTreeFaults, ATaskEditedOnDiskKeepsTheEditUnlessTheProgramChangedItToo) {
   TempRoot root;
-  Storage::write(root.path(), tree({task("t1", "One"), task("t2", "Two")}));
+  Storage::write(root.path(), tree({makeTask("t1", "One"), makeTask("t2", "Two")}));
   std::vector<TaskWorkspace> loaded = Storage::read(root.path()).workspaces;
   const QString one = root.file("boards/S/B/One/content.txt");
   const QString edited = QStringLiteral("title: One\nstatus: doing\n---\nedited in another editor");
@@ -131,7 +112,7 @@ TEST(BoardsTreeFaults, ATaskEditedOnDiskKeepsTheEditUnlessTheProgramChangedItToo
 
 TEST(BoardsTreeFaults, ACopiedTaskFolderIsATaskOfItsOwn) {
   TempRoot root;
-  Storage::write(root.path(), tree({task("t1", "One")}));
+  Storage::write(root.path(), tree({makeTask("t1", "One")}));
   std::vector<TaskWorkspace> loaded = Storage::read(root.path()).workspaces;
   // A copy made while the program runs: the same id in its meta.json. It sorts first.
   for (const char* name : {"content.txt", "meta.json"}) {
@@ -153,7 +134,7 @@ TEST(BoardsTreeFaults, ACopiedTaskFolderIsATaskOfItsOwn) {
 
 TEST(BoardsTreeFaults, AnUnreadableTaskFileIsNeverWrittenOver) {
   TempRoot root;
-  Storage::write(root.path(), tree({task("t1", "One", "the user's only copy"), task("t2", "Two")}));
+  Storage::write(root.path(), tree({makeTask("t1", "One", "the user's only copy"), makeTask("t2", "Two")}));
   const QString one = root.file("boards/S/B/One/content.txt");
   writeFileText(one, "title: One\npriority: high\ncolor: #E78B7D\n---\nthe user's only copy");
   const auto before = versionOf(one);
@@ -184,7 +165,7 @@ TEST(BoardsTreeFaults, AnUnreadableTaskFileIsNeverWrittenOver) {
 
 TEST(BoardsTreeFaults, SpecialAndHugeFilesNeverStallTheRead) {
   TempRoot root;
-  Storage::write(root.path(), tree({task("t1", "One"), task("t2", "Two"), task("t3", "Three")}));
+  Storage::write(root.path(), tree({makeTask("t1", "One"), makeTask("t2", "Two"), makeTask("t3", "Three")}));
   QFile::remove(root.file("boards/S/B/One/content.txt"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(root.file("boards/S/B/One/content.txt")).constData(), 0644), 0);
   QFile::remove(root.file("boards/S/B/Two/meta.json"));
@@ -212,7 +193,7 @@ TEST(BoardsTreeFaults, SpecialAndHugeFilesNeverStallTheRead) {
 TEST(BoardsTreeFaults, TitlesLongerThanAFileNameTakeStillGetFolders) {
   TempRoot root;
   const QString title(90, QChar(0x4EFB));  // 270 bytes of UTF-8
-  Storage::write(root.path(), tree({task("t1", title), task("t2", title)}));
+  Storage::write(root.path(), tree({makeTask("t1", title), makeTask("t2", title)}));
   const QStringList folders = folderEntries(root.file("boards/S/B")).filter(QString(QChar(0x4EFB)));
   ASSERT_EQ(folders.size(), 2);
   for (const QString& folder : folders) {

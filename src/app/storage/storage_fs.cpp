@@ -126,24 +126,6 @@ void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransie
   }
 }
 
-// A file's bytes for a copy or a comparison; anything but a readable regular file throws.
-QByteArray readWholeFile(const QString& file, qint64 limit = -1) {
-  StorageFs::FileRead read = StorageFs::readRegularFile(file, limit);
-  switch (read.status) {
-    case StorageFs::FileRead::Status::read:
-      return std::move(read.bytes);
-    case StorageFs::FileRead::Status::missing:
-      throw FileSystemError(QStringLiteral("read"), file, ENOENT);
-    case StorageFs::FileRead::Status::unreadable:
-      throw FileSystemError(QStringLiteral("read"), file, read.osCode);
-    case StorageFs::FileRead::Status::notRegular:
-      throw FileSystemError(QStringLiteral("read (not a regular file)"), file, EINVAL);
-    case StorageFs::FileRead::Status::tooLarge:
-      throw FileSystemError(QStringLiteral("read (too large to load)"), file, EFBIG);
-  }
-  throw FileSystemError(QStringLiteral("read"), file, EIO);
-}
-
 QString keptAsideName(const QString& file, const QString& tag) {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = file + tag + stamp;
@@ -267,6 +249,23 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
   return finish(FileRead::Status::read);
 }
 
+QByteArray StorageFs::readRegularFileBytes(const QString& file, qint64 limit) {
+  FileRead read = readRegularFile(file, limit);
+  switch (read.status) {
+    case FileRead::Status::read:
+      return std::move(read.bytes);
+    case FileRead::Status::missing:
+      throw FileSystemError(QStringLiteral("read"), file, ENOENT);
+    case FileRead::Status::unreadable:
+      throw FileSystemError(QStringLiteral("read"), file, read.osCode);
+    case FileRead::Status::notRegular:
+      throw FileSystemError(QStringLiteral("read (not a regular file)"), file, EINVAL);
+    case FileRead::Status::tooLarge:
+      throw FileSystemError(QStringLiteral("read (too large to load)"), file, EFBIG);
+  }
+  throw FileSystemError(QStringLiteral("read"), file, EIO);
+}
+
 std::optional<QByteArray> StorageFs::readExistingForReplace(const QString& file, qint64 limit) {
   FileRead read = readRegularFile(file, limit);
   if (read.status == FileRead::Status::missing) {
@@ -338,7 +337,7 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonS
 QString StorageFs::keepAside(const QString& file, const QString& tag) {
   // A file that stays damaged across several starts is kept once, not once per start.
   const QFileInfo info(file);
-  const QByteArray bytes = readWholeFile(file, kLoadSizeLimit);
+  const QByteArray bytes = readRegularFileBytes(file);
   const QStringList copies = info.dir().entryList({info.fileName() + tag + u'*'}, QDir::Files);
   for (const QString& name : copies) {
     QFile copy(info.dir().filePath(name));

@@ -47,6 +47,9 @@ class StorageFs {
     QString problem(const QString& path) const;
   };
   static FileRead readRegularFile(const QString& file, qint64 limit = kLoadSizeLimit);
+  // The same, for a caller that needs the bytes: anything but a readable regular file within
+  // the limit (-1: none) throws FileSystemError.
+  static QByteArray readRegularFileBytes(const QString& file, qint64 limit = kLoadSizeLimit);
   // The bytes of a file about to be compared or replaced; a file that exists but is not a
   // readable regular file within the bound throws FileSystemError, and must not be replaced.
   // None when no file is there.

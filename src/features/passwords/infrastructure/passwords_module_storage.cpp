@@ -211,19 +211,7 @@ QByteArray sealVault(const PasswordVaultIndexRecord& record, const std::vector<c
 }
 
 // Opened only when it is a regular file, and without blocking: a FIFO never stalls the store.
-QByteArray readFileBytes(const QString& path) {
-  StorageFs::FileRead read = StorageFs::readRegularFile(path, -1);
-  switch (read.status) {
-    case StorageFs::FileRead::Status::read:
-      return std::move(read.bytes);
-    case StorageFs::FileRead::Status::missing:
-      throw FileSystemError(QStringLiteral("read"), path, ENOENT);
-    case StorageFs::FileRead::Status::unreadable:
-      throw FileSystemError(QStringLiteral("read"), path, read.osCode);
-    default:
-      throw FileSystemError(QStringLiteral("read (not a regular file)"), path, EINVAL);
-  }
-}
+QByteArray readFileBytes(const QString& path) { return StorageFs::readRegularFileBytes(path, -1); }
 
 struct OpenedVault {
   std::vector<PasswordEntry> entries;
