@@ -65,7 +65,8 @@ QCoro::Task<HostAnswer> OrvikSystemNotificationsChannelHandler::showReminderNoti
   if (title.isEmpty()) {
     co_return HostAnswer::ofError(QStringLiteral("invalid_title"), QStringLiteral("Notification title is empty."));
   }
-  hostLog(QStringLiteral("[system_notifications] showReminderNotification id=") + id + QStringLiteral(" title=") + title);
+  // Nothing of a reminder goes to standard output (a title is the user's text, and a long
+  // run would pile them up); only failures are worth a line.
   if (!serviceAvailable()) {
     hostLog(QStringLiteral("[system_notifications] no notification service"));
     co_return HostAnswer::ofError(QStringLiteral("notification_denied"),
@@ -89,7 +90,6 @@ QCoro::Task<HostAnswer> OrvikSystemNotificationsChannelHandler::showReminderNoti
   }
   serverIds_.insert(id, serverId);
   posted_.insert(serverId, Posted{id, reply.service()});
-  hostLog(QStringLiteral("[system_notifications] add request success id=") + id);
   co_return HostAnswer::ofValue(true);
 }
 
@@ -112,7 +112,6 @@ void OrvikSystemNotificationsChannelHandler::onActionInvoked(const QDBusMessage&
     return;
   }
   const QString id = found->id;
-  hostLog(QStringLiteral("[system_notifications] notificationActivated id=") + id);
   if (channels_ != nullptr) {
     // The library's answer is not awaited.
     channels_->callLibrary(kChannel,

@@ -6,6 +6,7 @@
 
 #include "app/state/workspace_seed.h"
 #include "base/json_value.h"
+#include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
 #include "model/boards/boards_seed.h"
@@ -14,32 +15,6 @@
 namespace {
 
 using Storage = BoardsModuleStorage;
-
-TaskItem makeTask(const QString& id, const QString& title, const QString& description = {}) {
-  TaskItem t;
-  t.id = id;
-  t.title = title;
-  t.description = description;
-  t.status = kTaskStatusPlanned;
-  t.priority = kTaskPriorityMedium;
-  t.importance = QStringLiteral("low");
-  t.urgency = QStringLiteral("low");
-  t.colorHex = QStringLiteral("#6F95E8");
-  return t;
-}
-
-TaskWorkspace space(const QString& id, const QString& name, QList<TaskBoard> boards) {
-  TaskWorkspace w;
-  w.id = id;
-  w.name = name;
-  w.boards = boards;
-  w.boardColumns = normalizeTaskBoardColumns({}, boards);
-  return w;
-}
-
-TaskBoard board(const QString& id, const QString& name, QList<TaskItem> tasks = {}) {
-  return TaskBoard{id, name, {}, {}, tasks};
-}
 
 ino_t inodeOf(const QString& path) {
   struct stat info {};
@@ -296,7 +271,7 @@ TEST(BoardsModuleStorage, DeletedSpaceGoesWithEverythingInside) {
   EXPECT_EQ(folderEntries(root.file("boards")), (QStringList{"C", "meta.json"}));
 }
 
-TEST(BoardsModuleStorage, LinksAreNeverFollowedByDeletesOrMoves) {
+TEST(BoardsModuleStorage, FolderLinksAreSkippedLoggedAndLeftAlone) {
   TempRoot root;
   TempRoot outside;
   writeFileText(outside.file("space/meta.json"), "{\"id\": \"linked\", \"name\": \"Linked\"}");
@@ -307,24 +282,26 @@ TEST(BoardsModuleStorage, LinksAreNeverFollowedByDeletesOrMoves) {
   Storage::write(root.path(), spaces);
   ASSERT_TRUE(QFile::link(outside.file("space"), root.file("boards/Linked")));
   ASSERT_TRUE(QFile::link(outside.file("task"), root.file("boards/S/B/Linked task")));
+  // A link inside a board back to the board itself would read the board as its own task.
+  ASSERT_TRUE(QFile::link(root.file("boards/S/B"), root.file("boards/S/B/loop")));
 
   const BoardsRead read = Storage::read(root.path());
-  ASSERT_EQ(spaceIds(read.workspaces), (QStringList{"w", "linked"}));
-  EXPECT_EQ(taskTitles(read.workspaces[0].boards[0]), (QStringList{"T", "Linked task"}));
+  ASSERT_EQ(spaceIds(read.workspaces), (QStringList{"w"}));
+  EXPECT_EQ(taskTitles(read.workspaces[0].boards[0]), (QStringList{"T"}));
+  EXPECT_EQ(read.leftUnread.size(), 3) << read.leftUnread.join("; ").toStdString();
+  EXPECT_TRUE(read.leftUnread.filter("linked folder").size() == 3);
 
-  // The linked space is dropped, the linked task is kept and renamed: only the links change.
-  std::vector<TaskWorkspace> next = {read.workspaces[0]};
+  std::vector<TaskWorkspace> next = read.workspaces;
   QList<TaskItem> tasks = next[0].boards[0].tasks;
-  tasks[1] = tasks[1].copyWith({.title = QStringLiteral("Renamed")});
+  tasks[0] = tasks[0].copyWith({.title = QStringLiteral("Renamed")});
   next[0] = next[0].copyWith({.boards = QList<TaskBoard>{board("b", "B", tasks)}});
   Storage::write(root.path(), next);
-  EXPECT_FALSE(QFileInfo(root.file("boards/Linked")).isSymLink());
-  EXPECT_FALSE(QFileInfo::exists(root.file("boards/Linked")));
+  for (const char* link : {"boards/Linked", "boards/S/B/Linked task", "boards/S/B/loop"}) {
+    EXPECT_TRUE(QFileInfo(root.file(link)).isSymLink()) << link;
+  }
   EXPECT_EQ(readFileText(outside.file("space/Board/keep.txt")), "outside");
   EXPECT_EQ(readFileText(outside.file("task/content.txt")), "title: Linked task");
-  EXPECT_FALSE(QFileInfo(root.file("boards/S/B/Renamed")).isSymLink());
   EXPECT_TRUE(readFileText(root.file("boards/S/B/Renamed/content.txt")).startsWith("title: Renamed\n"));
-  EXPECT_TRUE(QFileInfo::exists(outside.file("task")));
 }
 
 TEST(BoardsModuleStorage, MovedTaskAndBoardKeepTheirFolders) {

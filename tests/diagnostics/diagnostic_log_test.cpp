@@ -114,18 +114,45 @@ TEST_F(DiagnosticLogTest, EventsNeedVerboseWhileStateSlowAndErrorDoNot) {
   EXPECT_EQ(names, (std::vector<std::string>{"app_start", "notes.scan", "notes.write"}));
 }
 
-TEST_F(DiagnosticLogTest, NothingIsWrittenBeforeConfigurationOrAfterClose) {
+TEST_F(DiagnosticLogTest, RecordsBeforeTheStartWaitForItAndNothingIsWrittenAfterClose) {
+  ManualClock clock;
+  detail::restartDiagnosticLog();
+  EXPECT_TRUE(DiagnosticLog::acceptsRecords());
   DiagnosticLog::state(QStringLiteral("early"));
-  configure(true);
+  DiagnosticLog::event(QStringLiteral("early.verbose"));  // the switch is not known yet
+  auto measured = DiagnosticLog::measure(QStringLiteral("early.measured"), [&clock]() -> QCoro::Task<void> {
+    clock.micros += 150000;  // slow: recorded whatever the switch says
+    co_return;
+  });
+  await(std::move(measured));
+  configure(false);
   DiagnosticLog::state(QStringLiteral("kept"));
   await(DiagnosticLog::close());
   EXPECT_FALSE(DiagnosticLog::isEnabled());
+  EXPECT_FALSE(DiagnosticLog::acceptsRecords());
   DiagnosticLog::state(QStringLiteral("late"));
-  const std::vector<Json> lines = readRecords(logFile(0));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]["name"], "kept");
+  const std::vector<Json> lines = records();
+  ASSERT_EQ(lines.size(), 3u);
+  // In the order they were made, with the time they were made and the session of the start.
+  EXPECT_EQ(lines[0]["name"], "early");
+  EXPECT_EQ(lines[1]["name"], "early.measured");  // timed although the log was not running yet
+  EXPECT_EQ(lines[2]["name"], "kept");
+  EXPECT_EQ(lines[0]["session"], lines[2]["session"]);
+  EXPECT_LT(lines[0]["ts"].get<std::string>(), lines[2]["ts"].get<std::string>());
 }
 
+TEST_F(DiagnosticLogTest, AStartThatFailsDropsWhatWaitedForIt) {
+  detail::restartDiagnosticLog();
+  DiagnosticLog::state(QStringLiteral("early"));
+  writeFileText(root_.file(QStringLiteral("blocked")), QStringLiteral("a file where the folder would be"));
+  await(DiagnosticLog::configure(root_.file(QStringLiteral("blocked/logs")), true));
+  EXPECT_FALSE(DiagnosticLog::acceptsRecords());
+  configure(true);
+  DiagnosticLog::state(QStringLiteral("after"));
+  const std::vector<Json> lines = records();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["name"], "after");
+}
 
 TEST_F(DiagnosticLogTest, ConfigureStillKnowsItsFolderAfterTheCallersTextIsGone) {
   configure(false);  // a configuration to close first, so the new one waits before it opens

@@ -2,6 +2,10 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 #include "app/platform/host_channels.h"
 #include "app/platform/system_notifications.h"
@@ -90,6 +94,32 @@ TEST_F(NotificationsOnBus, RemindersReachTheServerAndReplaceTheirEarlierSelves) 
   EXPECT_EQ(server_.received[1].body, "");
   EXPECT_EQ(server_.received[2].replacesId, 0u);
   EXPECT_EQ(server_.received[3].replacesId, 0u);
+}
+
+// What this process writes to its standard output while f runs.
+QByteArray standardOutputOf(const std::function<void()>& f) {
+  TempRoot folder;
+  const QByteArray path = QFile::encodeName(folder.file("stdout"));
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int into = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(into, STDOUT_FILENO);
+  ::close(into);
+  f();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  return readFileBytes(folder.file("stdout"));
+}
+
+TEST_F(NotificationsOnBus, AReminderLeavesNothingOfItselfOnStandardOutput) {
+  ASSERT_TRUE(startServer());
+  const QByteArray out = standardOutputOf([this] {
+    EXPECT_EQ(call("showReminderNotification", QVariantMap{{"id", "event-7"}, {"title", "看牙医"}}).value(), QVariant(true));
+  });
+  EXPECT_EQ(server_.received.size(), 1u);
+  EXPECT_FALSE(out.contains(QStringLiteral("看牙医").toUtf8())) << out.toStdString();
+  EXPECT_FALSE(out.contains("event-7")) << out.toStdString();
 }
 
 TEST_F(NotificationsOnBus, OnlyTheServersClicksOnOurNotificationsReachTheLibrary) {

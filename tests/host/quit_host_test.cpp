@@ -11,6 +11,7 @@
 #include "app/storage/storage_fs.h"
 #include "base/json_value.h"
 #include "host_process_environment.h"
+#include "host_clicks.h"
 #include "host_windows.h"
 #include "model/schedule/schedule_event.h"
 #include "support/env_guard.h"
@@ -104,29 +105,6 @@ class QuitHome {
   EnvGuard profile_;
   EnvGuard homeVar_;
 };
-
-// Where a rail button sits in the main window: the rail is the window's left edge.
-QPoint railButtonCentre(WorkspaceRoute route) {
-  NavigationRailPane rail;
-  rail.resize(NavigationRailPane::railWidth, 820);
-  rail.showRoutes(WorkspaceRoute::overview,
-                  {WorkspaceRoute::overview, WorkspaceRoute::boards, WorkspaceRoute::notes, WorkspaceRoute::stickies,
-                   WorkspaceRoute::schedule, WorkspaceRoute::navigator, WorkspaceRoute::itTools,
-                   WorkspaceRoute::passwords, WorkspaceRoute::canvases, WorkspaceRoute::resources},
-                  false);
-  rail.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&rail));
-  QApplication::processEvents();
-  const QWidget* button = rail.buttonFor(route);
-  return button->mapTo(&rail, button->rect().center());
-}
-
-bool click(quint32 window, QPoint at) {
-  QProcess tool;
-  tool.start("xdotool", {"mousemove", "--window", QString::number(window), QString::number(at.x()),
-                         QString::number(at.y()), "click", "1"});
-  return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
 
 struct RunOutcome {
   bool clickSeen = false;  // the program logged the route change of the measured click

@@ -379,3 +379,24 @@ TEST(NotesImports, FilesFoldersAndPastedImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Titles longer than a file name may be: the note, its second of the same title, a folder and
+// a rename all still reach the disk, with their sidecars.
+TEST(NotesCreate, TitlesLongerThanAFileNameTakeStillMakeNotesAndFolders) {
+  NotesRoot root;
+  const QString title(90, QChar(0x7B14));  // 270 bytes of UTF-8
+  const QString first = await(NotesModuleStorage::createNativeNote(root.path(), title, "__notes_root__"));
+  const QString second = await(NotesModuleStorage::createNativeNote(root.path(), title, "__notes_root__"));
+  EXPECT_TRUE(second.endsWith(" 2.note")) << second.toStdString();
+  const QString folder = await(NotesModuleStorage::createFolder(root.path(), title + title));
+  for (const QString& id : {first, second, folder}) {
+    EXPECT_TRUE(root.exists(id)) << id.toStdString();
+    EXPECT_LE(StorageFs::entityName(id).toUtf8().size(), StorageFs::kNameByteLimit + 7) << id.toStdString();
+  }
+  root.flush();
+  EXPECT_TRUE(root.exists(first + ".meta.json"));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/storage/io_queues.h"
+#include "app/storage/write_retries.h"
 #include "base/date_time.h"
 #include "notes_fixture.h"
 
@@ -263,6 +264,40 @@ TEST(NotesFolders, CreateNamesFoldersUniquelyWithTheirMeta) {
   EXPECT_EQ(meta.size(), 1u);
   EXPECT_TRUE(parseIso8601(fromJsonString(meta["createdAt"])).has_value());
   EXPECT_THROW(await(NotesModuleStorage::createFolder(root.path(), "x", QString("notes/../.."))), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// A note's text that could not be written (a full disk) is kept and written when tried again,
+// and a write that finds its note moved away is given up rather than tried for ever.
+TEST(NotesContentWrite, AFailedWriteIsKeptUntilTriedAgainWithSpaceBack) {
+  NotesRoot root;
+  root.write("notes/Plan.md", "old");
+  const QString file = root.file("notes/Plan.md");
+  detail::setFsFaultInjector([file](detail::FsStep step, const QString& path) {
+    return step == detail::FsStep::WriteTemp && path.startsWith(file) ? ENOSPC : 0;
+  });
+  NotesModuleStorage::writeNoteContent(root.path(), entryFor("notes/Plan.md"), "new text");
+  root.flush();
+  EXPECT_EQ(root.read("notes/Plan.md"), "old");
+  EXPECT_EQ(WriteRetries::labels(), QStringList{QStringLiteral("笔记")});
+  WriteRetries::retryAll();  // still full
+  root.flush();
+  EXPECT_FALSE(WriteRetries::isEmpty());
+
+  detail::setFsFaultInjector({});
+  WriteRetries::retryAll();
+  root.flush();
+  EXPECT_EQ(root.read("notes/Plan.md"), "new text");
+  EXPECT_TRUE(WriteRetries::isEmpty());
+
+  // Gone meanwhile: nothing is left to write to, and nothing waits for another try.
+  NotesModuleStorage::writeNoteContent(root.path(), entryFor("notes/Gone.md"), "text");
+  root.flush();
+  EXPECT_TRUE(WriteRetries::isEmpty());
+  EXPECT_FALSE(root.exists("notes/Gone.md"));
 }
 
 }  // namespace

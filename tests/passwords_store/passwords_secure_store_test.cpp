@@ -207,11 +207,15 @@ TEST_F(SecureStoreTest, AWriteRewritesOnlyTheVaultFilesThatChanged) {
   EXPECT_EQ(fileStamp(secure(QStringLiteral("A-a.kdbx"))), a);
   EXPECT_EQ(fileStamp(secure(QStringLiteral("C-c.kdbx"))), c);
   EXPECT_NE(fileStamp(secure(QStringLiteral("B-b.kdbx"))), b);
-  // A missing file is written again even though nothing changed.
+  // A file gone missing is not made anew empty (it may come back, from a backup or a sync)...
   QFile::remove(secure(QStringLiteral("C-c.kdbx")));
   Storage::write(root(), read.snapshot.vaults, entries, read.generation);
-  EXPECT_TRUE(QFileInfo::exists(secure(QStringLiteral("C-c.kdbx"))));
+  EXPECT_FALSE(QFileInfo::exists(secure(QStringLiteral("C-c.kdbx"))));
   EXPECT_EQ(fileStamp(secure(QStringLiteral("A-a.kdbx"))), a);
+  // ...until its vault has entries to hold.
+  entries.push_back(entry(QStringLiteral("c"), QStringLiteral("three")));
+  Storage::write(root(), read.snapshot.vaults, entries, read.generation);
+  EXPECT_TRUE(QFileInfo::exists(secure(QStringLiteral("C-c.kdbx"))));
 }
 
 TEST_F(SecureStoreTest, AWriteDeletesOnlyFilesTheIndexNamedAndNoVaultUses) {

@@ -331,7 +331,7 @@ TEST_F(WorkspaceStoreTest, SettingsWithWrongKindsApplyTheRestAndAreKeptAside) {
   }
 }
 
-TEST_F(WorkspaceStoreTest, FailingGroupEndsTheWriteAfterTheGroupsBeforeIt) {
+TEST_F(WorkspaceStoreTest, AFailingGroupKeepsNoOtherFromTheDisk) {
   WorkspaceState state = *await(WorkspaceStore::read());
   state.events = makeSharedList(std::vector<ScheduleEvent>{});
   state.stickyNotes = makeSharedList(std::vector<StickyNote>{stickyNote(QStringLiteral("s1"), QStringLiteral("a"))});
@@ -341,13 +341,19 @@ TEST_F(WorkspaceStoreTest, FailingGroupEndsTheWriteAfterTheGroupsBeforeIt) {
     return step == detail::FsStep::Rename && path == stickies ? EIO : 0;
   });
   const FileStamp eventsBefore = fileStamp(file(QStringLiteral("schedule/events.json")));
-  EXPECT_THROW(await(WorkspaceStore::write(state)), FileSystemError);
-  EXPECT_NE(fileStamp(file(QStringLiteral("schedule/events.json"))), eventsBefore);  // written before the failure
+  try {
+    await(WorkspaceStore::write(state));
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const WorkspaceWriteError& error) {
+    ASSERT_EQ(error.failures().size(), 1u);
+    EXPECT_EQ(error.failures()[0].row, "stickies");
+  }
+  EXPECT_NE(fileStamp(file(QStringLiteral("schedule/events.json"))), eventsBefore);  // before the failing group
   EXPECT_FALSE(QFileInfo::exists(stickies));
-  EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("settings/ui_state.json"))));  // after it: not reached
+  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/ui_state.json")))["route"], "notes");  // and after it
   detail::setFsFaultInjector({});
   await(WorkspaceStore::write(state));  // the queue survives the failure
-  EXPECT_EQ(readJsonFile(file(QStringLiteral("settings/ui_state.json")))["route"], "notes");
+  EXPECT_EQ(readJsonFile(stickies)["notes"][0]["id"], "s1");
 }
 
 TEST_F(WorkspaceStoreTest, RegisterIsWrittenOnlyWhenItsScopeIsSet) {

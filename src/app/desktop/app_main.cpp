@@ -48,7 +48,9 @@ void verdalisAppQuit() {
   QuitDrain* drain = makeAppQuitDrain(runningBootstrap(), QCoreApplication::instance());
   runningQuitDrain() = drain;
   // Only now does the loop end; the host then destroys the window and with it the shell.
-  QObject::connect(drain, &QuitDrain::finished, drain, [] { QCoreApplication::exit(0); });
+  // A change that could not be saved makes the exit status say so.
+  QObject::connect(drain, &QuitDrain::finished, drain,
+                   [drain] { QCoreApplication::exit(drain->unsavedAtEnd().isEmpty() ? 0 : 1); });
   drain->start();
 }
 

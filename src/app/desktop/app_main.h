@@ -6,10 +6,11 @@ class QMainWindow;
 // channels are registered; the library builds its whole UI into that window.
 void verdalisAppMain(QMainWindow* window);
 
-// Every way of quitting ends here. The pages hand over what they hold, the library waits for
-// its pending writes (at most 5 s; past that it logs "app.quit" with what was still pending)
-// and then ends the event loop with exit code 0. A request while a quit is under way starts
-// nothing new.
+// Every way of quitting ends here. The pages hand over what they hold, the writes that failed
+// are tried again, the library waits for its pending writes (at most 5 s; past that it logs
+// "app.quit" with what was still pending) and then ends the event loop with exit code 0, or 1
+// (logged as "app.quit") when a change could not be saved. A request while a quit is under way
+// starts nothing new.
 void verdalisAppQuit();
 
 // After the event loop has ended and the window is gone: waits up to timeoutMs for the

@@ -14,6 +14,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_store.h"
+#include "app/storage/root_lock.h"
 
 namespace {
 
@@ -21,6 +22,18 @@ const QString firstStartMessage = QStringLiteral("首次打开需要先设置数
 const QString invalidRootMessage = QStringLiteral("当前配置的数据根目录不可用，请重新选择或修复。");
 const QString loadFailurePrefix = QStringLiteral("数据根目录读取失败，请确认目录结构有效");
 const QString configureFailurePrefix = QStringLiteral("无法初始化该数据根目录");
+const QString rootInUseMessage =
+    QStringLiteral("这个数据根目录正在被另一个 Verdalis 程序使用。请先退出那个程序，或选择其他目录。");
+
+bool isRootInUse(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const WorkspaceRootInUseError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 const QString permissionSentence = QStringLiteral(
     "：macOS 当前没有这个目录的访问权限。请改用“选择文件夹”重新授权；如果这是旧版本已保存的目录，"
     "请重新选择一次以保存持久授权。");
@@ -242,7 +255,8 @@ QCoro::Task<void> OrvikBootstrap::loadWorkspaceForRoot(QString rootPath) {
       co_return;
     }
     rootPathText_ = rootPath;
-    message_ = rootFailureMessage(failure, loadFailurePrefix);
+    // Another program works on this root: nothing here read or wrote it.
+    message_ = isRootInUse(failure) ? rootInUseMessage : rootFailureMessage(failure, loadFailurePrefix);
     setStage(BootstrapStage::selectRoot);
     co_return;
   }

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
+#include <cerrno>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
@@ -20,6 +21,8 @@
 #include "app/shell/workspace_header.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
+#include "app/state/workspace_store.h"
+#include "app/storage/storage_fs.h"
 
 namespace {
 
@@ -80,6 +83,47 @@ class PaneDivider : public QWidget {
   bool dragging_ = false;
 };
 
+// Why a save failed, in the user's words; empty when nothing better than the failure is known.
+QString saveFailureReason(const std::exception_ptr& error) {
+  if (!error) {
+    return QString();
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const WorkspaceWriteError& failure) {
+    return failure.failures().empty() ? QString() : saveFailureReason(failure.failures().front().error);
+  } catch (const WorkspaceRootError&) {
+    return QStringLiteral("数据根目录不可用");
+  } catch (const FileSystemError& failure) {
+    if (QString::fromUtf8(failure.what()).contains(QStringLiteral("left unwritten"))) {
+      return QStringLiteral("有文件无法读取，未被覆盖");
+    }
+    switch (failure.osCode()) {
+      case ENOSPC:
+      case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+      case EROFS:
+        return QStringLiteral("磁盘为只读");
+      case EACCES:
+      case EPERM:
+        return QStringLiteral("没有写入权限");
+      case ENAMETOOLONG:
+        return QStringLiteral("名称过长");
+      default:
+        return QString();
+    }
+  } catch (...) {
+    return QString();
+  }
+}
+
+QString unsavedMessage(const QStringList& labels, const std::exception_ptr& error) {
+  const QString reason = saveFailureReason(error);
+  return QStringLiteral("未能保存：") + labels.join(QStringLiteral("、")) +
+         (reason.isEmpty() ? QString() : QStringLiteral("（") + reason + QStringLiteral("）")) +
+         QStringLiteral("。更改仍在程序中，下次保存和退出前会再试。");
+}
+
 }  // namespace
 
 DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig config, QWidget* parent)
@@ -127,6 +171,8 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
 
   bindShortcuts();
   connect(services_, &ShellServices::dataRootDialogOpenChanged, this, [this] { updateShortcutsEnabled(); });
+  connect(&controller_, &WorkspaceController::unsavedChanged, this, &DesktopShell::onUnsavedChanged);
+  onUnsavedChanged();  // a failure from before the window was shown
 
   // The notification permission is asked once per shell; clicks on delivered reminders reach
   // whichever module listens.
@@ -329,4 +375,27 @@ void DesktopShell::paintEvent(QPaintEvent*) {
       }
     });
   }
+}
+
+void DesktopShell::onUnsavedChanged() {
+  const QStringList labels = controller_.unsavedLabels();
+  if (labels.isEmpty()) {
+    // Everything was saved: a later failure is news again.
+    if (!unsavedMessage_.isEmpty() && services_->toast().text() == unsavedMessage_) {
+      services_->hidePlanMessageToast();
+    }
+    unsavedToldOf_.clear();
+    unsavedMessage_.clear();
+    return;
+  }
+  const bool news = std::any_of(labels.begin(), labels.end(),
+                                [this](const QString& label) { return !unsavedToldOf_.contains(label); });
+  if (!news) {
+    return;
+  }
+  for (const QString& label : labels) {
+    if (!unsavedToldOf_.contains(label)) unsavedToldOf_.append(label);
+  }
+  unsavedMessage_ = unsavedMessage(labels, controller_.lastSaveFailure());
+  services_->showPlanMessage(unsavedMessage_, unsavedToastMs);
 }

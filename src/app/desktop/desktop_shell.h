@@ -25,6 +25,8 @@ class DesktopShell : public QWidget {
   Q_OBJECT
  public:
   static constexpr double defaultMiddlePaneWidth = 248.0;
+  // Long enough to read which modules could not be saved.
+  static constexpr int unsavedToastMs = 6000;
   static constexpr double minMiddlePaneWidth = 160.0;
   static constexpr double maxMiddlePaneWidth = 480.0;
 
@@ -69,6 +71,9 @@ class DesktopShell : public QWidget {
   ShellPage* ensurePage(WorkspaceRoute route);
   ShellPage* ensureMiddlePane(WorkspaceRoute route);
   void bindShortcuts();
+  // One toast naming what could not be saved, shown again only once something more fails or
+  // after everything was saved in between.
+  void onUnsavedChanged();
   void updateShortcutsEnabled();
 
   WorkspaceController& controller_;
@@ -89,5 +94,7 @@ class DesktopShell : public QWidget {
   double middlePaneWidth_ = defaultMiddlePaneWidth;
   std::optional<WorkspaceRoute> lastSyncedRoute_;
   bool updateBadgeReadScheduled_ = false;
+  QStringList unsavedToldOf_;
+  QString unsavedMessage_;
   bool firstFrameSeen_ = false;
 };

@@ -15,6 +15,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/write_queue.h"
+#include "app/storage/write_retries.h"
 
 namespace {
 // How long the last record may take to reach the log before the program goes on quitting.
@@ -29,6 +30,13 @@ QCoro::Task<void> flushShellPages(QPointer<OrvikBootstrap> bootstrap) {
   if (shell != nullptr) {
     auto flushing = shell->services().flushForQuit();
     co_await std::move(flushing);
+  }
+  // A write that failed earlier (a full disk since freed) gets its last chance now.
+  if (WorkspaceController* controller = currentController(bootstrap)) {
+    auto retrying = controller->retryUnsaved();
+    co_await std::move(retrying);
+  } else {
+    WriteRetries::retryAll();
   }
 }
 
@@ -200,15 +208,30 @@ void QuitDrain::finish(bool inTime) {
   }
   finished_ = true;
   bound_.stop();
+  if (unsavedCheck_) {
+    unsavedAtEnd_ = unsavedCheck_();
+  }
+  if (!unsavedAtEnd_.isEmpty()) {
+    DiagnosticLog::error(QStringLiteral("app.quit"), QStringLiteral("quitting with changes that could not be saved: ") +
+                                                         unsavedAtEnd_.join(QStringLiteral(", ")));
+  }
   if (!inTime) {
     leftPending_ = pending();
     DiagnosticLog::error(QStringLiteral("app.quit"), QStringLiteral("quitting with work still pending: ") +
                                                          leftPending_.join(QStringLiteral(", ")));
+  }
+  if (!inTime || !unsavedAtEnd_.isEmpty()) {
     DiagnosticLog::waitForWrites(kLastRecordWaitMs);
   }
   Q_EMIT finished(inTime);
 }
 
 QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs) {
-  return new QuitDrain([bootstrap] { return flushShellPages(bootstrap); }, appQueues(bootstrap), boundMs, parent);
+  auto* drain =
+      new QuitDrain([bootstrap] { return flushShellPages(bootstrap); }, appQueues(bootstrap), boundMs, parent);
+  drain->setUnsavedCheck([bootstrap] {
+    WorkspaceController* controller = currentController(bootstrap);
+    return controller ? controller->unsavedLabels() : WriteRetries::labels();
+  });
+  return drain;
 }

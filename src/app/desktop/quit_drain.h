@@ -45,6 +45,11 @@ class QuitDrain : public QObject {
   bool isPastBound() const { return pastBound_; }
   // The queues that were not idle when the bound ran out; empty after a drain that ended in time.
   const QStringList& leftPending() const { return leftPending_; }
+  // What tells, once the queues are dry, which changes could not be saved (their labels).
+  void setUnsavedCheck(std::function<QStringList()> check) { unsavedCheck_ = std::move(check); }
+  // What could not be saved when the drain finished; the log names it, and the program then
+  // ends with a non-zero status.
+  const QStringList& unsavedAtEnd() const { return unsavedAtEnd_; }
 
   // What is pending now, over all queues.
   QStringList pending() const;
@@ -72,9 +77,12 @@ class QuitDrain : public QObject {
   bool finished_ = false;
   bool pastBound_ = false;
   QStringList leftPending_;
+  std::function<QStringList()> unsavedCheck_;
+  QStringList unsavedAtEnd_;
 };
 
-// The drain of the running program: the shown shell's pages flush, then the persists of the
-// bootstrap's controller, the notes writes (both waited for past the bound) and every worker
-// pool of the library (the root I/O queue and the diagnostics writer among them) run dry.
+// The drain of the running program: the shown shell's pages flush, the writes that failed
+// before are tried again, then the persists of the bootstrap's controller, the notes writes
+// (both waited for past the bound) and every worker pool of the library (the root I/O queue and
+// the diagnostics writer among them) run dry. What still could not be saved is unsavedAtEnd().
 QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs = QuitDrain::kBoundMs);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
@@ -70,12 +71,24 @@ QThreadPool* writerPool() {
   return pool;
 }
 
+// A record made before the log started, written once it has.
+struct HeldRecord {
+  DiagnosticLevel level;
+  QString name;
+  Json fields;
+  bool force;
+  qint64 wallMicros;
+};
+
 // Caller-side state: read on every record, from any thread.
 struct Settings {
   std::mutex mutex;
   bool verbose = false;
   QString session;
   std::optional<QString> folder;
+  // Until a configuration has succeeded or failed (or the log was closed), records wait here.
+  bool starting = true;
+  std::vector<HeldRecord> held;
 };
 Settings& settings() {
   static Settings value;
@@ -168,6 +181,8 @@ void writeLine(const QByteArray& line) {
 }
 
 // The local time with milliseconds, and three more digits when the microseconds are not zero.
+qint64 wallMicros() { return currentEpochMicros(); }
+
 QString formatTimestamp(qint64 micros) {
   const qint64 millis = micros / 1000;
   const int extra = static_cast<int>(micros % 1000);
@@ -180,16 +195,28 @@ QString formatTimestamp(qint64 micros) {
 }
 }  // namespace
 
+namespace detail {
+void restartDiagnosticLog() {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  if (!enabledFlag) {
+    s.starting = true;
+    s.held.clear();
+  }
+}
+}  // namespace detail
+
 namespace {
 void recordTiming(const QString& name, std::chrono::microseconds duration, const DiagnosticFieldsFn& fields) {
-  if (!DiagnosticLog::isEnabled()) {
+  if (!DiagnosticLog::acceptsRecords()) {
     return;
   }
   if (duration.count() >= DiagnosticLog::kSlowMicros) {
     DiagnosticLog::slow(name, duration, fields ? fields() : Json::object());
     return;
   }
-  if (!DiagnosticLog::isVerbose()) {
+  // Before the start the verbose switch is not known yet: the held record is sorted out then.
+  if (DiagnosticLog::isEnabled() && !DiagnosticLog::isVerbose()) {
     return;
   }
   Json record = Json::object();
@@ -217,9 +244,26 @@ void DiagnosticLog::finishMeasure(const QString& name, qint64 startedMicros, con
   recordTiming(name, std::chrono::microseconds(nowMicros() - startedMicros), fields);
 }
 
+namespace {
+// On the writer, behind every queued line: releases the current file.
+void closeOutput() {
+  enabledFlag = false;
+  Output& out = output();
+  std::FILE* stream = out.stream;
+  out.stream = nullptr;
+  out.size = 0;
+  closeStream(stream);
+}
+}  // namespace
 
 QCoro::Task<void> DiagnosticLog::configure(QString folder, bool verbose) {
-  auto closing = close();
+  {
+    // Records made from now on wait for this configuration, also those made before it.
+    Settings& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.starting = true;
+  }
+  auto closing = runOn(writerPool(), [] { closeOutput(); });
   co_await std::move(closing);
   {
     Settings& s = settings();
@@ -257,22 +301,30 @@ QCoro::Task<void> DiagnosticLog::configure(QString folder, bool verbose) {
   if (opened) {
     s.folder = folder;
     enabledFlag = true;
+    // What was recorded while the log started goes first, in the order it was made.
+    for (const HeldRecord& record : s.held) {
+      if (record.level == DiagnosticLevel::event && !record.force && !s.verbose) {
+        continue;
+      }
+      writeRecord(record.level, record.name, record.fields, record.wallMicros, s.session);
+    }
   } else {
     s.folder.reset();
     enabledFlag = false;
   }
+  s.held.clear();
+  s.starting = false;
 }
 
 QCoro::Task<void> DiagnosticLog::close() {
   // Queued behind every pending line, so those reach the file first.
-  auto closing = runOn(writerPool(), [] {
-    enabledFlag = false;
-    Output& out = output();
-    std::FILE* stream = out.stream;
-    out.stream = nullptr;
-    out.size = 0;
-    closeStream(stream);
-  });
+  {
+    Settings& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.held.clear();
+    s.starting = false;
+  }
+  auto closing = runOn(writerPool(), [] { closeOutput(); });
   co_await std::move(closing);
 }
 
@@ -284,6 +336,15 @@ QCoro::Task<void> DiagnosticLog::flush() {
 void DiagnosticLog::waitForWrites(int timeoutMs) { writerPool()->waitForDone(timeoutMs); }
 
 bool DiagnosticLog::isEnabled() { return enabledFlag.load(); }
+
+bool DiagnosticLog::acceptsRecords() {
+  if (enabledFlag.load()) {
+    return true;
+  }
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.starting;
+}
 
 bool DiagnosticLog::isVerbose() {
   Settings& s = settings();
@@ -306,20 +367,28 @@ std::optional<QString> DiagnosticLog::currentFile() {
 }
 
 void DiagnosticLog::enqueue(DiagnosticLevel level, const QString& name, const Json& fields, bool force) {
-  if (!isEnabled()) {
-    return;
-  }
   QString session;
   {
     Settings& s = settings();
     std::lock_guard lock(s.mutex);
+    if (!isEnabled()) {
+      if (s.starting && s.held.size() < static_cast<std::size_t>(kMaxHeldRecords)) {
+        s.held.push_back({level, name, fields, force, wallMicros()});
+      }
+      return;
+    }
     if (level == DiagnosticLevel::event && !force && !s.verbose) {
       return;
     }
     session = s.session;
   }
+  writeRecord(level, name, fields, wallMicros(), session);
+}
+
+void DiagnosticLog::writeRecord(DiagnosticLevel level, const QString& name, const Json& fields, qint64 wallMicros,
+                                const QString& session) {
   Json record = Json::object();
-  record["ts"] = formatTimestamp(currentEpochMicros()).toStdString();
+  record["ts"] = formatTimestamp(wallMicros).toStdString();
   record["session"] = session.toStdString();
   record["level"] = toStorageName(level).toStdString();
   record["name"] = name.toStdString();
@@ -343,7 +412,7 @@ void DiagnosticLog::state(const QString& name, const Json& fields) {
 }
 
 void DiagnosticLog::slow(const QString& name, std::chrono::microseconds duration, const Json& fields) {
-  if (!isEnabled()) {
+  if (!acceptsRecords()) {
     return;
   }
   Json record = Json::object();
@@ -357,7 +426,7 @@ void DiagnosticLog::slow(const QString& name, std::chrono::microseconds duration
 }
 
 void DiagnosticLog::error(const QString& name, const QString& errorText, const QString& stack) {
-  if (!isEnabled()) {
+  if (!acceptsRecords()) {
     return;
   }
   Json record = Json::object();
@@ -369,7 +438,7 @@ void DiagnosticLog::error(const QString& name, const QString& errorText, const Q
 }
 
 void DiagnosticLog::error(const QString& name, const std::exception_ptr& failure, const QString& stack) {
-  if (!isEnabled()) {
+  if (!acceptsRecords()) {
     return;
   }
   error(name, describeError(failure), stack);

@@ -23,13 +23,17 @@ using DiagnosticFieldsFn = std::function<Json()>;
 // The process-wide diagnostics log: one compact JSON object per line in
 // "<folder>/diagnostic.log", rotated into "diagnostic.1.log" and "diagnostic.2.log" at 2 MiB.
 // Records are encoded on the caller's thread and written, in order, by one background writer,
-// so a caller never waits for the file. The logger never throws into its callers; only
-// `measure` passes on the failure of the action it ran.
+// so a caller never waits for the file. Records made before the log has started (the start
+// runs beside the program's own) are held and written once it has; a start that fails, or a
+// close, drops them. The logger never throws into its callers; only `measure` passes on the
+// failure of the action it ran.
 class DiagnosticLog {
  public:
   static constexpr qint64 kMaxFileBytes = 2097152;
   static constexpr qint64 kSlowMicros = 100000;
   static constexpr int kErrorTextLimit = 500;
+  // The most records held before the log has started; later ones are dropped.
+  static constexpr int kMaxHeldRecords = 2000;
 
   // Sets up logging into folder (created when missing, for this user alone); on any failure
   // logging stays off.
@@ -61,6 +65,9 @@ class DiagnosticLog {
       -> QCoro::Task<typename std::invoke_result_t<Action&>::value_type>;
 
   static bool isEnabled();
+  // Enabled, or not started yet (records are then held): whether a record made now may reach
+  // the file.
+  static bool acceptsRecords();
   static bool isVerbose();
   static std::optional<QString> currentFile();
   static std::optional<QString> folder();
@@ -75,13 +82,21 @@ class DiagnosticLog {
   static void finishMeasure(const QString& name, qint64 startedMicros, const std::exception_ptr& failure,
                             const DiagnosticFieldsFn& fields);
   static void enqueue(DiagnosticLevel level, const QString& name, const Json& fields, bool force = false);
+  static void writeRecord(DiagnosticLevel level, const QString& name, const Json& fields, qint64 wallMicros,
+                          const QString& session);
 };
+
+namespace detail {
+// Test seam: puts a closed log back in the state of a process that has not started it yet, so a
+// test can run the program's start again.
+void restartDiagnosticLog();
+}  // namespace detail
 
 template <typename Action>
 auto DiagnosticLog::measure(QString name, Action action, DiagnosticFieldsFn fields)
     -> QCoro::Task<typename std::invoke_result_t<Action&>::value_type> {
   using T = typename std::invoke_result_t<Action&>::value_type;
-  if (!isEnabled()) {
+  if (!acceptsRecords()) {
     if constexpr (std::is_void_v<T>) {
       auto task = action();
       co_await std::move(task);

@@ -107,10 +107,14 @@ QString diagnosticsAppVersion() {
 }
 
 QCoro::Task<void> initDiagnostics() {
+  bool unavailable = false;
   try {
     const std::optional<QString> folder = defaultDiagnosticsDirectory();
     if (!folder) {
       reportUnavailable(QStringLiteral("无法确定诊断日志目录"));
+      // The records held for the start have nowhere to go.
+      auto ending = DiagnosticLog::close();
+      co_await std::move(ending);
       co_return;
     }
     // The log lives in the program's own folder, which only this user may enter.
@@ -134,7 +138,13 @@ QCoro::Task<void> initDiagnostics() {
     DiagnosticLog::state(QStringLiteral("app_start"), fields);
   } catch (const std::exception& e) {
     reportUnavailable(QStringLiteral("诊断日志初始化异常：") + QString::fromUtf8(e.what()));
+    unavailable = true;
   } catch (...) {
     reportUnavailable(QStringLiteral("诊断日志初始化异常：unknown error"));
+    unavailable = true;
+  }
+  if (unavailable && !DiagnosticLog::isEnabled()) {
+    auto ending = DiagnosticLog::close();
+    co_await std::move(ending);
   }
 }

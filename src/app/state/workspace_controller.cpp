@@ -10,10 +10,20 @@
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/root_lock.h"
 #include "app/storage/stale_temporary_files.h"
+#include "app/storage/write_retries.h"
 
 WorkspaceController::WorkspaceController(QObject* parent)
-    : QObject(parent), state_(WorkspaceSeed::build()), persisted_(std::make_shared<PersistRecord>()) {}
+    : QObject(parent), state_(WorkspaceSeed::build()), persisted_(std::make_shared<PersistRecord>()) {
+  QPointer<WorkspaceController> self(this);
+  persisted_->unsavedChanged = [self] {
+    if (self) {
+      Q_EMIT self->unsavedChanged();
+    }
+  };
+  connect(&WriteRetries::instance(), &WriteRetries::changed, this, &WorkspaceController::unsavedChanged);
+}
 
 WorkspaceController::~WorkspaceController() = default;
 
@@ -53,7 +63,7 @@ QCoro::Task<void> WorkspaceController::load() {
   if (!self) {
     co_return;
   }
-  persisted_->lastPersisted = state_;
+  persisted_->rowBase.assign(workspaceModuleTable().size(), state_);
   Q_EMIT changed();
   // Not awaited: the sweep runs beside the first frames and only ever logs.
   startDetached(removeStaleTemporaryFiles(state_.storage.path));
@@ -76,8 +86,8 @@ QCoro::Task<void> WorkspaceController::removeStaleTemporaryFiles(QString root) {
 
 QCoro::Task<void> WorkspaceController::loadSteps() {
   QPointer<WorkspaceController> self(this);
-  auto reading = WorkspaceStore::read();
-  std::optional<WorkspaceState> read = co_await std::move(reading);
+  auto reading = WorkspaceStore::load();
+  std::optional<WorkspaceLoad> read = co_await std::move(reading);
   if (!read) {
     // Writing the built-in state anywhere here could overwrite a real workspace.
     throw WorkspaceRootError("no valid data root is configured");
@@ -85,7 +95,9 @@ QCoro::Task<void> WorkspaceController::loadSteps() {
   if (!self) {
     co_return;
   }
-  state_ = std::move(*read);
+  state_ = std::move(read->state);
+  loadNotices_ = std::move(read->notices);
+  persisted_->rootLock = std::move(read->rootLock);
   for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
     if (row.reload == nullptr) {
       continue;
@@ -122,7 +134,7 @@ QCoro::Task<void> WorkspaceController::persistInBackground() {
 }
 
 QCoro::Task<void> WorkspaceController::persist() {
-  if (!persisted_->lastPersisted) {
+  if (persisted_->rowBase.empty()) {
     // Until a load has succeeded the state is the built-in one; writing it could replace the
     // files of the very root that is about to be read.
     throw WorkspaceRootError("the workspace has not been loaded");
@@ -163,24 +175,118 @@ QCoro::Task<void> WorkspaceController::drivePersists(std::shared_ptr<PersistReco
 
 QCoro::Task<void> WorkspaceController::runPersist(std::shared_ptr<PersistRecord> record, WorkspaceState snapshot,
                                                   qint64 queuedAtMicros) {
-  // The scope is taken against the last successful persist when this write runs, so groups a
-  // failed write left unwritten are written again here.
-  const WorkspaceWriteScope scope = WorkspaceWriteScope::diff(record->lastPersisted, snapshot);
+  // Each row against the state it was last written from, when this write runs: a row whose
+  // write failed still differs from it and is written again here.
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  WorkspaceWriteScope scope;
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (table[row].inWriteScope && table[row].onlyWhenChanged) {
+      scope.set(row, table[row].changedBetween(record->rowBase[row], snapshot));
+    }
+  }
   const qint64 waitMs = (DiagnosticLog::nowMicros() - queuedAtMicros) / 1000;
-  auto measured = DiagnosticLog::measure(
-      QStringLiteral("workspace.persist"), [snapshot, scope] { return WorkspaceStore::write(snapshot, scope); },
-      [waitMs, scope, snapshot] {
-        Json fields = Json::object();
-        fields["queueWaitMs"] = waitMs;
-        fields["modules"] = scope.describe().join(u',').toStdString();
-        const Json scale = stateScale(snapshot);
-        for (auto it = scale.begin(); it != scale.end(); ++it) {
-          fields[it.key()] = it.value();
+  std::exception_ptr failure;
+  try {
+    auto measured = DiagnosticLog::measure(
+        QStringLiteral("workspace.persist"), [snapshot, scope] { return WorkspaceStore::write(snapshot, scope); },
+        [waitMs, scope, snapshot] {
+          Json fields = Json::object();
+          fields["queueWaitMs"] = waitMs;
+          fields["modules"] = scope.describe().join(u',').toStdString();
+          const Json scale = stateScale(snapshot);
+          for (auto it = scale.begin(); it != scale.end(); ++it) {
+            fields[it.key()] = it.value();
+          }
+          return fields;
+        });
+    co_await std::move(measured);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Which rows failed: those the write names, or every row of the scope when it wrote nothing.
+  std::map<std::size_t, std::exception_ptr> failed;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const WorkspaceWriteError& error) {
+      for (const WorkspaceWriteError::Failure& row : error.failures()) {
+        for (std::size_t index = 0; index < table.size(); ++index) {
+          if (QString::fromLatin1(table[index].name) == row.row) failed[index] = row.error;
         }
-        return fields;
-      });
-  co_await std::move(measured);
-  record->lastPersisted = std::move(snapshot);
+      }
+      // The caller hears of the first row's own failure, as a one-row write would give it.
+      if (!error.failures().empty()) failure = error.failures().front().error;
+    } catch (...) {
+      for (std::size_t row = 0; row < table.size(); ++row) {
+        if (table[row].inWriteScope && scope.includes(row)) failed[row] = failure;
+      }
+    }
+  }
+  const std::size_t unsavedBefore = record->unsaved.size();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (!table[row].inWriteScope) {
+      continue;
+    }
+    if (const auto found = failed.find(row); found != failed.end()) {
+      record->unsaved[row] = found->second;
+      record->lastFailure = found->second;
+    } else {
+      // Written now, or nothing of it changed since it last was.
+      record->rowBase[row] = snapshot;
+      record->unsaved.erase(row);
+    }
+  }
+  if (record->unsaved.empty()) {
+    record->lastFailure = nullptr;
+  }
+  if (!failed.empty() || unsavedBefore != record->unsaved.size()) {
+    if (record->unsavedChanged) record->unsavedChanged();
+  }
+  // The module writes that failed get their next try with each persist.
+  WriteRetries::retryAll();
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+QStringList WorkspaceController::unsavedLabels() const {
+  QStringList labels;
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  for (const auto& [row, error] : persisted_->unsaved) {
+    const QString label = QString::fromUtf8(table[row].label ? table[row].label : table[row].name);
+    if (!labels.contains(label)) labels.append(label);
+  }
+  for (const QString& label : WriteRetries::labels()) {
+    if (!labels.contains(label)) labels.append(label);
+  }
+  return labels;
+}
+
+std::exception_ptr WorkspaceController::lastSaveFailure() const {
+  if (std::exception_ptr module = WriteRetries::lastError()) {
+    if (!persisted_->lastFailure) return module;
+  }
+  return persisted_->lastFailure;
+}
+
+QCoro::Task<void> WorkspaceController::retryUnsaved() {
+  if (persisted_->unsaved.empty()) {
+    WriteRetries::retryAll();
+    co_return;
+  }
+  // The persist hands the module writes back as well.
+  auto persisting = persistInBackground();
+  co_await std::move(persisting);
+}
+
+std::vector<WorkspaceLoadNotice> WorkspaceController::takeLoadNotices(const QString& row) {
+  std::vector<WorkspaceLoadNotice> taken;
+  std::vector<WorkspaceLoadNotice> kept;
+  for (WorkspaceLoadNotice& notice : loadNotices_) {
+    (notice.row == row ? taken : kept).push_back(std::move(notice));
+  }
+  loadNotices_ = std::move(kept);
+  return taken;
 }
 
 QCoro::Task<void> WorkspaceController::whenPersisted() {

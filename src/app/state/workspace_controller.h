@@ -2,14 +2,20 @@
 
 #include <QObject>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state.h"
 #include "app/storage/async_gate.h"
 #include "base/json_value.h"
+
+class WorkspaceRootLock;
 
 // New values of the schedule page's two view switches; an unset member keeps its value.
 struct PreferenceChanges {
@@ -22,7 +28,10 @@ struct PreferenceChanges {
 // and end in notifyAndPersist() (or notify() for modules that write their own files). After each
 // load the registered modules reload in table order (workspace_module_table.h). Persists run one
 // at a time, each writing a snapshot into that snapshot's own data root; requests made while
-// one runs collapse into a single next persist of the newest snapshot.
+// one runs collapse into a single next persist of the newest snapshot. Each row of the table
+// is written on its own: a row whose write failed stays unsaved, and every later persist (the
+// one before a quit among them) writes it again until it succeeds. The loaded root stays locked
+// against other programs while the controller or one of its persists lives.
 class WorkspaceController : public QObject {
   Q_OBJECT
 
@@ -55,6 +64,19 @@ class WorkspaceController : public QObject {
   // Notifies, then starts a persist without waiting; its failure only reaches the log.
   void notifyAndPersist();
 
+  // What could not be saved so far, in the user's words: the labels of the rows whose last
+  // write failed, then those of the module writes waiting for another try (WriteRetries).
+  QStringList unsavedLabels() const;
+  // The failure behind the unsaved change made last, or none.
+  std::exception_ptr lastSaveFailure() const;
+  // Writes again, now, the rows whose last write failed and hands the failed module writes
+  // back to their modules; ends once that persist has ended.
+  QCoro::Task<void> retryUnsaved();
+
+  // The files of the module named row that the load could not use as they stood, each given
+  // out once.
+  std::vector<WorkspaceLoadNotice> takeLoadNotices(const QString& row);
+
   void setRoute(WorkspaceRoute route);
   void reorderPrimaryRoutes(int newIndex, int oldIndex);
   void setPrimaryRouteVisibility(WorkspaceRoute route, bool visible);
@@ -62,6 +84,8 @@ class WorkspaceController : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // unsavedLabels() may have changed.
+  void unsavedChanged();
 
  private:
   // Every request made while a persist runs joins the one pending group; the group writes the
@@ -75,9 +99,17 @@ class WorkspaceController : public QObject {
   // What outlives the controller: persists still running or pending when it goes away complete
   // and record their snapshot here.
   struct PersistRecord {
-    std::optional<WorkspaceState> lastPersisted;
+    // Per row of the module table: the state it was last written from (or loaded from); empty
+    // until a load has succeeded.
+    std::vector<WorkspaceState> rowBase;
+    // The rows whose last write failed, with the failure.
+    std::map<std::size_t, std::exception_ptr> unsaved;
+    std::exception_ptr lastFailure;
     std::shared_ptr<PersistGroup> running;
     std::shared_ptr<PersistGroup> pending;
+    // Held while the controller or a persist of its root lives.
+    std::shared_ptr<WorkspaceRootLock> rootLock;
+    std::function<void()> unsavedChanged;
   };
 
   // The ten counts that go with the load and persist records.
@@ -93,4 +125,5 @@ class WorkspaceController : public QObject {
   WorkspaceState state_;
   bool loaded_ = false;
   std::shared_ptr<PersistRecord> persisted_;
+  std::vector<WorkspaceLoadNotice> loadNotices_;
 };

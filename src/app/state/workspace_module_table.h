@@ -18,6 +18,17 @@ struct WorkspaceRead {
   WorkspaceState state;
   Json preferences = Json::object();
   Json uiState = Json::object();
+  // "<path>: <reason>" for each file a row left unread: it could not be opened, or it is no
+  // regular file. Nothing may replace such a file; the writes refuse it too.
+  QStringList leftUnread;
+};
+
+// A file a load could not use as it stood, for the log and for its module's page.
+struct WorkspaceLoadNotice {
+  QString row;            // the module's name
+  QString file;           // the file, when its bytes were kept aside
+  QString keptAsidePath;  // where they were kept; empty when the file was left unread
+  QString problem;        // what the log says of it
 };
 
 // A folder a module keeps under the data root; a root lacking a required one is not accepted.
@@ -35,6 +46,8 @@ struct WorkspaceRootFolder {
 struct WorkspaceModuleRow {
   // The module's name in the documented order ("boards", "schedule", ...).
   const char* name = nullptr;
+  // What the user calls it, in UTF-8, to name what could not be saved ("看板").
+  const char* label = nullptr;
   // The state fields whose values the row's files hold.
   std::vector<WorkspaceStateField> fields;
   // The fields the module owns that no file holds (kept in memory only, or rebuilt each start).
@@ -48,7 +61,8 @@ struct WorkspaceModuleRow {
   // The log record for a damaged file its read kept aside.
   const char* damagedLog = nullptr;
   // Reads the row's files under root, with read.state's lists as the fallbacks; returns the
-  // copies of damaged files it kept aside. Runs on the root I/O queue.
+  // copies of damaged files it kept aside and adds the files it left unread to read.leftUnread.
+  // Runs on the root I/O queue.
   QStringList (*read)(const QString& root, WorkspaceRead& read) = nullptr;
   void (*write)(const QString& root, const WorkspaceState& state) = nullptr;
   std::vector<WorkspaceRootFolder> folders;

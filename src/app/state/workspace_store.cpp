@@ -15,6 +15,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
+#include "app/storage/root_lock.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "base/date_time.h"
@@ -314,19 +315,42 @@ QString WorkspaceStore::sanitizeRootPathForPrompt(const QString& path) {
 // ---- Whole-state read and write ----
 
 namespace {
-// An unreadable module or settings file has been copied aside before anything can overwrite it.
-void logKeptAside(const char* name, const QStringList& keptAside) {
+// An unreadable module or settings file has been copied aside before anything can overwrite it;
+// one that could not be opened at all is left as it is, and nothing writes over it.
+void noteRowRead(const WorkspaceModuleRow& row, const QStringList& keptAside, const QStringList& leftUnread,
+                 std::vector<WorkspaceLoadNotice>& notices) {
+  const QString log = QString::fromLatin1(row.damagedLog ? row.damagedLog : row.name);
   for (const QString& path : keptAside) {
-    DiagnosticLog::error(QString::fromLatin1(name), QStringLiteral("unreadable file kept aside as %1").arg(path));
+    const QString problem = QStringLiteral("unreadable file kept aside as %1").arg(path);
+    DiagnosticLog::error(log, problem);
+    notices.push_back({QString::fromLatin1(row.name), StorageFs::keptAsideOriginal(path), path, problem});
+  }
+  for (const QString& problem : leftUnread) {
+    DiagnosticLog::error(log, QStringLiteral("left unread: ") + problem);
+    notices.push_back({QString::fromLatin1(row.name), QString(), QString(), problem});
+  }
+}
+
+QString describeFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
   }
 }
 
 // A settings map, and the copies of its file kept aside. A file that holds a value of the wrong
 // kind loads every value of the right kind and is rewritten by the next persist, so its bytes
 // are kept aside first.
-QStringList readSettingsFile(const QString& file, Json& map, const std::function<bool(const Json&)>& hasWrongKind) {
+QStringList readSettingsFile(const QString& file, Json& map, const std::function<bool(const Json&)>& hasWrongKind,
+                             QStringList& leftUnread) {
   StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
   map = read.value.is_object() ? read.value : Json::object();
+  if (!read.leftUnread.isEmpty()) {
+    leftUnread.append(read.leftUnread);
+  }
   if (!read.keptAsidePath.isEmpty()) {
     return {read.keptAsidePath};
   }
@@ -398,11 +422,12 @@ QString WorkspaceStore::settingsUiStateFile(const QString& root) {
 }
 
 QStringList WorkspaceStore::readPreferencesFile(const QString& root, WorkspaceRead& read) {
-  return readSettingsFile(settingsPreferencesFile(root), read.preferences, &PreferenceProfile::hasWrongKind);
+  return readSettingsFile(settingsPreferencesFile(root), read.preferences, &PreferenceProfile::hasWrongKind,
+                          read.leftUnread);
 }
 
 QStringList WorkspaceStore::readUiStateFile(const QString& root, WorkspaceRead& read) {
-  return readSettingsFile(settingsUiStateFile(root), read.uiState, &uiStateHasWrongKind);
+  return readSettingsFile(settingsUiStateFile(root), read.uiState, &uiStateHasWrongKind, read.leftUnread);
 }
 
 void WorkspaceStore::writePreferencesFile(const QString& root, const WorkspaceState& state) {
@@ -487,12 +512,25 @@ WorkspaceState WorkspaceStore::restoreSettingsState(const WorkspaceState& state,
   }
 }
 
-std::optional<WorkspaceState> WorkspaceStore::readNow() {
+WorkspaceWriteError::WorkspaceWriteError(std::vector<Failure> failures)
+    : std::runtime_error([&failures] {
+        QStringList parts;
+        for (const Failure& failure : failures) {
+          parts.append(failure.row + QStringLiteral(": ") + describeFailure(failure.error));
+        }
+        return (QStringLiteral("could not write ") + parts.join(QStringLiteral("; "))).toStdString();
+      }()),
+      failures_(std::move(failures)) {}
+
+std::optional<WorkspaceLoad> WorkspaceStore::loadNow() {
   const std::optional<QString> configured = configuredRootPathNow();
   if (!configured || !isRootStructurallyValidNow(*configured)) {
     return std::nullopt;
   }
   const QString root = *configured;
+  WorkspaceLoad load;
+  // Before any file is read: a root another program works on is neither read nor written here.
+  load.rootLock = WorkspaceRootLock::acquire(root);
   WorkspaceState seed = WorkspaceSeed::build();
   seed.storage = defaultStorageProfile(root);
 
@@ -500,11 +538,14 @@ std::optional<WorkspaceState> WorkspaceStore::readNow() {
   WorkspaceRead read{seed};
   for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
     if (row.read != nullptr) {
-      logKeptAside(row.damagedLog, row.read(root, read));
+      read.leftUnread.clear();
+      const QStringList keptAside = row.read(root, read);
+      noteRowRead(row, keptAside, read.leftUnread, load.notices);
     }
   }
   read.state.storage = defaultStorageProfile(root);
-  return restoreSettingsState(read.state, read.preferences, read.uiState);
+  load.state = restoreSettingsState(read.state, read.preferences, read.uiState);
+  return load;
 }
 
 void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope) {
@@ -513,17 +554,35 @@ void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteS
   if (root.isEmpty() || !isRootStructurallyValidNow(root)) {
     throw WorkspaceRootError(QStringLiteral("not a valid data root: %1").arg(root).toStdString());
   }
-  // Rows in table order; the first failure ends the write.
+  // Rows in table order, each on its own: one that fails (a full disk, a name the file system
+  // refuses, a file that cannot be read) keeps no other from the disk.
+  std::vector<WorkspaceWriteError::Failure> failures;
   const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
   for (std::size_t row = 0; row < table.size(); ++row) {
     if (table[row].inWriteScope && scope.includes(row) && table[row].write != nullptr) {
-      table[row].write(root, state);
+      try {
+        table[row].write(root, state);
+      } catch (...) {
+        failures.push_back({QString::fromLatin1(table[row].name), std::current_exception()});
+      }
     }
+  }
+  if (!failures.empty()) {
+    throw WorkspaceWriteError(std::move(failures));
   }
 }
 
 QCoro::Task<std::optional<WorkspaceState>> WorkspaceStore::read() {
-  auto reading = runOn(rootIoQueue(), [] { return readNow(); });
+  auto reading = load();
+  std::optional<WorkspaceLoad> loaded = co_await std::move(reading);
+  if (!loaded) {
+    co_return std::nullopt;
+  }
+  co_return std::move(loaded->state);
+}
+
+QCoro::Task<std::optional<WorkspaceLoad>> WorkspaceStore::load() {
+  auto reading = runOn(rootIoQueue(), [] { return loadNow(); });
   co_return co_await std::move(reading);
 }
 
@@ -535,6 +594,7 @@ QCoro::Task<void> WorkspaceStore::write(WorkspaceState state, WorkspaceWriteScop
 // The settings files are the store's own rows of the module table.
 const WorkspaceModuleRegistration WorkspaceStore::preferencesRow({
     .name = "preferences",
+    .label = "偏好设置",
     .fields = {WorkspaceStateField::preferences},
     .unstoredFields = {WorkspaceStateField::storage},
     .inWriteScope = true,
@@ -545,6 +605,7 @@ const WorkspaceModuleRegistration WorkspaceStore::preferencesRow({
 
 const WorkspaceModuleRegistration WorkspaceStore::uiStateRow({
     .name = "uiState",
+    .label = "界面状态",
     .fields =
         {
 #define VERDALIS_UI_TEXT_FIELD(name) WorkspaceStateField::name,

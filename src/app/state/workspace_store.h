@@ -9,19 +9,40 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_write_scope.h"
 #include "base/json_value.h"
 #include "model/workspace/storage_profile.h"
 
-// A whole-state read or write found no usable data root; nothing was read or written.
-struct WorkspaceModuleRow;
-struct WorkspaceModuleRegistration;
-struct WorkspaceRead;
+class WorkspaceRootLock;
 
+// A whole-state read or write found no usable data root; nothing was read or written.
 class WorkspaceRootError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A whole-state write in which some rows failed; every other row of its scope was written.
+class WorkspaceWriteError : public std::runtime_error {
+ public:
+  struct Failure {
+    QString row;
+    std::exception_ptr error;
+  };
+  explicit WorkspaceWriteError(std::vector<Failure> failures);
+  const std::vector<Failure>& failures() const { return failures_; }
+
+ private:
+  std::vector<Failure> failures_;
+};
+
+// What a load brings: the state, the files it could not use as they stood, and the lock it
+// holds on the root for as long as it is kept.
+struct WorkspaceLoad {
+  WorkspaceState state;
+  std::vector<WorkspaceLoadNotice> notices;
+  std::shared_ptr<WorkspaceRootLock> rootLock;
 };
 
 // The launcher file outside the data root, the data root's own structure, and the whole-state
@@ -58,11 +79,17 @@ class WorkspaceStore {
   static bool isLikelyHiddenContainerPath(const QString& path);
 
   // The state read from the configured, valid data root, or none when there is no such root.
-  // Runs on the root I/O queue, behind every write queued before it.
+  // Runs on the root I/O queue, behind every write queued before it. Fails with
+  // WorkspaceRootInUseError when another program holds the root.
   static QCoro::Task<std::optional<WorkspaceState>> read();
+  // The same, with the notices of the read and the root's lock, which the caller keeps for as
+  // long as it works on the root.
+  static QCoro::Task<std::optional<WorkspaceLoad>> load();
   // Writes the state's groups into its own root (state.storage.path), never into whatever
   // root the launcher file names by then. A root that is not a valid data root gets nothing
-  // and the write fails with WorkspaceRootError. Runs on the root I/O queue.
+  // and the write fails with WorkspaceRootError. Each row is written on its own: a failing row
+  // does not keep the others from the disk, and the write then fails with WorkspaceWriteError
+  // naming the rows that failed. Runs on the root I/O queue.
   static QCoro::Task<void> write(WorkspaceState state, WorkspaceWriteScope scope = WorkspaceWriteScope::all());
 
   // A profile whose path is the given root, else the remembered root, else the suggested
@@ -87,7 +114,7 @@ class WorkspaceStore {
   static QString settingsUiStateFile(const QString& root);
   // The object of "settings/ui_state.json" for a state.
   static Json uiStateJson(const WorkspaceState& state);
-  static std::optional<WorkspaceState> readNow();
+  static std::optional<WorkspaceLoad> loadNow();
   static void writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope);
   static WorkspaceState restoreSettingsState(const WorkspaceState& state, const Json& preferences,
                                              const Json& uiState);

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,17 +128,17 @@ void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransie
   }
 }
 
-QByteArray readWholeFile(const QString& file) {
-  QFile handle(file);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    throw FileSystemError(QStringLiteral("read"), file, errno ? errno : EIO);
+QString keptAsideName(const QString& file, const QString& tag) {
+  const QString stamp = currentLocalDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = file + tag + stamp;
+  for (int n = 2; StorageFs::entryExists(target); ++n) {
+    target = file + tag + stamp + u'-' + QString::number(n);
   }
-  QByteArray bytes = handle.readAll();
-  if (handle.error() != QFileDevice::NoError) {
-    throw FileSystemError(QStringLiteral("read"), file, EIO);
-  }
-  return bytes;
+  return target;
 }
+
+const QString kCorruptTag = QStringLiteral(".corrupt-");
+const QString kTooLargeTag = QStringLiteral(".too-large-");
 
 }  // namespace
 
@@ -153,16 +155,141 @@ bool StorageFs::isTransientReplaceError(int osCode) {
   }
 }
 
+QString StorageFs::FileRead::problem(const QString& path) const {
+  switch (status) {
+    case Status::missing:
+    case Status::read:
+      return QString();
+    case Status::unreadable:
+      return QStringLiteral("%1: cannot be read: %2 (errno %3)")
+          .arg(path, QString::fromLocal8Bit(std::strerror(osCode)))
+          .arg(osCode);
+    case Status::notRegular:
+      return path + QStringLiteral(": not a regular file, not opened");
+    case Status::tooLarge:
+      return QStringLiteral("%1: %2 bytes, more than a load reads").arg(path).arg(size);
+  }
+  return QString();
+}
+
+StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit) {
+  FileRead out;
+  const QByteArray native = QFile::encodeName(file);
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      out.status = FileRead::Status::unreadable;
+      out.osCode = errno;
+    }
+    return out;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return out;  // a folder in a file's place counts as no file
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.status = FileRead::Status::notRegular;
+    return out;
+  }
+  if (const int injected = detail::injectedFault(FsStep::Read, file)) {
+    out.status = FileRead::Status::unreadable;
+    out.osCode = injected;
+    return out;
+  }
+  // Non-blocking: what was a regular file a moment ago may be a FIFO by now.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    out.status = FileRead::Status::unreadable;
+    out.osCode = errno;
+    return out;
+  }
+  const auto finish = [fd, &out](FileRead::Status status, int code = 0) {
+    ::close(fd);
+    out.status = status;
+    out.osCode = code;
+    if (status != FileRead::Status::read) {
+      out.bytes.clear();
+    }
+    return out;
+  };
+  if (::fstat(fd, &st) != 0) {
+    return finish(FileRead::Status::unreadable, errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return finish(FileRead::Status::notRegular);
+  }
+  out.size = st.st_size;
+  if (limit >= 0 && st.st_size > limit) {
+    return finish(FileRead::Status::tooLarge);
+  }
+  out.bytes.resize(static_cast<qsizetype>(std::max<off_t>(st.st_size, 0)));
+  qsizetype filled = 0;
+  for (;;) {
+    if (filled == out.bytes.size()) {
+      if (limit >= 0 && filled >= limit + 1) {
+        out.size = filled;
+        return finish(FileRead::Status::tooLarge);  // it grew past the bound while being read
+      }
+      out.bytes.resize(filled + 4096);
+    }
+    const ssize_t got = ::read(fd, out.bytes.data() + filled, static_cast<size_t>(out.bytes.size() - filled));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return finish(FileRead::Status::unreadable, errno);
+    }
+    if (got == 0) {
+      break;
+    }
+    filled += got;
+  }
+  out.bytes.resize(filled);
+  if (limit >= 0 && filled > limit) {
+    out.size = filled;
+    return finish(FileRead::Status::tooLarge);
+  }
+  return finish(FileRead::Status::read);
+}
+
+QByteArray StorageFs::readRegularFileBytes(const QString& file, qint64 limit) {
+  FileRead read = readRegularFile(file, limit);
+  switch (read.status) {
+    case FileRead::Status::read:
+      return std::move(read.bytes);
+    case FileRead::Status::missing:
+      throw FileSystemError(QStringLiteral("read"), file, ENOENT);
+    case FileRead::Status::unreadable:
+      throw FileSystemError(QStringLiteral("read"), file, read.osCode);
+    case FileRead::Status::notRegular:
+      throw FileSystemError(QStringLiteral("read (not a regular file)"), file, EINVAL);
+    case FileRead::Status::tooLarge:
+      throw FileSystemError(QStringLiteral("read (too large to load)"), file, EFBIG);
+  }
+  throw FileSystemError(QStringLiteral("read"), file, EIO);
+}
+
+std::optional<QByteArray> StorageFs::readExistingForReplace(const QString& file, qint64 limit) {
+  FileRead read = readRegularFile(file, limit);
+  if (read.status == FileRead::Status::missing) {
+    return std::nullopt;
+  }
+  if (!read.ok()) {
+    // Replacing what could not be read would lose whatever it holds.
+    throw FileSystemError(QStringLiteral("write (left unwritten, %1)").arg(read.problem(QStringLiteral("the file"))),
+                          file,
+                          read.status == FileRead::Status::unreadable ? read.osCode
+                          : read.status == FileRead::Status::tooLarge ? EFBIG
+                                                                      : EINVAL);
+  }
+  return std::move(read.bytes);
+}
+
 Json StorageFs::readJsonIfExists(const QString& file) {
-  const QFileInfo info(file);
-  if (!info.exists() || info.isDir()) {
+  const FileRead read = readRegularFile(file);
+  if (!read.ok()) {
     return Json::object();
   }
-  QFile handle(file);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    return Json::object();
-  }
-  const QByteArray bytes = handle.readAll();
+  const QByteArray& bytes = read.bytes;
   if (bytes.trimmed().isEmpty()) {
     return Json::object();
   }
@@ -176,17 +303,27 @@ Json StorageFs::readJsonIfExists(const QString& file) {
 // GCC 12 destroys temporaries inside a co_await expression twice: tasks are named first.
 StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonShape shape) {
   const bool wantArray = shape == JsonShape::Array;
-  JsonRead result{wantArray ? Json::array() : Json::object(), QString()};
-  const QFileInfo info(file);
-  if (!info.exists() || info.isDir()) {
-    return result;
+  JsonRead result{wantArray ? Json::array() : Json::object(), QString(), QString()};
+  const FileRead read = readRegularFile(file);
+  switch (read.status) {
+    case FileRead::Status::missing:
+      return result;
+    case FileRead::Status::tooLarge:
+      try {
+        result.keptAsidePath = moveAsideTooLarge(file);
+      } catch (const FileSystemError&) {
+        result.leftUnread = read.problem(file);  // it stays where it is, unread and never replaced
+      }
+      return result;
+    case FileRead::Status::unreadable:
+    case FileRead::Status::notRegular:
+      // Nothing can copy it, and nothing may replace it: the writes refuse it too.
+      result.leftUnread = read.problem(file);
+      return result;
+    case FileRead::Status::read:
+      break;
   }
-  QFile handle(file);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    result.keptAsidePath = keepAside(file);
-    return result;
-  }
-  const QByteArray bytes = handle.readAll();
+  const QByteArray& bytes = read.bytes;
   if (bytes.trimmed().isEmpty()) {
     return result;
   }
@@ -199,26 +336,41 @@ StorageFs::JsonRead StorageFs::readJsonKeepingDamaged(const QString& file, JsonS
   return result;
 }
 
-QString StorageFs::keepAside(const QString& file) {
+QString StorageFs::keepAside(const QString& file, const QString& tag) {
   // A file that stays damaged across several starts is kept once, not once per start.
   const QFileInfo info(file);
-  const QByteArray bytes = readWholeFile(file);
-  const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+  const QByteArray bytes = readRegularFileBytes(file);
+  const QStringList copies = info.dir().entryList({info.fileName() + tag + u'*'}, QDir::Files);
   for (const QString& name : copies) {
     QFile copy(info.dir().filePath(name));
     if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes) {
       return copy.fileName();
     }
   }
-  const QString stamp = currentLocalDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = file + QStringLiteral(".corrupt-") + stamp;
-  for (int n = 2; QFileInfo::exists(target); ++n) {
-    target = file + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
-  }
-  if (!QFile::copy(file, target)) {
-    throw FileSystemError(QStringLiteral("keep aside"), file, errno ? errno : EIO);
+  const QString target = keptAsideName(file, tag);
+  // A copy through a temporary sibling, so a crash never leaves a torn copy to be trusted.
+  replaceFile(target, bytes, false);
+  return target;
+}
+
+QString StorageFs::moveAsideTooLarge(const QString& file) {
+  const QString target = keptAsideName(file, kTooLargeTag);
+  const QByteArray src = QFile::encodeName(file);
+  const QByteArray dst = QFile::encodeName(target);
+  if (::rename(src.constData(), dst.constData()) != 0) {
+    throw FileSystemError(QStringLiteral("move aside"), file, errno);
   }
   return target;
+}
+
+QString StorageFs::keptAsideOriginal(const QString& copy) {
+  for (const QString& tag : {kCorruptTag, kTooLargeTag, QStringLiteral(".conflict-")}) {
+    const qsizetype at = copy.lastIndexOf(tag);
+    if (at > 0) {
+      return copy.left(at);
+    }
+  }
+  return copy;
 }
 
 QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(QString file) {
@@ -228,13 +380,10 @@ QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(QString file) {
 
 bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder, int fileMode) {
   const std::string encoded = encoder ? encoder(map) : dumpJson(map);
-  const QFileInfo info(file);
-  if (info.exists() && !info.isDir()) {
-    const QByteArray existing = readWholeFile(file);
-    if (existing.size() == static_cast<qsizetype>(encoded.size()) &&
-        std::memcmp(existing.constData(), encoded.data(), encoded.size()) == 0) {
-      return false;
-    }
+  const std::optional<QByteArray> existing = readExistingForReplace(file);
+  if (existing && existing->size() == static_cast<qsizetype>(encoded.size()) &&
+      std::memcmp(existing->constData(), encoded.data(), encoded.size()) == 0) {
+    return false;
   }
   replaceFile(file, QByteArray::fromStdString(encoded), false, fileMode);
   return true;
@@ -278,7 +427,28 @@ QString StorageFs::sanitizeFileSystemName(const QString& name, const QString& fa
   }
   static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"));
   out.replace(whitespaceRun, QStringLiteral(" "));
+  // A name too long for the file system would fail every write of its module.
+  out = cutToUtf8Bytes(out, kNameByteLimit).trimmed();
   return out.isEmpty() ? fallback : out;
+}
+
+QString StorageFs::cutToUtf8Bytes(const QString& text, qsizetype maxBytes) {
+  if (text.toUtf8().size() <= maxBytes) {
+    return text;
+  }
+  // Grapheme boundaries: a cut never splits a character, a surrogate pair or a combining mark.
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype kept = 0;
+  qsizetype bytes = 0;
+  for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+    const qsizetype more = QStringView(text).mid(kept, next - kept).toUtf8().size();
+    if (bytes + more > maxBytes) {
+      break;
+    }
+    bytes += more;
+    kept = next;
+  }
+  return text.left(kept);
 }
 
 bool StorageFs::entryExists(const QString& path) {
@@ -302,9 +472,16 @@ QString StorageFs::nextAvailableName(const QString& folder, const QString& name,
 QString StorageFs::nextAvailableName(const QString& folder, const QString& name, bool directoryName,
                                      const QString& excludingName, const std::function<bool(const QString&)>& isTaken) {
   const QString extension = directoryName ? QString() : extensionOf(name);
-  const QString stem = name.left(name.size() - extension.size());
+  QString stem = name.left(name.size() - extension.size());
+  // A file system that takes shorter names than most (an encrypted home) gets a shorter stem;
+  // the room kept is that of kNameByteLimit below the usual 255 bytes.
+  const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  if (nameMax > 0 && nameMax < 255) {
+    stem = cutToUtf8Bytes(stem, std::max<qsizetype>(16, nameMax - (255 - kNameByteLimit))).trimmed();
+  }
+  const QString first = stem + extension;
   for (qint64 n = 1;; ++n) {
-    const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : name;
+    const QString candidate = n > 1 ? stem + u' ' + QString::number(n) + extension : first;
     if (!excludingName.isEmpty() && candidate == excludingName) {
       return candidate;
     }

@@ -15,6 +15,7 @@ using namespace state_json;
 QStringList readBoards(const QString& root, WorkspaceRead& read) {
   BoardsRead boards = BoardsModuleStorage::read(root, listItems(read.state.workspaces));
   read.state.workspaces = makeSharedList(std::move(boards.workspaces));
+  read.leftUnread += boards.leftUnread;
   return boards.keptAsidePaths;
 }
 
@@ -69,6 +70,7 @@ void enterBoardsRoute(WorkspaceRoute route, WorkspaceState& next) {
 
 const WorkspaceModuleRegistration registration({
     .name = "boards",
+    .label = "看板",
     .fields = {WorkspaceStateField::workspaces},
     .inWriteScope = true,
     .onlyWhenChanged = true,

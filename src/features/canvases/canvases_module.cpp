@@ -26,6 +26,7 @@ void readCanvasesJson(const Json& json, const WorkspaceState& fallback, Workspac
 
 const WorkspaceModuleRegistration registration({
     .name = "canvases",
+    .label = "画布",
     .fields = {WorkspaceStateField::canvasWorkspaces},
     .inWriteScope = true,
     .damagedLog = "canvases.corrupt",

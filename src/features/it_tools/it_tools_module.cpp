@@ -33,6 +33,7 @@ void readItToolsJson(const Json& json, const WorkspaceState& fallback, Workspace
 
 const WorkspaceModuleRegistration registration({
     .name = "itTools",
+    .label = "IT 工具",
     .unstoredFields = {WorkspaceStateField::itToolCategories},
     .seed = seedItTools,
     .readJson = readItToolsJson,

@@ -22,6 +22,7 @@ void readNavigationJson(const Json& json, const WorkspaceState& fallback, Worksp
 
 const WorkspaceModuleRegistration registration({
     .name = "navigator",
+    .label = "导航",
     .fields = {WorkspaceStateField::navSpaces, WorkspaceStateField::navCategories},
     .folders = {{"navigation", true}},
     .readJson = readNavigationJson,

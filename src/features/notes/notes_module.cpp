@@ -44,6 +44,7 @@ QCoro::Task<void> reloadNotes(WorkspaceController& controller) {
 
 const WorkspaceModuleRegistration registration({
     .name = "notes",
+    .label = "笔记",
     .fields = {WorkspaceStateField::folders, WorkspaceStateField::notes, WorkspaceStateField::trashFolders,
                WorkspaceStateField::trashNotes},
     .folders = {{"notes", true}},

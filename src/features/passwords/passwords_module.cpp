@@ -20,6 +20,7 @@ QStringList readPasswords(const QString& root, WorkspaceRead& read) {
   state.passwordVaults = makeSharedList(std::move(passwords.snapshot.vaults));
   state.passwordEntries = makeSharedList(std::move(passwords.snapshot.entries));
   state.passwordsGeneration = PasswordsGeneration{passwords.generation};
+  read.leftUnread += passwords.leftAlone;
   return {};
 }
 
@@ -68,6 +69,7 @@ void enterPasswordsRoute(WorkspaceRoute route, WorkspaceState& next) {
 
 const WorkspaceModuleRegistration registration({
     .name = "passwords",
+    .label = "密码库",
     .fields = {WorkspaceStateField::passwordVaults, WorkspaceStateField::passwordEntries,
                WorkspaceStateField::passwordsGeneration},
     // The entry the reload picks after each load.

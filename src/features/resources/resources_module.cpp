@@ -32,6 +32,7 @@ QStringList readResources(const QString& root, WorkspaceRead& read) {
   state.resourceRedisDatabasePlans = loaded.redisDatabasePlans;
   state.resourceRedisDatabaseUsages = loaded.redisDatabaseUsages;
   state.resourceTopologyPositions = loaded.topologyPositions;
+  read.leftUnread += resources.leftUnread;
   return resources.keptAsidePaths;
 }
 
@@ -74,6 +75,7 @@ void readResourcesJson(const Json& json, const WorkspaceState& fallback, Workspa
 
 const WorkspaceModuleRegistration registration({
     .name = "resources",
+    .label = "资源台账",
     .fields = {F::resourceNamespaces, F::resourceHosts, F::resources, F::resourcePorts, F::resourcePortPlans,
                F::resourceRedisDatabasePlans, F::resourceRedisDatabaseUsages, F::resourceTopologyPositions},
     .inWriteScope = true,

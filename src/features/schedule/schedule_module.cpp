@@ -25,6 +25,7 @@ QStringList readSchedule(const QString& root, WorkspaceRead& read) {
       ScheduleModuleStorage::readCategories(root, toStringList(state.scheduleCategories));
   state.events = makeSharedList(std::move(events.events));
   state.scheduleCategories = toSharedList(categories.categories);
+  read.leftUnread += events.leftUnread + categories.leftUnread;
   return events.keptAsidePaths + categories.keptAsidePaths;
 }
 
@@ -48,6 +49,7 @@ void readScheduleJson(const Json& json, const WorkspaceState& fallback, Workspac
 
 const WorkspaceModuleRegistration registration({
     .name = "schedule",
+    .label = "日程",
     .fields = {WorkspaceStateField::events, WorkspaceStateField::scheduleCategories},
     .inWriteScope = true,
     .onlyWhenChanged = true,

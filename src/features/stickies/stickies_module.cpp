@@ -14,6 +14,7 @@ QStringList readStickies(const QString& root, WorkspaceRead& read) {
       StickiesModuleStorage::read(root, state.stickyNotes, state.stickyViewport);
   state.stickyNotes = stickies.snapshot.notes;
   state.stickyViewport = stickies.snapshot.viewport;
+  read.leftUnread += stickies.leftUnread;
   return stickies.keptAsidePaths;
 }
 
@@ -32,6 +33,7 @@ void readStickiesJson(const Json& json, const WorkspaceState& fallback, Workspac
 
 const WorkspaceModuleRegistration registration({
     .name = "stickies",
+    .label = "便签",
     .fields = {WorkspaceStateField::stickyNotes, WorkspaceStateField::stickyViewport},
     .inWriteScope = true,
     .onlyWhenChanged = true,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct PasswordModuleStatus {
   PasswordStorageMode mode = PasswordStorageMode::none;
   bool needsMigration = false;  // older layout present, no secure store yet
   bool unlocked = false;        // the module session holds the master password
+  // What the store left alone at the last look and the user must know of: a damaged index, a
+  // vault whose file is missing, no regular file, or outside the store. One sentence each.
+  QStringList problems;
 };
 
 // The module session's generation that a state's password entries were read under (0 for

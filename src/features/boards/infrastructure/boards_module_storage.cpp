@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <utility>
 
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
@@ -51,19 +55,61 @@ struct DiskNode {
   QString id;
   QString folder;
   QString name;  // folder name
-  bool link = false;
   Json meta;
   std::vector<DiskNode> children;
 };
 
+// What this process knows of one tree: the entities it read or wrote there (only those may be
+// deleted when they are no longer listed), their folders, and of each task the text last seen
+// in its content.txt, to tell an edit made on disk from one made in the program.
+struct TaskFileRecord {
+  std::optional<std::size_t> diskHash;  // the file's bytes last read or written; none when unreadable
+  std::size_t builtHash = 0;            // the task's text as the program last had it
+};
+struct TreeKnowledge {
+  QSet<QString> ids[3];                // spaces, boards, tasks
+  QHash<QString, QString> folders[3];  // id -> folder last read or written
+  QHash<QString, TaskFileRecord> tasks;
+  QSet<QString> loggedProblems;  // each logged once, not at every persist
+};
+
+std::size_t hashOf(const QByteArray& bytes) { return qHash(bytes, 0x5eed); }
+
+// Read and write of one tree run one at a time on the root I/O worker; the lock keeps tests that
+// call them from other threads honest. Recursive: a read may write (fallback, legacy spaces).
+std::recursive_mutex& knowledgeMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+TreeKnowledge& knowledgeOf(const QString& boardsFolder) {
+  static QHash<QString, TreeKnowledge> trees;
+  return trees[boardsFolder];
+}
+
+struct ReadNotes {
+  QStringList* keptAside = nullptr;  // null while the writer scans
+  QStringList* leftUnread = nullptr;
+};
+
 // Reads a node's meta.json leniently; a damaged file or a member of the wrong type is copied
 // aside first (when asked to), so a later write over it cannot lose the user's bytes.
-Json readMeta(const QString& folder, QStringList* keptAside) {
+// leftUnread is set when the file is there but could not be read.
+Json readMeta(const QString& folder, const ReadNotes& notes, bool& leftUnread) {
   const QString file = PathUtils::join(folder, kMetaFile);
-  if (!keptAside) return StorageFs::readJsonIfExists(file);
+  if (!notes.keptAside) {
+    const StorageFs::FileRead read = StorageFs::readRegularFile(file);
+    leftUnread = !read.ok() && read.status != StorageFs::FileRead::Status::missing;
+    std::optional<Json> parsed = read.ok() ? parseJson(read.bytes) : std::nullopt;
+    return parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+  }
   StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
+  if (!read.leftUnread.isEmpty()) {
+    notes.leftUnread->append(read.leftUnread);
+    leftUnread = true;
+    return Json::object();
+  }
   if (!read.keptAsidePath.isEmpty()) {
-    keptAside->append(read.keptAsidePath);
+    notes.keptAside->append(read.keptAsidePath);
     return Json::object();
   }
   bool wrongType = false;
@@ -75,7 +121,7 @@ Json readMeta(const QString& folder, QStringList* keptAside) {
     const Json* value = jsonField(read.value, key);
     if (value && !value->is_null() && !value->is_array()) wrongType = true;
   }
-  if (wrongType) keptAside->append(StorageFs::keepAside(file));
+  if (wrongType) notes.keptAside->append(StorageFs::keepAside(file));
   return std::move(read.value);
 }
 
@@ -85,37 +131,93 @@ QString metaText(const Json& meta, const char* key, const QString& fallback = QS
   return text.isEmpty() ? fallback : text;
 }
 
-// The folders directly inside folder (links to folders included), by name.
-QFileInfoList listFolders(const QString& folder) {
+// The folders directly inside folder, by path. A link to a folder is left out: it may lead
+// back up the tree or out of it, and nothing behind it is read, moved or deleted.
+QFileInfoList listFolders(const QString& folder, const ReadNotes& notes) {
   QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                      QDir::NoSort);
   std::sort(entries.begin(), entries.end(),
             [](const QFileInfo& a, const QFileInfo& b) { return a.absoluteFilePath() < b.absoluteFilePath(); });
-  return entries;
+  QFileInfoList folders;
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) {
+      if (notes.leftUnread)
+        notes.leftUnread->append(entry.absoluteFilePath() + QStringLiteral(": linked folder, skipped"));
+      continue;
+    }
+    folders.append(entry);
+  }
+  return folders;
 }
 
-// depth: 0 spaces, 1 boards, 2 tasks. Nodes under a link are scanned for reading only.
-std::vector<DiskNode> scanLevel(const QString& root, const QString& folder, int depth, QStringList* keptAside) {
-  std::vector<DiskNode> nodes;
-  for (const QFileInfo& info : listFolders(folder)) {
-    DiskNode node;
-    node.folder = info.absoluteFilePath();
-    node.name = info.fileName();
-    node.link = info.isSymLink();
-    node.meta = readMeta(node.folder, keptAside);
-    node.id = metaText(node.meta, "id", StorageFs::relativePathFromRoot(root, node.folder));
-    if (depth < 2) node.children = scanLevel(root, node.folder, depth + 1, keptAside);
-    nodes.push_back(std::move(node));
+struct ScanLevel {
+  QString root;
+  ReadNotes notes;
+  QHash<QString, QString> knownIds[3];  // folder -> id this process last knew there
+
+  // depth: 0 spaces, 1 boards, 2 tasks.
+  std::vector<DiskNode> nodes(const QString& folder, int depth) const {
+    std::vector<DiskNode> out;
+    for (const QFileInfo& info : listFolders(folder, notes)) {
+      DiskNode node;
+      node.folder = info.absoluteFilePath();
+      node.name = info.fileName();
+      bool metaLeftUnread = false;
+      node.meta = readMeta(node.folder, notes, metaLeftUnread);
+      // A meta.json that cannot be read hides the id: the folder keeps the one known for it.
+      const QString fallback = metaLeftUnread ? knownIds[depth].value(node.folder) : QString();
+      node.id =
+          metaText(node.meta, "id", fallback.isEmpty() ? StorageFs::relativePathFromRoot(root, node.folder) : fallback);
+      if (depth < 2) node.children = nodes(node.folder, depth + 1);
+      out.push_back(std::move(node));
+    }
+    return out;
   }
-  return nodes;
+};
+
+void collectLevel(std::vector<DiskNode>& nodes, int depth, std::vector<DiskNode*> (&levels)[3]) {
+  for (DiskNode& node : nodes) {
+    levels[depth].push_back(&node);
+    collectLevel(node.children, depth + 1, levels);
+  }
+}
+
+// One id, one entity: of several folders holding the same id (a folder copied by hand) the
+// one this process last knew keeps it, else the first; the others are their paths.
+void separateRepeatedIds(const QString& root, std::vector<DiskNode>& nodes, const TreeKnowledge& known) {
+  std::vector<DiskNode*> levels[3];
+  collectLevel(nodes, 0, levels);
+  for (int depth = 0; depth < 3; ++depth) {
+    QHash<QString, QList<DiskNode*>> byId;
+    for (DiskNode* node : levels[depth]) byId[node->id].append(node);
+    for (auto it = byId.begin(); it != byId.end(); ++it) {
+      if (it.value().size() < 2) continue;
+      const QString knownFolder = known.folders[depth].value(it.key());
+      DiskNode* keeper = it.value().front();
+      for (DiskNode* node : it.value()) {
+        if (!knownFolder.isEmpty() && node->folder == knownFolder) keeper = node;
+      }
+      for (DiskNode* node : it.value()) {
+        if (node != keeper) node->id = StorageFs::relativePathFromRoot(root, node->folder);
+      }
+    }
+  }
 }
 
 QString boardsFolderOf(const QString& root) { return PathUtils::join(root, kBoardsFolder); }
 
-std::vector<DiskNode> scan(const QString& root, QStringList* keptAside) {
+std::vector<DiskNode> scan(const QString& root, const ReadNotes& notes, const TreeKnowledge& known) {
   const QString boards = boardsFolderOf(root);
   ensureFolder(boards);
-  return scanLevel(QFileInfo(root).absoluteFilePath(), QFileInfo(boards).absoluteFilePath(), 0, keptAside);
+  ScanLevel level{QFileInfo(root).absoluteFilePath(), notes, {}};
+  for (int depth = 0; depth < 3; ++depth) {
+    for (auto it = known.folders[depth].begin(); it != known.folders[depth].end(); ++it) {
+      level.knownIds[depth].insert(it.value(), it.key());
+    }
+  }
+  std::vector<DiskNode> nodes = level.nodes(QFileInfo(boards).absoluteFilePath(), 0);
+  separateRepeatedIds(level.root, nodes, known);
+  return nodes;
 }
 
 QStringList readStringList(const Json* value) {
@@ -161,19 +263,36 @@ std::vector<const DiskNode*> orderNodes(const std::vector<DiskNode>& nodes, cons
   return out;
 }
 
-QString readContentText(const QString& file, QStringList* keptAside) {
-  QFile handle(file);
-  if (!handle.exists() || !handle.open(QIODevice::ReadOnly)) return QString();
-  const QByteArray bytes = handle.readAll();
+struct ContentText {
+  QString text;
+  std::optional<QByteArray> bytes;  // as on disk; none when missing or left unread
+  bool leftUnread = false;
+};
+
+ContentText readContentText(const QString& file, const ReadNotes& notes) {
+  ContentText out;
+  StorageFs::FileRead read = StorageFs::readRegularFile(file);
+  if (read.status == StorageFs::FileRead::Status::tooLarge && notes.keptAside) {
+    try {
+      notes.keptAside->append(StorageFs::moveAsideTooLarge(file));
+      return out;
+    } catch (const FileSystemError&) {
+      // Not movable: it stays, unread, and the writer leaves it alone.
+    }
+  }
+  if (!read.ok()) {
+    out.leftUnread = read.status != StorageFs::FileRead::Status::missing;
+    if (out.leftUnread && notes.leftUnread) notes.leftUnread->append(read.problem(file));
+    return out;
+  }
   QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError() && keptAside) keptAside->append(StorageFs::keepAside(file));
-  return text;
+  out.text = decoder.decode(read.bytes);
+  if (decoder.hasError() && notes.keptAside) notes.keptAside->append(StorageFs::keepAside(file));
+  out.bytes = std::move(read.bytes);
+  return out;
 }
 
-TaskItem readTask(const DiskNode& node, QStringList* keptAside) {
-  const BoardsModuleStorage::TaskContent content =
-      BoardsModuleStorage::parseTaskContent(readContentText(PathUtils::join(node.folder, kContentFile), keptAside));
+TaskItem taskFrom(const DiskNode& node, const BoardsModuleStorage::TaskContent& content) {
   const auto header = [&](const char* key, const QString& fallback = QString()) {
     return StorageFs::readHeaderValue(content.headers, QString::fromLatin1(key), fallback);
   };
@@ -201,14 +320,24 @@ TaskItem readTask(const DiskNode& node, QStringList* keptAside) {
   return task;
 }
 
-TaskBoard readBoard(const DiskNode& node, QStringList* keptAside) {
+TaskItem readTask(const DiskNode& node, const ReadNotes& notes, TreeKnowledge& known) {
+  const ContentText content = readContentText(PathUtils::join(node.folder, kContentFile), notes);
+  TaskItem task = taskFrom(node, BoardsModuleStorage::parseTaskContent(content.text));
+  TaskFileRecord& record = known.tasks[task.id];
+  record.diskHash =
+      content.leftUnread ? std::nullopt : std::optional<std::size_t>(hashOf(content.bytes.value_or(QByteArray())));
+  record.builtHash = hashOf(BoardsModuleStorage::buildTaskContent(task).toUtf8());
+  return task;
+}
+
+TaskBoard readBoard(const DiskNode& node, const ReadNotes& notes, TreeKnowledge& known) {
   TaskBoard board;
   board.id = node.id;
   board.name = metaText(node.meta, "name", node.name);
   board.focus = metaText(node.meta, "focus");
   board.team = metaText(node.meta, "team");
   for (const DiskNode* task : orderNodes(node.children, readStringList(jsonField(node.meta, "taskOrder")))) {
-    board.tasks.append(readTask(*task, keptAside));
+    board.tasks.append(readTask(*task, notes, known));
   }
   return board;
 }
@@ -219,7 +348,7 @@ QStringList flatten(const QList<QStringList>& columns) {
   return out;
 }
 
-TaskWorkspace readWorkspace(const DiskNode& node, QStringList* keptAside) {
+TaskWorkspace readWorkspace(const DiskNode& node, const ReadNotes& notes, TreeKnowledge& known) {
   const QList<QStringList> stored = readStringColumns(jsonField(node.meta, "boardColumns"));
   QList<TaskBoard> scanned;
   for (const DiskNode& board : node.children) scanned.append(TaskBoard{board.id, {}, {}, {}, {}});
@@ -228,7 +357,7 @@ TaskWorkspace readWorkspace(const DiskNode& node, QStringList* keptAside) {
   space.id = node.id;
   space.name = metaText(node.meta, "name", node.name);
   space.description = metaText(node.meta, "description");
-  for (const DiskNode* board : orderNodes(node.children, order)) space.boards.append(readBoard(*board, keptAside));
+  for (const DiskNode* board : orderNodes(node.children, order)) space.boards.append(readBoard(*board, notes, known));
   space.boardColumns = normalizeTaskBoardColumns(stored, space.boards);
   return space;
 }
@@ -291,25 +420,24 @@ bool migrateLegacyDefaultWorkspaces(std::vector<TaskWorkspace>& spaces) {
   return true;
 }
 
-bool writeTextIfChanged(const QString& file, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  const QFileInfo info(file);
-  if (info.exists() && !info.isDir()) {
-    QFile handle(file);
-    if (handle.size() == bytes.size()) {
-      if (!handle.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(QStringLiteral("read"), file, EIO);
-      }
-      if (handle.readAll() == bytes) return false;
-    }
-  }
-  StorageFs::writeBytesFile(file, bytes);
-  return true;
-}
-
 Json stringArray(const QStringList& ids) { return toJsonArray(ids); }
 
 QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+bool leftUnread(const StorageFs::FileRead& read) {
+  return !read.ok() && read.status != StorageFs::FileRead::Status::missing;
+}
+
+int osCodeOf(const StorageFs::FileRead& read) {
+  switch (read.status) {
+    case StorageFs::FileRead::Status::unreadable:
+      return read.osCode;
+    case StorageFs::FileRead::Status::tooLarge:
+      return EFBIG;
+    default:
+      return EINVAL;
+  }
+}
 
 // Where each entity's folder is now, by id; kept current as folders move.
 struct FolderIndex {
@@ -333,22 +461,20 @@ struct FolderIndex {
 
 void removeFolder(const QString& folder) {
   const QFileInfo info(folder);
-  if (info.isSymLink()) {
-    if (!QFile::remove(folder)) throw FileSystemError(QStringLiteral("remove link"), folder, errno ? errno : EIO);
-    return;
-  }
-  if (!info.isDir()) return;
-  // removeRecursively removes links it meets without following them.
+  // A link is never listed, so never removed; removeRecursively removes the links it meets
+  // inside without following them.
+  if (info.isSymLink() || !info.isDir()) return;
   if (!QDir(folder).removeRecursively()) throw FileSystemError(QStringLiteral("delete folder"), folder, errno ? errno : EIO);
 }
 
 class TreeWriter {
  public:
-  TreeWriter(const QString& root, const std::vector<TaskWorkspace>& spaces) : root_(root), spaces_(spaces) {}
+  TreeWriter(const QString& root, const std::vector<TaskWorkspace>& spaces, TreeKnowledge& known)
+      : root_(root), spaces_(spaces), known_(known) {}
 
   void run() {
     boards_ = QFileInfo(boardsFolderOf(root_)).absoluteFilePath();
-    const std::vector<DiskNode> nodes = scan(root_, nullptr);
+    const std::vector<DiskNode> nodes = scan(root_, ReadNotes{}, known_);
     for (const TaskWorkspace& space : spaces_) {
       spaceIds_.insert(space.id);
       for (const TaskBoard& board : space.boards) {
@@ -364,32 +490,22 @@ class TreeWriter {
     QStringList order;
     for (const TaskWorkspace& space : spaces_) order.append(space.id);
     meta["workspaceOrder"] = stringArray(order);
-    StorageFs::writeJsonIfChanged(PathUtils::join(boards_, kMetaFile), meta);
+    writeMeta(PathUtils::join(boards_, kMetaFile), meta);
+    if (!unsaved_.isEmpty()) {
+      throw FileSystemError(QStringLiteral("write (left unwritten, %1 file(s) cannot be read: %2)")
+                                .arg(unsaved_.size())
+                                .arg(unsaved_.join(QStringLiteral("; "))),
+                            unsavedPath_, unsavedCode_);
+    }
   }
 
  private:
-  // A link is removed itself and its entity written anew as a plain folder: nothing behind a
-  // link is ever moved, written or deleted.
   void index(const std::vector<DiskNode>& spaces) {
     for (const DiskNode& space : spaces) {
-      if (space.link) {
-        removeFolder(space.folder);
-        continue;
-      }
       folders_.spaces.insert(space.id, space.folder);
       for (const DiskNode& board : space.children) {
-        if (board.link) {
-          removeFolder(board.folder);
-          continue;
-        }
         folders_.boards.insert(board.id, board.folder);
-        for (const DiskNode& task : board.children) {
-          if (task.link) {
-            removeFolder(task.folder);
-            continue;
-          }
-          folders_.tasks.insert(task.id, task.folder);
-        }
+        for (const DiskNode& task : board.children) folders_.tasks.insert(task.id, task.folder);
       }
     }
   }
@@ -399,23 +515,32 @@ class TreeWriter {
   }
 
   bool holdsLive(const DiskNode& node, int depth) const {
-    return std::any_of(node.children.begin(), node.children.end(), [&](const DiskNode& child) {
-      return !child.link && (isLive(child, depth + 1) || holdsLive(child, depth + 1));
-    });
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const DiskNode& child) { return isLive(child, depth + 1) || holdsLive(child, depth + 1); });
   }
 
-  // Stale folders go before any sibling is placed, so their names are free again; one that
-  // still holds a listed board or task goes only after that has been moved out.
+  void forget(const DiskNode& node, int depth) {
+    known_.ids[depth].remove(node.id);
+    known_.folders[depth].remove(node.id);
+    if (depth == 2) known_.tasks.remove(node.id);
+    for (const DiskNode& child : node.children) forget(child, depth + 1);
+  }
+
+  // Only what this process read or wrote and is no longer listed was deleted in the program;
+  // a folder it never knew was made by hand meanwhile and stays for the next load. Stale
+  // folders go before any sibling is placed, so their names are free again; one that still
+  // holds a listed board or task goes only after that has been moved out.
   void deleteStale(const std::vector<DiskNode>& nodes, int depth) {
     for (const DiskNode& node : nodes) {
-      if (node.link) continue;
-      if (isLive(node, depth)) {
+      if (isLive(node, depth) || !known_.ids[depth].contains(node.id)) {
         deleteStale(node.children, depth + 1);
       } else if (holdsLive(node, depth)) {
         deleteStale(node.children, depth + 1);
         deferred_.append(node.folder);
+        forget(node, depth);
       } else {
         removeFolder(node.folder);
+        forget(node, depth);
       }
     }
   }
@@ -437,8 +562,41 @@ class TreeWriter {
     return target;
   }
 
+  void remember(int depth, const QString& id, const QString& folder) {
+    known_.ids[depth].insert(id);
+    known_.folders[depth].insert(id, folder);
+  }
+
+  // A file that is there but cannot be read is never written over; what it holds may be
+  // the user's only copy. Counted as unsaved when the program has something else to put there.
+  void leaveUnwritten(const QString& file, const StorageFs::FileRead& read, bool changedHere) {
+    const QString problem = read.problem(file);
+    if (!known_.loggedProblems.contains(problem)) {
+      known_.loggedProblems.insert(problem);
+      DiagnosticLog::error(QStringLiteral("boards.write"), QStringLiteral("left unwritten: ") + problem);
+    }
+    if (changedHere) {
+      if (unsaved_.isEmpty()) {
+        unsavedPath_ = file;
+        unsavedCode_ = osCodeOf(read);
+      }
+      unsaved_.append(problem);
+    }
+  }
+
+  void writeMeta(const QString& file, const Json& meta) {
+    const StorageFs::FileRead existing = StorageFs::readRegularFile(file);
+    if (leftUnread(existing)) {
+      leaveUnwritten(file, existing, true);
+      return;
+    }
+    const QByteArray bytes = QByteArray::fromStdString(dumpJson(meta));
+    if (!existing.ok() || existing.bytes != bytes) StorageFs::writeBytesFile(file, bytes);
+  }
+
   void syncWorkspace(const TaskWorkspace& space) {
     const QString folder = place(space.name, folders_.spaces.value(space.id), boards_);
+    remember(0, space.id, folder);
     for (const TaskBoard& board : space.boards) syncBoard(board, folder);
     Json meta = Json::object();
     meta["id"] = toJson(space.id);
@@ -449,11 +607,12 @@ class TreeWriter {
       columns.push_back(stringArray(column));
     }
     meta["boardColumns"] = std::move(columns);
-    StorageFs::writeJsonIfChanged(PathUtils::join(folder, kMetaFile), meta);
+    writeMeta(PathUtils::join(folder, kMetaFile), meta);
   }
 
   void syncBoard(const TaskBoard& board, const QString& spaceFolder) {
     const QString folder = place(board.name, folders_.boards.value(board.id), spaceFolder);
+    remember(1, board.id, folder);
     QStringList order;
     for (const TaskItem& task : board.tasks) {
       syncTask(task, folder);
@@ -465,27 +624,80 @@ class TreeWriter {
     meta["focus"] = toJson(board.focus);
     meta["team"] = toJson(board.team);
     meta["taskOrder"] = stringArray(order);
-    StorageFs::writeJsonIfChanged(PathUtils::join(folder, kMetaFile), meta);
+    writeMeta(PathUtils::join(folder, kMetaFile), meta);
   }
 
   void syncTask(const TaskItem& task, const QString& boardFolder) {
-    const QString folder = place(task.title, folders_.tasks.value(task.id), boardFolder);
-    writeTextIfChanged(PathUtils::join(folder, kContentFile), BoardsModuleStorage::buildTaskContent(task));
-    Json meta = Json::object();
-    meta["id"] = toJson(task.id);
+    const QByteArray built = BoardsModuleStorage::buildTaskContent(task).toUtf8();
+    const std::size_t builtHash = hashOf(built);
+    const auto record = known_.tasks.constFind(task.id);
+    const bool hadRecord = record != known_.tasks.constEnd();
+    const bool changedHere = !hadRecord || record->builtHash != builtHash;
+    const QString current = folders_.tasks.value(task.id);
+    StorageFs::FileRead content;
+    StorageFs::FileRead meta;
+    if (!current.isEmpty() && QFileInfo(current).isDir()) {
+      content = StorageFs::readRegularFile(PathUtils::join(current, kContentFile));
+      meta = StorageFs::readRegularFile(PathUtils::join(current, kMetaFile));
+      // Not moved, not written: the task stays exactly as it is on disk.
+      for (const auto& [read, name] : {std::pair{&content, kContentFile}, std::pair{&meta, kMetaFile}}) {
+        if (leftUnread(*read)) {
+          remember(2, task.id, current);
+          leaveUnwritten(PathUtils::join(current, name), *read, changedHere);
+          return;
+        }
+      }
+    }
+    const QString folder = place(task.title, current, boardFolder);
+    remember(2, task.id, folder);
+    const QString contentFile = PathUtils::join(folder, kContentFile);
+    TaskFileRecord& known = known_.tasks[task.id];
+    bool write = true;
+    if (content.ok()) {
+      const std::size_t diskHash = hashOf(content.bytes);
+      const bool changedOnDisk = hadRecord && (!known.diskHash || *known.diskHash != diskHash);
+      if (content.bytes == built) {
+        write = false;
+      } else if (changedOnDisk && !changedHere) {
+        // Edited on disk, not here: the edit stays and the next load reads it.
+        write = false;
+        logOnce(QStringLiteral("edited on disk, left as edited: ") + contentFile);
+      } else if (changedOnDisk) {
+        const QString copy = StorageFs::keepAside(contentFile, QStringLiteral(".conflict-"));
+        DiagnosticLog::error(QStringLiteral("boards.write"),
+                             QStringLiteral("edited on disk and in the program: the disk version is kept as ") + copy);
+      }
+    }
+    if (write) StorageFs::writeBytesFile(contentFile, built);
+    if (write || content.bytes == built) known.diskHash = builtHash;
+    known.builtHash = builtHash;
+    Json metaJson = Json::object();
+    metaJson["id"] = toJson(task.id);
     const QString createdAt = task.createdAt.value_or(QString()).trimmed();
-    if (!createdAt.isEmpty()) meta["createdAt"] = toJson(createdAt);
-    StorageFs::writeJsonIfChanged(PathUtils::join(folder, kMetaFile), meta);
+    if (!createdAt.isEmpty()) metaJson["createdAt"] = toJson(createdAt);
+    const QByteArray metaBytes = QByteArray::fromStdString(dumpJson(metaJson));
+    if (!meta.ok() || meta.bytes != metaBytes) StorageFs::writeBytesFile(PathUtils::join(folder, kMetaFile), metaBytes);
+  }
+
+  void logOnce(const QString& text) {
+    if (!known_.loggedProblems.contains(text)) {
+      known_.loggedProblems.insert(text);
+      DiagnosticLog::error(QStringLiteral("boards.write"), text);
+    }
   }
 
   QString root_;
   const std::vector<TaskWorkspace>& spaces_;
+  TreeKnowledge& known_;
   QString boards_;
   QSet<QString> spaceIds_;
   QSet<QString> boardIds_;
   QSet<QString> taskIds_;
   FolderIndex folders_;
   QStringList deferred_;
+  QStringList unsaved_;
+  QString unsavedPath_;
+  int unsavedCode_ = 0;
 };
 
 }  // namespace
@@ -531,9 +743,13 @@ BoardsModuleStorage::TaskContent BoardsModuleStorage::parseTaskContent(const QSt
 }
 
 BoardsRead BoardsModuleStorage::read(const QString& root, const std::vector<TaskWorkspace>& fallback) {
-  BoardsRead result;
-  const std::vector<DiskNode> nodes = scan(root, &result.keptAsidePaths);
+  const std::lock_guard lock(knowledgeMutex());
   const QString boards = boardsFolderOf(root);
+  TreeKnowledge& known = knowledgeOf(QFileInfo(boards).absoluteFilePath());
+  // A load learns the tree afresh; only where a copy's id should stay is taken from before.
+  const TreeKnowledge before = std::exchange(known, TreeKnowledge{});
+  BoardsRead result;
+  std::vector<DiskNode> nodes = scan(root, ReadNotes{&result.keptAsidePaths, &result.leftUnread}, before);
   if (nodes.empty()) {
     if (!fallback.empty()) {
       write(root, fallback);
@@ -546,14 +762,25 @@ BoardsRead BoardsModuleStorage::read(const QString& root, const std::vector<Task
     StorageFs::writeJsonIfChanged(PathUtils::join(boards, kMetaFile), meta);
     return result;
   }
-  const Json moduleMeta = readMeta(boards, &result.keptAsidePaths);
+  std::vector<DiskNode*> levels[3];
+  collectLevel(nodes, 0, levels);
+  for (int depth = 0; depth < 3; ++depth) {
+    for (const DiskNode* node : levels[depth]) {
+      known.ids[depth].insert(node->id);
+      known.folders[depth].insert(node->id, node->folder);
+    }
+  }
+  const ReadNotes notes{&result.keptAsidePaths, &result.leftUnread};
+  bool moduleMetaLeftUnread = false;
+  const Json moduleMeta = readMeta(boards, notes, moduleMetaLeftUnread);
   for (const DiskNode* space : orderNodes(nodes, readStringList(jsonField(moduleMeta, "workspaceOrder")))) {
-    result.workspaces.push_back(readWorkspace(*space, &result.keptAsidePaths));
+    result.workspaces.push_back(readWorkspace(*space, notes, known));
   }
   if (migrateLegacyDefaultWorkspaces(result.workspaces)) write(root, result.workspaces);
   return result;
 }
 
 void BoardsModuleStorage::write(const QString& root, const std::vector<TaskWorkspace>& workspaces) {
-  TreeWriter(root, workspaces).run();
+  const std::lock_guard lock(knowledgeMutex());
+  TreeWriter(root, workspaces, knowledgeOf(QFileInfo(boardsFolderOf(root)).absoluteFilePath())).run();
 }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/storage/storage_fs.h"
 #include "base/json_value.h"
 #include "features/notes/domain/notes_snapshot.h"
 
@@ -24,7 +25,7 @@ class NotesModuleStorage {
 
   // --- reading ---------------------------------------------------------------------------
   // A note or text file larger than this is listed without its content (contentDeferred).
-  static constexpr qint64 kLoadSizeLimit = 16 * 1024 * 1024;
+  static constexpr qint64 kLoadSizeLimit = StorageFs::kLoadSizeLimit;
   // The whole text of one file, for an entry whose content was deferred.
   static QCoro::Task<QString> readContent(QString rootPath, QString relativePath);
   // Scans the tree (seeding an empty one), timed and logged as "notes.scan".

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <shared_mutex>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,12 @@
 
 // Synchronous steps shared by the notes storage's operations; they run on worker threads.
 namespace notes_storage_internal {
+
+// A queued write found its note moved or deleted meanwhile.
+class NoteGoneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A damaged sidecar does not fail the read; problem (when given) then says what was wrong.
 NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QString& folderId, bool inTrash,
@@ -34,8 +41,10 @@ void moveFileBundle(const QString& from, const QString& to);
 void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta = Json());
 
 // Queues a write on the path's write queue (WriteQueue). It is timed as "notes.write"; a
-// failure is logged under that name and never stops the writes queued after it.
-void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job);
+// failure is logged under that name and never stops the writes queued after it. With retry, a
+// failure is kept (WriteRetries) until a later write of the path succeeds, and retry queues
+// the write again with the next persist and before a quit; a write whose note is gone is given up.
+void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job, std::function<void()> retry = {});
 // Ends when the queued writes of a file's whole bundle have ended: the file, its sidecar and
 // its attachment folder.
 QCoro::Task<void> waitForBundleWrites(QString file);

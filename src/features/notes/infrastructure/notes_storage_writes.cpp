@@ -20,6 +20,7 @@
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
+#include "app/storage/write_retries.h"
 #include "base/clock.h"
 #include "base/date_time.h"
 #include "features/notes/infrastructure/note_asset_references.h"
@@ -56,7 +57,8 @@ std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsN
   if (const int fault = injectedReadFault(path)) {
     throw FileSystemError(QStringLiteral("read"), path, fault);
   }
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO or a device in a file's place must not stall the scan.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (missingIsNone && (errno == ENOENT || errno == ENOTDIR)) {
       return std::nullopt;
@@ -69,6 +71,8 @@ std::optional<FileBytes> readFileWithStatus(const QString& path, bool missingIsN
     failure = errno;
   } else if (S_ISDIR(out.st.st_mode)) {
     failure = EISDIR;
+  } else if (!S_ISREG(out.st.st_mode)) {
+    failure = EINVAL;  // not a regular file: never read
   } else if (sizeLimit >= 0 && out.st.st_size > sizeLimit) {
     // Left unread; the caller marks the content as read on demand.
   } else {
@@ -160,7 +164,8 @@ NoteEntry readNoteEntryAt(const QString& rootPath, const QString& file, const QS
   entry.createdAt = entry.updatedAt;
   if (native) {
     try {
-      if (const std::optional<FileBytes> sidecar = readFileWithStatus(sidecarPath(file), true)) {
+      if (const std::optional<FileBytes> sidecar =
+              readFileWithStatus(sidecarPath(file), true, NotesModuleStorage::kLoadSizeLimit)) {
         const std::optional<Json> map = parseJson(sidecar->bytes);
         if (!map || !map->is_object()) {
           throw std::runtime_error("sidecar is no JSON object");
@@ -265,19 +270,37 @@ void moveFileBundle(const QString& from, const QString& to) {
 }
 
 namespace {
-QCoro::Task<void> runLogged(std::function<QCoro::Task<void>()> job) {
+QCoro::Task<void> runLogged(QString path, std::function<QCoro::Task<void>()> job, std::function<void()> retry = {}) {
+  std::exception_ptr failure;
   try {
     auto task = DiagnosticLog::measure(QStringLiteral("notes.write"), job);
     co_await std::move(task);
   } catch (...) {
-    // The queue goes on with the next write; the caller is never told.
-    DiagnosticLog::error(QStringLiteral("notes.write"), std::current_exception());
+    // The queue goes on with the next write.
+    failure = std::current_exception();
+    DiagnosticLog::error(QStringLiteral("notes.write"), failure);
+  }
+  if (!retry) {
+    co_return;
+  }
+  bool gone = false;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const NoteGoneError&) {
+    gone = true;  // moved or deleted meanwhile: nothing is left to write to
+  } catch (...) {
+  }
+  if (failure && !gone) {
+    WriteRetries::failed(path, QStringLiteral("笔记"), std::move(retry), failure);
+  } else {
+    WriteRetries::resolved(path);
   }
 }
 }  // namespace
 
-void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job) {
-  startDetached(WriteQueue::enqueue(path, [job = std::move(job)] { return runLogged(job); }));
+void queueWrite(const QString& path, std::function<QCoro::Task<void>()> job, std::function<void()> retry) {
+  startDetached(WriteQueue::enqueue(
+      path, [path, job = std::move(job), retry = std::move(retry)] { return runLogged(path, job, retry); }));
 }
 
 QCoro::Task<void> waitForBundleWrites(QString file) {
@@ -339,7 +362,7 @@ namespace {
 // A queued write of a note that has been moved away meanwhile must not bring it back.
 void requireNoteFile(const QString& file) {
   if (!isFile(file)) {
-    throw std::runtime_error("the note file no longer exists: " + file.toStdString());
+    throw NoteGoneError("the note file no longer exists: " + file.toStdString());
   }
 }
 
@@ -455,9 +478,15 @@ void NotesModuleStorage::writeNoteContent(const QString& rootPath, const NoteEnt
   auto changed = std::make_shared<QPromise<bool>>();
   changed->start();
   QFuture<bool> changedFuture = changed->future();
-  queueWrite(*file, [file = *file, text, native, readText, changed, onConflict] {
-    return writeContentJob(file, text, native, readText, changed, onConflict);
-  });
+  const auto retry = [rootPath, entry, text, readText, onConflict] {
+    NotesModuleStorage::writeNoteContent(rootPath, entry, text, readText, onConflict);
+  };
+  queueWrite(
+      *file,
+      [file = *file, text, native, readText, changed, onConflict] {
+        return writeContentJob(file, text, native, readText, changed, onConflict);
+      },
+      retry);
   if (native) {
     const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
     const bool starred = entry.starred;
@@ -496,13 +525,16 @@ void NotesModuleStorage::writeNoteStar(const QString& rootPath, const NoteEntry&
   }
   const QDateTime createdAt = parseStoredDateTime(entry.createdAt);
   const bool starred = entry.starred;
-  queueWrite(sidecarPath(*file), [file = *file, createdAt, starred] {
-    return runOn(fileIoPool(), [file, createdAt, starred] {
-      const TreeWriteLock lock(treeLock());
-      requireNoteFile(file);
-      writeNativeMeta(sidecarPath(file), createdAt, starred, currentLocalDateTime());
-    });
-  });
+  queueWrite(
+      sidecarPath(*file),
+      [file = *file, createdAt, starred] {
+        return runOn(fileIoPool(), [file, createdAt, starred] {
+          const TreeWriteLock lock(treeLock());
+          requireNoteFile(file);
+          writeNativeMeta(sidecarPath(file), createdAt, starred, currentLocalDateTime());
+        });
+      },
+      [rootPath, entry] { NotesModuleStorage::writeNoteStar(rootPath, entry); });
 }
 
 QCoro::Task<QString> NotesModuleStorage::renameNote(QString rootPath, NoteEntry entry, QString newTitle) {

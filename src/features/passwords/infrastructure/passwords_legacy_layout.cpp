@@ -66,11 +66,14 @@ QString PasswordsModuleStorage::legacyMetadataFile(const QString& root) {
 
 ParsedPasswordEntryContent PasswordsModuleStorage::readEntryContent(const QString& file) {
   ParsedPasswordEntryContent parsed;
-  QFile input(file);
-  if (!input.exists() || !input.open(QIODevice::ReadOnly)) {
+  StorageFs::FileRead read = StorageFs::readRegularFile(file);
+  if (!read.ok()) {
+    // A file that is there but cannot be read (or is no regular file) is not an empty entry:
+    // a migration must not take it as one and delete it.
+    parsed.readable = read.status == StorageFs::FileRead::Status::missing;
     return parsed;
   }
-  QByteArray bytes = input.readAll();
+  QByteArray bytes = std::move(read.bytes);
   QStringDecoder decoder(QStringDecoder::Utf8);
   QString text = decoder.decode(bytes);
   std::fill(bytes.begin(), bytes.end(), '\0');
@@ -158,7 +161,7 @@ PasswordsSnapshot PasswordsModuleStorage::readLegacySnapshot(
       if (!content.readable) {
         // The file's bytes stay on disk untouched; its name alone goes to the log.
         DiagnosticLog::error(QStringLiteral("passwords.read"),
-                             QStringLiteral("entry file is not UTF-8 text: %1").arg(relativePath));
+                             QStringLiteral("entry file cannot be read as UTF-8 text: %1").arg(relativePath));
         if (unreadablePaths != nullptr) {
           unreadablePaths->append(relativePath);
         }

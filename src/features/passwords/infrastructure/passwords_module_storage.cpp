@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/storage/ensure_folder.h"
@@ -220,16 +222,86 @@ void makePrivateFolders(const QString& root) {
   makeFolder(PasswordsModuleStorage::secureRootPath(root));
 }
 
-// An index that exists but cannot be read is copied aside before a new one replaces it.
+// A damaged index is copied aside before a new one replaces it: the user set up, imported or
+// migrated knowing of it. One that cannot even be copied is not replaced at all.
 void keepUnreadableIndexAside(const QString& root) {
-  const QString file = PasswordsModuleStorage::secureMetadataFile(root);
-  if (!QFileInfo(file).isFile()) {
+  const PasswordsIndexRead index = PasswordsModuleStorage::readSecureIndex(root);
+  if (index.damage.isEmpty()) {
     return;
   }
-  const StorageFs::JsonRead read = StorageFs::readJsonKeepingDamaged(file);
-  if (!read.keptAsidePath.isEmpty()) {
+  const QString file = PasswordsModuleStorage::secureMetadataFile(root);
+  if (StorageFs::readRegularFile(file).ok()) {
+    const QString copy = StorageFs::keepAside(file);
     DiagnosticLog::error(QStringLiteral("passwords.corrupt"),
-                         QStringLiteral("unreadable index kept aside as %1").arg(read.keptAsidePath));
+                         QStringLiteral("unreadable index kept aside as %1").arg(copy));
+    return;
+  }
+  throw PasswordsStoreError(QStringLiteral("密码索引文件无法读取，未做任何修改：") + index.damage, file);
+}
+
+// Vault files an index written here named before they existed (a vault made while the module
+// was locked): the first write with the module open makes them, even empty. A file that was
+// named but missing when this program came to it is another matter: it is not made anew empty.
+std::mutex& awaitedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+QSet<QString>& awaitedFiles() {
+  static QSet<QString> files;
+  return files;
+}
+void awaitFiles(const QString& secureDir, const std::vector<PasswordVaultIndexRecord>& records,
+                const PasswordsStorageMetadata& previous) {
+  const std::lock_guard lock(awaitedMutex());
+  for (const PasswordVaultIndexRecord& record : records) {
+    const bool named = std::any_of(previous.vaults.begin(), previous.vaults.end(),
+                                   [&](const PasswordVaultIndexRecord& old) { return old.id == record.id; });
+    if (!named && !QFileInfo::exists(PathUtils::join(secureDir, record.fileName))) {
+      awaitedFiles().insert(PathUtils::join(secureDir, record.fileName));
+    }
+  }
+}
+bool takeAwaitedFile(const QString& path) {
+  const std::lock_guard lock(awaitedMutex());
+  return awaitedFiles().remove(path);
+}
+
+// The index records whose vault file is left alone, with their place in the index.
+std::vector<std::pair<std::size_t, PasswordVaultIndexRecord>> recordsLeftAlone(const QString& root,
+                                                                               const PasswordsStorageMetadata& index) {
+  std::vector<std::pair<std::size_t, PasswordVaultIndexRecord>> kept;
+  for (std::size_t i = 0; i < index.vaults.size(); ++i) {
+    const VaultFileProblem problem = PasswordsModuleStorage::vaultFileProblem(root, index.vaults[i]);
+    if (problem == VaultFileProblem::notRegular || problem == VaultFileProblem::outside) {
+      kept.emplace_back(i, index.vaults[i]);
+    }
+  }
+  return kept;
+}
+
+// The index without the records whose vault file is left alone.
+PasswordsStorageMetadata withoutRecordsLeftAlone(const QString& root, PasswordsStorageMetadata index) {
+  std::vector<PasswordVaultIndexRecord> usable;
+  for (PasswordVaultIndexRecord& record : index.vaults) {
+    const VaultFileProblem problem = PasswordsModuleStorage::vaultFileProblem(root, record);
+    if (problem != VaultFileProblem::notRegular && problem != VaultFileProblem::outside) {
+      usable.push_back(std::move(record));
+    }
+  }
+  index.vaults = std::move(usable);
+  return index;
+}
+
+// The records left alone go back to their places, as they were: nothing of them is lost.
+void putBackRecordsLeftAlone(std::vector<PasswordVaultIndexRecord>& records,
+                             const std::vector<std::pair<std::size_t, PasswordVaultIndexRecord>>& kept,
+                             const std::vector<PasswordVault>& vaults) {
+  for (const auto& [place, record] : kept) {
+    const bool listed =
+        std::any_of(vaults.begin(), vaults.end(), [&](const PasswordVault& v) { return v.id == record.id; });
+    if (!listed) {
+      records.insert(records.begin() + static_cast<std::ptrdiff_t>(std::min(place, records.size())), record);
+    }
   }
 }
 
@@ -278,7 +350,97 @@ QString PasswordsModuleStorage::secureMetadataFile(const QString& root) {
 }
 
 PasswordsStorageMetadata PasswordsModuleStorage::readSecureMetadata(const QString& root) {
-  const Json json = StorageFs::readJsonIfExists(secureMetadataFile(root));
+  return metadataFromJson(StorageFs::readJsonIfExists(secureMetadataFile(root)));
+}
+
+PasswordsIndexRead PasswordsModuleStorage::readSecureIndex(const QString& root) {
+  PasswordsIndexRead out;
+  const QString file = secureMetadataFile(root);
+  const StorageFs::FileRead read = StorageFs::readRegularFile(file);
+  if (read.status == StorageFs::FileRead::Status::missing) {
+    return out;
+  }
+  if (!read.ok()) {
+    out.damage = read.problem(file);
+    return out;
+  }
+  if (read.bytes.trimmed().isEmpty()) {
+    return out;
+  }
+  const std::optional<Json> parsed = parseJson(read.bytes);
+  if (!parsed || !parsed->is_object()) {
+    out.damage = file + QStringLiteral(": not a JSON object (cut short or damaged)");
+    return out;
+  }
+  try {
+    out.metadata = metadataFromJson(*parsed);
+  } catch (const PasswordsStoreError&) {
+    out.metadata = PasswordsStorageMetadata{};
+    out.damage = file + QStringLiteral(": a value of the wrong type");
+  }
+  return out;
+}
+
+VaultFileProblem PasswordsModuleStorage::vaultFileProblem(const QString& root, const PasswordVaultIndexRecord& record) {
+  if (record.fileName.isEmpty()) {
+    return VaultFileProblem::missing;  // no file yet; a write names one
+  }
+  if (!isPlainFileName(record.fileName)) {
+    return VaultFileProblem::outside;
+  }
+  const QString secureDir = secureRootPath(root);
+  const QString path = PathUtils::join(secureDir, record.fileName);
+  const QFileInfo info(path);
+  if (info.isSymLink()) {
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty() && !PathUtils::isInside(QFileInfo(secureDir).canonicalFilePath(), target)) {
+      return VaultFileProblem::outside;
+    }
+  }
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? VaultFileProblem::missing : VaultFileProblem::notRegular;
+  }
+  return S_ISREG(st.st_mode) ? VaultFileProblem::none : VaultFileProblem::notRegular;
+}
+
+QStringList PasswordsModuleStorage::storeProblems(const QString& root) {
+  const PasswordsIndexRead index = readSecureIndex(root);
+  if (!index.damage.isEmpty()) {
+    return {QStringLiteral("密码索引文件已损坏，程序没有改动它：%1。设置、导入或迁移时会先保留它的副本。")
+                .arg(index.damage)};
+  }
+  QStringList problems;
+  if (index.metadata.storageMode != PasswordStorageMode::kdbxVaults) {
+    return problems;
+  }
+  for (const PasswordVaultIndexRecord& record : index.metadata.vaults) {
+    const QString where = PathUtils::join(QStringLiteral("passwords/secure"), record.fileName);
+    switch (vaultFileProblem(root, record)) {
+      case VaultFileProblem::none:
+        break;
+      case VaultFileProblem::missing:
+        if (!record.fileName.isEmpty()) {
+          problems.append(
+              QStringLiteral("密码库“%1”的文件不存在：%2。程序不会另建空文件，在该密码库中保存条目时才会创建。")
+                  .arg(record.name, where));
+        }
+        break;
+      case VaultFileProblem::notRegular:
+        problems.append(QStringLiteral("密码库“%1”的文件不是普通文件：%2。该密码库暂不载入，程序不会写入或删除它。")
+                            .arg(record.name, where));
+        break;
+      case VaultFileProblem::outside:
+        problems.append(
+            QStringLiteral("密码库“%1”的文件不在 passwords/secure 中：%2。该密码库暂不载入，程序不会读写它。")
+                .arg(record.name, record.fileName));
+        break;
+    }
+  }
+  return problems;
+}
+
+PasswordsStorageMetadata PasswordsModuleStorage::metadataFromJson(const Json& json) {
   PasswordsStorageMetadata metadata;
   metadata.storageMode = passwordStorageModeFromStorageName(indexText(json, "storageMode"));
   if (const Json* order = indexList(json, "vaultOrder")) {
@@ -330,7 +492,9 @@ void PasswordsModuleStorage::writeSecureMetadata(const QString& root, const Pass
 QString PasswordsModuleStorage::vaultFileNameFor(const PasswordVault& vault) {
   QString id = StorageFs::sanitizeFileSystemName(vault.id, QStringLiteral("id"));
   id.replace(u' ', u'_');
-  return StorageFs::sanitizeFileSystemName(vault.name, QStringLiteral("vault")) + u'-' + id + kKdbxExtension;
+  // The whole name within the file system's limit, however long the vault's name is.
+  const QString stem = StorageFs::sanitizeFileSystemName(vault.name, QStringLiteral("vault")) + u'-' + id;
+  return StorageFs::cutToUtf8Bytes(stem, StorageFs::kNameByteLimit).trimmed() + kKdbxExtension;
 }
 
 bool PasswordsModuleStorage::isPlainFileName(const QString& name) {
@@ -346,7 +510,15 @@ PasswordsRead PasswordsModuleStorage::read(const QString& root, const std::vecto
   PasswordsModuleSession::View session = PasswordsModuleSession::viewFor(root);
   PasswordsRead result;
   result.generation = session.generation;
-  const PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  const PasswordsIndexRead index = readSecureIndex(root);
+  if (!index.damage.isEmpty()) {
+    result.leftAlone.append(index.damage);
+  }
+  for (const auto& [place, record] : recordsLeftAlone(root, index.metadata)) {
+    result.leftAlone.append(PathUtils::join(secureRootPath(root), record.fileName) +
+                            QStringLiteral(": vault file left alone (no regular file, or outside the store)"));
+  }
+  const PasswordsStorageMetadata metadata = withoutRecordsLeftAlone(root, index.metadata);
   if (metadata.storageMode != PasswordStorageMode::kdbxVaults) {
     result.snapshot = readLegacySnapshot(root, fallbackVaults, fallbackEntries);
   } else if (session.password) {
@@ -372,14 +544,19 @@ void PasswordsModuleStorage::write(const QString& root, const std::vector<Passwo
     DiagnosticLog::event(QStringLiteral("passwords.staleWriteSkipped"));
     return;
   }
-  const PasswordsStorageMetadata previous = readSecureMetadata(root);
-  if (previous.storageMode != PasswordStorageMode::kdbxVaults) {
+  // A damaged index is no store to write to: it stays as it is until the user acts.
+  const PasswordsIndexRead index = readSecureIndex(root);
+  const PasswordsStorageMetadata& previous = index.metadata;
+  if (!index.damage.isEmpty() || previous.storageMode != PasswordStorageMode::kdbxVaults) {
     return;
   }
+  const auto leftAlone = recordsLeftAlone(root, previous);
   const QString secureDir = secureRootPath(root);
   makePrivateFolders(root);
   if (!session.password) {
     std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QString());
+    awaitFiles(secureDir, records, previous);
+    putBackRecordsLeftAlone(records, leftAlone, vaults);
     removeDroppedVaultFiles(secureDir, previous, records);
     writeSecureMetadata(root, metadataWith(previous, std::move(records)));
     return;
@@ -387,33 +564,54 @@ void PasswordsModuleStorage::write(const QString& root, const std::vector<Passwo
   std::vector<PasswordVaultIndexRecord> records = recordsFor(secureDir, vaults, previous, QStringLiteral("kdbx"));
   // Every file's content as the save begins: an entry moved between vaults is found there.
   const std::map<QString, VaultFileMemo> memos = PasswordsModuleSession::memos();
+  std::vector<PasswordVaultIndexRecord> written;
   std::vector<std::vector<const PasswordEntry*>> own;
+  QStringList unwritten;
   for (const PasswordVaultIndexRecord& record : records) {
-    own.push_back(entriesOfVault(entries, record.id));
+    std::vector<const PasswordEntry*> entriesOfRecord = entriesOfVault(entries, record.id);
+    const QString path = PathUtils::join(secureDir, record.fileName);
+    const VaultFileProblem problem = vaultFileProblem(root, record);
+    if (problem == VaultFileProblem::notRegular || problem == VaultFileProblem::outside) {
+      unwritten.append(path);  // became so since the read: never replaced
+      continue;
+    }
+    const bool newVault = std::none_of(previous.vaults.begin(), previous.vaults.end(),
+                                       [&](const PasswordVaultIndexRecord& old) { return old.id == record.id; });
+    if (problem == VaultFileProblem::missing && entriesOfRecord.empty() && !newVault && !takeAwaitedFile(path)) {
+      continue;  // no empty file made anew: one comes once the vault has entries to hold
+    }
+    written.push_back(record);
+    own.push_back(std::move(entriesOfRecord));
   }
   try {
-    passwords_vault_files::saveAll(secureDir, records, own, *session.password, memos);
+    passwords_vault_files::saveAll(secureDir, written, own, *session.password, memos);
   } catch (...) {
     wipeText(*session.password);
     throw;
   }
   wipeText(*session.password);
+  putBackRecordsLeftAlone(records, leftAlone, vaults);
   removeDroppedVaultFiles(secureDir, previous, records);
   writeSecureMetadata(root, metadataWith(previous, std::move(records)));
+  if (!unwritten.isEmpty()) {
+    throw FileSystemError(QStringLiteral("write (left unwritten, not a regular file: %1)").arg(unwritten.join(u',')),
+                          unwritten.first(), EINVAL);
+  }
 }
 
 // ---- the gate --------------------------------------------------------------------------------------
 
 PasswordModuleStatus PasswordsModuleStorage::inspect(const QString& root) {
   PasswordModuleStatus status;
-  status.mode = readSecureMetadata(root).storageMode;
+  status.mode = readSecureIndex(root).metadata.storageMode;
+  status.problems = storeProblems(root);
   status.needsMigration = status.mode == PasswordStorageMode::none && hasLegacyPlaintext(root);
   status.unlocked = PasswordsModuleSession::unlockedFor(root);
   return status;
 }
 
 bool PasswordsModuleStorage::unlock(const QString& root, const QString& password) {
-  const PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  const PasswordsStorageMetadata metadata = withoutRecordsLeftAlone(root, readSecureIndex(root).metadata);
   if (metadata.storageMode != PasswordStorageMode::kdbxVaults || metadata.masterPasswordHash.isEmpty()) {
     return false;
   }
@@ -435,7 +633,7 @@ bool PasswordsModuleStorage::unlock(const QString& root, const QString& password
   PasswordsModuleSession::open(root, password);
   try {
     // The index as it is now: a save may have changed it meanwhile.
-    readOpenSnapshot(root, readSecureMetadata(root), password, opened);
+    readOpenSnapshot(root, readSecureIndex(root).metadata, password, opened);
   } catch (...) {
     // Open with no entries in the state, the next persist would rebuild the vaults empty.
     PasswordsModuleSession::close();
@@ -447,7 +645,7 @@ bool PasswordsModuleStorage::unlock(const QString& root, const QString& password
 void PasswordsModuleStorage::initializeSecureStore(const QString& root, const QString& password) {
   const QString hash = hashMasterPassword(password);
   std::lock_guard store(storeMutex());
-  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  const PasswordsStorageMetadata previous = readSecureIndex(root).metadata;
   refuseExistingStore(previous);
   makePrivateFolders(root);
   keepUnreadableIndexAside(root);
@@ -469,10 +667,10 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
     throw KdbxError(KdbxErrorKind::Damaged, "database has no groups");
   }
 
-  const bool hadStore = readSecureMetadata(root).storageMode == PasswordStorageMode::kdbxVaults;
+  const bool hadStore = readSecureIndex(root).metadata.storageMode == PasswordStorageMode::kdbxVaults;
   QString newHash;
   if (hadStore) {
-    const PasswordsStorageMetadata metadata = readSecureMetadata(root);
+    const PasswordsStorageMetadata metadata = readSecureIndex(root).metadata;
     if (modulePassword.isEmpty() || metadata.masterPasswordHash.isEmpty() ||
         !verifyMasterPassword(modulePassword, metadata.masterPasswordHash)) {
       throw PasswordsStoreError(QStringLiteral("当前模块主密码错误。"));
@@ -502,7 +700,7 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
   const std::vector<PasswordEntry> entries = entriesOf(database, record.id);
 
   std::lock_guard store(storeMutex());
-  PasswordsStorageMetadata metadata = readSecureMetadata(root);
+  PasswordsStorageMetadata metadata = readSecureIndex(root).metadata;
   if (!hadStore) {
     metadata = PasswordsStorageMetadata{};
     metadata.storageMode = PasswordStorageMode::kdbxVaults;
@@ -547,12 +745,12 @@ void PasswordsModuleStorage::importKdbxVault(const QString& root, const QString&
 
 void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QString& password) {
   if (!hasLegacyPlaintext(root)) {
-    if (readSecureMetadata(root).storageMode != PasswordStorageMode::kdbxVaults) {
+    if (readSecureIndex(root).metadata.storageMode != PasswordStorageMode::kdbxVaults) {
       initializeSecureStore(root, password);
     }
     return;
   }
-  refuseExistingStore(readSecureMetadata(root));
+  refuseExistingStore(readSecureIndex(root).metadata);
   QStringList unreadable;
   const PasswordsSnapshot legacy = readLegacySnapshot(root, std::nullopt, std::nullopt, &unreadable);
   if (!unreadable.isEmpty()) {
@@ -580,7 +778,7 @@ void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QStr
   }
 
   std::lock_guard store(storeMutex());
-  const PasswordsStorageMetadata previous = readSecureMetadata(root);
+  const PasswordsStorageMetadata previous = readSecureIndex(root).metadata;
   refuseExistingStore(previous);
   PasswordsStorageMetadata metadata;
   metadata.storageMode = PasswordStorageMode::kdbxVaults;
@@ -605,6 +803,7 @@ void PasswordsModuleStorage::migrateLegacyToKdbx(const QString& root, const QStr
       }
     }
     metadata.vaults = records;
+    keepUnreadableIndexAside(root);
     writeSecureMetadata(root, metadataWith(metadata, records));
   } catch (...) {
     for (const QString& path : written) {

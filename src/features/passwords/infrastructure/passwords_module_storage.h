@@ -46,10 +46,24 @@ struct PasswordsStorageMetadata {
   QString masterPasswordHash;
 };
 
+// The index as a load or a write may use it. One that cannot be read, is no JSON object or
+// holds a value of the wrong type is damaged: it counts as no store and nothing writes over or
+// beside it until the user sets up, imports or migrates, which keep a copy of it first.
+struct PasswordsIndexRead {
+  PasswordsStorageMetadata metadata;
+  QString damage;  // "<path>: <reason>"; empty for a sound, missing or blank index
+};
+
+// Why a vault's file is left alone. A missing file gives its vault no entries and is made only
+// once the vault has entries to hold; a file that is no regular file or lies outside
+// passwords/secure keeps its vault out of the list, and its index record is kept as it is.
+enum class VaultFileProblem { none, missing, notRegular, outside };
+
 // What one read returns, with the session generation its entries were read under.
 struct PasswordsRead {
   PasswordsSnapshot snapshot;
   quint64 generation = 0;
+  QStringList leftAlone;  // "<path>: <reason>" for the index or vault files the read left alone
 };
 
 // An entry file of the older layout: header keys lower-cased, and the notes.
@@ -91,6 +105,10 @@ class PasswordsModuleStorage {
   static QString secureMetadataFile(const QString& root);
   // A missing, blank or damaged index reads as empty; a value of the wrong type throws.
   static PasswordsStorageMetadata readSecureMetadata(const QString& root);
+  static PasswordsIndexRead readSecureIndex(const QString& root);
+  static VaultFileProblem vaultFileProblem(const QString& root, const PasswordVaultIndexRecord& record);
+  // One sentence for the user per thing the store leaves alone (see PasswordModuleStatus).
+  static QStringList storeProblems(const QString& root);
   static void writeSecureMetadata(const QString& root, const PasswordsStorageMetadata& metadata);
   static QString vaultFileNameFor(const PasswordVault& vault);
   // A file name that stays a plain name inside passwords/secure.
@@ -99,6 +117,10 @@ class PasswordsModuleStorage {
   // open to other users; each change is logged with its path. Failures are logged, not thrown.
   static void restrictFileModes(const QString& root);
 
+ private:
+  static PasswordsStorageMetadata metadataFromJson(const Json& json);
+
+ public:
   // ---- KDBX mapping ----
   static KdbxGroup* ensureKdbxGroupPath(KdbxDatabase& database, const QString& groupPath);
   // Every mapped field of the entry onto a new KDBX entry.

@@ -112,6 +112,23 @@ PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPa
   setObjectName(QStringLiteral("passwordsPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  problemsBox_ = new QFrame(this);
+  problemsBox_->setObjectName(QStringLiteral("passwordStoreProblems"));
+  problemsBox_->setStyleSheet(
+      QStringLiteral("QFrame#passwordStoreProblems { background: %1; border: 1px solid %2;"
+                     " border-radius: 8px; }")
+          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
+  auto* problemsLayout = new QVBoxLayout(problemsBox_);
+  problemsLayout->setContentsMargins(12, 8, 12, 8);
+  problems_ = new QLabel(problemsBox_);
+  problems_->setObjectName(QStringLiteral("passwordStoreProblemsText"));
+  problems_->setWordWrap(true);
+  problems_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  problems_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                               .arg(QColor::fromRgba(AppColors::warningText).name()));
+  problemsLayout->addWidget(problems_);
+  problemsBox_->hide();
+  outer->addWidget(problemsBox_);
   stack_ = new QStackedWidget(this);
   outer->addWidget(stack_);
 
@@ -357,6 +374,10 @@ void PasswordsPage::render() {
   }
   renderModule();
   quickUnlockButton_->setVisible(quickUnlockAvailable_);
+  const QStringList problems = status_ ? status_->problems : QStringList();
+  problems_->setText(problems.join(u'\n'));
+  problems_->setAccessibleName(problems_->text());
+  problemsBox_->setVisible(!problems.isEmpty());
 
   if (!status_) {
     stack_->setCurrentWidget(progress_);

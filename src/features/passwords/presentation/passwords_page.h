@@ -16,6 +16,7 @@ class PasswordClipboard;
 struct PasswordEntryRow;
 class QMenu;
 struct PasswordEntry;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,9 @@ class PasswordsPage : public ShellPage {
   const QString& errorText() const { return error_; }
   // The title of the gate page shown, or empty while the module or the progress shows.
   QString gateTitle() const;
+  // The note of what the store leaves alone (a damaged index, vault files kept aside), shown
+  // above every page of the route while there is something to tell.
+  QLabel* storeProblemsNote() const { return problems_; }
 
  private:
   struct GatePage {
@@ -99,6 +103,8 @@ class PasswordsPage : public ShellPage {
   QString error_;
 
   QStackedWidget* stack_ = nullptr;
+  QFrame* problemsBox_ = nullptr;
+  QLabel* problems_ = nullptr;
   QWidget* progress_ = nullptr;
   GatePage unlock_;
   GatePage setup_;

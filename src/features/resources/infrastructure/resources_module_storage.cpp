@@ -109,7 +109,11 @@ ResourcesModuleStorage::ReadResult ResourcesModuleStorage::read(const QString& d
   ensureFolder(resourcesDirectory(dataRoot));
   const QString file = stateFile(dataRoot);
   StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file);
-  ReadResult result{fallback, {}};
+  ReadResult result{fallback, {}, {}};
+  if (!stored.leftUnread.isEmpty()) {
+    result.leftUnread.append(stored.leftUnread);
+    return result;
+  }
   if (!stored.keptAsidePath.isEmpty()) {
     result.keptAsidePaths.append(stored.keptAsidePath);
   }

@@ -26,6 +26,8 @@ class ResourcesModuleStorage {
     ResourceRegister value;
     // Copies of a file that could not be taken in full; the file itself may be rewritten.
     QStringList keptAsidePaths;
+    // "<path>: <reason>" when the file could not be opened: it stays, and no write replaces it.
+    QStringList leftUnread;
   };
 
   // A missing file, or one that holds none of the namespace, host, resource and port lists,

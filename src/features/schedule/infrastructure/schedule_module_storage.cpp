@@ -21,14 +21,18 @@ void writeArray(const QString& file, const Json& array) { StorageFs::writeJsonIf
 // and the fallback is used, so the rewrite of the next persist cannot lose the user's data.
 template <typename List>
 List readArrayFile(const QString& root, const QString& file, const List& fallback, QStringList& keptAside,
-                   const std::function<std::optional<List>(const Json&)>& decode,
+                   QStringList& leftUnread, const std::function<std::optional<List>(const Json&)>& decode,
                    const std::function<void(const List&)>& writeFallback) {
   ensureScheduleFolder(root);
-  if (!QFileInfo::exists(file)) {
+  if (!StorageFs::entryExists(file)) {
     writeFallback(fallback);
     return fallback;
   }
   const StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file, StorageFs::JsonShape::Array);
+  if (!stored.leftUnread.isEmpty()) {
+    leftUnread.append(stored.leftUnread);
+    return fallback;
+  }
   if (!stored.keptAsidePath.isEmpty()) {
     keptAside.append(stored.keptAsidePath);
     return fallback;
@@ -59,7 +63,7 @@ ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::v
   ScheduleEventsRead result;
   bool damagedElements = false;
   result.events = readArrayFile<std::vector<ScheduleEvent>>(
-      root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths,
+      root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths, result.leftUnread,
       [&damagedElements](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
         std::vector<ScheduleEvent> events;
         events.reserve(array.size());
@@ -94,7 +98,7 @@ void ScheduleModuleStorage::write(const QString& root, const std::vector<Schedul
 ScheduleCategoriesRead ScheduleModuleStorage::readCategories(const QString& root, const QStringList& fallback) {
   ScheduleCategoriesRead result;
   result.categories = readArrayFile<QStringList>(
-      root, categoriesFile(root), normalizeScheduleCategories(fallback), result.keptAsidePaths,
+      root, categoriesFile(root), normalizeScheduleCategories(fallback), result.keptAsidePaths, result.leftUnread,
       [](const Json& array) -> std::optional<QStringList> {
         QStringList entries;
         for (const Json& element : array) {

@@ -9,11 +9,13 @@
 struct ScheduleEventsRead {
   std::vector<ScheduleEvent> events;  // in schedule order
   QStringList keptAsidePaths;         // copies of an unreadable events file, for the log
+  QStringList leftUnread;             // "<path>: <reason>" when the file could not be opened
 };
 
 struct ScheduleCategoriesRead {
   QStringList categories;       // normalised category entries
   QStringList keptAsidePaths;   // copies of an unreadable categories file, for the log
+  QStringList leftUnread;       // "<path>: <reason>" when the file could not be opened
 };
 
 // "schedule/events.json" and "schedule/categories.json" under a data root. Synchronous: the
@@ -24,7 +26,9 @@ class ScheduleModuleStorage {
  public:
   // Missing file: the fallback, sorted, is written and returned. Blank file: no events.
   // Not an array or not JSON: the sorted fallback. A record without a text id and title is
-  // skipped, a member of the wrong kind reads as absent; the file is then kept aside.
+  // skipped, a member of the wrong kind reads as absent; the file is then kept aside. A file
+  // too large to load is moved aside and the fallback used; one that cannot be opened (or is
+  // no regular file) gives the fallback and stays as it is: no write replaces it.
   static ScheduleEventsRead read(const QString& root, const std::vector<ScheduleEvent>& fallback);
   static void write(const QString& root, const std::vector<ScheduleEvent>& events);
 

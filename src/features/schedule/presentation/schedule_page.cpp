@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +97,7 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
+  buildDamageNotice(card);
   buildToolbar(card);
 
   stack_ = new QStackedWidget(card);
@@ -113,6 +115,47 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
       render();
     }
   });
+}
+
+void SchedulePage::buildDamageNotice(QWidget* card) {
+  QStringList lines;
+  for (const WorkspaceLoadNotice& notice : services_.controller().takeLoadNotices(QStringLiteral("schedule"))) {
+    const QString name = QFileInfo(notice.file).fileName();
+    if (notice.keptAsidePath.isEmpty()) {
+      lines.append(QStringLiteral("日程文件无法读取，已改用默认内容，程序不会覆盖它：") + notice.problem);
+    } else if (notice.keptAsidePath.contains(QStringLiteral(".too-large-"))) {
+      lines.append(QStringLiteral("日程文件 %1 过大，未载入。原文件已移到：%2").arg(name, notice.keptAsidePath));
+    } else {
+      lines.append(
+          QStringLiteral("日程文件 %1 已损坏，未能完整读取。原文件的副本保存在：%2").arg(name, notice.keptAsidePath));
+    }
+  }
+  if (lines.isEmpty()) {
+    return;
+  }
+  auto* box = new QFrame(card);
+  box->setObjectName(QStringLiteral("scheduleDamageNotice"));
+  box->setStyleSheet(
+      QStringLiteral("QFrame#scheduleDamageNotice { background: %1; border: 1px solid %2;"
+                     " border-radius: 8px; }")
+          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 8, 8, 8);
+  damageNoticeText_ = new QLabel(lines.join(u'\n'), box);
+  damageNoticeText_->setObjectName(QStringLiteral("scheduleDamageNoticeText"));
+  damageNoticeText_->setWordWrap(true);
+  damageNoticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  damageNoticeText_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                                       .arg(QColor::fromRgba(AppColors::warningText).name()));
+  damageNoticeText_->setAccessibleName(damageNoticeText_->text());
+  row->addWidget(damageNoticeText_, 1);
+  auto* dismiss = new QPushButton(QStringLiteral("知道了"), box);
+  dismiss->setObjectName(QStringLiteral("scheduleDamageNoticeDismiss"));
+  dismiss->setAccessibleName(dismiss->text());
+  row->addWidget(dismiss, 0, Qt::AlignTop);
+  connect(dismiss, &QPushButton::clicked, box, [box] { box->deleteLater(); });
+  static_cast<QVBoxLayout*>(card->layout())->addWidget(box);
+  damageNotice_ = box;
 }
 
 void SchedulePage::buildToolbar(QWidget* card) {

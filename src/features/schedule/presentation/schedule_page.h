@@ -68,10 +68,17 @@ class SchedulePage : public ShellPage, public ScheduleViewHost {
   QCoro::Task<void> showScheduleEventContextMenu(QPointer<QWidget> context, ScheduleEvent event,
                                                  QPoint globalPosition);
 
+  // The note that a schedule file was damaged at the load, while it is shown.
+  QWidget* damageNotice() const { return damageNotice_; }
+  QLabel* damageNoticeText() const { return damageNoticeText_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells, once per load, that a schedule file could not be used as it stood and where its
+  // bytes were kept.
+  void buildDamageNotice(QWidget* card);
   void buildToolbar(QWidget* card);
   void arrangeBand();
   void render();
@@ -83,6 +90,8 @@ class SchedulePage : public ShellPage, public ScheduleViewHost {
   ShellServices& services_;
   ScheduleUiState& ui_;
   QWidget* band_ = nullptr;
+  QPointer<QWidget> damageNotice_;
+  QLabel* damageNoticeText_ = nullptr;
   QWidget* searchRegion_ = nullptr;
   QWidget* switchesRegion_ = nullptr;
   QLineEdit* search_ = nullptr;

@@ -36,11 +36,15 @@ StickiesModuleStorage::ReadResult StickiesModuleStorage::read(const QString& dat
                                               const StickyViewport& fallbackViewport) {
   ensureFolder(stickiesDirectory(dataRoot));
   const QString file = stateFile(dataRoot);
-  ReadResult result{{fallbackNotes, fallbackViewport}, {}};
+  ReadResult result{{fallbackNotes, fallbackViewport}, {}, {}};
   if (!QFileInfo::exists(file)) {
     return result;
   }
   StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file);
+  if (!stored.leftUnread.isEmpty()) {
+    result.leftUnread.append(stored.leftUnread);
+    return result;
+  }
   if (!stored.keptAsidePath.isEmpty()) {
     result.keptAsidePaths.append(stored.keptAsidePath);
   }

@@ -20,6 +20,8 @@ class StickiesModuleStorage {
     StickySnapshot snapshot;
     // Copies of a file that could not be taken in full; the file itself may be rewritten.
     QStringList keptAsidePaths;
+    // "<path>: <reason>" when the file could not be opened: it stays, and no write replaces it.
+    QStringList leftUnread;
   };
 
   // No file gives the fallbacks (the same list object). Never throws for file contents;
