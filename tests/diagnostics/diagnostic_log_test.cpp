@@ -121,7 +121,7 @@ TEST_F(DiagnosticLogTest, RecordsBeforeTheStartWaitForItAndNothingIsWrittenAfter
   DiagnosticLog::state(QStringLiteral("early"));
   DiagnosticLog::event(QStringLiteral("early.verbose"));  // the switch is not known yet
   auto measured = DiagnosticLog::measure(QStringLiteral("early.measured"), [&clock]() -> QCoro::Task<void> {
-    clock.micros += 150000;  // slow: recorded whatever the switch says
+    clock.advance(std::chrono::microseconds(150000));  // slow: recorded whatever the switch says
     co_return;
   });
   await(std::move(measured));
