@@ -42,6 +42,9 @@ std::optional<QString> includeFloorProblem(const QString& file, const QString& i
   if (from == QLatin1String("app") && to == QLatin1String("features")) {
     return QStringLiteral("the kernel includes no module");
   }
+  if (file.startsWith(QLatin1String("app/storage/")) && include.startsWith(QLatin1String("app/diagnostics/"))) {
+    return QStringLiteral("storage is below diagnostics");
+  }
   if (from == QLatin1String("features") && to == QLatin1String("features") && moduleOf(file) != moduleOf(include) &&
       !isPublicSurface(include)) {
     return QStringLiteral("another module is reached only through its actions and shared view state");

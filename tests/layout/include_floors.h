@@ -5,8 +5,8 @@
 #include <optional>
 
 // The floors of src/, each using only the ones below it: base/ (nothing of ours), model/ (the
-// records), app/ (the kernel), features/<module>/ (the modules); host/ is the executable and
-// nobody includes it. A module reaches another only through that module's actions
+// records), app/ (the kernel, where storage stays below diagnostics), features/<module>/ (the
+// modules); host/ is the executable and nobody includes it. A module reaches another only through that module's actions
 // ("features/<m>/<m>_actions.h") and the view state its pages share with the other routes
 // ("features/<m>/presentation/<m>_ui_state.h").
 

@@ -23,6 +23,8 @@ TEST(IncludeFloors, EachFloorUsesOnlyTheOnesBelow) {
       {"model/boards/task_item.cpp", "app/state/workspace_state.h", false},
       {"model/boards/task_item.cpp", "features/boards/boards_actions.h", false},
       {"app/state/workspace_store.cpp", "model/resources/resource_text.h", true},
+      {"app/diagnostics/diagnostic_log.cpp", "app/storage/storage_fs.h", true},
+      {"app/storage/write_queue.cpp", "app/diagnostics/diagnostic_log.h", false},
       {"app/state/workspace_store.cpp", "features/resources/infrastructure/resources_module_storage.h", false},
       {"app/shell/quick_create_registry.cpp", "features/boards/domain/boards_page_rules.h", false},
       {"features/boards/boards_module.cpp", "app/state/workspace_module_table.h", true},

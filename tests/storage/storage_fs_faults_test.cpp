@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/storage/root_lock.h"
+#include "app/state/root_lock.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_retries.h"
 #include "support/test_support.h"

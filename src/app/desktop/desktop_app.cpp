@@ -11,10 +11,10 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
 #include "app/shell/app_theme.h"
+#include "app/state/root_lock.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_store.h"
-#include "app/storage/root_lock.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/state/root_lock.h"
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
 #include "app/storage/io_queues.h"
-#include "app/storage/root_lock.h"
 #include "app/storage/stale_temporary_files.h"
 #include "app/storage/write_retries.h"
 

@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/state/root_lock.h"
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
 #include "app/storage/ensure_folder.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
-#include "app/storage/root_lock.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "base/date_time.h"

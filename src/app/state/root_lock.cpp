@@ -1,4 +1,4 @@
-#include "app/storage/root_lock.h"
+#include "app/state/root_lock.h"
 
 #include <QFile>
 #include <QFileInfo>
