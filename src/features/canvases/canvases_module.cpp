@@ -24,7 +24,7 @@ void readCanvasesJson(const Json& json, const WorkspaceState& fallback, Workspac
   state.activeCanvasId = canvas.childId;
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration canvasesRegistration({
     .name = "canvases",
     .label = "画布",
     .fields = {WorkspaceStateField::canvasWorkspaces},

@@ -20,7 +20,7 @@ void readNavigationJson(const Json& json, const WorkspaceState& fallback, Worksp
       nonBlankOr(textOr(json, "activeNavSpaceId", fallback.activeNavSpaceId), firstId(listItems(state.navSpaces)));
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration navigationRegistration({
     .name = "navigator",
     .label = "导航",
     .fields = {WorkspaceStateField::navSpaces, WorkspaceStateField::navCategories},
