@@ -28,33 +28,7 @@
 #include "features/boards/presentation/boards_ui_state.h"
 #include "model/boards/boards_seed.h"
 #include "state_store/data_root_fixture.h"
-
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
-
-inline QAbstractButton* findButton(QWidget* root, const QString& name) {
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
-}
-
-template <typename T>
-T* waitForDialog(QWidget* window, const char* name) {
-  T* found = nullptr;
-  waitUntil([&] {
-    for (T* dialog : window->findChildren<T*>(QString::fromLatin1(name))) {
-      if (dialog->isVisible()) {
-        found = dialog;
-        QApplication::setActiveWindow(dialog);
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
+#include "support/dialog_waits.h"
 
 inline QAction* actionNamed(QMenu* menu, const QString& text) {
   for (QAction* action : menu->actions()) {

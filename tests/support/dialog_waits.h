@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+
+// Finding dialogs and buttons the way a user sees them, for the widget tests.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
+inline QAbstractButton* findButton(QWidget* root, const QString& name) {
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* waitForDialog(QWidget* window, const char* name) {
+  T* found = nullptr;
+  waitUntil([&] {
+    for (T* dialog : window->findChildren<T*>(QString::fromLatin1(name))) {
+      if (dialog->isVisible()) {
+        found = dialog;
+        QApplication::setActiveWindow(dialog);
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
