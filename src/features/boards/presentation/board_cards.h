@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/boards/presentation/painted_item_accessible.h"
+#include "app/shell/painted_item_accessible.h"
 #include "model/boards/task_board.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "features/boards/presentation/painted_item_accessible.h"
+#include "app/shell/painted_item_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
