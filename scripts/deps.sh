@@ -20,8 +20,9 @@ PACKAGES=(
   keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots
   xvfb xauth x11-utils libxcb1-dev dbus dbus-x11 gnome-keyring libsecret-tools imagemagick xdotool
-  # opening files and links from the program (QDesktopServices hands them to xdg-open)
-  xdg-utils
+  # opening files and links from the program (QDesktopServices hands them to xdg-open); the
+  # navigator starts a linked ".desktop" application with "gio launch"
+  xdg-utils libglib2.0-bin
   # fonts: CJK text and the icon font
   fonts-noto-cjk fonts-noto-core fonts-material-design-icons-iconfont
 )
