@@ -24,7 +24,7 @@ PACKAGES=(
   # navigator starts a linked ".desktop" application with "gio launch"
   xdg-utils libglib2.0-bin
   # fonts: CJK text and the icon font
-  fonts-noto-cjk fonts-noto-core fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
 
 missing=()
