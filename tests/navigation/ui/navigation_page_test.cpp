@@ -15,6 +15,7 @@
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/workspace_selection_tile.h"
+#include <QMouseEvent>
 #include "app/state/workspace_controller.h"
 #include "features/navigation/infrastructure/nav_site_icons.h"
 #include "features/navigation/navigation_actions.h"
@@ -282,6 +283,41 @@ TEST_F(NavigationPageTest, TheQuickCreateTileOpensTheLinkEditor) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->findChild<QComboBox*>()->currentText(), QStringLiteral("Docs"));
   pressButton(findButton(link, QStringLiteral("取消")));
+}
+
+TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  await(actions().createNavSpace(QStringLiteral("B"), QString()));
+  await(actions().createNavSpace(QStringLiteral("C"), QString()));
+  QTRY_EQ(pane->tiles().size(), 3u);
+  const auto names = [this] {
+    QStringList out;
+    for (const NavSpace& space : listItems(controller.state().navSpaces)) out.append(space.name);
+    return out;
+  };
+  ASSERT_EQ(names(), (QStringList{"A", "B", "C"}));
+  // The first row's grip, pressed, moved past the drag distance and released below the last row.
+  auto* grip = pane->tiles()[0]->findChild<WorkspaceGripHandle*>();
+  ASSERT_NE(grip, nullptr);
+  const QPoint start = grip->rect().center();
+  QTest::mousePress(grip, Qt::LeftButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 30)), grip->mapToGlobal(QPointF(start + QPoint(0, 30))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grip, &move);
+  const QWidget* last = pane->tiles()[2];
+  const QPoint below = grip->mapFromGlobal(last->mapToGlobal(QPoint(10, last->height() - 2)));
+  QTest::mouseRelease(grip, Qt::LeftButton, {}, below);
+  QTRY_EQ(names(), (QStringList{"B", "C", "A"}));
+  EXPECT_EQ(Json::parse(readFileBytes(file(QStringLiteral("navigation/meta.json"))).toStdString())["spaceOrder"].dump(),
+            R"(["navigation/B","navigation/C","navigation/A"])");
+
+  makeLinks();
+  window.resize(900, 800);
+  QTRY_TRUE(findButton(page, QStringLiteral("新建链接"))->mapTo(page, QPoint(0, 0)).y() >
+            shell->services().searchField()->mapTo(page, QPoint(0, 0)).y() + 10);
+  window.resize(1600, 900);
+  QTRY_TRUE(std::abs(findButton(page, QStringLiteral("新建链接"))->mapTo(page, QPoint(0, 0)).y() -
+                     shell->services().searchField()->mapTo(page, QPoint(0, 0)).y()) < 20);
 }
 
 }  // namespace
