@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -75,6 +77,116 @@ QStringList includeFloorProblemsUnder(const QString& sourceDir) {
       }
       if (const std::optional<QString> why = includeFloorProblem(file, match.captured(1))) {
         problems.append(QStringLiteral("%1:%2: %3 (%4)").arg(file).arg(lineNumber).arg(match.captured(1), *why));
+      }
+    }
+  }
+  problems.sort();
+  return problems;
+}
+
+namespace {
+
+// The includes of a file as written ("x.h" or <x>), with their line numbers.
+QList<QPair<int, QString>> includesOf(const QString& path) {
+  static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*(<[^>]+>|"[^"]+"))re"));
+  QList<QPair<int, QString>> includes;
+  QFile source(path);
+  if (!source.open(QIODevice::ReadOnly)) {
+    return includes;
+  }
+  int lineNumber = 0;
+  while (!source.atEnd()) {
+    ++lineNumber;
+    const QRegularExpressionMatch match = includeLine.match(QString::fromUtf8(source.readLine()));
+    if (match.hasMatch()) {
+      includes.append({lineNumber, match.captured(1)});
+    }
+  }
+  return includes;
+}
+
+bool inWidgetFolder(const QString& path, const QStringList& folders) {
+  for (const QString& folder : folders) {
+    const bool nested = folder.contains(u'/');
+    if (path.startsWith(folder + u'/') || (!nested && path.contains(u'/' + folder + u'/'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool inUiFolder(const QString& path) { return path.startsWith(QLatin1String("ui/")) || path.contains(QLatin1String("/ui/")); }
+
+// The widget include a test header reaches, directly or through other test headers, if any.
+std::optional<QString> widgetIncludeThrough(const QString& testsDir, const QString& header, const WidgetHeaders& headers,
+                                            QHash<QString, std::optional<QString>>& seen) {
+  if (const auto known = seen.constFind(header); known != seen.constEnd()) {
+    return *known;
+  }
+  seen.insert(header, std::nullopt);  // a cycle reaches nothing new
+  std::optional<QString> found;
+  for (const auto& [line, include] : includesOf(testsDir + u'/' + header)) {
+    if (isWidgetInclude(include, headers)) {
+      found = include;
+      break;
+    }
+    const QString name = include.mid(1, include.size() - 2);
+    if (include.startsWith(u'"') && QFileInfo::exists(testsDir + u'/' + name)) {
+      if (const auto deeper = widgetIncludeThrough(testsDir, name, headers, seen)) {
+        found = name + QStringLiteral(" -> ") + *deeper;
+        break;
+      }
+    }
+  }
+  seen.insert(header, found);
+  return found;
+}
+
+}  // namespace
+
+bool testFileMayDraw(const QString& file) {
+  return inUiFolder(file) || file.startsWith(QLatin1String("support/")) || file.startsWith(QLatin1String("host/"));
+}
+
+bool isWidgetInclude(const QString& include, const WidgetHeaders& headers) {
+  const QString name = include.mid(1, include.size() - 2);
+  if (include.startsWith(u'<')) {
+    static const QRegularExpression widgetModule(QStringLiteral("^Qt[A-Za-z]*Widgets(/|$)"));
+    if (widgetModule.match(name).hasMatch()) {
+      return true;
+    }
+    for (const QString& dir : headers.qtWidgetDirs) {
+      if (QFileInfo::exists(dir + u'/' + name)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  return name.startsWith(QLatin1String("host/")) || inWidgetFolder(name, headers.widgetFolders) || inUiFolder(name);
+}
+
+QStringList widgetIncludeProblemsUnder(const QString& testsDir, const WidgetHeaders& headers) {
+  QStringList problems;
+  QHash<QString, std::optional<QString>> seen;
+  QDirIterator it(testsDir, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString file = path.mid(testsDir.size() + 1);
+    if (testFileMayDraw(file)) {
+      continue;
+    }
+    for (const auto& [line, include] : includesOf(path)) {
+      const QString name = include.mid(1, include.size() - 2);
+      std::optional<QString> why;
+      if (isWidgetInclude(include, headers)) {
+        why = QStringLiteral("a widget header");
+      } else if (include.startsWith(u'"') && QFileInfo::exists(testsDir + u'/' + name)) {
+        if (const auto through = widgetIncludeThrough(testsDir, name, headers, seen)) {
+          why = QStringLiteral("reaches %1").arg(*through);
+        }
+      }
+      if (why) {
+        problems.append(QStringLiteral("%1:%2: %3 (%4; widget tests go in a ui/ folder)").arg(file).arg(line).arg(include, *why));
       }
     }
   }

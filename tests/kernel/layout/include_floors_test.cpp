@@ -43,4 +43,49 @@ TEST(IncludeFloors, EachFloorUsesOnlyTheOnesBelow) {
   }
 }
 
+WidgetHeaders widgetHeaders() {
+  return {QStringLiteral(VERDALIS_WIDGET_FOLDERS).split(u':', Qt::SkipEmptyParts),
+          QStringLiteral(VERDALIS_QT_WIDGET_HEADER_DIRS).split(u':', Qt::SkipEmptyParts)};
+}
+
+TEST(IncludeFloors, LogicTestsIncludeNoWidgets) {
+  const QStringList problems = widgetIncludeProblemsUnder(QStringLiteral(VERDALIS_TESTS_DIR), widgetHeaders());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+TEST(IncludeFloors, OnlyUiFoldersSupportAndHostIncludeWidgets) {
+  struct Case {
+    const char* file;
+    const char* include;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"boards/boards_actions_test.cpp", "<QString>", true},
+      {"boards/boards_actions_test.cpp", "<QTextDocument>", true},
+      {"boards/boards_actions_test.cpp", "\"features/boards/boards_actions.h\"", true},
+      {"boards/boards_actions_test.cpp", "\"support/data_root_fixture.h\"", true},
+      {"boards/boards_actions_test.cpp", "<QWidget>", false},
+      {"boards/boards_actions_test.cpp", "<QApplication>", false},
+      {"boards/boards_actions_test.cpp", "<QPushButton>", false},
+      {"boards/boards_actions_test.cpp", "<QtWidgets/QLabel>", false},
+      {"boards/boards_actions_test.cpp", "<QPdfView>", false},
+      {"boards/boards_actions_test.cpp", "\"features/boards/presentation/boards_page.h\"", false},
+      {"boards/boards_actions_test.cpp", "\"app/shell/dialog_parts.h\"", false},
+      {"boards/boards_actions_test.cpp", "\"app/desktop/app_main.h\"", false},
+      {"boards/boards_actions_test.cpp", "\"host/main_host_window.h\"", false},
+      {"boards/boards_actions_test.cpp", "\"boards/ui/boards_page_fixture.h\"", false},
+      {"kernel/state/profiles_test.cpp", "<QWidget>", false},
+      {"boards/ui/boards_page_test.cpp", "<QWidget>", true},
+      {"kernel/ui/shell/desktop_shell_test.cpp", "\"app/shell/dialog_parts.h\"", true},
+      {"support/shell_window.h", "<QWidget>", true},
+      {"host/host_start_test.cpp", "\"host/main_host_window.h\"", true},
+  };
+  const WidgetHeaders headers = widgetHeaders();
+  for (const Case& c : cases) {
+    const QString file = QString::fromLatin1(c.file);
+    EXPECT_EQ(testFileMayDraw(file) || !isWidgetInclude(QString::fromLatin1(c.include), headers), c.allowed)
+        << c.file << " -> " << c.include;
+  }
+}
+
 }  // namespace
