@@ -4,7 +4,7 @@
 #include "app/state/workspace_controller.h"
 #include "features/navigation/navigation_actions.h"
 #include "features/overview/domain/overview_cards.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 #include "support/test_support.h"
 
 namespace {

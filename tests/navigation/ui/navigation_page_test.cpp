@@ -23,7 +23,7 @@
 #include "features/navigation/presentation/navigation_page.h"
 #include "features/navigation/presentation/navigation_space_pane.h"
 #include "features/navigation/presentation/navigation_tiles_view.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 #include "support/dialog_waits.h"
 #include "support/fake_host.h"
 #include "support/typing.h"
