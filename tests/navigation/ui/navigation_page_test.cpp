@@ -308,8 +308,11 @@ TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
   const QPoint below = grip->mapFromGlobal(last->mapToGlobal(QPoint(10, last->height() - 2)));
   QTest::mouseRelease(grip, Qt::LeftButton, {}, below);
   QTRY_EQ(names(), (QStringList{"B", "C", "A"}));
-  EXPECT_EQ(Json::parse(readFileBytes(file(QStringLiteral("navigation/meta.json"))).toStdString())["spaceOrder"].dump(),
-            R"(["navigation/B","navigation/C","navigation/A"])");
+  const auto storedOrder = [this] {
+    return Json::parse(readFileBytes(file(QStringLiteral("navigation/meta.json"))).toStdString())["spaceOrder"].dump();
+  };
+  QTRY_EQ(storedOrder(), std::string(R"(["navigation/B","navigation/C","navigation/A"])"));
+  EXPECT_EQ(names(), (QStringList{"B", "C", "A"}));
 
   makeLinks();
   window.resize(900, 800);
