@@ -220,95 +220,133 @@ QCoro::Task<void> showResourcePortEditDialog(QPointer<ShellServices> services, Q
   co_await runManagedDialog(frame.dialog);
 }
 
-QCoro::Task<void> showResourcePortPlanEditDialog(QPointer<ShellServices> services, QWidget* context,
-                                                 std::optional<ResourcePortPlan> plan) {
-  if (!services) co_return;
-  const WorkspaceState& state = services->controller().state();
-  EditFrame frame = makeFrame(context, plan ? QStringLiteral("编辑端口规划") : QStringLiteral("新建端口规划"), 540);
+namespace {
+
+// The plan editors: a choice (namespace or host), the plan's name, its range side by side and
+// the note; the range fields follow the given number rule.
+struct RangePlanForm {
+  QString title;
+  QString choiceLabel;
+  QString choiceName;
+  std::function<void(QComboBox*)> fillChoice;
+  QString namePrefix;  // object names: <prefix>Name, <prefix>Start, <prefix>End, <prefix>Note
+  QString nameHint;
+  QString nameText;
+  QString startLabel;
+  QString endLabel;
+  QString startText;
+  QString endText;
+  QString noteText;
+  std::optional<QString> (*numberRule)(const QString&) = nullptr;
+  std::function<std::optional<QString>(ResourcesActions&, const QString& choice, const QString& name, qint64 start,
+                                       qint64 end, const QString& note)>
+      store;
+};
+
+QCoro::Task<void> showRangePlanDialog(QPointer<ShellServices> services, QWidget* context, RangePlanForm form) {
+  EditFrame frame = makeFrame(context, form.title, 540);
   QWidget* body = frame.form.body;
   QVBoxLayout* column = frame.form.column;
-  QComboBox* ns = addChoiceField(body, column, QStringLiteral("命名空间 *"), QStringLiteral("planNamespace"));
-  // With no namespace at all the choice stays empty and the register refuses the plan.
-  const QString scope = state.resourceNamespace != allResourceNamespaces() ? state.resourceNamespace : QString();
-  fillNamespaceChoice(ns, state, plan ? plan->namespaceName : scope);
-  const LabelledField name = addLineField(body, column, QStringLiteral("规划名称 *"), QStringLiteral("例：Korvex 服务端口"),
-                                          plan ? plan->name : QString(), QStringLiteral("planName"));
-  const auto [start, end] = addRangeFields(body, column, QStringLiteral("起始端口 *"), QStringLiteral("结束端口 *"),
-                                           plan ? QString::number(plan->startPort) : QString(),
-                                           plan ? QString::number(plan->endPort) : QString(),
-                                           QStringLiteral("planStart"), QStringLiteral("planEnd"));
-  QPlainTextEdit* note = addNoteField(body, column, QStringLiteral("备注"), plan ? plan->note : QString(),
-                                      QStringLiteral("planNote"));
+  QComboBox* choice = addChoiceField(body, column, form.choiceLabel, form.choiceName);
+  form.fillChoice(choice);
+  const LabelledField name = addLineField(body, column, QStringLiteral("规划名称 *"), form.nameHint, form.nameText,
+                                          form.namePrefix + QStringLiteral("Name"));
+  const auto [start, end] = addRangeFields(body, column, form.startLabel, form.endLabel, form.startText, form.endText,
+                                           form.namePrefix + QStringLiteral("Start"), form.namePrefix + QStringLiteral("End"));
+  QPlainTextEdit* note = addNoteField(body, column, QStringLiteral("备注"), form.noteText, form.namePrefix + QStringLiteral("Note"));
   finishFrame(frame);
-  const std::function<void()> save = [frame, services, plan, ns, name, start, end, note] {
+  const auto rule = form.numberRule;
+  const auto store = form.store;
+  const std::function<void()> save = [frame, services, choice, name, start, end, note, rule, store] {
     startDetached(runSave(
         frame, services,
-        [name, start, end] {
+        [name, start, end, rule] {
           const bool nameOk = checkField(name.error, requiredText(name.edit->text(), QStringLiteral("请填写规划名称")));
-          const bool startOk = checkField(start.error, validatePortNumber(start.edit->text()));
-          const bool endOk = checkField(end.error, validatePortNumber(end.edit->text()));
+          const bool startOk = checkField(start.error, rule(start.edit->text()));
+          const bool endOk = checkField(end.error, rule(end.edit->text()));
           return nameOk && startOk && endOk;
         },
-        [plan, ns, name, start, end, note](ResourcesActions& actions) {
-          const QString now = currentTimestamp();
-          ResourcePortPlan record;
-          record.id = plan ? plan->id : makeTimeId(QStringLiteral("resource-plan-"));
-          record.namespaceName = comboValue(ns);
-          record.name = name.edit->text();
-          record.startPort = numberOf(start.edit);
-          record.endPort = numberOf(end.edit);
-          record.note = note->toPlainText();
-          record.createdAt = plan ? plan->createdAt : now;
-          record.updatedAt = now;
-          return plan ? actions.updatePortPlan(plan->id, record) : actions.createPortPlan(record);
+        [choice, name, start, end, note, store](ResourcesActions& actions) {
+          return store(actions, comboValue(choice), name.edit->text(), numberOf(start.edit), numberOf(end.edit),
+                       note->toPlainText());
         }));
   };
   wireSave(frame, name.edit, save);
   co_await runManagedDialog(frame.dialog);
 }
 
+}  // namespace
+
+QCoro::Task<void> showResourcePortPlanEditDialog(QPointer<ShellServices> services, QWidget* context,
+                                                 std::optional<ResourcePortPlan> plan) {
+  if (!services) co_return;
+  const WorkspaceState& state = services->controller().state();
+  // With no namespace at all the choice stays empty and the register refuses the plan.
+  const QString scope = state.resourceNamespace != allResourceNamespaces() ? state.resourceNamespace : QString();
+  const QString selected = plan ? plan->namespaceName : scope;
+  RangePlanForm form{
+      .title = plan ? QStringLiteral("编辑端口规划") : QStringLiteral("新建端口规划"),
+      .choiceLabel = QStringLiteral("命名空间 *"),
+      .choiceName = QStringLiteral("planNamespace"),
+      .fillChoice = [&state, selected](QComboBox* combo) { fillNamespaceChoice(combo, state, selected); },
+      .namePrefix = QStringLiteral("plan"),
+      .nameHint = QStringLiteral("例：Korvex 服务端口"),
+      .nameText = plan ? plan->name : QString(),
+      .startLabel = QStringLiteral("起始端口 *"),
+      .endLabel = QStringLiteral("结束端口 *"),
+      .startText = plan ? QString::number(plan->startPort) : QString(),
+      .endText = plan ? QString::number(plan->endPort) : QString(),
+      .noteText = plan ? plan->note : QString(),
+      .numberRule = validatePortNumber,
+      .store = [plan](ResourcesActions& actions, const QString& namespaceName, const QString& name, qint64 start,
+                      qint64 end, const QString& note) {
+        const QString now = currentTimestamp();
+        ResourcePortPlan record;
+        record.id = plan ? plan->id : makeTimeId(QStringLiteral("resource-plan-"));
+        record.namespaceName = namespaceName;
+        record.name = name;
+        record.startPort = start;
+        record.endPort = end;
+        record.note = note;
+        record.createdAt = plan ? plan->createdAt : now;
+        record.updatedAt = now;
+        return plan ? actions.updatePortPlan(plan->id, record) : actions.createPortPlan(record);
+      }};
+  co_await showRangePlanDialog(services, context, std::move(form));
+}
+
 QCoro::Task<void> showResourceRedisDatabasePlanEditDialog(QPointer<ShellServices> services, QWidget* context,
                                                           std::optional<ResourceRedisDatabasePlan> plan) {
   if (!services) co_return;
   const WorkspaceState& state = services->controller().state();
-  EditFrame frame =
-      makeFrame(context, plan ? QStringLiteral("编辑Redis DB规划") : QStringLiteral("新建Redis DB规划"), 540);
-  QWidget* body = frame.form.body;
-  QVBoxLayout* column = frame.form.column;
-  QComboBox* hostChoice = addChoiceField(body, column, QStringLiteral("主机 *"), QStringLiteral("redisPlanHost"));
-  fillHostChoice(hostChoice, state, plan ? plan->hostId : QString());
-  const LabelledField name = addLineField(body, column, QStringLiteral("规划名称 *"), QStringLiteral("例：订单 Redis DB"),
-                                          plan ? plan->name : QString(), QStringLiteral("redisPlanName"));
-  const auto [start, end] = addRangeFields(body, column, QStringLiteral("起始DB *"), QStringLiteral("结束DB *"),
-                                           plan ? QString::number(plan->startDatabase) : QString(),
-                                           plan ? QString::number(plan->endDatabase) : QString(),
-                                           QStringLiteral("redisPlanStart"), QStringLiteral("redisPlanEnd"));
-  QPlainTextEdit* note = addNoteField(body, column, QStringLiteral("备注"), plan ? plan->note : QString(),
-                                      QStringLiteral("redisPlanNote"));
-  finishFrame(frame);
-  const std::function<void()> save = [frame, services, plan, hostChoice, name, start, end, note] {
-    startDetached(runSave(
-        frame, services,
-        [name, start, end] {
-          const bool nameOk = checkField(name.error, requiredText(name.edit->text(), QStringLiteral("请填写规划名称")));
-          const bool startOk = checkField(start.error, validateRedisDatabaseNumber(start.edit->text()));
-          const bool endOk = checkField(end.error, validateRedisDatabaseNumber(end.edit->text()));
-          return nameOk && startOk && endOk;
-        },
-        [plan, hostChoice, name, start, end, note](ResourcesActions& actions) {
-          const QString now = currentTimestamp();
-          ResourceRedisDatabasePlan record;
-          record.id = plan ? plan->id : makeTimeId(QStringLiteral("redis-db-plan-"));
-          record.hostId = comboValue(hostChoice);
-          record.name = name.edit->text();
-          record.startDatabase = numberOf(start.edit);
-          record.endDatabase = numberOf(end.edit);
-          record.note = note->toPlainText();
-          record.createdAt = plan ? plan->createdAt : now;
-          record.updatedAt = now;
-          return plan ? actions.updateRedisDatabasePlan(plan->id, record) : actions.createRedisDatabasePlan(record);
-        }));
-  };
-  wireSave(frame, name.edit, save);
-  co_await runManagedDialog(frame.dialog);
+  const QString selected = plan ? plan->hostId : QString();
+  RangePlanForm form{
+      .title = plan ? QStringLiteral("编辑Redis DB规划") : QStringLiteral("新建Redis DB规划"),
+      .choiceLabel = QStringLiteral("主机 *"),
+      .choiceName = QStringLiteral("redisPlanHost"),
+      .fillChoice = [&state, selected](QComboBox* combo) { fillHostChoice(combo, state, selected); },
+      .namePrefix = QStringLiteral("redisPlan"),
+      .nameHint = QStringLiteral("例：订单 Redis DB"),
+      .nameText = plan ? plan->name : QString(),
+      .startLabel = QStringLiteral("起始DB *"),
+      .endLabel = QStringLiteral("结束DB *"),
+      .startText = plan ? QString::number(plan->startDatabase) : QString(),
+      .endText = plan ? QString::number(plan->endDatabase) : QString(),
+      .noteText = plan ? plan->note : QString(),
+      .numberRule = validateRedisDatabaseNumber,
+      .store = [plan](ResourcesActions& actions, const QString& hostId, const QString& name, qint64 start, qint64 end,
+                      const QString& note) {
+        const QString now = currentTimestamp();
+        ResourceRedisDatabasePlan record;
+        record.id = plan ? plan->id : makeTimeId(QStringLiteral("redis-db-plan-"));
+        record.hostId = hostId;
+        record.name = name;
+        record.startDatabase = start;
+        record.endDatabase = end;
+        record.note = note;
+        record.createdAt = plan ? plan->createdAt : now;
+        record.updatedAt = now;
+        return plan ? actions.updateRedisDatabasePlan(plan->id, record) : actions.createRedisDatabasePlan(record);
+      }};
+  co_await showRangePlanDialog(services, context, std::move(form));
 }
