@@ -70,6 +70,21 @@ void BM_ResourcesAllocation_Floor_SortedTakenNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourcesAllocation_Floor_SortedTakenNumbers)->Unit(benchmark::kMicrosecond);
 
+// What the state change alone costs: a new port list with one more record (the 600 records
+// copied), then the old one let go.
+void BM_ResourcesAllocation_PortListCopyOnly(benchmark::State& state) {
+  const SharedList<ResourcePort>& ports = fixture().base.resourcePorts;
+  for (auto _ : state) {
+    std::vector<ResourcePort> copy;
+    copy.reserve(ports->size() + 1);
+    copy.insert(copy.end(), ports->begin(), ports->end());
+    copy.push_back(ports->front());
+    SharedList<ResourcePort> next = makeSharedList(std::move(copy));
+    benchmark::DoNotOptimize(next.get());
+  }
+}
+BENCHMARK(BM_ResourcesAllocation_PortListCopyOnly)->Unit(benchmark::kMicrosecond);
+
 void allocate(benchmark::State& state, ResourcePortAllocationStrategy strategy) {
   RegisterFixture& f = fixture();
   const QString hostId = f.hostOfPlan().id;
