@@ -192,6 +192,11 @@ TEST_F(ResourcesPageTest, EditingAPortKeepsWhatTheDialogDoesNotShow) {
   type(dialog, "portNumber", "8081");
   dialog->findChild<QPlainTextEdit*>("portNote")->setPlainText("改过");
   click(dialog, "保存");
+  // Stored at once; the dialog waits, busy, until the change is written.
+  EXPECT_EQ(state().resourcePorts->front().port, 8081);
+  ASSERT_NE(findButton(dialog, "保存中…"), nullptr);
+  EXPECT_FALSE(findButton(dialog, "保存中…")->isEnabled());
+  EXPECT_FALSE(findButton(dialog, "取消")->isEnabled());
   QTRY_TRUE(!dialog->isVisible());
   const ResourcePort& saved = state().resourcePorts->front();
   EXPECT_EQ(saved.port, 8081);
