@@ -3,7 +3,7 @@
 #include "app/state/workspace_controller.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/resources/resources_actions.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 // Records of the register as the dialogs build them.
 namespace register_records {
