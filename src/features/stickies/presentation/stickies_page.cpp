@@ -44,7 +44,9 @@ void setDocumentText(QTextDocument* document, const QString& text, bool body) {
     QTextCursor all(document);
     all.select(QTextCursor::Document);
     QTextBlockFormat spaced;
-    spaced.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    // Lines 1.5 times the text size high, as a minimum: a proportional height would draw the
+    // strike-through of ticked notes on the first line only.
+    spaced.setLineHeight(1.5 * StickyTextItem::bodyFont().pixelSize(), QTextBlockFormat::MinimumHeight);
     all.mergeBlockFormat(spaced);
   }
   document->setUndoRedoEnabled(true);
@@ -249,6 +251,9 @@ StickiesPage::NoteDocuments& StickiesPage::ensureDocuments(const StickyNote& not
   QTextOption oneLine = documents.title->defaultTextOption();
   oneLine.setWrapMode(QTextOption::NoWrap);
   documents.title->setDefaultTextOption(oneLine);
+  documents.title->setDefaultFont(StickyTextItem::titleFont());
+  documents.text->setDefaultFont(StickyTextItem::bodyFont());
+  documents.text->setTextWidth(std::max(1.0, note.width - 24));
   documents.shownTitle = stickyResolvedTitle(note);
   documents.shownText = note.text;
   setDocumentText(documents.title.get(), documents.shownTitle, false);

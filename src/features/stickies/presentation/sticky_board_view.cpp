@@ -45,6 +45,7 @@ void StickyBoardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
   // Hairlines: the thinnest line at any zoom.
   QPen grid(QColor::fromRgba(kGridColor), 0);
   painter->setPen(grid);
+  painter->setRenderHint(QPainter::Antialiasing, false);
   const double step = sticky_board::kGridStep;
   for (double x = std::ceil(exposed.left() / step) * step; x <= exposed.right() + 0.001; x += step) {
     painter->drawLine(QPointF(x, exposed.top()), QPointF(x, exposed.bottom()));

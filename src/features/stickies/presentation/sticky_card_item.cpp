@@ -1,5 +1,6 @@
 #include "features/stickies/presentation/sticky_card_item.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -127,20 +128,40 @@ StickyTextItem::StickyTextItem(QTextDocument* document, bool singleLine, QString
 }
 
 void StickyTextItem::setBox(const QRectF& box) {
+  if (box == box_) return;
   box_ = box;
-  if (!singleLine_) {
+  if (!singleLine_ && textWidth() != std::max(1.0, box.width())) {
     setTextWidth(std::max(1.0, box.width()));
   }
-  keepCaretVisible();
+  // Measuring the caret lays the text out: only the field being edited needs it now.
+  if (hasFocus()) {
+    keepCaretVisible();
+  } else {
+    setPos(box_.topLeft() - scroll_);
+  }
 }
 
 void StickyTextItem::setTextLook(const QColor& color, bool struckThrough) {
   if (defaultTextColor() != color) setDefaultTextColor(color);
+  // A new font lays the whole text out again.
   if (font().strikeOut() != struckThrough) {
     QFont shown = font();
     shown.setStrikeOut(struckThrough);
     setFont(shown);
   }
+}
+
+QFont StickyTextItem::titleFont() {
+  QFont font = QApplication::font();
+  font.setPixelSize(13);
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+QFont StickyTextItem::bodyFont() {
+  QFont font = QApplication::font();
+  font.setPixelSize(14);
+  return font;
 }
 
 void StickyTextItem::setCaret(int position) {
@@ -186,7 +207,10 @@ void StickyTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
                       hint_);
     painter->restore();
   }
-  QGraphicsTextItem::paint(painter, option, widget);
+  // A field shows its caret, not the dashed frame of a focused or selected item.
+  QStyleOptionGraphicsItem plain(*option);
+  plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  QGraphicsTextItem::paint(painter, &plain, widget);
 }
 
 void StickyTextItem::keepCaretVisible() {
@@ -264,9 +288,17 @@ void StickyCardButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->setBrush(QColor(0, 0, 0, 18));
     painter->drawEllipse(box.adjusted(1, 1, -1, -1));
   }
-  painter->setPen(QColor::fromRgba(AppColors::iconGrey));
-  painter->setFont(iconFont(glyphSize_));
-  painter->drawText(box, Qt::AlignCenter, glyph_);
+  // Shaping an icon ligature costs more than the rest of a card: each icon is drawn once.
+  static QHash<QString, QPixmap> drawn;
+  const QString key = glyph_ + u'/' + QString::number(glyphSize_);
+  auto found = drawn.find(key);
+  if (found == drawn.end()) {
+    found = drawn.insert(key, glyphIcon(glyph_, QColor::fromRgba(AppColors::iconGrey), glyphSize_)
+                                  .pixmap(QSize(glyphSize_, glyphSize_), 2.0));
+  }
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawPixmap(QRectF(box.center() - QPointF(glyphSize_, glyphSize_) / 2, QSizeF(glyphSize_, glyphSize_)),
+                      *found, QRectF(found->rect()));
 }
 
 void StickyCardButton::pressPart() {
@@ -337,17 +369,12 @@ StickyCardItem::StickyCardItem(const QString& id, QTextDocument* title, QTextDoc
 
   titleClip_ = new ClipItem(this);
   title_ = new StickyTextItem(title, true, QStringLiteral("标题"), titleClip_);
-  QFont titleFont = title_->font();
-  titleFont.setPixelSize(13);
-  titleFont.setWeight(QFont::Bold);
-  title_->setFont(titleFont);
+  if (title->defaultFont() != StickyTextItem::titleFont()) title_->setFont(StickyTextItem::titleFont());
   title_->onPress = tap;
 
   bodyClip_ = new ClipItem(this);
   body_ = new StickyTextItem(body, false, QStringLiteral("临时记一笔..."), bodyClip_);
-  QFont bodyFont = body_->font();
-  bodyFont.setPixelSize(14);
-  body_->setFont(bodyFont);
+  if (body->defaultFont() != StickyTextItem::bodyFont()) body_->setFont(StickyTextItem::bodyFont());
   body_->onPress = tap;
 
   if (!large_) {
@@ -418,29 +445,20 @@ void StickyCardItem::layoutParts() {
   const double lineHeight = QFontMetricsF(title_->font()).height();
   title_->setBox(QRectF(titleBox.left(), (kHeaderHeight - lineHeight) / 2, titleBox.width(), lineHeight));
 
+  // The body's text stays inside its margins: a plain rectangle clips it (a curved clip would
+  // cost a mask per card at every paint), and the margins keep it off the rounded corners.
   const QRectF body = bodyRect();
-  static_cast<ClipItem*>(bodyClip_)->setPath(bodyClipPath(body.size(), kRadius).translated(body.topLeft()));
-  body_->setBox(QRectF(body.left() + 12, body.top() + 10, std::max(0.0, body.width() - 24),
-                       std::max(0.0, body.height() - 16)));
+  const QRectF textBox(body.left() + 12, body.top() + 10, std::max(0.0, body.width() - 24),
+                       std::max(0.0, body.height() - 16));
+  QPainterPath bodyPath;
+  bodyPath.addRect(QRectF(body.left(), textBox.top(), body.width(), textBox.height()));
+  static_cast<ClipItem*>(bodyClip_)->setPath(bodyPath);
+  body_->setBox(textBox);
   if (grip_) {
     static_cast<PanHandle*>(grip_)->setRect(
         QRectF(size_.width() - kGripSize - 1, size_.height() - kGripSize - 1, kGripSize, kGripSize));
   }
   update();
-}
-
-QPainterPath StickyCardItem::bodyClipPath(QSizeF size, double r) {
-  const double w = size.width();
-  const double h = size.height();
-  QPainterPath path;
-  path.moveTo(0, 0);
-  path.lineTo(w, 0);
-  path.lineTo(w, h - r);
-  path.quadTo(w, h, w - r, h);
-  path.lineTo(r, h);
-  path.quadTo(0, h, 0, h - r);
-  path.closeSubpath();
-  return path;
 }
 
 QRectF StickyCardItem::boundingRect() const {
@@ -456,27 +474,29 @@ QPainterPath StickyCardItem::shape() const {
 void StickyCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   painter->setRenderHint(QPainter::Antialiasing);
   const QRectF card(QPointF(0, 0), size_);
-  // A soft shadow below: a few widening rings of faint ink.
+  // A soft shadow below, the card filled and framed in one stroke, then the header over it.
   painter->setPen(Qt::NoPen);
   QColor ink = QColor::fromRgba(AppColors::shadowInk);
-  for (int ring = 4; ring >= 1; --ring) {
-    ink.setAlpha(large_ ? 10 : 7);
-    painter->setBrush(ink);
-    painter->drawRoundedRect(card.adjusted(-ring, -ring + 2, ring, ring + 3), kRadius + ring, kRadius + ring);
-  }
+  ink.setAlpha(large_ ? 30 : 20);
+  painter->setBrush(ink);
+  painter->drawRoundedRect(card.adjusted(-1, 1, 1, 3), kRadius + 1, kRadius + 1);
   const CardLook& look = checked_ ? kTickedLook : kOpenLook;
-  QPainterPath outline;
-  outline.addRoundedRect(card, kRadius, kRadius);
-  painter->setBrush(QColor::fromRgba(look.body));
-  painter->drawPath(outline);
-  painter->save();
-  painter->setClipPath(outline);
-  painter->fillRect(QRectF(0, 0, size_.width(), kHeaderHeight), QColor::fromRgba(look.header));
-  painter->fillRect(QRectF(0, kHeaderHeight - 0.5, size_.width(), 1), QColor::fromRgba(kHeaderLine));
-  painter->restore();
-  painter->setBrush(Qt::NoBrush);
   painter->setPen(QPen(QColor::fromRgba(kCardBorder), 1));
+  painter->setBrush(QColor::fromRgba(look.body));
   painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  const double w = size_.width();
+  QPainterPath header;
+  header.moveTo(1, kHeaderHeight);
+  header.lineTo(1, kRadius);
+  header.arcTo(QRectF(1, 1, 2 * kRadius - 2, 2 * kRadius - 2), 180, -90);
+  header.lineTo(w - kRadius, 1);
+  header.arcTo(QRectF(w - 2 * kRadius + 1, 1, 2 * kRadius - 2, 2 * kRadius - 2), 90, -90);
+  header.lineTo(w - 1, kHeaderHeight);
+  header.closeSubpath();
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(QColor::fromRgba(look.header));
+  painter->drawPath(header);
+  painter->fillRect(QRectF(1, kHeaderHeight - 0.5, w - 2, 1), QColor::fromRgba(kHeaderLine));
 }
 
 void StickyCardItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {

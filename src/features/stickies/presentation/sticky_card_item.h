@@ -36,6 +36,9 @@ class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
   // The box the field shows (its parent's clip), in the parent's coordinates.
   void setBox(const QRectF& box);
   void setTextLook(const QColor& color, bool struckThrough);
+  // The fields' fonts; the page's documents start with them, so a new card lays nothing out.
+  static QFont titleFont();
+  static QFont bodyFont();
   const QString& hint() const { return hint_; }
   // Puts the caret at that position (clamped to the text).
   void setCaret(int position);
@@ -135,9 +138,6 @@ class StickyCardItem : public QGraphicsObject {
   QRectF boundingRect() const override;
   QPainterPath shape() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-  // The body's clip: square top corners, quadratic bottom corners of radius r.
-  static QPainterPath bodyClipPath(QSizeF size, double radius);
 
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
