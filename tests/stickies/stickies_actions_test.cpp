@@ -5,7 +5,7 @@
 #include "features/stickies/domain/sticky_board_rules.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
 #include "features/stickies/stickies_actions.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "features/stickies/presentation/sticky_toolbar.h"
 #include "features/stickies/presentation/stickies_page.h"
 #include "features/stickies/stickies_actions.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 #include "support/typing.h"
 
 namespace {
