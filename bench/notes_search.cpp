@@ -116,7 +116,7 @@ void BM_NotesSearch_Floor_PlainContains(benchmark::State& state) {
 
 void waitUntil(const std::function<bool()>& done) {
   while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
 
