@@ -30,7 +30,7 @@ constexpr int kPadding = 8;
 constexpr int kHeadingHeight = 26;
 constexpr int kIconSize = 18;
 constexpr int kTextLeft = kPadding + kIconSize + 8;
-constexpr int kLayoutBatch = 64;
+constexpr int kLayoutBatch = 16;
 
 QFont sizedFont(const QFont& base, int pixelSize, bool bold) {
   QFont font = base;
