@@ -1,10 +1,13 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <sys/stat.h>
 
 #include "app/state/workspace_seed.h"
+#include "app/storage/storage_fs.h"
 #include "base/json_value.h"
 #include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
@@ -198,6 +201,65 @@ TEST(BoardsModuleStorage, UnchangedFilesAreNotRewritten) {
   EXPECT_NE(inodeOf(two), twoBefore);
   EXPECT_EQ(inodeOf(root.file("boards/S/B/meta.json")), boardMetaBefore);
   EXPECT_EQ(inodeOf(root.file("boards/S/meta.json")), spaceMetaBefore);
+}
+
+// Every file under a folder with its text, by path relative to it.
+QMap<QString, QString> treeFiles(const QString& folder) {
+  QMap<QString, QString> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(folder).relativeFilePath(path), readFileText(path));
+  }
+  return files;
+}
+
+// After a whole write, a tick that changes one task's values (and its board's order) writes that
+// task and that board's order alone, found by the lists that stayed the same; the tree is then
+// what a whole write of the same state makes. Anything else, or a folder gone by hand, is
+// written as a whole again.
+TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
+  TempRoot root;
+  TempRoot whole;
+  QList<TaskBoard> boards;
+  for (int b = 0; b < 3; ++b) {
+    QList<TaskItem> tasks;
+    for (int t = 0; t < 4; ++t)
+      tasks.append(makeTask(QStringLiteral("t%1-%2").arg(b).arg(t), QStringLiteral("Task %1-%2").arg(b).arg(t)));
+    boards.append(board(QStringLiteral("b%1").arg(b), QStringLiteral("Board %1").arg(b), tasks));
+  }
+  std::vector<TaskWorkspace> spaces = {space("w", "S", boards)};
+  Storage::write(root.path(), spaces);
+
+  QStringList replaced;
+  detail::setFsFaultInjector([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::Rename) replaced.append(QDir(root.path()).relativeFilePath(path));
+    return 0;
+  });
+  // The first task of board 1 is completed and goes last: its values and its board's order.
+  QList<TaskItem> tasks = spaces[0].boards[1].tasks;
+  TaskItem done = tasks.takeFirst().copyWith({.status = kTaskStatusDone, .completed = true});
+  tasks.append(done);
+  QList<TaskBoard> next = spaces[0].boards;
+  next[1] = next[1].copyWith({.tasks = tasks});
+  spaces[0] = spaces[0].copyWith({.boards = next});
+  Storage::write(root.path(), spaces);
+  replaced.sort();
+  EXPECT_EQ(replaced, (QStringList{"boards/S/Board 1/Task 1-0/content.txt", "boards/S/Board 1/meta.json"}));
+  Storage::write(whole.path(), spaces);
+  EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
+
+  // A task folder removed by hand is made again by the next write that changes a task there.
+  QDir(root.file("boards/S/Board 2/Task 2-3")).removeRecursively();
+  QList<TaskItem> more = spaces[0].boards[2].tasks;
+  more[3] = more[3].copyWith({.description = QStringLiteral("changed")});
+  next = spaces[0].boards;
+  next[2] = next[2].copyWith({.tasks = more});
+  spaces[0] = spaces[0].copyWith({.boards = next});
+  Storage::write(root.path(), spaces);
+  detail::setFsFaultInjector({});
+  Storage::write(whole.path(), spaces);
+  EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
 }
 
 TEST(BoardsModuleStorage, HandMadeTreeGetsIdsFromPathsAndOrdersByName) {

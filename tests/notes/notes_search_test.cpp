@@ -241,6 +241,51 @@ TEST(NotesSearchTest, FirstKeystrokeOnAColdCacheAtAnySize) {
   }
 }
 
+// The index kept beside the notes: rebuilt after one edit, it derives that one text again and
+// answers as a fresh index does; renames and moves reorder it.
+TEST(NotesSearchTest, TheIndexFollowsChangedNotes) {
+  std::vector<NoteFolder> folders{folder("notes/b", "Beta"), folder("notes/a", "Alpha plans")};
+  std::vector<NoteEntry> notes;
+  for (int i = 0; i < 40; ++i) {
+    notes.push_back(note(i % 3 ? QStringLiteral("notes/a") : QStringLiteral("notes/b"),
+                         QStringLiteral("%1 note.note").arg(40 - i), QStringLiteral("plan %1").arg(i)));
+  }
+  WorkspaceState state = stateOf(folders, notes);
+  const auto same = [](const NotesSearchMatches& matches, const WorkspaceState& expected, const QString& query) {
+    const NotesSearchResults fresh = notesSearchResults(expected, query, NotesTreeSortMode::createdDesc);
+    const NotesSearchResults kept = materialisedResults(matches);
+    EXPECT_EQ(kept.folders, fresh.folders);
+    EXPECT_EQ(kept.notes, fresh.notes);
+  };
+  NotesSearchTextCache texts;
+  auto index = NotesSearchIndex::build(state.folders, state.notes, NotesTreeSortMode::createdDesc, texts);
+  EXPECT_EQ(texts.derivedTexts(), 40);
+  same(*searchNotesIndex(index, QStringLiteral("plan")), state, QStringLiteral("plan"));
+
+  notes[7].content = paragraphNote(QStringLiteral("now a budget"));
+  state.notes = makeSharedList(notes);
+  index = NotesSearchIndex::build(state.folders, state.notes, NotesTreeSortMode::createdDesc, texts, index.get());
+  EXPECT_EQ(texts.derivedTexts(), 41);
+  same(*searchNotesIndex(index, QStringLiteral("budget")), state, QStringLiteral("budget"));
+  same(*searchNotesIndex(index, QStringLiteral("plan")), state, QStringLiteral("plan"));
+
+  // A renamed file moves to its new place among the names.
+  notes[0].fileName = QStringLiteral("0 first.note");
+  notes[0].id = QStringLiteral("notes/b/0 first.note");
+  state.notes = makeSharedList(notes);
+  index = NotesSearchIndex::build(state.folders, state.notes, NotesTreeSortMode::createdDesc, texts, index.get());
+  const NotesSearchMatches renamed = *searchNotesIndex(index, QStringLiteral("note"));
+  EXPECT_EQ(renamed.idAt(0), QStringLiteral("notes/b/0 first.note"));
+  same(renamed, state, QStringLiteral("note"));
+
+  // A run that is overtaken stops and answers nothing.
+  std::atomic<quint64> generation{2};
+  EXPECT_FALSE(searchNotesIndex(index, QStringLiteral("plan"), NotesSearchCancel{&generation, 1}).has_value());
+  EXPECT_EQ(NotesSearchIndex::build(state.folders, state.notes, NotesTreeSortMode::nameAsc, texts, nullptr,
+                                    NotesSearchCancel{&generation, 1}),
+            nullptr);
+}
+
 TEST(NotesSearchTest, SelectedIndexMovesInsideTheResults) {
   struct Case {
     int index;

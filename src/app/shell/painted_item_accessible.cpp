@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -97,6 +98,7 @@ class PaintedItemInterface : public PaintedInterfaceBase {
   }
 
   bool isValid() const override { return widget_ && index_ < list_->accessibleItemCount(); }
+  int index() const { return index_; }
   QAccessibleInterface* parent() const override {
     return widget_ ? QAccessible::queryAccessibleInterface(widget_) : nullptr;
   }
@@ -156,6 +158,8 @@ class PaintedItemInterface : public PaintedInterfaceBase {
   mutable QList<QAccessible::Id> parts_;
 };
 
+// The list. Each item's interface is made when it is first asked for, not the ones before it:
+// a screen reader that looks at the focused card of a list of thousands costs one interface.
 class PaintedListInterface : public QAccessibleWidget {
  public:
   PaintedListInterface(QWidget* widget, PaintedItemList* list) : QAccessibleWidget(widget, QAccessible::List), list_(list) {}
@@ -175,15 +179,17 @@ class PaintedListInterface : public QAccessibleWidget {
       }
       return QAccessible::accessibleInterface(trailer_);
     }
-    while (children_.size() <= index) {
-      auto* item = new PaintedItemInterface(widget(), list_, int(children_.size()));
-      children_.append(QAccessible::registerAccessibleInterface(item));
+    auto found = children_.constFind(index);
+    if (found == children_.constEnd()) {
+      auto* item = new PaintedItemInterface(widget(), list_, index);
+      found = children_.insert(index, QAccessible::registerAccessibleInterface(item));
     }
-    return QAccessible::accessibleInterface(children_[index]);
+    return QAccessible::accessibleInterface(*found);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < children_.size(); ++i) {
-      if (QAccessible::accessibleInterface(children_[i]) == child) return i;
+    if (const auto* item = dynamic_cast<const PaintedItemInterface*>(child)) {
+      const auto found = children_.constFind(item->index());
+      if (found != children_.constEnd() && QAccessible::accessibleInterface(*found) == child) return item->index();
     }
     if (trailer_ && QAccessible::accessibleInterface(trailer_) == child) return list_->accessibleItemCount();
     return -1;
@@ -191,23 +197,20 @@ class PaintedListInterface : public QAccessibleWidget {
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
     const int items = list_->accessibleItemCount();
-    for (int i = 0; i < items; ++i) {
-      if (list_->accessibleItem(i).rect.contains(local)) return child(i);
-    }
+    const int item = list_->accessibleItemAt(local);
+    if (item >= 0) return child(item);
     if (childCount() > items && list_->accessibleTrailer().rect.contains(local)) return child(items);
     return nullptr;
   }
   QAccessibleInterface* focusChild() const override {
     if (!widget()->hasFocus()) return nullptr;
-    for (int i = 0; i < list_->accessibleItemCount(); ++i) {
-      if (list_->accessibleItem(i).focused) return child(i);
-    }
-    return nullptr;
+    const int item = list_->accessibleFocusedItem();
+    return item >= 0 ? child(item) : nullptr;
   }
 
  private:
   PaintedItemList* list_;
-  mutable QList<QAccessible::Id> children_;
+  mutable QHash<int, QAccessible::Id> children_;
   mutable QAccessible::Id trailer_ = 0;
 };
 
@@ -219,6 +222,20 @@ QAccessibleInterface* paintedListFactory(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+int PaintedItemList::accessibleFocusedItem() const {
+  for (int i = 0; i < accessibleItemCount(); ++i) {
+    if (accessibleItem(i).focused) return i;
+  }
+  return -1;
+}
+
+int PaintedItemList::accessibleItemAt(const QPoint& local) const {
+  for (int i = 0; i < accessibleItemCount(); ++i) {
+    if (accessibleItem(i).rect.contains(local)) return i;
+  }
+  return -1;
+}
 
 void installPaintedItemAccessibility() {
   static const bool installed = (QAccessible::installFactory(paintedListFactory), true);

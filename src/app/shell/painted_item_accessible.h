@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
@@ -36,6 +37,10 @@ class PaintedItemList {
   virtual void pressAccessiblePart(int /*index*/, int /*part*/) {}
   // Text the list paints after its items (an empty list's hint); an empty name when none.
   virtual PaintedAccessiblePart accessibleTrailer() const { return {}; }
+  // The item the keyboard is on, -1 for none; and the item at a point of the list, -1 for none.
+  // A list of thousands answers these without describing every item.
+  virtual int accessibleFocusedItem() const;
+  virtual int accessibleItemAt(const QPoint& local) const;
 };
 
 // Makes every widget that is a PaintedItemList answer with its items; once per process.

@@ -293,6 +293,34 @@ TEST_F(BoardsArrangeTest, TaskDroppedIntoAnotherSectionTakesItsImportanceAndUrge
   EXPECT_FALSE(deliver(view, encodeBoardDrag({"workspace-default", board("board-mvp")}, page, {}), lower).entered);
 }
 
+// Counts the paints each watched widget gets.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts[watched];
+    return false;
+  }
+  QHash<QObject*, int> counts;
+};
+
+TEST_F(BoardsArrangeTest, ADropRepaintsTheTwoSectionsItChangedOnly) {
+  enterQuadrant();
+  BoardsQuadrantView* view = page->quadrantView();
+  QApplication::processEvents();
+  PaintCounter paints;
+  for (QuadrantSectionCard* section : view->sections()) section->taskList()->installEventFilter(&paints);
+  QuadrantTaskListView* from = view->section("importantUrgent")->taskList();
+  QuadrantTaskListView* to = view->section("importantNotUrgent")->taskList();
+  const QuadrantTaskEntry entry = from->entries()[1];
+  auto* data = encodeTaskDrag({entry.workspaceId, entry.boardId, entry.task, 1}, page, {});
+  EXPECT_TRUE(deliver(view, data, to->mapTo(view, to->dropAreaRect().center())).dropped);
+  QTRY_EQ(pills(), (QStringList{"2 项待办", "1 项待办", "2 项待办", "0 项待办"}));
+  QTRY_TRUE(paints.counts.value(from) > 0 && paints.counts.value(to) > 0);
+  QApplication::processEvents();
+  EXPECT_EQ(paints.counts.value(view->section("notImportantUrgent")->taskList()), 0);
+  EXPECT_EQ(paints.counts.value(view->section("notImportantNotUrgent")->taskList()), 0);
+}
+
 TEST_F(BoardsArrangeTest, QuadrantCardOpensInTheBoardViewAndOffersTheTaskMenu) {
   enterQuadrant();
   QuadrantTaskListView* list = page->quadrantView()->section("notImportantUrgent")->taskList();

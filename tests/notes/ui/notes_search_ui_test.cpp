@@ -11,10 +11,12 @@
 #include "app/desktop/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/write_queue.h"
 #include "features/notes/notes_actions.h"
 #include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_search_results.h"
+#include "features/notes/presentation/notes_search_runner.h"
 #include "notes/ui/notes_shell_support.h"
 #include "notes/ui/wait_support.h"
 #include "support/data_root_fixture.h"
@@ -48,6 +50,12 @@ class NotesSearchUiTest : public DataRootTest {
   void type(const QString& text) {
     field->setFocus();
     QTest::keyClicks(field, text);
+    waitForResults();
+  }
+  // The search runs off the UI thread: its rows come a moment after the key.
+  void waitForResults() {
+    QApplication::processEvents();
+    QTRY_TRUE(!pane->searchPending());
     QApplication::processEvents();
   }
   void press(Qt::Key key) {
@@ -134,7 +142,7 @@ TEST_F(NotesSearchUiTest, EnterAfterTheResultsShrankOpensTheLastOne) {
   // Two of the files go to the trash while the text stays: the index points past the list.
   await(NotesActions(controller).deleteNote(QStringLiteral("notes/plan-c.txt")));
   await(NotesActions(controller).deleteNote(QStringLiteral("notes/plan-b.txt")));
-  QApplication::processEvents();
+  waitForResults();
   EXPECT_EQ(shownRows(), (QStringList{"文件与笔记 (1)", "plan-a.txt"}));
   EXPECT_EQ(pane->searchSelectedIndex(), 2);
   press(Qt::Key_Enter);
@@ -180,8 +188,85 @@ TEST_F(NotesSearchUiTest, TheSelectedRowIsCentredByAShortAnimation) {
   // An edit elsewhere recomputes the results; the list stays where it was.
   const int scrolled = list->verticalScrollBar()->value();
   NotesActions(controller).updateNoteContent(QStringLiteral("notes/plan-00.md"), QStringLiteral("changed"));
-  QApplication::processEvents();
+  waitForResults();
   EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(NotesSearchUiTest, KeysPressedWhileTheSearchRunsActOnItsResults) {
+  field->setFocus();
+  // No wait between the letters and the arrows: whether or not the rows are there yet, the
+  // arrows and Enter act on the rows of the text typed before them.
+  QTest::keyClicks(field, QStringLiteral("plan"));
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Return);
+  waitForResults();
+  EXPECT_EQ(pane->searchSelectedIndex(), 3);
+  EXPECT_EQ(selectedName(), QStringLiteral("plan-b.txt"));
+  EXPECT_EQ(controller.state().activeNoteId, QStringLiteral("notes/plan-b.txt"));
+  EXPECT_EQ(field->text(), QStringLiteral("plan"));
+}
+
+// The counts of the headings are those of every match, while rows are made only when drawn.
+TEST_F(NotesSearchUiTest, HeadingsCountEveryMatchOfALongList) {
+  for (int i = 0; i < 1500; ++i) {
+    writeFileText(file(QStringLiteral("notes/Planning/n%1.txt").arg(i, 4, 10, QLatin1Char('0'))),
+                  QStringLiteral("a plan for %1").arg(i));
+  }
+  await(NotesActions(controller).refreshNotes());
+  type(QStringLiteral("plan"));
+  const QStringList rows = shownRows();
+  ASSERT_EQ(rows.size(), 1 + 2 + 1 + 1503);
+  EXPECT_EQ(rows[0], QStringLiteral("目录 (2)"));
+  EXPECT_EQ(rows[3], QStringLiteral("文件与笔记 (1503)"));
+  // Files named with the query first, then those whose folder path holds it, by name.
+  EXPECT_EQ(rows.mid(4, 4), (QStringList{"plan-a.txt", "plan-b.txt", "plan-c.txt", "n0000.txt"}));
+  EXPECT_EQ(rows.back(), QStringLiteral("n1499.txt"));
+  // The drawn rows carry their snippets and path labels.
+  const std::optional<NotesSearchResult> last = view->model()->resultAt(int(rows.size()) - 1);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->pathLabel, QStringLiteral("Planning"));
+  EXPECT_EQ(last->level, 3);
+  EXPECT_EQ(last->snippet, QStringLiteral("a plan for 1499"));
+}
+
+// A run overtaken by a newer one never reports: only the newest query's rows are shown.
+TEST(NotesSearchRunnerTest, AStaleRunIsDropped) {
+  std::vector<NoteFolder> folders;
+  std::vector<NoteEntry> notes;
+  for (int i = 0; i < 3000; ++i) {
+    NoteEntry note;
+    note.fileName = i % 2 ? QStringLiteral("alpha %1.txt").arg(i) : QStringLiteral("beta %1.txt").arg(i);
+    note.id = QStringLiteral("notes/") + note.fileName;
+    note.folderId = kNotesRootId;
+    note.title = note.fileName.chopped(4);
+    note.kind = NoteEntryKind::textFile;
+    note.content = QStringLiteral("text");
+    notes.push_back(note);
+  }
+  const SharedList<NoteFolder> folderList = makeSharedList(folders);
+  const SharedList<NoteEntry> noteList = makeSharedList(notes);
+  NotesSearchRunner runner;
+  std::vector<std::pair<quint64, NotesSearchMatches>> reported;
+  QObject::connect(&runner, &NotesSearchRunner::finished,
+                   [&](quint64 run, const NotesSearchMatches& matches) { reported.emplace_back(run, matches); });
+  runner.search(folderList, noteList, NotesTreeSortMode::nameAsc, QStringLiteral("a"));
+  const quint64 newest = runner.search(folderList, noteList, NotesTreeSortMode::nameAsc, QStringLiteral("alpha"));
+  QTRY_TRUE(!runner.running());
+  // Whatever the first run got to before it was overtaken is dropped, on the worker or here.
+  QTRY_TRUE(!busyWorkerPools().contains(QStringLiteral("notes-search")));
+  QApplication::processEvents();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, newest);
+  EXPECT_EQ(reported[0].second.query, QStringLiteral("alpha"));
+  EXPECT_EQ(reported[0].second.noteCount(), 1500);
+  // A cancelled run reports nothing either.
+  runner.search(folderList, noteList, NotesTreeSortMode::nameAsc, QStringLiteral("beta"));
+  runner.cancel();
+  QTRY_TRUE(!busyWorkerPools().contains(QStringLiteral("notes-search")));
+  QApplication::processEvents();
+  EXPECT_EQ(reported.size(), 1u);
 }
 
 }  // namespace
