@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/widget_lookup.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -31,13 +33,6 @@
 
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   return QTest::qWaitFor(condition, timeoutMs);
-}
-
-inline QAbstractButton* findButton(QWidget* root, const QString& name) {
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
 }
 
 template <typename T>
