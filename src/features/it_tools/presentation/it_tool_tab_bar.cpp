@@ -54,10 +54,11 @@ ItToolTabBar::ItToolTabBar(const QString& toolId, QWidget* parent) : QWidget(par
   scroll_ = new QScrollArea;
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidget(chipsRegion_);
-  scroll_->setWidgetResizable(false);
+  // The strip fills the view and scrolls once its chips need more than the view's width.
+  scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   scroll_->setFixedHeight(kAddButtonSize + 10);
@@ -143,6 +144,7 @@ void ItToolTabBar::rebuildChips() {
     }
     stripLayout_->addWidget(chip);
   }
+  stripLayout_->addStretch(1);
   addRegion_->setVisible(offersNewTab_);
   placeAddButton();
 }
@@ -153,7 +155,7 @@ void ItToolTabBar::placeAddButton() {
   barLayout_->removeWidget(addRegion_);
   if (offersNewTab_) {
     if (addInline_) {
-      stripLayout_->addWidget(addRegion_);
+      stripLayout_->insertWidget(stripLayout_->count() - 1, addRegion_);  // before the stretch
     } else {
       barLayout_->addWidget(addRegion_);
     }
@@ -162,8 +164,6 @@ void ItToolTabBar::placeAddButton() {
     addRegion_->setParent(this);
     addRegion_->hide();
   }
-  strip_->adjustSize();
-  chipsRegion_->adjustSize();
 }
 
 void ItToolTabBar::resizeEvent(QResizeEvent* event) {
