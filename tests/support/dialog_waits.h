@@ -6,17 +6,13 @@
 #include <QWidget>
 #include <functional>
 
+#include "support/widget_lookup.h"
+
 // Finding dialogs and buttons the way a user sees them, for the widget tests.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
-inline QAbstractButton* findButton(QWidget* root, const QString& name) {
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
-}
 
 template <typename T>
 T* waitForDialog(QWidget* window, const char* name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/widget_lookup.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_state.h"
 #include "model/it_tools/it_tool_catalogue_merge.h"
-#include "model/it_tools/it_tools_seed.h"
+#include "features/it_tools/domain/it_tool_registry.h"
 #include "kernel/state/state_fixtures.h"
 #include "support/test_support.h"
 

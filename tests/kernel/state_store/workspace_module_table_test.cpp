@@ -42,7 +42,7 @@ TEST(WorkspaceModuleTable, EachScopeFlagBelongsToOneRowInWriteOrder) {
     }
   }
   EXPECT_EQ(flagged, (QStringList{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences",
-                                  "uiState"}));
+                                  "uiState", "itTools"}));
 }
 
 // Every module registers itself from its own folder; the documented orders name each once.
