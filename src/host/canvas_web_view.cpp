@@ -369,7 +369,7 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
     outcome->value = value;
     outcome->promise.finish();
   });
-  co_await finished;
+  co_await std::move(finished);
   const QVariantMap answer = outcome->value.toMap();
   if (answer.contains(QStringLiteral("orvikError"))) {
     co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());

@@ -63,8 +63,8 @@ QCoro::Task<QByteArray> loadCanvasHostPage() {
     const QString path = canvasHostPagePath();
     pageRead() = QtConcurrent::run(fileIoPool(), [path] { return readPage(path); });
   }
-  const QFuture<PageRead> read = *pageRead();
-  const PageRead result = co_await read;
+  QFuture<PageRead> read = *pageRead();
+  const PageRead result = co_await std::move(read);
   if (!result.error.isEmpty()) {
     throw std::runtime_error(result.error.toStdString());
   }

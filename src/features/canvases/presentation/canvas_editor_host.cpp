@@ -154,7 +154,8 @@ void CanvasEditorHost::reloadHost() { startDetached(runReload()); }
 
 QCoro::Task<QByteArray> CanvasEditorHost::renderHostPage() {
   const CanvasScene scene = scene_;
-  const QByteArray page = co_await loadCanvasHostPage();
+  auto loading = loadCanvasHostPage();
+  const QByteArray page = co_await std::move(loading);
   co_return renderCanvasHostPage(page, scene ? *scene : Json::object());
 }
 
@@ -163,7 +164,8 @@ QCoro::Task<std::optional<QByteArray>> CanvasEditorHost::renderOrShowError() {
   std::exception_ptr failure;
   QByteArray page;
   try {
-    page = co_await renderHostPage();
+    auto rendering = renderHostPage();
+    page = co_await std::move(rendering);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -178,7 +180,8 @@ QCoro::Task<std::optional<QByteArray>> CanvasEditorHost::renderOrShowError() {
 }
 
 QCoro::Task<void> CanvasEditorHost::prepareHost() {
-  std::optional<QByteArray> page = co_await renderOrShowError();
+  auto rendering = renderOrShowError();
+  std::optional<QByteArray> page = co_await std::move(rendering);
   if (!page) {
     co_return;
   }
@@ -221,7 +224,8 @@ QCoro::Task<void> CanvasEditorHost::runReload() {
   errorMessage_.reset();
   rebuild();
   // A page that cannot be read fails here too: the error shows rather than a spinner for ever.
-  std::optional<QByteArray> page = co_await renderOrShowError();
+  auto rendering = renderOrShowError();
+  std::optional<QByteArray> page = co_await std::move(rendering);
   if (!page) {
     co_return;
   }
@@ -237,7 +241,8 @@ QCoro::Task<void> CanvasEditorHost::runReload() {
   const QVariantMap arguments{{QStringLiteral("html"), QString::fromUtf8(*renderedPage_)}};
   std::exception_ptr failure;
   try {
-    co_await invokeHostMethod(channel, QStringLiteral("reload"), arguments);
+    auto reloading = invokeHostMethod(channel, QStringLiteral("reload"), arguments);
+    co_await std::move(reloading);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -307,7 +312,8 @@ QCoro::Task<void> CanvasEditorHost::sendSceneToWebView(QString sceneJson) {
   QPointer<CanvasEditorHost> self(this);
   const QString channel = channel_;
   HostMethodCall call{QStringLiteral("setScene"), std::nullopt, sceneJson};
-  const HostAnswer answer = co_await HostChannels::shared().callHost(channel, std::move(call));
+  auto sending = HostChannels::shared().callHost(channel, std::move(call));
+  const HostAnswer answer = co_await std::move(sending);
   if (self.isNull() || self->disposed_) {
     co_return;
   }
