@@ -2,9 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -68,10 +68,8 @@ QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
   if (dialog) {
     dialog->hide();
     // Resumed from inside the dialog's own signal: let that call return before deleting it.
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
-    auto next = qCoro(&turn, &QTimer::timeout);
+    // QTimer::timeout is a private signal: awaited through qCoro(signal) its argument binds null.
+    auto next = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(next);
     delete dialog.data();
   }

@@ -2,7 +2,6 @@
 // entries in the shell (its view state at start, the quick-create tile, "排入日程").
 
 #include <QMenu>
-#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -126,15 +125,13 @@ QCoro::Task<std::optional<int>> SchedulePage::runMenu(QPointer<QWidget> context,
       }
     });
   }
-  // A click hides the menu before it triggers the item: answer one turn later.
-  auto* closed = new QTimer(menu);
-  closed->setSingleShot(true);
-  connect(menu, &QMenu::aboutToHide, closed, [closed] { closed->start(0); });
   const ScheduleMenuAnchor anchor = scheduleMenuAnchor(window->mapFromGlobal(globalPosition), window->size());
   menu_ = menu;
+  auto hidden = qCoro(menu.data(), &QMenu::aboutToHide);
   menu->popup(window->mapToGlobal(QPoint(anchor.left, anchor.top)));
-  auto waiting = qCoro(closed, &QTimer::timeout);
-  co_await std::move(waiting);
+  // qCoro resumes through a queued connection, a turn after the hide: a click hides the menu
+  // before it triggers the item, so the choice is in by then.
+  co_await std::move(hidden);
   if (menu) {
     menu->deleteLater();
   }
