@@ -28,6 +28,7 @@
 #include "features/boards/presentation/boards_ui_state.h"
 #include "model/boards/boards_seed.h"
 #include "support/data_root_fixture.h"
+#include "support/shell_window.h"
 
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   return QTest::qWaitFor(condition, timeoutMs);
@@ -75,13 +76,7 @@ class BoardsPageTest : public DataRootTest {
   void SetUp() override {
     await(controller.load());
     setSpaces(buildSampleWorkspaces());
-    window.resize(1400, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::boards);
-    QApplication::processEvents();
+    shell = showShell(controller, window, {.size = {1400, 900}, .route = WorkspaceRoute::boards});
     page = qobject_cast<BoardsPage*>(shell->pageFor(WorkspaceRoute::boards));
     ASSERT_NE(page, nullptr);
     QTRY_TRUE(page->isVisible() && !page->boardCards().isEmpty());
