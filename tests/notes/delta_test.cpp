@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "model/notes/delta.h"
+#include "support/json_text.h"
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
-
-Delta deltaOf(const char* text) { return Delta::fromJson(parse(text)); }
+Delta deltaOf(const char* text) { return Delta::fromJson(parseJsonText(text)); }
 
 struct PushCase {
   const char* name;
@@ -37,7 +36,7 @@ TEST(Delta, PushMergesOnlyWhatStaysTheSameDocument) {
     for (const DeltaOperation& operation : source.operations()) {
       delta.push(operation);
     }
-    EXPECT_EQ(delta.toJson().dump(), parse(c.expected).dump()) << c.name;
+    EXPECT_EQ(delta.toJson().dump(), parseJsonText(c.expected).dump()) << c.name;
   }
 }
 
@@ -45,9 +44,11 @@ TEST(Delta, ConcatPushesOnlyTheFirstOperationOfTheSecond) {
   const Delta first = deltaOf(R"([{"insert":"a","attributes":{"bold":true}},{"insert":"b"}])");
   const Delta second = deltaOf(R"([{"insert":"c"},{"insert":"d"},{"insert":{"video":"v.mp4"}}])");
   // "c" joins "b"; the rest of the second delta is taken as it is, even "d".
-  EXPECT_EQ(first.concat(second).toJson().dump(),
-            parse(R"([{"insert":"a","attributes":{"bold":true}},{"insert":"bc"},{"insert":"d"},{"insert":{"video":"v.mp4"}}])")
-                .dump());
+  EXPECT_EQ(
+      first.concat(second).toJson().dump(),
+      parseJsonText(
+          R"([{"insert":"a","attributes":{"bold":true}},{"insert":"bc"},{"insert":"d"},{"insert":{"video":"v.mp4"}}])")
+          .dump());
   EXPECT_EQ(first.concat(Delta()), first);
   EXPECT_EQ(Delta().concat(second), second);
 }
@@ -82,13 +83,13 @@ TEST(Delta, CanonicalFormOfADocument) {
       continue;
     }
     ASSERT_TRUE(canonical.has_value()) << c.name;
-    EXPECT_EQ(canonical->toJson().dump(), parse(c.expected).dump()) << c.name;
+    EXPECT_EQ(canonical->toJson().dump(), parseJsonText(c.expected).dump()) << c.name;
     EXPECT_EQ(canonical->canonical(), canonical) << c.name << ": canonical form is stable";
   }
 }
 
 TEST(Delta, JsonRoundTripKeepsEveryOperationMap) {
-  const Json list = parse(
+  const Json list = parseJsonText(
       R"([{"insert":"héllo 😀","attributes":{"link":"https://x","bold":true}},{"insert":{"custom":"{\"a\":\"{}\"}"}},)"
       R"({"retain":3,"attributes":{"italic":true}},{"delete":2},{"insert":7},{"foo":"bar"},{"insert":"x","attributes":"bad"}])");
   const Delta delta = Delta::fromJson(list);
@@ -99,7 +100,7 @@ TEST(Delta, JsonRoundTripKeepsEveryOperationMap) {
   EXPECT_EQ(delta.operations()[6].kind, DeltaOperation::Kind::raw);
   EXPECT_TRUE(delta.containsEmbed());
   EXPECT_EQ(delta.plainText(), QStringLiteral("héllo 😀"));
-  EXPECT_TRUE(Delta::fromJson(parse(R"({"insert":"a"})")).isEmpty());
+  EXPECT_TRUE(Delta::fromJson(parseJsonText(R"({"insert":"a"})")).isEmpty());
 }
 
 }  // namespace

@@ -2,24 +2,18 @@
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
+#include "support/records.h"
 
 namespace {
 
 NoteFolder folder(const QString& id, std::optional<QString> parent, const QString& created = QString()) {
-  NoteFolder f;
-  f.id = id;
-  f.name = id.section(u'/', -1);
-  f.parentId = std::move(parent);
+  NoteFolder f = makeFolder(id, std::move(parent));
   f.createdAt = created;
   return f;
 }
 
 NoteEntry note(const QString& id, const QString& folderId, const QString& created = QString()) {
-  NoteEntry n;
-  n.id = id;
-  n.folderId = folderId;
-  n.fileName = id.section(u'/', -1);
-  n.title = n.fileName.section(u'.', 0, 0);
+  NoteEntry n = makeNote(id, folderId);
   n.createdAt = created;
   return n;
 }

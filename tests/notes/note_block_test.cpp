@@ -2,10 +2,9 @@
 
 #include "model/notes/note_document.h"
 #include "model/notes/note_json_fields.h"
+#include "support/json_text.h"
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 struct RecordCase {
   const char* name;
@@ -85,9 +84,9 @@ const RecordCase kRecordCases[] = {
 
 TEST(NoteBlockRecordForm, EveryBlockTypeRoundTrips) {
   for (const RecordCase& c : kRecordCases) {
-    const NoteBlockPtr block = NoteBlock::fromJson(parse(c.input));
+    const NoteBlockPtr block = NoteBlock::fromJson(parseJsonText(c.input));
     EXPECT_EQ(block->type(), c.type) << c.name;
-    const Json expected = parse(c.expected ? c.expected : c.input);
+    const Json expected = parseJsonText(c.expected ? c.expected : c.input);
     EXPECT_EQ(block->toJson().dump(), expected.dump()) << c.name;
     EXPECT_EQ(NoteBlock::fromJson(block->toJson())->toJson().dump(), expected.dump()) << c.name << ": second pass";
   }
@@ -109,13 +108,13 @@ TEST(NoteBlockRecordForm, TypeNamesAreExactAndInOrder) {
 }
 
 TEST(NoteDocumentRecordForm, ReadsWritesAndCopies) {
-  const NoteDocument empty = NoteDocument::fromJson(parse(R"({"blocks":[]})"));
+  const NoteDocument empty = NoteDocument::fromJson(parseJsonText(R"({"blocks":[]})"));
   EXPECT_EQ(empty.schemaVersion, 1);
   EXPECT_TRUE(empty.blocks.empty());
 
-  const Json source = parse(
+  const Json source = parseJsonText(
       R"({"schemaVersion":3,"blocks":[{"id":"a","type":"divider","data":{}},{"id":"b","type":"heading","data":{"level":2,"text":"T"}}]})");
-  const NoteDocument document = NoteDocument::fromJson(parse(
+  const NoteDocument document = NoteDocument::fromJson(parseJsonText(
       R"({"schemaVersion":3,"blocks":[{"id":"a","type":"divider"},7,{"id":"b","type":"heading","data":{"level":2,"text":"T"}}]})"));
   EXPECT_EQ(document.toJson().dump(), source.dump());
 
@@ -141,10 +140,10 @@ TEST(NoteDocumentRecordForm, WrongJsonTypesFailTheRead) {
       R"({"blocks":[{"id":"a","type":"Strange","data":"x"}]})",
   };
   for (const char* text : cases) {
-    EXPECT_THROW(NoteDocument::fromJson(parse(text)), NoteDocumentTypeError) << text;
+    EXPECT_THROW(NoteDocument::fromJson(parseJsonText(text)), NoteDocumentTypeError) << text;
   }
   const NoteDocument image =
-      NoteDocument::fromJson(parse(R"({"blocks":[{"id":"a","type":"image","data":{"width":320}}]})"));
+      NoteDocument::fromJson(parseJsonText(R"({"blocks":[{"id":"a","type":"image","data":{"width":320}}]})"));
   EXPECT_EQ(static_cast<const ImageBlock&>(*image.blocks[0]).width, 320);
 }
 

@@ -3,10 +3,10 @@
 #include "model/notes/note_editor_delta.h"
 #include "model/notes/note_embeds.h"
 #include "model/notes/note_file_format.h"
+#include "support/json_text.h"
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 std::string dumped(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
 
 struct BlockDeltaCase {
@@ -69,8 +69,8 @@ const BlockDeltaCase kBlockDeltaCases[] = {
 
 TEST(NoteEditorDelta, EveryBlockTypeHasItsDelta) {
   for (const BlockDeltaCase& c : kBlockDeltaCases) {
-    const NoteBlockPtr block = NoteBlock::fromJson(parse(c.block));
-    EXPECT_EQ(dumped(editorDeltaForBlock(*block)), parse(c.delta).dump()) << c.name;
+    const NoteBlockPtr block = NoteBlock::fromJson(parseJsonText(c.block));
+    EXPECT_EQ(dumped(editorDeltaForBlock(*block)), parseJsonText(c.delta).dump()) << c.name;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(NoteEditorDelta, EveryBlockTypeHasItsDelta) {
 TEST(NoteEditorDelta, EveryBlockTypeSurvivesShowingAndSaving) {
   for (const BlockDeltaCase& c : kBlockDeltaCases) {
     NoteDocument document;
-    document.blocks.push_back(NoteBlock::fromJson(parse(c.block)));
+    document.blocks.push_back(NoteBlock::fromJson(parseJsonText(c.block)));
     const RichTextDelta shown = documentEditorDelta(document);
     const NoteDocument kept = noteDocumentFromEditorDelta(document, shown);
     ASSERT_EQ(kept.blocks.size(), 1u) << c.name;
@@ -93,19 +93,20 @@ TEST(NoteEditorDelta, EveryBlockTypeSurvivesShowingAndSaving) {
 }
 
 TEST(NoteEditorDelta, WholeDocumentJoinsBlocksIntoOneCanonicalDelta) {
-  const NoteDocument document = NoteDocument::fromJson(parse(R"({"schemaVersion":4,"blocks":[
+  const NoteDocument document = NoteDocument::fromJson(parseJsonText(R"({"schemaVersion":4,"blocks":[
       {"id":"h","type":"heading","data":{"level":2,"text":"T"}},
       {"id":"p","type":"paragraph","data":{"delta":[{"insert":"body"}]}},
       {"id":"v","type":"video","data":{"attachment":{"path":"m.mp4"}}},
       {"id":"d","type":"divider","data":{}}]})"));
   const RichTextDelta delta = documentEditorDelta(document);
-  EXPECT_EQ(dumped(delta), parse(R"([{"insert":"T"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"},)"
-                                 R"({"insert":{"video":"m.mp4"}},{"insert":"\n────────\n"}])")
-                               .dump());
+  EXPECT_EQ(dumped(delta),
+            parseJsonText(R"([{"insert":"T"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"},)"
+                          R"({"insert":{"video":"m.mp4"}},{"insert":"\n────────\n"}])")
+                .dump());
   const NoteDocument kept = noteDocumentFromEditorDelta(document, delta);
   EXPECT_EQ(kept.schemaVersion, 4);
   EXPECT_EQ(kept.blocks[0]->id, QStringLiteral("h"));
-  EXPECT_EQ(dumped(documentEditorDelta(NoteDocument())), parse(R"([{"insert":"\n"}])").dump());
+  EXPECT_EQ(dumped(documentEditorDelta(NoteDocument())), parseJsonText(R"([{"insert":"\n"}])").dump());
 }
 
 TEST(NoteEditorDelta, TrailingLineBreakIsEnsured) {
@@ -120,17 +121,19 @@ TEST(NoteEditorDelta, TrailingLineBreakIsEnsured) {
       {R"([{"retain":2}])", R"([{"retain":2},{"insert":"\n"}])"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dumped(ensureEditorDeltaTrailingNewline(parseRichTextDelta(parse(c.input)))), parse(c.expected).dump())
+    EXPECT_EQ(dumped(ensureEditorDeltaTrailingNewline(parseRichTextDelta(parseJsonText(c.input)))),
+              parseJsonText(c.expected).dump())
         << c.input;
   }
 }
 
 TEST(NoteEditorDelta, NormalisingKeepsWhatTheEditorCannotLoad) {
   // A delete makes no document: only the trailing line break is added.
-  const RichTextDelta odd = parseRichTextDelta(parse(R"([{"insert":"a"},{"insert":"b"},{"delete":1}])"));
-  EXPECT_EQ(dumped(normalizeEditorDelta(odd)), parse(R"([{"insert":"a"},{"insert":"b"},{"delete":1},{"insert":"\n"}])").dump());
-  EXPECT_EQ(dumped(normalizeEditorDelta(parseRichTextDelta(parse(R"([{"insert":"a"},{"insert":"b"}])")))),
-            parse(R"([{"insert":"ab\n"}])").dump());
+  const RichTextDelta odd = parseRichTextDelta(parseJsonText(R"([{"insert":"a"},{"insert":"b"},{"delete":1}])"));
+  EXPECT_EQ(dumped(normalizeEditorDelta(odd)),
+            parseJsonText(R"([{"insert":"a"},{"insert":"b"},{"delete":1},{"insert":"\n"}])").dump());
+  EXPECT_EQ(dumped(normalizeEditorDelta(parseRichTextDelta(parseJsonText(R"([{"insert":"a"},{"insert":"b"}])")))),
+            parseJsonText(R"([{"insert":"ab\n"}])").dump());
 }
 
 TEST(NoteEditorDelta, AppendingReplacesAnEffectivelyEmptyNote) {
@@ -147,10 +150,12 @@ TEST(NoteEditorDelta, AppendingReplacesAnEffectivelyEmptyNote) {
       {"text is kept", R"([{"insert":"a"}])", R"([{"insert":"a\nH"},{"insert":"\n","attributes":{"header":1}}])"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dumped(appendEditorDelta(parseRichTextDelta(parse(c.first)), heading)), parse(c.expected).dump()) << c.name;
+    EXPECT_EQ(dumped(appendEditorDelta(parseRichTextDelta(parseJsonText(c.first)), heading)),
+              parseJsonText(c.expected).dump())
+        << c.name;
   }
-  EXPECT_TRUE(isEffectivelyEmptyEditorDelta(parseRichTextDelta(parse(R"([{"insert":" \n"}])"))));
-  EXPECT_FALSE(isEffectivelyEmptyEditorDelta(parseRichTextDelta(parse(R"([{"insert":{"video":"v"}}])"))));
+  EXPECT_TRUE(isEffectivelyEmptyEditorDelta(parseRichTextDelta(parseJsonText(R"([{"insert":" \n"}])"))));
+  EXPECT_FALSE(isEffectivelyEmptyEditorDelta(parseRichTextDelta(parseJsonText(R"([{"insert":{"video":"v"}}])"))));
 }
 
 TEST(NoteEmbeds, ImagePayloadAndCustomWrapper) {
@@ -174,7 +179,7 @@ TEST(NoteEmbeds, ImagePayloadAndCustomWrapper) {
   EXPECT_EQ(unwrapped->data, generated.data);
   for (const char* bad : {R"({"image":"x"})", R"({"custom":"{\"a\":\"1\",\"b\":\"2\"}"})", R"({"custom":"{\"a\":1}"})",
                           R"({"custom":"nope"})"}) {
-    EXPECT_FALSE(NoteCustomEmbed::fromInsertMap(parse(bad)).has_value()) << bad;
+    EXPECT_FALSE(NoteCustomEmbed::fromInsertMap(parseJsonText(bad)).has_value()) << bad;
   }
   EXPECT_EQ(extensionOfPath(QStringLiteral("dir.v2/Read.Me.TXT")), QStringLiteral(".txt"));
   EXPECT_EQ(extensionOfPath(QStringLiteral("dir.v2/README")), QString());

@@ -6,11 +6,9 @@
 #include "model/notes/note_file_format.h"
 #include "model/notes/note_json_fields.h"
 #include "model/notes/note_plain_text.h"
+#include "support/json_text.h"
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
-Json parse(const QString& text) { return Json::parse(text.toStdString()); }
 
 QString storageText(const char* blocks) {
   return QStringLiteral(R"({"format":"blocks_v1","version":1,"blocks":%1})").arg(QString::fromUtf8(blocks));
@@ -110,9 +108,9 @@ TEST(NoteFile, EveryStoredBlockTypeReadsAndWritesBack) {
   for (const StorageCase& c : kStorageCases) {
     const NoteDocument document = noteDocumentFromText(storageText((std::string("[") + c.stored + "]").c_str()));
     ASSERT_EQ(document.blocks.size(), 1u) << c.name;
-    EXPECT_EQ(document.blocks[0]->toJson().dump(), parse(c.record).dump()) << c.name;
-    const Json written = parse(serializeNoteDocument(document));
-    EXPECT_EQ(written["blocks"][0].dump(), parse(c.written ? c.written : c.stored).dump()) << c.name;
+    EXPECT_EQ(document.blocks[0]->toJson().dump(), parseJsonText(c.record).dump()) << c.name;
+    const Json written = parseJsonText(serializeNoteDocument(document));
+    EXPECT_EQ(written["blocks"][0].dump(), parseJsonText(c.written ? c.written : c.stored).dump()) << c.name;
     EXPECT_EQ(serializeNoteDocument(noteDocumentFromText(serializeNoteDocument(document))),
               serializeNoteDocument(document))
         << c.name << ": stable";
@@ -120,38 +118,40 @@ TEST(NoteFile, EveryStoredBlockTypeReadsAndWritesBack) {
 }
 
 TEST(NoteFile, BlocksTheFileCannotHoldAreWrittenAsTheirText) {
-  const NoteDocument document = NoteDocument::fromJson(parse(R"({"blocks":[
+  const NoteDocument document = NoteDocument::fromJson(parseJsonText(R"({"blocks":[
       {"id":"k","type":"code_block","data":{"code":"  int x;\n","language":"cpp"}},
       {"id":"t","type":"table","data":{"rows":[{"a":"1","b":2},{"a":"x"}]}},
       {"id":"bm","type":"bookmark_embed","data":{"url":"https://e.org","title":"E"}},
       {"id":"u","type":"Widget","data":{"k":1}}]})"));
-  const Json written = parse(serializeNoteDocument(document));
-  EXPECT_EQ(written["blocks"].dump(), parse(R"([
+  const Json written = parseJsonText(serializeNoteDocument(document));
+  EXPECT_EQ(written["blocks"].dump(), parseJsonText(R"([
       {"id":"k","type":"paragraph","text":"int x;"},
       {"id":"t","type":"paragraph","text":"1 2\nx"},
       {"id":"bm","type":"paragraph","text":"E\nhttps://e.org"},
-      {"id":"u","type":"paragraph","text":"Widget"}])").dump());
+      {"id":"u","type":"paragraph","text":"Widget"}])")
+                                          .dump());
 }
 
 TEST(NoteFile, FormAndVersionChooseTheReader) {
   // Record form: no "format", no "version".
   const NoteDocument record =
       noteDocumentFromText(QStringLiteral(R"({"blocks":[{"id":"h","type":"heading","data":{"level":3,"text":"R"}}]})"));
-  EXPECT_EQ(record.blocks[0]->toJson().dump(), parse(R"({"id":"h","type":"heading","data":{"level":3,"text":"R"}})").dump());
+  EXPECT_EQ(record.blocks[0]->toJson().dump(),
+            parseJsonText(R"({"id":"h","type":"heading","data":{"level":3,"text":"R"}})").dump());
   // A version alone selects the storage form, and the version is written back.
   const NoteDocument stored = noteDocumentFromText(QStringLiteral(R"({"version":2,"blocks":[{"id":"h","type":"heading","level":3,"text":"S"}]})"));
   EXPECT_EQ(stored.schemaVersion, 2);
   EXPECT_EQ(static_cast<const HeadingBlock&>(*stored.blocks[0]).text, QStringLiteral("S"));
-  EXPECT_EQ(parse(serializeNoteDocument(stored))["version"], 2);
+  EXPECT_EQ(parseJsonText(serializeNoteDocument(stored))["version"], 2);
   // No blocks: a lone line break in the editor, saved as one paragraph with a new id.
   const NoteDocument empty = noteDocumentFromText(QStringLiteral(R"({"format": "blocks_v1", "version": 1, "blocks": []})"));
   EXPECT_TRUE(empty.blocks.empty());
   const RichTextDelta delta = documentEditorDelta(empty);
-  EXPECT_EQ(richTextDeltaToJson(delta).dump(), parse(R"([{"insert":"\n"}])").dump());
-  const Json saved = parse(serializeNoteDocument(noteDocumentFromEditorDelta(empty, delta)));
+  EXPECT_EQ(richTextDeltaToJson(delta).dump(), parseJsonText(R"([{"insert":"\n"}])").dump());
+  const Json saved = parseJsonText(serializeNoteDocument(noteDocumentFromEditorDelta(empty, delta)));
   ASSERT_EQ(saved["blocks"].size(), 1u);
   EXPECT_TRUE(saved["blocks"][0]["id"].get<std::string>().starts_with("block-"));
-  EXPECT_EQ(saved["blocks"][0]["delta"].dump(), parse(R"([{"insert":"\n"}])").dump());
+  EXPECT_EQ(saved["blocks"][0]["delta"].dump(), parseJsonText(R"([{"insert":"\n"}])").dump());
 }
 
 TEST(NoteFile, OnlyNativeNotesAreReadAsDocuments) {
@@ -263,7 +263,7 @@ TEST(NoteFile, NestingUpToTheLimitStillReads) {
   const NoteDocument document = noteDocumentFromText(QString::fromStdString(content));
   ASSERT_EQ(document.blocks.size(), 1u);
   ASSERT_EQ(document.blocks[0]->type(), NoteBlockType::unknown);
-  EXPECT_EQ(document.blocks[0]->toJson()["data"]["a"].dump(), parse(value.c_str()).dump());
+  EXPECT_EQ(document.blocks[0]->toJson()["data"]["a"].dump(), parseJsonText(value.c_str()).dump());
 }
 
 TEST(NoteFile, OverDeepEmbedPayloadReadsAsEmpty) {
@@ -282,7 +282,7 @@ TEST(NoteFile, CustomEmbedPayloadsSurviveByteForByte) {
   Json operations = Json::array();
   operations.push_back(Json{{"insert", Json{{"custom", custom}}}});
   operations.push_back(Json{{"insert", "\n"}});
-  Json stored = parse(storageText("[]").toUtf8().constData());
+  Json stored = parseJsonText(storageText("[]").toUtf8().constData());
   stored["blocks"].push_back(Json{{"id", "p"}, {"type", "paragraph"}, {"delta", operations}});
 
   const NoteDocument read = noteDocumentFromText(QString::fromStdString(stored.dump()));
@@ -295,7 +295,7 @@ TEST(NoteFile, CustomEmbedPayloadsSurviveByteForByte) {
 }
 
 TEST(NoteFile, PlainTextOfAMixedDocument) {
-  const NoteDocument document = NoteDocument::fromJson(parse(R"({"blocks":[
+  const NoteDocument document = NoteDocument::fromJson(parseJsonText(R"({"blocks":[
       {"id":"1","type":"heading","data":{"level":1,"text":"  Title "}},
       {"id":"2","type":"paragraph","data":{"delta":[{"insert":"A "},{"insert":{"image":"x.png"}},{"insert":"bold","attributes":{"bold":true}},{"insert":"\n"}]}},
       {"id":"3","type":"divider","data":{}},
@@ -310,7 +310,7 @@ TEST(NoteFile, PlainTextOfAMixedDocument) {
   EXPECT_EQ(noteDocumentPlainText(document),
             QStringLiteral("Title\nA bold\n\n\np.png\ndone\nopen\nSong\ns.mp3\nE\n\nhttps://e.org\n 1 true\nWidget\ntip"));
 
-  const NoteDocument dividerBetween = NoteDocument::fromJson(parse(R"({"blocks":[
+  const NoteDocument dividerBetween = NoteDocument::fromJson(parseJsonText(R"({"blocks":[
       {"id":"a","type":"paragraph","data":{"delta":[{"insert":"A\n"}]}},
       {"id":"d","type":"divider"},
       {"id":"b","type":"paragraph","data":{"delta":[{"insert":"B\n"}]}}]})"));
@@ -318,7 +318,8 @@ TEST(NoteFile, PlainTextOfAMixedDocument) {
 }
 
 TEST(NoteFile, EditorPlainText) {
-  const RichTextDelta delta = parseRichTextDelta(parse(R"([{"insert":"a\r"},{"insert":"\nb"},{"insert":{"image":"i"}},{"insert":"\n"}])"));
+  const RichTextDelta delta = parseRichTextDelta(
+      parseJsonText(R"([{"insert":"a\r"},{"insert":"\nb"},{"insert":{"image":"i"}},{"insert":"\n"}])"));
   EXPECT_EQ(editorPlainText(delta), QStringLiteral("a\nb"));
   EXPECT_EQ(deltaToPlainText(delta), QStringLiteral("a\r\nb\n"));
 }

@@ -4,6 +4,7 @@
 #include "features/notes/infrastructure/notes_files.h"
 #include "features/notes/infrastructure/notes_paths.h"
 #include "features/notes/notes_actions.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
@@ -11,14 +12,11 @@ namespace {
 using Actions = NotesActions;
 
 NoteFolder folder(const QString& id, std::optional<QString> parent = std::nullopt) {
-  return NoteFolder{id, id.section('/', -1), std::move(parent), "", ""};
+  return makeFolder(id, std::move(parent));
 }
 
 NoteEntry note(const QString& id, const QString& folderId) {
-  NoteEntry entry;
-  entry.id = entry.relativePath = id;
-  entry.folderId = folderId;
-  return entry;
+  return NoteEntry{.id = id, .folderId = folderId, .relativePath = id};
 }
 
 // notes/A > notes/A/B > notes/A/B/C, plus notes/D; newest note first.

@@ -4,14 +4,13 @@
 #include "features/notes/domain/notes_search.h"
 #include "features/notes/domain/text_file_preview.h"
 #include "model/notes/note_file_format.h"
+#include "support/records.h"
 
 namespace {
 
 NoteFolder folder(const QString& id, const QString& name, std::optional<QString> parent = std::nullopt) {
-  NoteFolder f;
-  f.id = id;
+  NoteFolder f = makeFolder(id, std::move(parent));
   f.name = name;
-  f.parentId = std::move(parent);
   return f;
 }
 
@@ -20,13 +19,7 @@ QString paragraphNote(const QString& text) { return serializeNoteDocument(legacy
 
 NoteEntry note(const QString& folderId, const QString& fileName, const QString& text = QString(),
                NoteEntryKind kind = NoteEntryKind::nativeNote) {
-  NoteEntry n;
-  n.folderId = folderId;
-  n.fileName = fileName;
-  n.id = (folderId == kNotesRootId ? QStringLiteral("notes") : folderId) + u'/' + fileName;
-  n.relativePath = n.id;
-  n.title = fileName.section(u'.', 0, 0);
-  n.extension = fileName.contains(u'.') ? u'.' + fileName.section(u'.', -1) : QString();
+  NoteEntry n = makeNote((folderId == kNotesRootId ? QStringLiteral("notes") : folderId) + u'/' + fileName, folderId);
   n.kind = kind;
   n.content = kind == NoteEntryKind::nativeNote && !text.isEmpty() ? paragraphNote(text) : text;
   return n;

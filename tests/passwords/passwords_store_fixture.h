@@ -7,6 +7,7 @@
 #include "features/passwords/infrastructure/passwords_module_session.h"
 #include "features/passwords/infrastructure/passwords_module_storage.h"
 #include "support/data_root_fixture.h"
+#include "support/records.h"
 
 // A data root with the launcher pointing at it, cheap key derivation for every vault file and
 // the password session closed before and after each test.
@@ -43,12 +44,7 @@ class PasswordsStoreTest : public DataRootTest {
     value.updatedAt = QStringLiteral("2024-05-01 10:20");
     return value;
   }
-  static PasswordVault vault(const QString& id, const QString& name) {
-    PasswordVault value;
-    value.id = id;
-    value.name = name;
-    return value;
-  }
+  static PasswordVault vault(const QString& id, const QString& name) { return makeVault(id, name); }
 
   // Writes an entry file of the older layout.
   void writeLegacyFile(const QString& relative, const QByteArray& bytes) const {

@@ -31,6 +31,7 @@
 #include "model/boards/boards_seed.h"
 #include "support/data_root_fixture.h"
 #include "support/dialog_waits.h"
+#include "support/shell_window.h"
 
 inline QAction* actionNamed(QMenu* menu, const QString& text) {
   for (QAction* action : menu->actions()) {
@@ -51,13 +52,7 @@ class BoardsPageTest : public DataRootTest {
   void SetUp() override {
     await(controller.load());
     setSpaces(buildSampleWorkspaces());
-    window.resize(1400, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::boards);
-    QApplication::processEvents();
+    shell = showShell(controller, window, {.size = {1400, 900}, .route = WorkspaceRoute::boards});
     page = qobject_cast<BoardsPage*>(shell->pageFor(WorkspaceRoute::boards));
     ASSERT_NE(page, nullptr);
     QTRY_TRUE(page->isVisible() && !page->boardCards().isEmpty());

@@ -21,13 +21,7 @@ class WorkspaceControllerTest : public DataRootTest {
   }
 
   static ScheduleEvent event(const QString& id, const QString& title) {
-    ScheduleEvent value;
-    value.id = id;
-    value.title = title;
-    value.date = QStringLiteral("2026-04-01");
-    value.time = QStringLiteral("10:00");
-    value.type = QStringLiteral("待办");
-    return value;
+    return ScheduleEvent{.id = id, .date = "2026-04-01", .time = "10:00", .title = title, .type = "待办"};
   }
 
   static void addEvent(WorkspaceController& controller, const QString& id, bool persist = true) {

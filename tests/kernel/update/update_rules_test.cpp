@@ -3,10 +3,9 @@
 #include "app/update/app_update_errors.h"
 #include "app/update/app_update_file_name.h"
 #include "app/update/app_update_manifest.h"
+#include "support/json_text.h"
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(CompareVersionStrings, NumbersFirstThenLettersThenCodeUnits) {
   struct Case {
@@ -93,7 +92,7 @@ TEST(AppUpdateManifest, SelectsTheReleaseOfThisPlatform) {
        "1.8", std::nullopt},
   };
   for (const Case& c : cases) {
-    const AppUpdateManifest manifest = AppUpdateManifest::fromJson(parse(c.manifest));
+    const AppUpdateManifest manifest = AppUpdateManifest::fromJson(parseJsonText(c.manifest));
     const std::optional<AppUpdatePlatformRelease> release = manifest.releaseForCurrentPlatform();
     ASSERT_EQ(release.has_value(), c.version.has_value()) << c.manifest;
     if (!release) {
@@ -108,7 +107,7 @@ TEST(AppUpdateManifest, SelectsTheReleaseOfThisPlatform) {
 }
 
 TEST(AppUpdateManifest, ReleaseFieldsFallBackToTheTopLevel) {
-  const AppUpdateManifest manifest = AppUpdateManifest::fromJson(parse(R"({
+  const AppUpdateManifest manifest = AppUpdateManifest::fromJson(parseJsonText(R"({
     "publishedAt": "2026-03-01T08:00:00Z", "notes": [" a ", "", 3], "releasePageUrl": "https://h/page",
     "platforms": {
       "linux": {"version": "1.5.0", "publishedAt": " ", "notes": null, "releasePageUrl": ""},
@@ -129,7 +128,7 @@ TEST(AppUpdateManifest, AWrongTypeFailsWithItsOwnTextAndEachErrorKindHasItsMessa
   for (const char* text : {R"({"version": 5})", R"({"notes": "one"})",
                            R"({"platforms":{"linux":{"version":"1","package":{"url":7}}}})"}) {
     try {
-      AppUpdateManifest::fromJson(parse(text));
+      AppUpdateManifest::fromJson(parseJsonText(text));
       ADD_FAILURE() << text;
     } catch (...) {
       const QString message = humanizeAppUpdateError(std::current_exception());

@@ -18,6 +18,7 @@
 #include "features/passwords/presentation/passwords_page.h"
 #include "passwords/passwords_store_fixture.h"
 #include "support/fake_host.h"
+#include "support/shell_window.h"
 
 // Hashing and key derivation may be slow on a loaded machine: wait long, time nothing.
 inline bool settle(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
@@ -77,11 +78,7 @@ class PasswordsShellTest : public PasswordsStoreTest {
     state.route = WorkspaceRoute::passwords;
     controller.replaceState(state);
     window = new QMainWindow;
-    window->resize(1280, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, window);
-    window->setCentralWidget(shell);
-    window->show();
-    QApplication::setActiveWindow(window);
+    shell = ::showShell(controller, *window, {.size = {1280, 900}});
     page = qobject_cast<PasswordsPage*>(shell->pageFor(WorkspaceRoute::passwords));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(settle([&] { return page->moduleStatus().has_value(); }));

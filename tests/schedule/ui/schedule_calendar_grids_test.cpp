@@ -11,19 +11,13 @@
 #include "features/schedule/schedule_actions.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/records.h"
 
 namespace {
 
 ScheduleEvent event(const QString& id, const QString& date, const QString& time = "10:00") {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = date;
-  e.endDate = date;
-  e.time = time;
-  e.endTime = "23:00";
+  ScheduleEvent e = makeEvent(id, date, time, "23:00");
   e.title = "日程 " + id;
-  e.type = "待办";
   return e;
 }
 

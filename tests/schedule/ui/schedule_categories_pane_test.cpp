@@ -18,18 +18,14 @@
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/records.h"
+#include "support/shell_window.h"
 #include "support/typing.h"
 
 namespace {
 
 ScheduleEvent event(const QString& id, const QString& type, const QString& title, bool done = false) {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = "2024-05-03";
-  e.endDate = "2024-05-03";
-  e.time = "10:00";
-  e.endTime = "11:00";
+  ScheduleEvent e = makeEvent(id, "2024-05-03");
   e.title = title;
   e.type = type;
   e.done = done;
@@ -68,12 +64,7 @@ class CategoriesPaneTest : public DataRootTest {
          .scheduleCategories = makeSharedList<QString>({"待办::#2D68C4", "会议::#1D7F88", "学习::#C48A2D"})}));
     controller.notifyAndPersist();
     await(controller.waitForPersistIdle());
-    window.resize(1400, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::schedule);
+    shell = showShell(controller, window, {.size = {1400, 900}, .route = WorkspaceRoute::schedule});
     QTRY_TRUE(shell->middlePaneFor(WorkspaceRoute::schedule) != nullptr);
     pane = qobject_cast<ScheduleCategoriesPane*>(shell->middlePaneFor(WorkspaceRoute::schedule));
     ASSERT_NE(pane, nullptr);

@@ -23,6 +23,7 @@
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/records.h"
 #include "support/typing.h"
 
 namespace {
@@ -84,18 +85,10 @@ QStringList choiceTexts(QComboBox* list) {
 
 ScheduleEvent single(const QString& id, const QString& date, const QString& time, const QString& endTime,
                      const QString& type = "待办") {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = date;
-  e.time = time;
-  e.endDate = date;
-  e.endTime = endTime;
-  e.title = id;
+  ScheduleEvent e = makeEvent(id, date, time, endTime);
   e.type = type;
   e.owner = "我";
-  e.createdAt = "2026-03-01 08:00";
-  e.updatedAt = e.createdAt;
+  e.createdAt = e.updatedAt = "2026-03-01 08:00";
   return e;
 }
 

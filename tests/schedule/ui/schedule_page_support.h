@@ -17,6 +17,7 @@
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/shell_window.h"
 
 namespace schedule_page_test {
 
@@ -77,18 +78,15 @@ inline QAction* actionNamed(QMenu* menu, const QString& text) {
 
 inline ScheduleEvent event(const QString& id, const QString& date, const QString& start, const QString& end,
                            const QString& title, const QString& type = "待办") {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = "";
-  e.date = date;
-  e.time = start;
-  e.endTime = end;
-  e.title = title;
-  e.type = type;
-  e.createdAt = date + " 08:00";
-  e.updatedAt = e.createdAt;
-  if (start.isEmpty()) e.allDay = true;
-  return e;
+  return ScheduleEvent{.id = id,
+                       .date = date,
+                       .time = start,
+                       .endTime = end,
+                       .title = title,
+                       .type = type,
+                       .allDay = start.isEmpty(),
+                       .createdAt = date + " 08:00",
+                       .updatedAt = date + " 08:00"};
 }
 
 // A shell on the schedule route at 1400 x 900, with the schedule's clock at Wednesday
@@ -104,13 +102,7 @@ class SchedulePageTest : public DataRootTest {
                                                          .events = makeSharedList(std::vector<ScheduleEvent>{})}));
     controller.notifyAndPersist();
     await(controller.waitForPersistIdle());
-    window.resize(1400, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    controller.setRoute(WorkspaceRoute::schedule);
-    QApplication::processEvents();
+    shell = showShell(controller, window, {.size = {1400, 900}, .route = WorkspaceRoute::schedule});
     page = qobject_cast<SchedulePage*>(shell->pageFor(WorkspaceRoute::schedule));
     ASSERT_NE(page, nullptr);
     QTRY_TRUE(page->isVisible());

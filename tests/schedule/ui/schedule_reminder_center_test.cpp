@@ -15,6 +15,8 @@
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/records.h"
+#include "support/shell_window.h"
 
 namespace {
 
@@ -25,15 +27,8 @@ struct Shown {
 };
 
 ScheduleEvent reminded(const QString& id, const QString& reminderAt, const QString& linkedTaskId = {}) {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = "2024-05-07";
-  e.endDate = "2024-05-07";
-  e.time = "10:00";
-  e.endTime = "11:00";
+  ScheduleEvent e = makeEvent(id, "2024-05-07");
   e.title = "提醒 " + id;
-  e.type = "待办";
   e.owner = "you";
   e.reminderAt = reminderAt;
   e.linkedTaskId = linkedTaskId;
@@ -53,8 +48,7 @@ class ReminderCenterTest : public DataRootTest {
   void SetUp() override {
     setClock(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
     await(controller.load());
-    window.resize(1200, 800);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    shell = putShell(controller, window, {.size = {1200, 800}});
     center = &ScheduleReminderCenter::of(shell->services());
     center->setNotifier([this](QString id, QString title, QString body) -> QCoro::Task<bool> {
       shown.push_back({id, title, body});
@@ -63,9 +57,7 @@ class ReminderCenterTest : public DataRootTest {
     QObject::connect(&ScheduleUiState::of(shell->services()), &ScheduleUiState::changed, [this] {
       openedDates.append(ScheduleUiState::of(shell->services()).scheduleSelectedDate());
     });
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    showShellWindow(controller, window);
     // The first frame runs one scan, with no event yet.
     QTRY_TRUE(shell->isVisible());
     QApplication::processEvents();

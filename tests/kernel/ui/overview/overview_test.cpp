@@ -14,8 +14,9 @@
 #include "features/notes/domain/notes_page_rules.h"
 #include "features/overview/domain/overview_cards.h"
 #include "features/overview/presentation/overview_page.h"
-#include "kernel/ui/shell/shell_test_support.h"
 #include "kernel/state/state_fixtures.h"
+#include "kernel/ui/shell/shell_test_support.h"
+#include "support/shell_window.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ class OverviewPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     controller.replaceState(dashboardState());
-    window.resize(1280, 820);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
+    shell = showShell(controller, window, {.size = {1280, 820}});
     page = qobject_cast<OverviewPage*>(shell->pageFor(WorkspaceRoute::overview));
     ASSERT_NE(page, nullptr);
   }

@@ -17,6 +17,7 @@
 #include "features/settings/presentation/settings_update_card.h"
 #include "kernel/ui/shell/shell_test_support.h"
 #include "support/fake_host.h"
+#include "support/shell_window.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ class SettingsPageTest : public ::testing::Test {
       }
       co_return;
     };
-    window.resize(1280, 900);
-    shell = new DesktopShell(controller, config, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
+    shell = showShell(controller, window, {.size = {1280, 900}, .config = config});
     page = qobject_cast<SettingsPage*>(shell->pageFor(WorkspaceRoute::settings));
     ASSERT_NE(page, nullptr);
     updater = shell->services().findChild<AppUpdateController*>();

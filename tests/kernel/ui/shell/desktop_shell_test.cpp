@@ -14,9 +14,10 @@
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_store.h"
 #include "features/notes/presentation/notes_ui_state.h"
-#include "model/workspace/route_meta.h"
 #include "kernel/ui/shell/shell_test_support.h"
+#include "model/workspace/route_meta.h"
 #include "support/fake_clock.h"
+#include "support/shell_window.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ TEST(DrawnList, OnlyAnotherListObjectCountsAsAChange) {
 
 class DesktopShellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    window.resize(1280, 820);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
-  }
+  void SetUp() override { shell = showShell(controller, window, {.size = {1280, 820}}); }
   void go(WorkspaceRoute route) {
     controller.setRoute(route);
     QApplication::processEvents();
