@@ -11,6 +11,7 @@
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
+#include "features/navigation/infrastructure/navigation_module_storage.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/schedule/schedule_actions.h"
@@ -26,6 +27,8 @@ struct DataRootSize {
   int stickies = 300;
   int boards = 20;            // in two board spaces
   int tasksPerBoard = 250;
+  int navCategories = 50;     // in five link spaces
+  int navLinksPerCategory = 20;
 };
 
 namespace bench_detail {
@@ -195,6 +198,32 @@ inline std::vector<TaskWorkspace> workspaces(const DataRootSize& size) {
 }
 }  // namespace bench_detail
 
+// The link navigator: categories spread over five spaces, each link with a cached icon, a tag
+// and a last visit.
+inline void generateNavigation(const QString& root, const DataRootSize& size) {
+  using Storage = NavigationModuleStorage;
+  QStringList spaces;
+  for (int s = 0; s < 5; ++s) {
+    spaces.append(Storage::createSpace(root, QStringLiteral("空间 %1").arg(s), QStringLiteral("链接空间")).value());
+  }
+  const QByteArray icon = QByteArray::fromBase64(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+  for (int c = 0; c < size.navCategories; ++c) {
+    const QString category =
+        Storage::createCategory(root, spaces[c % spaces.size()], QStringLiteral("分组 %1").arg(c), QString()).value();
+    std::vector<NavItemDraft> drafts;
+    for (int i = 0; i < size.navLinksPerCategory; ++i) {
+      drafts.push_back(NavItemDraft{QStringLiteral("链接 %1-%2").arg(c).arg(i),
+                                    QStringLiteral("https://site%1.example.com/page/%2").arg(c).arg(i), QString(),
+                                    false, {QStringLiteral("标签%1").arg(i % 7)}});
+    }
+    for (const QString& id : Storage::createItems(root, category, drafts).ids) {
+      Storage::writeIcon(root, id, icon);
+      Storage::updateItemLastVisit(root, id, QStringLiteral("2026-03-01 09:00"), {QStringLiteral("标签")});
+    }
+  }
+}
+
 // Creates the root's structure and its module and settings files.
 inline void generateDataRoot(const QString& root, const DataRootSize& size = {}) {
   WorkspaceStore::ensureRootStructureNow(root);
@@ -204,6 +233,7 @@ inline void generateDataRoot(const QString& root, const DataRootSize& size = {})
                                           QStringLiteral("紧急::#C63B3B"), QStringLiteral("会议::#3B8C5A")});
   ResourcesModuleStorage::write(root, bench_detail::resourceRegister(size));
   StickiesModuleStorage::write(root, makeSharedList(bench_detail::stickies(size.stickies)), StickyViewport{1.25, -40, 12});
+  generateNavigation(root, size);
   PreferenceProfile preferences;
   preferences.compactSidebar = true;
   StorageFs::writeJsonIfChanged(root + QStringLiteral("/settings/preferences.json"), preferences.toJson());

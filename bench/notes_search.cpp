@@ -1,22 +1,42 @@
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+#include "app/desktop/desktop_shell.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
+#include "app/state/workspace_store.h"
+#include "bench_data_root.h"
 #include "features/notes/domain/notes_search.h"
+#include "features/notes/presentation/notes_pane.h"
 #include "features/notes/presentation/notes_search_results.h"
+#include "features/notes/presentation/notes_search_runner.h"
 #include "model/notes/note_file_format.h"
 #include "notes_tree_fixture.h"
 
-// Typing a six-character query over 10,000 notes in 500 folders: each keystroke computes the
-// results and the list rows, over texts cached by content (the cache is warm after the
-// first search, as it is in the pane). The floor is a plain `contains` loop over the same
-// pre-extracted, lower-cased texts and names. Both report the p95 time per keystroke;
-// target: at most 2x the floor, and within 30 ms. The first keystroke on a cold cache (the
-// pane's first search after the notes were read) is measured on its own: it parses every
-// note once, so it is reported beside the warm ones, not against the floor.
+// Typing a six-character query over 10,000 notes in 500 folders, where every prefix matches
+// nearly every note. The floor is a plain `contains` loop over the same pre-extracted,
+// lower-cased texts and names (p95 per keystroke). Against it:
+// - Keystrokes: the notes pane of a real shell, each key typed into the search field until
+//   its results are listed and the list's first screen is painted; the index is ready (it is
+//   built in the background once the notes are read). p95 per keystroke; target: within
+//   30 ms and 4x the floor.
+// - ColdFirstKeystroke: the first search of a runner whose index is not built yet (every
+//   note's text derived once), reported beside the others, not against the floor.
+// - UiGapWhileTyping: the six keys typed 60 ms apart while a 10 ms timer runs on the UI
+//   thread; the longest time between two of its ticks until the last results are laid out
+//   (maxTimerGapMs, target: at most 50 ms).
 namespace {
 
 const char* const kWords[] = {"meeting", "project", "review",  "budget",  "design", "notes",   "plan",
@@ -94,40 +114,133 @@ void BM_NotesSearch_Floor_PlainContains(benchmark::State& state) {
   state.counters["p95_ms"] = p95(samples);
 }
 
+void waitUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void typeKey(QWidget* field, QChar c) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+  QCoreApplication::sendEvent(field, &press);
+  QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+  QCoreApplication::sendEvent(field, &release);
+}
+
+// The shell on the notes route over the big tree, its search index ready.
+struct ShownNotesPane {
+  QTemporaryDir home;
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  NotesPane* pane = nullptr;
+  QLineEdit* field = nullptr;
+
+  ShownNotesPane() {
+    qunsetenv("USERPROFILE");
+    qputenv("HOME", home.path().toUtf8());
+    waitForTask(WorkspaceStore::configureRoot(home.filePath(QStringLiteral("data")), std::nullopt));
+    waitForTask(controller.load());
+    controller.replaceState(controller.state().copyWith(
+        {.route = WorkspaceRoute::notes, .folders = tree().folders, .notes = tree().notes}));
+    window.resize(1280, 900);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    pane = qobject_cast<NotesPane*>(shell->middlePaneFor(WorkspaceRoute::notes));
+    field = shell->services().searchField();
+    field->setFocus();
+    // One search builds the index (as the background build after the scan does).
+    clearAndWait();
+    typeKey(field, u'w');
+    waitForResults();
+    clearAndWait();
+  }
+  void clearAndWait() {
+    field->clear();
+    QCoreApplication::processEvents();
+  }
+  void waitForResults() {
+    waitUntil([&] { return !pane->searchPending(); });
+    QCoreApplication::processEvents();
+  }
+  // The list's first screen, painted as the window would.
+  void paintList(QImage& image) {
+    QListView* list = pane->searchResultsView()->list();
+    list->viewport()->render(&image);
+  }
+};
+
 void BM_NotesSearch_Keystrokes(benchmark::State& state) {
-  const WorkspaceState& workspace = tree();
-  NotesSearchTextCache cache;
-  notesSearchResults(workspace, QStringLiteral("warm"), NotesTreeSortMode::nameAsc, &cache);
-  NotesSearchResultsModel model;
+  ShownNotesPane shown;
+  QImage image(400, 900, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> samples;
   for (auto _ : state) {
+    state.PauseTiming();
+    shown.clearAndWait();
+    state.ResumeTiming();
     for (qsizetype length = 1; length <= kTyped.size(); ++length) {
       QElapsedTimer timer;
       timer.start();
-      NotesSearchResults results =
-          notesSearchResults(workspace, kTyped.left(length), NotesTreeSortMode::nameAsc, &cache);
-      model.show(std::move(results), kTyped.left(length), 0);
-      benchmark::DoNotOptimize(model.rowCount());
+      typeKey(shown.field, kTyped[length - 1]);
+      shown.waitForResults();
+      shown.paintList(image);
       samples.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    benchmark::DoNotOptimize(shown.pane->searchMatches().size());
   }
   state.counters["p95_ms"] = p95(samples);
+  state.counters["results"] = shown.pane->searchMatches().size();
 }
 
 void BM_NotesSearch_ColdFirstKeystroke(benchmark::State& state) {
   const WorkspaceState& workspace = tree();
-  NotesSearchResultsModel model;
   std::vector<double> samples;
   for (auto _ : state) {
-    NotesSearchTextCache cache;
+    NotesSearchRunner runner;
+    bool done = false;
+    QObject::connect(&runner, &NotesSearchRunner::finished, [&](quint64, const NotesSearchMatches&) { done = true; });
     QElapsedTimer timer;
     timer.start();
-    NotesSearchResults results = notesSearchResults(workspace, kTyped.left(1), NotesTreeSortMode::nameAsc, &cache);
-    model.show(std::move(results), kTyped.left(1), 0);
-    benchmark::DoNotOptimize(model.rowCount());
+    runner.search(workspace.folders, workspace.notes, NotesTreeSortMode::nameAsc, kTyped.left(1));
+    waitUntil([&] { return done; });
     samples.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
   state.counters["p95_ms"] = p95(samples);
+}
+
+void BM_NotesSearch_UiGapWhileTyping(benchmark::State& state) {
+  ShownNotesPane shown;
+  QImage image(400, 900, QImage::Format_ARGB32_Premultiplied);
+  qint64 longestNs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shown.clearAndWait();
+    state.ResumeTiming();
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+      sinceTick.start();
+    });
+    sinceTick.start();
+    probe.start(10);
+    for (const QChar c : kTyped) {
+      typeKey(shown.field, c);
+      QElapsedTimer pause;
+      pause.start();
+      waitUntil([&] { return pause.elapsed() >= 60; });
+    }
+    shown.waitForResults();
+    // Until the rows are laid out, batch after batch.
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() >= 300; });
+    longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+    probe.stop();
+  }
+  state.counters["maxTimerGapMs"] = double(longestNs) / 1e6;
 }
 
 }  // namespace
@@ -135,3 +248,4 @@ void BM_NotesSearch_ColdFirstKeystroke(benchmark::State& state) {
 BENCHMARK(BM_NotesSearch_Floor_PlainContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSearch_Keystrokes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSearch_ColdFirstKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesSearch_UiGapWhileTyping)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,16 +20,22 @@ PACKAGES=(
   keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots
   xvfb xauth x11-utils libxcb1-dev dbus dbus-x11 gnome-keyring libsecret-tools imagemagick xdotool
-  # opening files and links from the program (QDesktopServices hands them to xdg-open)
-  xdg-utils
+  # opening files and links from the program (QDesktopServices hands them to xdg-open); the
+  # navigator starts a linked ".desktop" application with "gio launch"
+  xdg-utils libglib2.0-bin
   # fonts: CJK text and the icon font
-  fonts-noto-cjk fonts-noto-core fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm build the drawing editor page (scripts/build-canvas-host); a newer Node.js
+# installed another way (which carries its own npm) counts as well.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

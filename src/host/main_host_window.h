@@ -24,8 +24,8 @@ class MainHostWindow : public QMainWindow {
   ~MainHostWindow() override;
 
   // Opens the service channels on the registry in their fixed order: directory picker,
-  // window control, system notifications, password secure store, file launcher. They close
-  // again with the window.
+  // window control, system notifications, password secure store, file launcher; then the
+  // canvas web view's factory "orvik.canvas.macos". They close again with the window.
   void registerChannels(HostChannels& channels);
 
   // Shows the window again, wherever it was hidden or minimised; false when there is none.

@@ -5,7 +5,8 @@
 #include "features/boards/boards_actions.h"
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_event.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
+#include "support/records.h"
 
 namespace {
 
@@ -13,15 +14,10 @@ using Actions = BoardsActions;
 
 TaskItem item(const QString& id, std::optional<qint64> order = std::nullopt, const QString& importance = "low",
               const QString& urgency = "low") {
-  TaskItem t;
-  t.id = id;
-  t.title = id;
-  t.status = kTaskStatusPlanned;
-  t.priority = kTaskPriorityMedium;
+  TaskItem t = makeTask(id, id);
   t.importance = importance;
   t.urgency = urgency;
   t.quadrantOrder = order;
-  t.colorHex = "#6F95E8";
   return t;
 }
 
@@ -37,14 +33,7 @@ TaskWorkspace space(const QString& id, QList<TaskBoard> boards, std::optional<QL
 }
 
 ScheduleEvent linkedEvent(const QString& id, const QString& taskId, const QString& date = "2026-04-01") {
-  ScheduleEvent e;
-  e.id = id;
-  e.title = id;
-  e.date = date;
-  e.time = "10:00";
-  e.type = "待办";
-  e.linkedTaskId = taskId;
-  return e;
+  return ScheduleEvent{.id = id, .linkedTaskId = taskId, .date = date, .time = "10:00", .title = id, .type = "待办"};
 }
 
 QStringList taskIds(const TaskBoard& b) {

@@ -1,15 +1,18 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <sys/stat.h>
 
 #include "app/state/workspace_seed.h"
+#include "app/storage/storage_fs.h"
 #include "base/json_value.h"
-#include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
 #include "model/boards/boards_seed.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
@@ -162,7 +165,7 @@ TEST(BoardsModuleStorage, FolderNamesFollowTitlesAndFreeNamesAreReused) {
   TempRoot root;
   const QString boardDir = root.file("boards/S/B");
   std::vector<TaskWorkspace> spaces = {
-      space("w", "S", {board("b", "B", {makeTask("t1", "A"), makeTask("t2", "A"), makeTask("t3", "")})})};
+      makeSpace("w", "S", {makeBoard("b", "B", {makeTask("t1", "A"), makeTask("t2", "A"), makeTask("t3", "")})})};
   Storage::write(root.path(), spaces);
   EXPECT_EQ(folderEntries(boardDir), (QStringList{"A", "A 2", "meta.json", "untitled"}));
   writeFileText(boardDir + "/A 2/notes.md", "kept");
@@ -170,7 +173,7 @@ TEST(BoardsModuleStorage, FolderNamesFollowTitlesAndFreeNamesAreReused) {
 
   QList<TaskItem> tasks = spaces[0].boards[0].tasks;
   tasks[0] = tasks[0].copyWith({.title = QStringLiteral("B")});
-  spaces[0] = spaces[0].copyWith({.boards = QList<TaskBoard>{board("b", "B", tasks)}});
+  spaces[0] = spaces[0].copyWith({.boards = QList<TaskBoard>{makeBoard("b", "B", tasks)}});
   Storage::write(root.path(), spaces);
   EXPECT_EQ(folderEntries(boardDir), (QStringList{"A", "B", "meta.json", "untitled"}));
   EXPECT_EQ(readFileText(boardDir + "/B/notes.md"), "first");
@@ -182,7 +185,7 @@ TEST(BoardsModuleStorage, FolderNamesFollowTitlesAndFreeNamesAreReused) {
 TEST(BoardsModuleStorage, UnchangedFilesAreNotRewritten) {
   TempRoot root;
   std::vector<TaskWorkspace> spaces = {
-      space("w", "S", {board("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")})})};
+      makeSpace("w", "S", {makeBoard("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")})})};
   Storage::write(root.path(), spaces);
   const QString one = root.file("boards/S/B/One/content.txt");
   const QString two = root.file("boards/S/B/Two/content.txt");
@@ -192,12 +195,71 @@ TEST(BoardsModuleStorage, UnchangedFilesAreNotRewritten) {
   const ino_t spaceMetaBefore = inodeOf(root.file("boards/S/meta.json"));
   QList<TaskItem> tasks = spaces[0].boards[0].tasks;
   tasks[1] = tasks[1].copyWith({.completed = true});
-  spaces[0] = spaces[0].copyWith({.boards = QList<TaskBoard>{board("b", "B", tasks)}});
+  spaces[0] = spaces[0].copyWith({.boards = QList<TaskBoard>{makeBoard("b", "B", tasks)}});
   Storage::write(root.path(), spaces);
   EXPECT_EQ(inodeOf(one), oneBefore);
   EXPECT_NE(inodeOf(two), twoBefore);
   EXPECT_EQ(inodeOf(root.file("boards/S/B/meta.json")), boardMetaBefore);
   EXPECT_EQ(inodeOf(root.file("boards/S/meta.json")), spaceMetaBefore);
+}
+
+// Every file under a folder with its text, by path relative to it.
+QMap<QString, QString> treeFiles(const QString& folder) {
+  QMap<QString, QString> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(folder).relativeFilePath(path), readFileText(path));
+  }
+  return files;
+}
+
+// After a whole write, a tick that changes one task's values (and its board's order) writes that
+// task and that board's order alone, found by the lists that stayed the same; the tree is then
+// what a whole write of the same state makes. Anything else, or a folder gone by hand, is
+// written as a whole again.
+TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
+  TempRoot root;
+  TempRoot whole;
+  QList<TaskBoard> boards;
+  for (int b = 0; b < 3; ++b) {
+    QList<TaskItem> tasks;
+    for (int t = 0; t < 4; ++t)
+      tasks.append(makeTask(QStringLiteral("t%1-%2").arg(b).arg(t), QStringLiteral("Task %1-%2").arg(b).arg(t)));
+    boards.append(board(QStringLiteral("b%1").arg(b), QStringLiteral("Board %1").arg(b), tasks));
+  }
+  std::vector<TaskWorkspace> spaces = {space("w", "S", boards)};
+  Storage::write(root.path(), spaces);
+
+  QStringList replaced;
+  detail::setFsFaultInjector([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::Rename) replaced.append(QDir(root.path()).relativeFilePath(path));
+    return 0;
+  });
+  // The first task of board 1 is completed and goes last: its values and its board's order.
+  QList<TaskItem> tasks = spaces[0].boards[1].tasks;
+  TaskItem done = tasks.takeFirst().copyWith({.status = kTaskStatusDone, .completed = true});
+  tasks.append(done);
+  QList<TaskBoard> next = spaces[0].boards;
+  next[1] = next[1].copyWith({.tasks = tasks});
+  spaces[0] = spaces[0].copyWith({.boards = next});
+  Storage::write(root.path(), spaces);
+  replaced.sort();
+  EXPECT_EQ(replaced, (QStringList{"boards/S/Board 1/Task 1-0/content.txt", "boards/S/Board 1/meta.json"}));
+  Storage::write(whole.path(), spaces);
+  EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
+
+  // A task folder removed by hand is made again by the next write that changes a task there.
+  QDir(root.file("boards/S/Board 2/Task 2-3")).removeRecursively();
+  QList<TaskItem> more = spaces[0].boards[2].tasks;
+  more[3] = more[3].copyWith({.description = QStringLiteral("changed")});
+  next = spaces[0].boards;
+  next[2] = next[2].copyWith({.tasks = more});
+  spaces[0] = spaces[0].copyWith({.boards = next});
+  Storage::write(root.path(), spaces);
+  detail::setFsFaultInjector({});
+  Storage::write(whole.path(), spaces);
+  EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
 }
 
 TEST(BoardsModuleStorage, HandMadeTreeGetsIdsFromPathsAndOrdersByName) {
@@ -243,10 +305,11 @@ TEST(BoardsModuleStorage, EmptyTreeWithoutFallback) {
 TEST(BoardsModuleStorage, LegacySpacesMergeIntoTheDefaultSpace) {
   TempRoot root;
   std::vector<TaskWorkspace> spaces = {
-      space("p", "P", {board("bp", "BP")}),
-      space("workspace-personal", "个人", {board("b-personal", "Personal", {makeTask("t1", "Mine")})}),
-      space("q", "Q", {}),
-      space("workspace-product", "产品", {board("b-product1", "Product1"), board("b-product2", "Product2")}),
+      makeSpace("p", "P", {makeBoard("bp", "BP")}),
+      makeSpace("workspace-personal", "个人", {makeBoard("b-personal", "Personal", {makeTask("t1", "Mine")})}),
+      makeSpace("q", "Q", {}),
+      makeSpace("workspace-product", "产品",
+                {makeBoard("b-product1", "Product1"), makeBoard("b-product2", "Product2")}),
   };
   Storage::write(root.path(), spaces);
   writeFileText(root.file("boards/meta.json"),
@@ -264,7 +327,8 @@ TEST(BoardsModuleStorage, LegacySpacesMergeIntoTheDefaultSpace) {
 
 TEST(BoardsModuleStorage, DeletedSpaceGoesWithEverythingInside) {
   TempRoot root;
-  std::vector<TaskWorkspace> spaces = {space("a", "A", {board("b", "B", {makeTask("t", "T")})}), space("c", "C", {})};
+  std::vector<TaskWorkspace> spaces = {makeSpace("a", "A", {makeBoard("b", "B", {makeTask("t", "T")})}),
+                                       makeSpace("c", "C", {})};
   Storage::write(root.path(), spaces);
   writeFileText(root.file("boards/A/B/T/extra.bin"), "x");
   Storage::write(root.path(), {spaces[1]});
@@ -278,7 +342,7 @@ TEST(BoardsModuleStorage, FolderLinksAreSkippedLoggedAndLeftAlone) {
   writeFileText(outside.file("space/Board/keep.txt"), "outside");
   writeFileText(outside.file("task/content.txt"), "title: Linked task");
   writeFileText(outside.file("task/meta.json"), "{\"id\": \"linked-task\"}");
-  std::vector<TaskWorkspace> spaces = {space("w", "S", {board("b", "B", {makeTask("t", "T")})})};
+  std::vector<TaskWorkspace> spaces = {makeSpace("w", "S", {makeBoard("b", "B", {makeTask("t", "T")})})};
   Storage::write(root.path(), spaces);
   ASSERT_TRUE(QFile::link(outside.file("space"), root.file("boards/Linked")));
   ASSERT_TRUE(QFile::link(outside.file("task"), root.file("boards/S/B/Linked task")));
@@ -294,7 +358,7 @@ TEST(BoardsModuleStorage, FolderLinksAreSkippedLoggedAndLeftAlone) {
   std::vector<TaskWorkspace> next = read.workspaces;
   QList<TaskItem> tasks = next[0].boards[0].tasks;
   tasks[0] = tasks[0].copyWith({.title = QStringLiteral("Renamed")});
-  next[0] = next[0].copyWith({.boards = QList<TaskBoard>{board("b", "B", tasks)}});
+  next[0] = next[0].copyWith({.boards = QList<TaskBoard>{makeBoard("b", "B", tasks)}});
   Storage::write(root.path(), next);
   for (const char* link : {"boards/Linked", "boards/S/B/Linked task", "boards/S/B/loop"}) {
     EXPECT_TRUE(QFileInfo(root.file(link)).isSymLink()) << link;
@@ -307,8 +371,8 @@ TEST(BoardsModuleStorage, FolderLinksAreSkippedLoggedAndLeftAlone) {
 TEST(BoardsModuleStorage, MovedTaskAndBoardKeepTheirFolders) {
   TempRoot root;
   std::vector<TaskWorkspace> spaces = {
-      space("w1", "S1", {board("b1", "B1", {makeTask("t", "T")}), board("b2", "B2")}),
-      space("w2", "S2", {}),
+      makeSpace("w1", "S1", {makeBoard("b1", "B1", {makeTask("t", "T")}), makeBoard("b2", "B2")}),
+      makeSpace("w2", "S2", {}),
   };
   Storage::write(root.path(), spaces);
   writeFileText(root.file("boards/S1/B1/T/attachment.txt"), "mine");
@@ -316,8 +380,8 @@ TEST(BoardsModuleStorage, MovedTaskAndBoardKeepTheirFolders) {
 
   // The task to B2, then board B1 (now empty) to the other space.
   std::vector<TaskWorkspace> moved = {
-      space("w1", "S1", {board("b2", "B2", {makeTask("t", "T")})}),
-      space("w2", "S2", {board("b1", "B1")}),
+      makeSpace("w1", "S1", {makeBoard("b2", "B2", {makeTask("t", "T")})}),
+      makeSpace("w2", "S2", {makeBoard("b1", "B1")}),
   };
   Storage::write(root.path(), moved);
   EXPECT_EQ(readFileText(root.file("boards/S1/B2/T/attachment.txt")), "mine");
@@ -326,15 +390,18 @@ TEST(BoardsModuleStorage, MovedTaskAndBoardKeepTheirFolders) {
 
   // A space that is dropped while one of its boards moves elsewhere keeps that board's files.
   writeFileText(root.file("boards/S1/B2/T/attachment.txt"), "still mine");
-  Storage::write(root.path(), {space("w2", "S2", {board("b1", "B1"), board("b2", "B2", {makeTask("t", "T")})})});
+  Storage::write(root.path(),
+                 {makeSpace("w2", "S2", {makeBoard("b1", "B1"), makeBoard("b2", "B2", {makeTask("t", "T")})})});
   EXPECT_EQ(readFileText(root.file("boards/S2/B2/T/attachment.txt")), "still mine");
   EXPECT_EQ(folderEntries(root.file("boards")), (QStringList{"S2", "meta.json"}));
 }
 
 TEST(BoardsModuleStorage, RepeatedIdsAreListedOnce) {
   TempRoot root;
-  Storage::write(root.path(), {space("w", "S", {board("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")}),
-                                                board("c", "C")})});
+  Storage::write(
+      root.path(),
+      {makeSpace("w", "S",
+                 {makeBoard("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")}), makeBoard("c", "C")})});
   writeFileText(root.file("boards/meta.json"), "{\"workspaceOrder\": [\"w\", \"w\"]}");
   writeFileText(root.file("boards/S/B/meta.json"), "{\"id\": \"b\", \"taskOrder\": [\"t2\", \"t1\", \"t2\"]}");
   writeFileText(root.file("boards/S/meta.json"),
@@ -350,7 +417,8 @@ TEST(BoardsModuleStorage, RepeatedIdsAreListedOnce) {
 
 TEST(BoardsModuleStorage, DamagedFilesAreKeptAsideAndTheLoadGoesOn) {
   TempRoot root;
-  Storage::write(root.path(), {space("w", "S", {board("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")})})});
+  Storage::write(root.path(),
+                 {makeSpace("w", "S", {makeBoard("b", "B", {makeTask("t1", "One"), makeTask("t2", "Two")})})});
   writeFileText(root.file("boards/S/B/One/meta.json"), "{\"id\": \"t1\", oops");
   writeFileText(root.file("boards/S/B/meta.json"), "{\"id\": \"b\", \"name\": 42, \"taskOrder\": [\"t2\"]}");
   {

@@ -6,13 +6,7 @@ namespace {
 TaskBoard namedBoard(const QString& id) { return TaskBoard{id, id, {}, {}, {}}; }
 
 TaskItem task(const QString& id, std::optional<bool> completed = false, const QString& status = "planned") {
-  TaskItem t;
-  t.id = id;
-  t.title = id;
-  t.status = status;
-  t.priority = "medium";
-  t.completed = completed;
-  return t;
+  return TaskItem{.id = id, .title = id, .status = status, .priority = "medium", .completed = completed};
 }
 
 QStringList ids(const QList<TaskBoard>& column) {

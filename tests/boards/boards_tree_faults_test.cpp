@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "app/storage/storage_fs.h"
-#include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 // The board tree while people and other programs work on it: hand edits, copies, files that
@@ -18,7 +18,7 @@ namespace {
 
 using Storage = BoardsModuleStorage;
 
-std::vector<TaskWorkspace> tree(QList<TaskItem> tasks) { return {space("w", "S", {board("b", "B", tasks)})}; }
+std::vector<TaskWorkspace> tree(QList<TaskItem> tasks) { return {makeSpace("w", "S", {makeBoard("b", "B", tasks)})}; }
 
 QList<TaskItem> tasksOf(const std::vector<TaskWorkspace>& spaces) { return spaces.front().boards.front().tasks; }
 

@@ -2,21 +2,15 @@
 #include "model/boards/boards_records.h"
 #include "support/env_guard.h"
 #include "support/fake_clock.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 #include <ctime>
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
-
 TaskItem task(const QString& id, const QString& priority, std::optional<bool> completed = std::nullopt) {
-  TaskItem item;
-  item.id = id;
-  item.priority = priority;
-  item.status = kTaskStatusPlanned;
-  item.completed = completed;
-  return item;
+  return TaskItem{.id = id, .status = kTaskStatusPlanned, .priority = priority, .completed = completed};
 }
 
 TEST(TaskRules, Completion) {
@@ -165,7 +159,7 @@ TEST(TaskRules, QuadrantOrderAndColour) {
       {"true", std::nullopt}, {"null", std::nullopt}, {"[1]", std::nullopt}, {"\"+7\"", 7},
       {"1e300", std::nullopt},
   };
-  for (const OrderCase& c : orders) EXPECT_EQ(normalizeTaskQuadrantOrder(parse(c.json)), c.expected) << c.json;
+  for (const OrderCase& c : orders) EXPECT_EQ(normalizeTaskQuadrantOrder(parseJsonText(c.json)), c.expected) << c.json;
 
   struct ColourCase {
     std::optional<QString> value;
@@ -229,8 +223,8 @@ TEST(TaskRecords, TaskJsonRoundTripKeepsKeyOrder) {
   ],
   "colorHex": "#E78B7D"
 })";
-  const TaskItem item = TaskItem::fromJson(parse(stored));
-  EXPECT_TRUE(TaskItem::canReadJson(parse(stored)));
+  const TaskItem item = TaskItem::fromJson(parseJsonText(stored));
+  EXPECT_TRUE(TaskItem::canReadJson(parseJsonText(stored)));
   EXPECT_EQ(item.title, "  Write plan ");
   EXPECT_EQ(dumpJson(item.toJson()), stored);
 
@@ -273,7 +267,7 @@ TEST(TaskRecords, TaskJsonReadsLeniently) {
       {R"("text")", false, false, "medium", "high", "low"},
   };
   for (const Case& c : cases) {
-    const Json json = parse(c.json);
+    const Json json = parseJsonText(c.json);
     EXPECT_EQ(TaskItem::canReadJson(json), c.readable) << c.json;
     TaskItem item;
     EXPECT_NO_THROW(item = TaskItem::fromJson(json)) << c.json;
@@ -287,8 +281,8 @@ TEST(TaskRecords, TaskJsonReadsLeniently) {
 }
 
 TEST(TaskRecords, TaskCopyWithRenormalises) {
-  TaskItem item = TaskItem::fromJson(
-      parse(R"({"id":"task-1","title":"a","description":"","status":"planned","priority":"low","colorHex":"#112233",
+  TaskItem item = TaskItem::fromJson(parseJsonText(
+      R"({"id":"task-1","title":"a","description":"","status":"planned","priority":"low","colorHex":"#112233",
                "assignee":"me","tags":["x"],"createdAt":"2026-01-01 00:00"})"));
   const TaskItem same = item.copyWith({});
   EXPECT_EQ(dumpJson(same.toJson()), dumpJson(item.toJson()));
@@ -321,14 +315,14 @@ TEST(TaskRecords, SpaceColumnsAreNormalised) {
       {R"([["zz"],["b2"]])", {{"b2"}, {"b1"}}},
   };
   for (const Case& c : cases) {
-    Json json = parse(R"({"id":"s","name":"S","description":"",
+    Json json = parseJsonText(R"({"id":"s","name":"S","description":"",
       "boards":[{"id":"b1","name":"B1","focus":"","team":"","tasks":[]},
                 {"id":"b2","name":"B2","focus":"","team":"","tasks":[]}]})");
-    if (c.columns) json["boardColumns"] = parse(c.columns);
+    if (c.columns) json["boardColumns"] = parseJsonText(c.columns);
     EXPECT_TRUE(TaskWorkspace::canReadJson(json));
     EXPECT_EQ(TaskWorkspace::fromJson(json).boardColumns, c.expected) << (c.columns ? c.columns : "<none>");
   }
-  Json threeBoards = parse(R"({"id":"s","name":"S","description":"","boards":[
+  Json threeBoards = parseJsonText(R"({"id":"s","name":"S","description":"","boards":[
       {"id":"b1","name":"","focus":"","team":"","tasks":[]},{"id":"b2","name":"","focus":"","team":"","tasks":[]},
       {"id":"b3","name":"","focus":"","team":"","tasks":[]}]})");
   EXPECT_EQ(TaskWorkspace::fromJson(threeBoards).boardColumns, (QList<QStringList>{{"b1"}, {"b2"}, {"b3"}}));
@@ -371,7 +365,7 @@ TEST(TaskRecords, SpaceJsonRoundTripAndLenientReads) {
     ]
   ]
 })";
-  const TaskWorkspace space = TaskWorkspace::fromJson(parse(stored));
+  const TaskWorkspace space = TaskWorkspace::fromJson(parseJsonText(stored));
   EXPECT_EQ(dumpJson(space.toJson()), stored);
   EXPECT_EQ(space.boards.first().copyWith({.name = QString("New")}).focus, "发布");
   EXPECT_EQ(space.copyWith({.boards = QList<TaskBoard>{}}).id, "workspace-default");
@@ -386,8 +380,8 @@ TEST(TaskRecords, SpaceJsonRoundTripAndLenientReads) {
       R"(null)",
   };
   for (const char* json : unreadable) {
-    EXPECT_FALSE(TaskWorkspace::canReadJson(parse(json))) << json;
-    EXPECT_NO_THROW(TaskWorkspace::fromJson(parse(json))) << json;
+    EXPECT_FALSE(TaskWorkspace::canReadJson(parseJsonText(json))) << json;
+    EXPECT_NO_THROW(TaskWorkspace::fromJson(parseJsonText(json))) << json;
   }
 }
 

@@ -1,9 +1,8 @@
 #include "model/canvases/canvases_records.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 const char* const kSpaceText = R"({
   "id": "canvas-workspace-1774090683123456",
@@ -70,7 +69,7 @@ QStringList canvasIds(const CanvasWorkspace& space) {
 }
 
 TEST(CanvasRecords, SpaceRoundTripsByteForByte) {
-  const CanvasWorkspace space = CanvasWorkspace::fromJson(parse(kSpaceText));
+  const CanvasWorkspace space = CanvasWorkspace::fromJson(parseJsonText(kSpaceText));
   EXPECT_EQ(space.canvasOrder, (QStringList{"canvas-b", "canvas-a"}));
   EXPECT_EQ(canvasIds(space), (QStringList{"canvas-a", "canvas-b"}));
   EXPECT_EQ(space.canvases[0].elementCount, 2);
@@ -97,13 +96,13 @@ TEST(CanvasRecords, OrderKeepsFirstMentionOfKnownIdsThenTheRest) {
     const CanvasWorkspace space = CanvasWorkspace::fromJson(*parseJson(QByteArray::fromStdString(text)));
     EXPECT_EQ(space.canvasOrder, c.expected) << c.order;
   }
-  const CanvasWorkspace numbered = CanvasWorkspace::fromJson(
-      parse(R"({"canvases":[{"id":"7"},{"id":"x"}],"canvasOrder":[7,"x"]})"));
+  const CanvasWorkspace numbered =
+      CanvasWorkspace::fromJson(parseJsonText(R"({"canvases":[{"id":"7"},{"id":"x"}],"canvasOrder":[7,"x"]})"));
   EXPECT_EQ(numbered.canvasOrder, (QStringList{"7", "x"}));
 }
 
 TEST(CanvasRecords, LenientReadsWithDefaults) {
-  const CanvasWorkspace onlyId = CanvasWorkspace::fromJson(parse(R"({"id":"s"})"));
+  const CanvasWorkspace onlyId = CanvasWorkspace::fromJson(parseJsonText(R"({"id":"s"})"));
   EXPECT_EQ(onlyId.id, "s");
   EXPECT_TRUE(onlyId.name.isEmpty() && onlyId.description.isEmpty() && onlyId.relativePath.isEmpty());
   EXPECT_TRUE(onlyId.canvases.empty() && onlyId.canvasOrder.isEmpty());
@@ -123,16 +122,16 @@ TEST(CanvasRecords, LenientReadsWithDefaults) {
   };
   for (const Case& c : cases) {
     CanvasFile canvas;
-    EXPECT_NO_THROW(canvas = CanvasFile::fromJson(parse(c.text))) << c.text;
+    EXPECT_NO_THROW(canvas = CanvasFile::fromJson(parseJsonText(c.text))) << c.text;
     EXPECT_EQ(canvas.name, c.name) << c.text;
     EXPECT_EQ(canvas.elementCount, c.elementCount) << c.text;
     EXPECT_EQ(dumpJson(canvas.sceneJson()), dumpJson(createEmptyCanvasScene(c.sceneName))) << c.text;
   }
   for (const char* text : {R"({"id":3,"canvases":"x","canvasOrder":{},"name":[]})", R"({"canvases":[1,{"id":"a"}]})",
                            "[]", "null"}) {
-    EXPECT_NO_THROW(CanvasWorkspace::fromJson(parse(text))) << text;
+    EXPECT_NO_THROW(CanvasWorkspace::fromJson(parseJsonText(text))) << text;
   }
-  EXPECT_EQ(canvasIds(CanvasWorkspace::fromJson(parse(R"({"canvases":[1,{"id":"a"}]})"))), QStringList{"a"});
+  EXPECT_EQ(canvasIds(CanvasWorkspace::fromJson(parseJsonText(R"({"canvases":[1,{"id":"a"}]})"))), QStringList{"a"});
 }
 
 TEST(CanvasRecords, SpaceTextsOfTheSeedAreNormalised) {
@@ -142,7 +141,8 @@ TEST(CanvasRecords, SpaceTextsOfTheSeedAreNormalised) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(normalizeCanvasWorkspaceText(text), expected) << text.toStdString();
   }
-  const CanvasWorkspace space = CanvasWorkspace::fromJson(parse(R"({"name":" 默认 ","description":" other "})"));
+  const CanvasWorkspace space =
+      CanvasWorkspace::fromJson(parseJsonText(R"({"name":" 默认 ","description":" other "})"));
   EXPECT_EQ(space.name, "默认");
   EXPECT_EQ(space.description, " other ");
 }

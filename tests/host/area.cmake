@@ -2,3 +2,7 @@ target_link_libraries(${TARGET} PRIVATE VerdalisHost)
 add_dependencies(${TARGET} verdalis)
 # The tests speak to the X server directly to close the real program's window.
 target_link_libraries(${TARGET} PRIVATE xcb)
+# The built drawing editor page and the script that builds it.
+target_compile_definitions(${TARGET} PRIVATE VERDALIS_CANVAS_HOST_PAGE="${VERDALIS_CANVAS_HOST_PAGE}"
+  VERDALIS_PROJECT_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(${TARGET} canvas_host_page)

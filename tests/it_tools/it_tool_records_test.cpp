@@ -1,9 +1,8 @@
 #include "model/it_tools/it_tools_records.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 const char* const kCategoryText = R"({
   "id": "tool-category-network",
@@ -43,7 +42,7 @@ const char* const kCategoryText = R"({
 })";
 
 TEST(ITToolRecords, CategoryRoundTripsByteForByte) {
-  const ITToolCategory category = ITToolCategory::fromJson(parse(kCategoryText));
+  const ITToolCategory category = ITToolCategory::fromJson(parseJsonText(kCategoryText));
   ASSERT_EQ(category.tools.size(), 1u);
   EXPECT_EQ(category.tools[0].templateText, "example.com");
   EXPECT_TRUE(category.tools[0].favorite);
@@ -51,13 +50,15 @@ TEST(ITToolRecords, CategoryRoundTripsByteForByte) {
   EXPECT_EQ(category.tools[0].recentRuns[0].result, "resolved");
   EXPECT_EQ(dumpJson(category.toJson()), kCategoryText);
 
-  const ItToolTabEntry tab = ItToolTabEntry::fromJson(parse(R"({"id":"it-tool-tab-3","toolId":"tool-json","title":"标签 3"})"));
+  const ItToolTabEntry tab =
+      ItToolTabEntry::fromJson(parseJsonText(R"({"id":"it-tool-tab-3","toolId":"tool-json","title":"标签 3"})"));
   EXPECT_EQ(dumpJson(tab.toJson()),
             "{\n  \"id\": \"it-tool-tab-3\",\n  \"toolId\": \"tool-json\",\n  \"title\": \"标签 3\"\n}");
 }
 
 TEST(ITToolRecords, LenientReadsWithDefaults) {
-  const ITToolItem item = ITToolItem::fromJson(parse(R"({"id":"tool-x","tags":[" a ","",3,null,"  "],"notes":null})"));
+  const ITToolItem item =
+      ITToolItem::fromJson(parseJsonText(R"({"id":"tool-x","tags":[" a ","",3,null,"  "],"notes":null})"));
   EXPECT_EQ(item.status, "draft");
   EXPECT_FALSE(item.favorite);
   EXPECT_EQ(item.tags, (QStringList{"a", "3", "null"}));
@@ -66,25 +67,27 @@ TEST(ITToolRecords, LenientReadsWithDefaults) {
   for (const char* text : {R"({"id":4,"status":5,"favorite":"yes","tags":"a","recentRuns":[1,{"time":2}],"tools":{}})",
                            "[]", "null", "\"x\""}) {
     EXPECT_NO_THROW({
-      const ITToolItem read = ITToolItem::fromJson(parse(text));
+      const ITToolItem read = ITToolItem::fromJson(parseJsonText(text));
       EXPECT_TRUE(read.id.isEmpty());
       EXPECT_EQ(read.status, "draft");
       EXPECT_FALSE(read.favorite);
       EXPECT_TRUE(read.tags.isEmpty());
       EXPECT_LE(read.recentRuns.size(), 1u);
-      EXPECT_TRUE(ITToolCategory::fromJson(parse(text)).tools.empty());
-      EXPECT_TRUE(ItToolTabEntry::fromJson(parse(text)).toolId.isEmpty());
+      EXPECT_TRUE(ITToolCategory::fromJson(parseJsonText(text)).tools.empty());
+      EXPECT_TRUE(ItToolTabEntry::fromJson(parseJsonText(text)).toolId.isEmpty());
     }) << text;
   }
-  const ITToolCategory category = ITToolCategory::fromJson(parse(R"({"tools":[7,{"id":"tool-a"},"x"]})"));
+  const ITToolCategory category = ITToolCategory::fromJson(parseJsonText(R"({"tools":[7,{"id":"tool-a"},"x"]})"));
   ASSERT_EQ(category.tools.size(), 1u);
   EXPECT_EQ(category.tools[0].id, "tool-a");
 }
 
 TEST(ITToolRecords, LookupFindsTheFirstItemInCatalogueOrder) {
   const std::vector<ITToolCategory> categories{
-      ITToolCategory::fromJson(parse(R"({"id":"tool-category-general","tools":[{"id":"tool-json"},{"id":"tool-dup","title":"first"}]})")),
-      ITToolCategory::fromJson(parse(R"({"id":"tool-category-network","tools":[{"id":"tool-dns"},{"id":"tool-dup","title":"second"}]})")),
+      ITToolCategory::fromJson(parseJsonText(
+          R"({"id":"tool-category-general","tools":[{"id":"tool-json"},{"id":"tool-dup","title":"first"}]})")),
+      ITToolCategory::fromJson(parseJsonText(
+          R"({"id":"tool-category-network","tools":[{"id":"tool-dns"},{"id":"tool-dup","title":"second"}]})")),
   };
   struct Case {
     QString toolId;

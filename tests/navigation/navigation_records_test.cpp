@@ -1,9 +1,8 @@
 #include "model/navigation/navigation_records.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 const char* const kCategory = R"({
   "id": "navigation/工作/文档",
@@ -49,17 +48,17 @@ const char* const kSpace = R"({
 })";
 
 TEST(NavigationRecordsJson, StoredRecordsRoundTripByteForByte) {
-  const NavCategory category = NavCategory::fromJson(parse(kCategory));
+  const NavCategory category = NavCategory::fromJson(parseJsonText(kCategory));
   ASSERT_EQ(category.items.size(), 2u);
   EXPECT_EQ(category.items[0].emoji, QString("📘"));
   EXPECT_FALSE(category.items[1].emoji.has_value());
   EXPECT_FALSE(category.items[1].iconPath.has_value());
   EXPECT_EQ(dumpJson(category.toJson()), std::string(kCategory));
-  EXPECT_EQ(dumpJson(NavSpace::fromJson(parse(kSpace)).toJson()), std::string(kSpace));
+  EXPECT_EQ(dumpJson(NavSpace::fromJson(parseJsonText(kSpace)).toJson()), std::string(kSpace));
 }
 
 TEST(NavigationRecordsJson, PartialAndMalformedRecordsReadLeniently) {
-  const NavItem bare = NavItem::fromJson(parse(R"({"id": "x", "emoji": "   ", "iconPath": " /a.icon.png "})"));
+  const NavItem bare = NavItem::fromJson(parseJsonText(R"({"id": "x", "emoji": "   ", "iconPath": " /a.icon.png "})"));
   EXPECT_FALSE(bare.favorite);
   EXPECT_FALSE(bare.emoji.has_value());
   EXPECT_EQ(bare.iconPath, QString("/a.icon.png"));
@@ -77,17 +76,17 @@ TEST(NavigationRecordsJson, PartialAndMalformedRecordsReadLeniently) {
     NavItem item;
     NavSpace space;
     NavCategory category;
-    EXPECT_NO_THROW(item = NavItem::fromJson(parse(text))) << text;
-    EXPECT_NO_THROW(space = NavSpace::fromJson(parse(text))) << text;
-    EXPECT_NO_THROW(category = NavCategory::fromJson(parse(text))) << text;
+    EXPECT_NO_THROW(item = NavItem::fromJson(parseJsonText(text))) << text;
+    EXPECT_NO_THROW(space = NavSpace::fromJson(parseJsonText(text))) << text;
+    EXPECT_NO_THROW(category = NavCategory::fromJson(parseJsonText(text))) << text;
     EXPECT_EQ(item.id, "") << text;
     EXPECT_FALSE(item.favorite) << text;
     EXPECT_FALSE(item.emoji.has_value()) << text;
     EXPECT_TRUE(space.categoryIds.isEmpty()) << text;
   }
-  const NavItem mixedTags = NavItem::fromJson(parse(R"({"tags": [1, "ok"]})"));
+  const NavItem mixedTags = NavItem::fromJson(parseJsonText(R"({"tags": [1, "ok"]})"));
   EXPECT_EQ(mixedTags.tags, QStringList{"ok"});
-  const NavCategory mixedItems = NavCategory::fromJson(parse(R"({"items": [3, {"title": "t"}]})"));
+  const NavCategory mixedItems = NavCategory::fromJson(parseJsonText(R"({"items": [3, {"title": "t"}]})"));
   ASSERT_EQ(mixedItems.items.size(), 1u);
   EXPECT_EQ(mixedItems.items[0].title, "t");
 }
@@ -121,17 +120,17 @@ TEST(SortNavItems, FavouritesThenTitleThenId) {
 }
 
 TEST(NavigationStateJson, SpacesAndActiveSpace) {
-  const std::vector<NavCategory> categories = {NavCategory::fromJson(parse(R"({"id": "navigation/a/x"})")),
-                                               NavCategory::fromJson(parse(R"({"id": "navigation/a/y"})"))};
+  const std::vector<NavCategory> categories = {NavCategory::fromJson(parseJsonText(R"({"id": "navigation/a/x"})")),
+                                               NavCategory::fromJson(parseJsonText(R"({"id": "navigation/a/y"})"))};
   for (const char* state : {R"({"navSpaces": []})", R"({})", R"({"navSpaces": "bad"})"}) {
-    const std::vector<NavSpace> spaces = navSpacesFromStateJson(parse(state), categories);
+    const std::vector<NavSpace> spaces = navSpacesFromStateJson(parseJsonText(state), categories);
     ASSERT_EQ(spaces.size(), 1u) << state;
     EXPECT_EQ(spaces[0].id, "nav-space-default");
     EXPECT_EQ(spaces[0].name, "默认");
     EXPECT_EQ(spaces[0].description, "默认导航空间");
     EXPECT_EQ(spaces[0].categoryIds, (QStringList{"navigation/a/x", "navigation/a/y"}));
   }
-  const Json stored = parse(R"({"navSpaces": [{"id": "navigation/a", "categoryIds": ["navigation/a/x"]}]})");
+  const Json stored = parseJsonText(R"({"navSpaces": [{"id": "navigation/a", "categoryIds": ["navigation/a/x"]}]})");
   const std::vector<NavSpace> spaces = navSpacesFromStateJson(stored, categories);
   ASSERT_EQ(spaces.size(), 1u);
   EXPECT_EQ(spaces[0].categoryIds, QStringList{"navigation/a/x"});
@@ -144,9 +143,9 @@ TEST(NavigationStateJson, SpacesAndActiveSpace) {
                                          {R"({"activeNavSpaceId": "   "})", "navigation/a"},
                                          {R"({"activeNavSpaceId": 4})", "navigation/a"},
                                          {R"({})", "navigation/a"}}) {
-    EXPECT_EQ(activeNavSpaceIdFromStateJson(parse(c.state), spaces), c.expected) << c.state;
+    EXPECT_EQ(activeNavSpaceIdFromStateJson(parseJsonText(c.state), spaces), c.expected) << c.state;
   }
-  EXPECT_EQ(activeNavSpaceIdFromStateJson(parse("{}"), {}), "");
+  EXPECT_EQ(activeNavSpaceIdFromStateJson(parseJsonText("{}"), {}), "");
 
   const NavSpace moved = spaces[0].copyWith({"navigation/a/y", "navigation/a/x"});
   EXPECT_EQ(moved.id, "navigation/a");

@@ -1,9 +1,8 @@
 #include "model/passwords/passwords_records.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 const char* const kEntry = R"({
   "id": "password-entry-1774090683123456",
@@ -32,26 +31,26 @@ const char* const kVault = R"({
 })";
 
 TEST(PasswordRecordsJson, StoredRecordsRoundTripByteForByte) {
-  const PasswordEntry entry = PasswordEntry::fromJson(parse(kEntry));
+  const PasswordEntry entry = PasswordEntry::fromJson(parseJsonText(kEntry));
   EXPECT_EQ(entry.title, " 数据库 ");  // texts are kept as stored
   EXPECT_EQ(entry.password, "p\"w\\d");
   EXPECT_EQ(dumpJson(entry.toJson()), std::string(kEntry));
-  EXPECT_EQ(dumpJson(PasswordVault::fromJson(parse(kVault)).toJson()), std::string(kVault));
+  EXPECT_EQ(dumpJson(PasswordVault::fromJson(parseJsonText(kVault)).toJson()), std::string(kVault));
 }
 
 TEST(PasswordRecordsJson, PartialAndMalformedRecordsReadLeniently) {
-  const PasswordEntry bare = PasswordEntry::fromJson(parse(R"({"id": "e"})"));
+  const PasswordEntry bare = PasswordEntry::fromJson(parseJsonText(R"({"id": "e"})"));
   EXPECT_TRUE(bare.tags.isEmpty());
   EXPECT_FALSE(bare.favorite);
   EXPECT_EQ(bare.title, "");
-  const PasswordEntry tagged = PasswordEntry::fromJson(parse(R"({"tags": [" a ", "", 3, null, "  "]})"));
+  const PasswordEntry tagged = PasswordEntry::fromJson(parseJsonText(R"({"tags": [" a ", "", 3, null, "  "]})"));
   EXPECT_EQ(tagged.tags, (QStringList{"a", "3"}));
 
   for (const char* text : {R"({"title": 5, "tags": "x", "favorite": "yes"})", R"([1])", R"(null)", R"("x")"}) {
     PasswordEntry entry;
     PasswordVault vault;
-    EXPECT_NO_THROW(entry = PasswordEntry::fromJson(parse(text))) << text;
-    EXPECT_NO_THROW(vault = PasswordVault::fromJson(parse(text))) << text;
+    EXPECT_NO_THROW(entry = PasswordEntry::fromJson(parseJsonText(text))) << text;
+    EXPECT_NO_THROW(vault = PasswordVault::fromJson(parseJsonText(text))) << text;
     EXPECT_EQ(entry.title, "") << text;
     EXPECT_TRUE(entry.tags.isEmpty()) << text;
     EXPECT_FALSE(entry.favorite) << text;
@@ -65,12 +64,12 @@ TEST(PasswordRecordsJson, PartialAndMalformedRecordsReadLeniently) {
   for (const VaultCase& c : std::vector<VaultCase>{{R"({"id": "v"})", "kdbx"},
                                                    {R"({"format": null})", "kdbx"},
                                                    {R"({"format": "plaintext"})", "plaintext"}}) {
-    EXPECT_EQ(PasswordVault::fromJson(parse(c.json)).format, c.format) << c.json;
+    EXPECT_EQ(PasswordVault::fromJson(parseJsonText(c.json)).format, c.format) << c.json;
   }
 }
 
 TEST(PasswordRecords, CopiesKeepIdentity) {
-  const PasswordVault vault = PasswordVault::fromJson(parse(kVault));
+  const PasswordVault vault = PasswordVault::fromJson(parseJsonText(kVault));
   const PasswordVault renamed = vault.copyWith("个人", "家里");
   EXPECT_EQ(renamed.name, "个人");
   EXPECT_EQ(renamed.description, "家里");

@@ -1,11 +1,10 @@
 #include <QStringList>
 
 #include "model/resources/resources_records.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 TEST(ResourceText, CollapsesWhiteSpaceAndDropsRepeats) {
   struct Case {
@@ -52,7 +51,7 @@ TEST(ResourceType, ParsesExactNamesOnly) {
 }
 
 TEST(ResourceRecords, ReadingNormalisesEachRecord) {
-  const ResourceHost host = ResourceHost::fromJson(parse(
+  const ResourceHost host = ResourceHost::fromJson(parseJsonText(
       R"({"id":" h1 ","namespace":"   ","name":"  web   01 ","aliases":["a"," a ","",5,"b"],"note":" n "})"));
   EXPECT_EQ(host.id, "h1");
   EXPECT_EQ(host.namespaceName, "默认");
@@ -62,27 +61,30 @@ TEST(ResourceRecords, ReadingNormalisesEachRecord) {
 
   for (const char* text : {R"({"id":"p","hostId":"h","port":8080.9})",
                            R"({"id":"p","hostId":"h","port":8080,"protocol":"UDP"})"}) {
-    const ResourcePort port = ResourcePort::fromJson(parse(text));
+    const ResourcePort port = ResourcePort::fromJson(parseJsonText(text));
     EXPECT_EQ(port.protocol, "TCP") << text;
     EXPECT_EQ(port.port, 8080) << text;
   }
-  const ResourcePortPlan plan = ResourcePortPlan::fromJson(parse(R"({"id":"pp","name":" a  b ","protocol":"UDP"})"));
+  const ResourcePortPlan plan =
+      ResourcePortPlan::fromJson(parseJsonText(R"({"id":"pp","name":" a  b ","protocol":"UDP"})"));
   EXPECT_EQ(plan.namespaceName, "默认");
   EXPECT_EQ(plan.name, "a b");
   EXPECT_EQ(plan.protocol, "TCP");
 
-  const ResourceRedisDatabasePlan redis = ResourceRedisDatabasePlan::fromJson(parse(R"({"id":"r","name":"cache"})"));
+  const ResourceRedisDatabasePlan redis =
+      ResourceRedisDatabasePlan::fromJson(parseJsonText(R"({"id":"r","name":"cache"})"));
   EXPECT_EQ(redis.startDatabase, -1);
   EXPECT_EQ(redis.endDatabase, -1);
   EXPECT_TRUE(redis.isValid());
 
   const ResourceRedisDatabaseUsage usage =
-      ResourceRedisDatabaseUsage::fromJson(parse(R"({"id":" u ","hostId":"h","note":"  kept  "})"));
+      ResourceRedisDatabaseUsage::fromJson(parseJsonText(R"({"id":" u ","hostId":"h","note":"  kept  "})"));
   EXPECT_EQ(usage.id, " u ");
   EXPECT_EQ(usage.note, "  kept  ");
   EXPECT_EQ(usage.database, -1);
 
-  const ResourceEntry entry = ResourceEntry::fromJson(parse(R"({"id":"e","name":"db","tags":[" x ","x","y"]})"));
+  const ResourceEntry entry =
+      ResourceEntry::fromJson(parseJsonText(R"({"id":"e","name":"db","tags":[" x ","x","y"]})"));
   EXPECT_EQ(entry.type, ResourceType::Other);
   EXPECT_EQ(entry.tags, (QStringList{"x", "y"}));
 }
@@ -94,7 +96,7 @@ TEST(ResourceRecords, MalformedRecordsReadWithDefaultsAndNeverThrow) {
       "[]", "null", "12", R"("text")", "{}",
   };
   for (const char* text : texts) {
-    const Json json = parse(text);
+    const Json json = parseJsonText(text);
     EXPECT_NO_THROW({
       const ResourceHost host = ResourceHost::fromJson(json);
       EXPECT_TRUE(host.id.isEmpty());
@@ -124,15 +126,15 @@ TEST(ResourceRecords, ValidityRules) {
   const Case cases[] = {
       {ResourceNamespace{"n", "", "", ""}.isValid(), true, "namespace with id"},
       {ResourceNamespace{"", "x", "", ""}.isValid(), false, "namespace without id"},
-      {ResourceHost::fromJson(parse(R"({"id":"h","name":"   "})")).isValid(), false, "blank host name"},
-      {ResourceHost::fromJson(parse(R"({"id":"h","name":"a"})")).isValid(), true, "host"},
-      {ResourceEntry::fromJson(parse(R"({"id":"e"})")).isValid(), false, "entry without name"},
-      {ResourcePortPlan::fromJson(parse(R"({"name":"p"})")).isValid(), false, "plan without id"},
-      {ResourceRedisDatabaseUsage::fromJson(parse(R"({"id":"u"})")).isValid(), false, "usage without host"},
-      {ResourcePort::fromJson(parse(R"({"id":"p","hostId":"h","port":65535})")).isValid(), true, "port 65535"},
-      {ResourcePort::fromJson(parse(R"({"id":"p","hostId":"h","port":65536})")).isValid(), false, "port 65536"},
-      {ResourcePort::fromJson(parse(R"({"id":"p","hostId":"h","port":0})")).isValid(), false, "port 0"},
-      {ResourcePort::fromJson(parse(R"({"id":"p","port":80})")).isValid(), false, "port without host"},
+      {ResourceHost::fromJson(parseJsonText(R"({"id":"h","name":"   "})")).isValid(), false, "blank host name"},
+      {ResourceHost::fromJson(parseJsonText(R"({"id":"h","name":"a"})")).isValid(), true, "host"},
+      {ResourceEntry::fromJson(parseJsonText(R"({"id":"e"})")).isValid(), false, "entry without name"},
+      {ResourcePortPlan::fromJson(parseJsonText(R"({"name":"p"})")).isValid(), false, "plan without id"},
+      {ResourceRedisDatabaseUsage::fromJson(parseJsonText(R"({"id":"u"})")).isValid(), false, "usage without host"},
+      {ResourcePort::fromJson(parseJsonText(R"({"id":"p","hostId":"h","port":65535})")).isValid(), true, "port 65535"},
+      {ResourcePort::fromJson(parseJsonText(R"({"id":"p","hostId":"h","port":65536})")).isValid(), false, "port 65536"},
+      {ResourcePort::fromJson(parseJsonText(R"({"id":"p","hostId":"h","port":0})")).isValid(), false, "port 0"},
+      {ResourcePort::fromJson(parseJsonText(R"({"id":"p","port":80})")).isValid(), false, "port without host"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.valid, c.expected) << c.what;

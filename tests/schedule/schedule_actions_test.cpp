@@ -5,7 +5,8 @@
 #include "app/state/workspace_controller.h"
 #include "features/schedule/schedule_actions.h"
 #include "schedule/print_qt.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
+#include "support/records.h"
 
 namespace {
 
@@ -14,17 +15,8 @@ using Edit = ScheduleRecurringEditScope;
 using Delete = ScheduleRecurringDeleteScope;
 
 ScheduleEvent single(const QString& id, const QString& date, const QString& time = "11:00") {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = date;
-  e.time = time;
-  e.endDate = date;
-  e.endTime = normalizeScheduleEventEndTime("", false, time);
-  e.title = id;
-  e.type = "待办";
-  e.createdAt = "2024-05-01 08:00";
-  e.updatedAt = e.createdAt;
+  ScheduleEvent e = makeEvent(id, date, time, normalizeScheduleEventEndTime("", false, time));
+  e.createdAt = e.updatedAt = "2024-05-01 08:00";
   return e;
 }
 

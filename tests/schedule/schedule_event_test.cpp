@@ -3,11 +3,10 @@
 #include "base/date_time.h"
 #include "model/schedule/schedule_records.h"
 #include "support/fake_clock.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 QString dateAfter(int days) { return formatTaskDate(currentLocalDate().addDays(days)); }
 
@@ -38,7 +37,7 @@ const char* const kStoredEvent = R"({
 })";
 
 TEST(ScheduleEventJson, StoredEventRoundTripsByteForByte) {
-  const ScheduleEvent event = ScheduleEvent::fromJson(parse(kStoredEvent));
+  const ScheduleEvent event = ScheduleEvent::fromJson(parseJsonText(kStoredEvent));
   EXPECT_EQ(event.repeat, ScheduleRepeat::weekly);
   EXPECT_EQ(event.title, QStringLiteral("周会 \"复盘\""));
   EXPECT_TRUE(event.generated && event.recurrenceException && event.autoCompleteWhenPastEnd);
@@ -46,7 +45,7 @@ TEST(ScheduleEventJson, StoredEventRoundTripsByteForByte) {
 }
 
 TEST(ScheduleEventJson, MinimalRecordGetsDefaults) {
-  const ScheduleEvent event = ScheduleEvent::fromJson(parse(R"({"id": "e1", "title": "Call"})"));
+  const ScheduleEvent event = ScheduleEvent::fromJson(parseJsonText(R"({"id": "e1", "title": "Call"})"));
   const QString today = todayTaskDate();
   EXPECT_EQ(event.date, today);
   EXPECT_EQ(event.time, "09:00");
@@ -116,7 +115,7 @@ TEST(ScheduleEventJson, FieldsAreNormalisedOnRead) {
        "2026-01-01T08:00:00.000"},
   };
   for (const Case& c : cases) {
-    Json json = parse(c.json);
+    Json json = parseJsonText(c.json);
     json["id"] = " e ";
     json["title"] = " t ";
     const Json written = ScheduleEvent::fromJson(json).toJson();
@@ -145,7 +144,7 @@ TEST(ScheduleEventJson, MalformedRecordsReadLenientlyAndAreFlagged) {
       {R"(null)", false},
   };
   for (const Case& c : cases) {
-    const Json json = parse(c.json);
+    const Json json = parseJsonText(c.json);
     EXPECT_EQ(ScheduleEvent::canReadJson(json), c.readable) << c.json;
     ScheduleEvent event;
     EXPECT_NO_THROW(event = ScheduleEvent::fromJson(json)) << c.json;
@@ -182,13 +181,7 @@ TEST(ScheduleEventRules, EndTimeAndMinutes) {
 }
 
 ScheduleEvent event(const QString& id, const QString& date, const QString& time, bool allDay, bool done) {
-  ScheduleEvent e;
-  e.id = id;
-  e.date = date;
-  e.time = time;
-  e.allDay = allDay;
-  e.done = done;
-  return e;
+  return ScheduleEvent{.id = id, .date = date, .time = time, .done = done, .allDay = allDay};
 }
 
 TEST(SortScheduleEvents, OrdersByDateStateKindStartAndInputPosition) {

@@ -4,21 +4,17 @@
 
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "model/schedule/schedule_records.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
 
+// Written files show an empty series: these events stand alone.
 ScheduleEvent sample(const QString& id, const QString& date, const QString& time) {
-  ScheduleEvent e;
-  e.id = id;
+  ScheduleEvent e = makeEvent(id, date, time, "23:00");
+  e.seriesId.clear();
   e.title = QStringLiteral("标题 ") + id;
-  e.date = date;
-  e.time = time;
-  e.endDate = date;
-  e.endTime = QStringLiteral("23:00");
-  e.type = QStringLiteral("待办");
-  e.createdAt = date + QStringLiteral(" 08:00");
-  e.updatedAt = e.createdAt;
+  e.createdAt = e.updatedAt = date + QStringLiteral(" 08:00");
   return e;
 }
 

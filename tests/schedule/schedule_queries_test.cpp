@@ -7,21 +7,13 @@
 #include "features/schedule/domain/schedule_queries.h"
 #include "schedule/print_qt.h"
 #include "support/fake_clock.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
 
 ScheduleEvent timed(const QString& id, const QString& date, const QString& start, const QString& end) {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = date;
-  e.endDate = date;
-  e.time = start;
-  e.endTime = end;
-  e.title = id;
-  e.type = "待办";
-  return e;
+  return makeEvent(id, date, start, end);
 }
 
 ScheduleEvent allDay(const QString& id, const QString& date) {
@@ -94,14 +86,12 @@ TEST(ScheduleQueries, CompletionAndEndMinute) {
 }
 
 TaskItem task(const QString& id, const QString& due, bool completed = false) {
-  TaskItem t;
-  t.id = id;
-  t.title = "任务 " + id;
-  t.description = "说明";
-  t.status = completed ? "done" : "planned";
-  t.due = due;
-  t.createdAt = "2024-05-01 08:00";
-  return t;
+  return TaskItem{.id = id,
+                  .title = "任务 " + id,
+                  .description = "说明",
+                  .status = completed ? "done" : "planned",
+                  .createdAt = "2024-05-01 08:00",
+                  .due = due};
 }
 
 SharedList<TaskWorkspace> spaces() {

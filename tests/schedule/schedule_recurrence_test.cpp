@@ -3,6 +3,7 @@
 #include "features/schedule/schedule_actions.h"
 #include "schedule/print_qt.h"
 #include "support/env_guard.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
@@ -10,16 +11,9 @@ namespace {
 using Actions = ScheduleActions;
 
 ScheduleEvent master(const QString& date, ScheduleRepeat repeat) {
-  ScheduleEvent e;
-  e.id = "m";
-  e.seriesId = "m";
-  e.date = date;
-  e.time = "09:00";
-  e.endDate = date;
-  e.endTime = "10:00";
+  ScheduleEvent e = makeEvent("m", date, "09:00", "10:00");
   e.repeat = repeat;
   e.title = "晨会";
-  e.type = "待办";
   e.createdAt = "2024-05-01 08:00";
   e.updatedAt = "2024-05-02 08:00";
   return e;

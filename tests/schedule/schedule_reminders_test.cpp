@@ -1,18 +1,12 @@
 #include "features/schedule/domain/schedule_reminders.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace {
 
 ScheduleEvent reminded(const QString& id, const QString& reminderAt, const QString& notifiedAt = {}) {
-  ScheduleEvent e;
-  e.id = id;
-  e.seriesId = id;
-  e.date = "2024-05-01";
-  e.endDate = "2024-05-01";
-  e.time = "10:00";
-  e.endTime = "11:00";
+  ScheduleEvent e = makeEvent(id, "2024-05-01");
   e.title = "周会";
-  e.type = "待办";
   e.reminderAt = reminderAt;
   e.reminderNotifiedAt = notifiedAt;
   return e;

@@ -8,14 +8,7 @@ namespace {
 using Mode = ScheduleViewMode;
 
 ScheduleEvent timed(const QString& id, const QString& start, const QString& end) {
-  ScheduleEvent e;
-  e.id = id;
-  e.date = "2024-05-08";
-  e.time = start;
-  e.endTime = end;
-  e.title = id;
-  e.type = "待办";
-  return e;
+  return ScheduleEvent{.id = id, .date = "2024-05-08", .time = start, .endTime = end, .title = id, .type = "待办"};
 }
 
 QDate d(int y, int m, int day) { return QDate(y, m, day); }

@@ -3,11 +3,10 @@
 
 #include "base/date_time.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
+#include "support/json_text.h"
 #include "support/test_support.h"
 
 namespace {
-
-Json parse(const char* text) { return *parseJson(QByteArray(text)); }
 
 const char* const kStateText = R"({
   "schemaVersion": 1,
@@ -34,7 +33,7 @@ const char* const kStateText = R"({
 })";
 
 TEST(StickyNote, ReadsWithDefaultsAndNeverThrows) {
-  const StickyNote sparse = StickyNote::fromJson(parse(R"({"id":"  a  ","zIndex":2.9,"createdAt":""})"));
+  const StickyNote sparse = StickyNote::fromJson(parseJsonText(R"({"id":"  a  ","zIndex":2.9,"createdAt":""})"));
   EXPECT_EQ(sparse.id, "a");
   EXPECT_EQ(sparse.width, 240);
   EXPECT_EQ(sparse.height, 180);
@@ -44,7 +43,7 @@ TEST(StickyNote, ReadsWithDefaultsAndNeverThrows) {
 
   for (const char* text : {R"({"id":3,"x":"1","checked":"yes","width":null,"title":[]})", "[]", "null", "7"}) {
     StickyNote note;
-    EXPECT_NO_THROW(note = StickyNote::fromJson(parse(text))) << text;
+    EXPECT_NO_THROW(note = StickyNote::fromJson(parseJsonText(text))) << text;
     EXPECT_TRUE(note.id.isEmpty()) << text;
     EXPECT_EQ(note.x, 0) << text;
     EXPECT_EQ(note.width, 240) << text;
@@ -65,7 +64,7 @@ TEST(StickyViewport, ScaleMustBePositive) {
       {"[]", 1, 0, 0},
   };
   for (const Case& c : cases) {
-    const StickyViewport viewport = StickyViewport::fromJson(parse(c.text));
+    const StickyViewport viewport = StickyViewport::fromJson(parseJsonText(c.text));
     EXPECT_EQ(viewport.scale, c.scale) << c.text;
     EXPECT_EQ(viewport.offsetX, c.offsetX) << c.text;
     EXPECT_EQ(viewport.offsetY, c.offsetY) << c.text;

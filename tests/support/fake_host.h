@@ -15,12 +15,13 @@ class FakeHost {
     QString channel;
     QString method;
     std::optional<QVariantMap> arguments;
+    QVariant value;  // an argument that is not a map
   };
 
   explicit FakeHost(QStringList channels) : channels_(std::move(channels)) {
     for (const QString& channel : channels_) {
       HostChannels::shared().setHostHandler(channel, [this, channel](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-        calls.push_back({channel, call.method, call.arguments});
+        calls.push_back({channel, call.method, call.arguments, call.value});
         co_return answer(call);
       });
     }

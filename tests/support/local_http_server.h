@@ -26,6 +26,8 @@ class LocalHttpServer : public QObject {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
   const QList<QByteArray>& requests() const { return requests_; }
+  // Header lines ("Name: value\r\n" each) added to every answer.
+  void setExtraHeaders(QByteArray headers) { extraHeaders_ = std::move(headers); }
 
  private:
   void answer(QTcpSocket* socket) {
@@ -39,7 +41,8 @@ class LocalHttpServer : public QObject {
       return;
     }
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: image/jpeg\r\n" +
-                       "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+                       "Content-Length: " + QByteArray::number(body_.size()) + "\r\n" + extraHeaders_ +
+                       "Connection: close\r\n\r\n" + body_;
     socket->write(reply);
     socket->disconnectFromHost();
   }
@@ -48,6 +51,7 @@ class LocalHttpServer : public QObject {
   QList<QPointer<QTcpSocket>> sockets_;
   QByteArray buffer_;
   QByteArray body_;
+  QByteArray extraHeaders_;
   int status_;
   bool stall_;
   QList<QByteArray> requests_;

@@ -11,10 +11,13 @@
 #include <qcoro/qcorotask.h>
 
 // One call on a named channel: a method name and, unless the caller sent none, a map of
-// string keys. Values are Qt value types, so they cross the boundary as copies.
+// string keys. Values are Qt value types, so they cross the boundary as copies. The few
+// methods whose argument is not a map (a canvas view's "setScene" and "message" take a text)
+// carry it in `value`, with `arguments` left empty.
 struct HostMethodCall {
   QString method;
   std::optional<QVariantMap> arguments;
+  QVariant value = {};
 };
 
 // An error answer: a code of lower-case words joined by underscores, an English message and

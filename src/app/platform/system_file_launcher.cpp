@@ -44,6 +44,17 @@ QCoro::Task<void> openSystemPath(QString path) {
   co_await std::move(task);
 }
 
+QCoro::Task<bool> openSystemPathChecked(QString path) {
+  const QString target = path.trimmed();
+  if (target.isEmpty()) {
+    co_return false;
+  }
+  auto task = invokeOptionalHostMethod(kSystemFileLauncherChannel, QStringLiteral("openPath"),
+                                       QVariantMap{{QStringLiteral("target"), target}});
+  const std::optional<QVariant> answer = co_await std::move(task);
+  co_return answer.has_value();
+}
+
 QCoro::Task<void> revealSystemPath(QString path) {
   auto task = sendTarget(QStringLiteral("revealPath"), path);
   co_await std::move(task);

@@ -5,6 +5,7 @@
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/system_file_launcher.h"
+#include "app/shell/snack_bar.h"
 #include "base/clock.h"
 
 ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, DesktopShellConfig config,
@@ -43,7 +44,15 @@ void ShellServices::tickClock() {
   Q_EMIT clockTicked(clockNow_);
 }
 
-void ShellServices::showPlanMessage(const QString& message, int durationMs) { toast_.show(message, durationMs); }
+void ShellServices::showPlanMessage(const QString& message, int durationMs) {
+  if (message.trimmed().isEmpty()) {
+    return;
+  }
+  if (SnackBar* bar = SnackBar::existing(window_)) {
+    bar->hide();
+  }
+  toast_.show(message, durationMs);
+}
 
 void ShellServices::hidePlanMessageToast() { toast_.hide(); }
 

@@ -51,7 +51,8 @@ void WorkspaceGripHandle::mouseMoveEvent(QMouseEvent* event) {
 
 void WorkspaceGripHandle::mouseReleaseEvent(QMouseEvent*) { pressed_ = false; }
 
-WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent) : QWidget(parent) {
+WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent, const QString& menuName)
+    : QWidget(parent), menuName_(menuName) {
   setObjectName(QStringLiteral("workspaceSelectionTile"));
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
@@ -80,8 +81,8 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   menuButton_ = new QToolButton(this);
   menuButton_->setObjectName(QStringLiteral("workspaceTileMenu"));
   menuButton_->setText(QStringLiteral("..."));
-  menuButton_->setToolTip(QStringLiteral("工作区操作"));
-  menuButton_->setAccessibleName(QStringLiteral("工作区操作"));
+  menuButton_->setToolTip(menuName_);
+  menuButton_->setAccessibleName(menuName_);
   menuButton_->setFixedSize(28, 28);
   row->addWidget(menuButton_, 0, Qt::AlignVCenter);
   connect(menuButton_, &QToolButton::clicked, this, &WorkspaceSelectionTile::showMenu);
@@ -150,7 +151,7 @@ void WorkspaceSelectionTile::mouseReleaseEvent(QMouseEvent* event) {
 void WorkspaceSelectionTile::showMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("workspaceMenu"));
-  menu->setAccessibleName(QStringLiteral("工作区操作"));
+  menu->setAccessibleName(menuName_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const WorkspaceMenuAction action : {WorkspaceMenuAction::rename, WorkspaceMenuAction::remove}) {
     menu->addAction(workspaceMenuActionLabel(action), this, [this, action] { Q_EMIT menuActionChosen(action); });

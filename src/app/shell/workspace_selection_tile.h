@@ -34,12 +34,13 @@ class WorkspaceGripHandle : public QWidget {
   QPoint pressPoint_;
 };
 
-// One space in a list of spaces: the grip, the name over a subtitle and the "工作区操作" menu.
-// A click anywhere else selects the space.
+// One space in a list of spaces: the grip, the name over a subtitle and the space menu (named
+// "工作区操作" unless the module names it otherwise). A click anywhere else selects the space.
 class WorkspaceSelectionTile : public QWidget {
   Q_OBJECT
  public:
-  WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent = nullptr);
+  WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent = nullptr,
+                         const QString& menuName = QStringLiteral("工作区操作"));
 
   void setInputs(const QString& title, const QString& subtitle, bool selected);
   QLabel* titleLabel() const { return title_; }
@@ -65,6 +66,7 @@ class WorkspaceSelectionTile : public QWidget {
   QLabel* subtitle_;
   QToolButton* menuButton_;
   QPointer<QMenu> menu_;
+  QString menuName_;
   bool selected_ = false;
   bool pressed_ = false;
   QVariantAnimation look_;  // 0 plain, 1 selected

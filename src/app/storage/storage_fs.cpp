@@ -422,6 +422,10 @@ QString StorageFs::sanitizeFileSystemName(const QString& name, const QString& fa
         c = u'_';
         break;
       default:
+        // Control characters would make names no file manager can show or type.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+          c = u'_';
+        }
         break;
     }
   }
@@ -429,6 +433,11 @@ QString StorageFs::sanitizeFileSystemName(const QString& name, const QString& fa
   out.replace(whitespaceRun, QStringLiteral(" "));
   // A name too long for the file system would fail every write of its module.
   out = cutToUtf8Bytes(out, kNameByteLimit).trimmed();
+  // "." and ".." name the folder itself or its parent; no name is made of dots alone.
+  static const QRegularExpression dotsOnly(QStringLiteral("^\\.+$"));
+  if (dotsOnly.match(out).hasMatch()) {
+    return fallback;
+  }
   return out.isEmpty() ? fallback : out;
 }
 

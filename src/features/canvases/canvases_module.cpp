@@ -1,12 +1,21 @@
-// The canvases module as the kernel knows it: its row of the whole-state write (written every
-// time; its storage has not come yet, so nothing is read or written), its folder, its built-in
-// spaces and its part of the state's JSON form.
+// The canvases module as the kernel knows it: its row reads the canvases tree at load (the
+// seed spaces fill a root lacking them) but no persist writes it: the canvas operations write
+// their own files in order and reload (canvases_actions.h). Also its folder, its built-in
+// spaces, its part of the state's JSON form and its reload after a load.
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state_json.h"
+#include "features/canvases/canvases_actions.h"
+#include "features/canvases/infrastructure/canvases_module_storage.h"
 
 namespace {
 
 using namespace state_json;
+
+QStringList readCanvases(const QString& root, WorkspaceRead& read) {
+  read.state.canvasWorkspaces =
+      makeSharedList(CanvasesModuleStorage::read(root, listItems(read.state.canvasWorkspaces)));
+  return {};
+}
 
 void seedCanvases(WorkspaceState& state, const QDateTime&) {
   state.canvasWorkspaces = makeSharedList(buildCanvasSeedWorkspaces());
@@ -24,15 +33,23 @@ void readCanvasesJson(const Json& json, const WorkspaceState& fallback, Workspac
   state.activeCanvasId = canvas.childId;
 }
 
+// After a load: the tree once more through the canvases queue, and the active ids resolved
+// against it, without a notification.
+QCoro::Task<void> reloadCanvases(WorkspaceController& controller) {
+  auto reloading = CanvasesActions(controller).reloadCanvasesFromStorage(false);
+  co_await std::move(reloading);
+}
+
 const WorkspaceModuleRegistration canvasesRegistration({
     .name = "canvases",
     .label = "画布",
     .fields = {WorkspaceStateField::canvasWorkspaces},
-    .inWriteScope = true,
     .damagedLog = "canvases.corrupt",
+    .read = readCanvases,
     .folders = {{"canvases", true}},
     .seed = seedCanvases,
     .readJson = readCanvasesJson,
+    .reload = reloadCanvases,
 });
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The developer tools as the kernel knows them: the catalogue is rebuilt at every start from the
-// built-in tools (no file holds it), and the tool selection is part of the state's JSON form.
+// The developer tools as the kernel knows them: the built-in catalogue with what the user did
+// with it (favourites, run log) from its own file, and the tool selection in the state's JSON
+// form.
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state_json.h"
+#include "features/it_tools/domain/it_tool_registry.h"
+#include "features/it_tools/infrastructure/it_tool_catalogue_storage.h"
 #include "model/it_tools/it_tool_catalogue_merge.h"
-#include "model/it_tools/it_tools_seed.h"
 
 namespace {
 
@@ -15,12 +17,23 @@ void seedItTools(WorkspaceState& state, const QDateTime&) {
   state.activeItToolId = QStringLiteral("tool-json");
 }
 
+QStringList readItTools(const QString& root, WorkspaceRead& read) {
+  ItToolCatalogueStorage::ReadResult catalogue =
+      ItToolCatalogueStorage::read(root, listItems(read.state.itToolCategories));
+  read.state.itToolCategories = makeSharedList(std::move(catalogue.categories));
+  read.leftUnread += catalogue.leftUnread;
+  return catalogue.keptAsidePaths;
+}
+
+void writeItTools(const QString& root, const WorkspaceState& state) {
+  ItToolCatalogueStorage::write(root, listItems(state.itToolCategories));
+}
+
 // A stored catalogue gains the built-in tools it lacks; then its selection.
 void readItToolsJson(const Json& json, const WorkspaceState& fallback, WorkspaceState& state) {
   if (std::optional<std::vector<ITToolCategory>> categories = readRecords<ITToolCategory>(json, "itToolCategories")) {
     state.itToolCategories = makeSharedList(mergeMissingDefaultItTools(*categories, buildDefaultITToolCategories()));
   } else if (listItems(state.itToolCategories).empty()) {
-    // The catalogue has no file: with nothing stored and nothing to keep, the built-in one stands.
     state.itToolCategories = makeSharedList(buildDefaultITToolCategories());
   }
   const NestedSelection tool =
@@ -34,7 +47,13 @@ void readItToolsJson(const Json& json, const WorkspaceState& fallback, Workspace
 const WorkspaceModuleRegistration itToolsRegistration({
     .name = "itTools",
     .label = "IT 工具",
-    .unstoredFields = {WorkspaceStateField::itToolCategories},
+    .fields = {WorkspaceStateField::itToolCategories},
+    .inWriteScope = true,
+    // Written only when a favourite or a run changed the catalogue.
+    .onlyWhenChanged = true,
+    .damagedLog = "it_tools.corrupt",
+    .read = readItTools,
+    .write = writeItTools,
     .seed = seedItTools,
     .readJson = readItToolsJson,
 });

@@ -6,6 +6,7 @@
 #include "app/storage/io_queues.h"
 #include "base/date_time.h"
 #include "base/unique_clock.h"
+#include "features/passwords/domain/password_health.h"
 #include "features/passwords/infrastructure/passwords_module_session.h"
 #include "features/passwords/infrastructure/passwords_module_storage.h"
 
@@ -283,7 +284,10 @@ QCoro::Task<void> PasswordsActions::reloadInto(QPointer<WorkspaceController> own
   std::vector<PasswordVault> fallbackVaults = listItems(before.passwordVaults);
   auto reading = runOn(
       rootIoQueue(), [root, fallbackEntries = std::move(fallbackEntries), fallbackVaults = std::move(fallbackVaults)] {
-        return PasswordsModuleStorage::read(root, fallbackEntries, fallbackVaults);
+        PasswordsRead read = PasswordsModuleStorage::read(root, fallbackEntries, fallbackVaults);
+        // The page lists every entry with its health as soon as the state arrives.
+        warmPasswordHealthFacts(read.snapshot.entries);
+        return read;
       });
   PasswordsRead read = co_await std::move(reading);
   if (!owner) {

@@ -71,6 +71,9 @@ struct TreeKnowledge {
   QHash<QString, QString> folders[3];  // id -> folder last read or written
   QHash<QString, TaskFileRecord> tasks;
   QSet<QString> loggedProblems;  // each logged once, not at every persist
+  // The spaces as the last whole write left them on disk; their lists are shared with the
+  // state, so an untouched board is the very same list in the next state.
+  std::optional<std::vector<TaskWorkspace>> written;
 };
 
 std::size_t hashOf(const QByteArray& bytes) { return qHash(bytes, 0x5eed); }
@@ -472,6 +475,20 @@ class TreeWriter {
   TreeWriter(const QString& root, const std::vector<TaskWorkspace>& spaces, TreeKnowledge& known)
       : root_(root), spaces_(spaces), known_(known) {}
 
+  // Writes only these tasks, each in the folder it has, and the task order of these boards: a
+  // change that moved, renamed, added or removed nothing. Throws as run() does when one of
+  // them had to be left unwritten.
+  void runForTasks(const std::vector<std::pair<const TaskItem*, QString>>& tasks,
+                   const std::vector<std::pair<const TaskBoard*, QString>>& reordered) {
+    boards_ = QFileInfo(boardsFolderOf(root_)).absoluteFilePath();
+    for (const auto& [task, folder] : tasks) {
+      folders_.tasks.insert(task->id, folder);
+      syncTask(*task, parentOf(folder));
+    }
+    for (const auto& [board, folder] : reordered) writeBoardMeta(*board, folder);
+    throwIfUnsaved();
+  }
+
   void run() {
     boards_ = QFileInfo(boardsFolderOf(root_)).absoluteFilePath();
     const std::vector<DiskNode> nodes = scan(root_, ReadNotes{}, known_);
@@ -491,6 +508,11 @@ class TreeWriter {
     for (const TaskWorkspace& space : spaces_) order.append(space.id);
     meta["workspaceOrder"] = stringArray(order);
     writeMeta(PathUtils::join(boards_, kMetaFile), meta);
+    throwIfUnsaved();
+  }
+
+ private:
+  void throwIfUnsaved() const {
     if (!unsaved_.isEmpty()) {
       throw FileSystemError(QStringLiteral("write (left unwritten, %1 file(s) cannot be read: %2)")
                                 .arg(unsaved_.size())
@@ -499,7 +521,6 @@ class TreeWriter {
     }
   }
 
- private:
   void index(const std::vector<DiskNode>& spaces) {
     for (const DiskNode& space : spaces) {
       folders_.spaces.insert(space.id, space.folder);
@@ -613,11 +634,13 @@ class TreeWriter {
   void syncBoard(const TaskBoard& board, const QString& spaceFolder) {
     const QString folder = place(board.name, folders_.boards.value(board.id), spaceFolder);
     remember(1, board.id, folder);
+    for (const TaskItem& task : board.tasks) syncTask(task, folder);
+    writeBoardMeta(board, folder);
+  }
+
+  void writeBoardMeta(const TaskBoard& board, const QString& folder) {
     QStringList order;
-    for (const TaskItem& task : board.tasks) {
-      syncTask(task, folder);
-      order.append(task.id);
-    }
+    for (const TaskItem& task : board.tasks) order.append(task.id);
     Json meta = Json::object();
     meta["id"] = toJson(board.id);
     meta["name"] = toJson(board.name);
@@ -699,6 +722,71 @@ class TreeWriter {
   QString unsavedPath_;
   int unsavedCode_ = 0;
 };
+
+// Every field a task's files are built from.
+bool sameTask(const TaskItem& a, const TaskItem& b) {
+  return a.id == b.id && a.title == b.title && a.description == b.description && a.status == b.status &&
+         a.priority == b.priority && a.importance == b.importance && a.urgency == b.urgency &&
+         a.quadrantOrder == b.quadrantOrder && a.completed == b.completed && a.createdAt == b.createdAt &&
+         a.due == b.due && a.assignee == b.assignee && a.tags == b.tags && a.colorHex == b.colorHex;
+}
+
+template <typename T>
+bool sameList(const QList<T>& a, const QList<T>& b) {
+  return a.size() == b.size() && a.constData() == b.constData();
+}
+
+// What changed since the last whole write, found by the identity of the lists that stayed:
+// tasks whose values changed (each with its folder) and boards whose tasks changed order.
+struct ChangedTasks {
+  std::vector<std::pair<const TaskItem*, QString>> tasks;
+  std::vector<std::pair<const TaskBoard*, QString>> reordered;
+};
+
+// None when anything else changed (a space, a board, a title, a task added, removed or moved
+// to another board) or a folder is not where it was left: then the whole tree is written.
+std::optional<ChangedTasks> changedTasksOnly(const std::vector<TaskWorkspace>& before,
+                                             const std::vector<TaskWorkspace>& after, const TreeKnowledge& known) {
+  if (before.size() != after.size()) return std::nullopt;
+  ChangedTasks changed;
+  for (std::size_t s = 0; s < after.size(); ++s) {
+    const TaskWorkspace& old = before[s];
+    const TaskWorkspace& now = after[s];
+    if (old.id != now.id || old.name != now.name || old.description != now.description ||
+        old.boardColumns != now.boardColumns || old.boards.size() != now.boards.size()) {
+      return std::nullopt;
+    }
+    if (sameList(old.boards, now.boards)) continue;
+    for (qsizetype b = 0; b < now.boards.size(); ++b) {
+      const TaskBoard& oldBoard = old.boards[b];
+      const TaskBoard& board = now.boards[b];
+      if (oldBoard.id != board.id || oldBoard.name != board.name || oldBoard.focus != board.focus ||
+          oldBoard.team != board.team || oldBoard.tasks.size() != board.tasks.size()) {
+        return std::nullopt;
+      }
+      if (sameList(oldBoard.tasks, board.tasks)) continue;
+      const QString boardFolder = known.folders[1].value(board.id);
+      if (boardFolder.isEmpty() || !QFileInfo(boardFolder).isDir()) return std::nullopt;
+      QHash<QString, const TaskItem*> oldById;
+      bool sameOrder = true;
+      for (qsizetype t = 0; t < board.tasks.size(); ++t) {
+        oldById.insert(oldBoard.tasks[t].id, &oldBoard.tasks[t]);
+        sameOrder = sameOrder && oldBoard.tasks[t].id == board.tasks[t].id;
+      }
+      if (oldById.size() != board.tasks.size()) return std::nullopt;  // an id held twice
+      if (!sameOrder) changed.reordered.emplace_back(&board, boardFolder);
+      for (const TaskItem& task : board.tasks) {
+        const TaskItem* oldTask = oldById.value(task.id);
+        if (oldTask == nullptr || oldTask->title != task.title) return std::nullopt;
+        if (sameTask(*oldTask, task)) continue;
+        const QString folder = known.folders[2].value(task.id);
+        if (folder.isEmpty() || parentOf(folder) != boardFolder || !QFileInfo(folder).isDir()) return std::nullopt;
+        changed.tasks.emplace_back(&task, folder);
+      }
+    }
+  }
+  return changed;
+}
 
 }  // namespace
 
@@ -782,5 +870,15 @@ BoardsRead BoardsModuleStorage::read(const QString& root, const std::vector<Task
 
 void BoardsModuleStorage::write(const QString& root, const std::vector<TaskWorkspace>& workspaces) {
   const std::lock_guard lock(knowledgeMutex());
-  TreeWriter(root, workspaces, knowledgeOf(QFileInfo(boardsFolderOf(root)).absoluteFilePath())).run();
+  TreeKnowledge& known = knowledgeOf(QFileInfo(boardsFolderOf(root)).absoluteFilePath());
+  std::optional<std::vector<TaskWorkspace>> written = std::exchange(known.written, std::nullopt);
+  if (written) {
+    if (const auto tasks = changedTasksOnly(*written, workspaces, known)) {
+      TreeWriter(root, workspaces, known).runForTasks(tasks->tasks, tasks->reordered);
+      known.written = workspaces;
+      return;
+    }
+  }
+  TreeWriter(root, workspaces, known).run();
+  known.written = workspaces;
 }

@@ -486,6 +486,11 @@ QString BoardTaskListView::hoverText(int shown) const {
   return boardTaskTooltipMessage(task, boardTaskDescriptionText(task));
 }
 
+int BoardTaskListView::accessibleItemAt(const QPoint& local) const {
+  const int row = rowAt(local);
+  return row >= 0 && taskRect(row).contains(local) ? row : -1;
+}
+
 int BoardTaskListView::rowAt(const QPoint& point) const {
   ensureLaidOut();
   // Rows are in order of their top edge: a binary search keeps long boards cheap.

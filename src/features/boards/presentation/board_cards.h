@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/boards/presentation/painted_item_accessible.h"
+#include "app/shell/painted_item_accessible.h"
 #include "model/boards/task_board.h"
 
 class QLabel;
@@ -114,6 +114,8 @@ class BoardTaskListView : public QWidget, public PaintedItemList {
   void toggleAccessibleItem(int index) override;
   QList<PaintedAccessiblePart> accessibleParts(int index) const override;
   void pressAccessiblePart(int index, int part) override;
+  int accessibleFocusedItem() const override { return keys_.current(); }
+  int accessibleItemAt(const QPoint& local) const override;
   // The card the keyboard is on, or -1.
   int focusedRow() const { return keys_.current(); }
 

@@ -257,6 +257,11 @@ int QuadrantTaskListView::cardAt(const QPoint& point) const {
   return point.y() < it->y + it->height && point.x() >= 0 && point.x() < width() ? int(it - cards_.begin()) : -1;
 }
 
+int QuadrantTaskListView::accessibleItemAt(const QPoint& local) const {
+  const int card = cardAt(local);
+  return card >= 0 && cardRect(card).contains(local) ? card : -1;
+}
+
 void QuadrantTaskListView::setDropHover(int position, TaskDropPlacement placement) {
   if (dropCard_ == position && dropPlacement_ == placement && !areaHover_) {
     return;
@@ -272,11 +277,15 @@ void QuadrantTaskListView::setDropHover(int position, TaskDropPlacement placemen
 }
 
 void QuadrantTaskListView::setDropAreaHover(bool hovered) {
+  const bool cardCleared = hovered && dropCard_ >= 0;
   if (hovered) {
     dropCard_ = -1;
   }
   if (areaHover_ == hovered) {
-    update();
+    // A section the drag never touched is not painted again.
+    if (cardCleared) {
+      update();
+    }
     return;
   }
   areaHover_ = hovered;
@@ -292,11 +301,17 @@ void QuadrantTaskListView::setDropAreaHover(bool hovered) {
 }
 
 void QuadrantTaskListView::clearDropHover() {
-  dropCard_ = -1;
+  if (dropCard_ >= 0) {
+    dropCard_ = -1;
+    update();
+  }
   setDropAreaHover(false);
 }
 
 void QuadrantTaskListView::setGhostTaskId(const std::optional<QString>& taskId) {
+  if (ghost_ == taskId) {
+    return;
+  }
   ghost_ = taskId;
   update();
 }
@@ -564,6 +579,9 @@ void QuadrantSectionCard::paintEvent(QPaintEvent*) {
 BoardsQuadrantView::BoardsQuadrantView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("boardsQuadrantView"));
   setAcceptDrops(true);
+  // The sections hang from the top-left corner: when a drop makes the view taller or shorter,
+  // only the sections it changed are painted again, not the whole view.
+  setAttribute(Qt::WA_StaticContents);
   for (const QuadrantSection& section : quadrantSections()) {
     auto* card = new QuadrantSectionCard(section, this);
     card->setActions(&actions_);

@@ -72,6 +72,8 @@ class QuadrantTaskListView : public QWidget, public PaintedItemList {
   QList<PaintedAccessiblePart> accessibleParts(int index) const override;
   void pressAccessiblePart(int index, int part) override;
   PaintedAccessiblePart accessibleTrailer() const override;
+  int accessibleFocusedItem() const override { return keys_.current(); }
+  int accessibleItemAt(const QPoint& local) const override;
   // The card the keyboard is on, or -1.
   int focusedCard() const { return keys_.current(); }
 

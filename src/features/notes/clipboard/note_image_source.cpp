@@ -1,18 +1,13 @@
 #include "features/notes/clipboard/note_image_source.h"
 
+#include "app/platform/capped_http_fetch.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
-#include <memory>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -65,14 +60,7 @@ bool notesBytesDecodeAsImage(const QByteArray& bytes) {
   return !reader.read().isNull();
 }
 
-QNetworkAccessManager& notesImageNetworkAccessManager() {
-  static QNetworkAccessManager* manager = [] {
-    auto* created = new QNetworkAccessManager(QCoreApplication::instance());
-    created->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return created;
-  }();
-  return *manager;
-}
+QNetworkAccessManager& notesImageNetworkAccessManager() { return cappedFetchNetworkAccessManager(); }
 
 NotesImageFetchLimits& notesImageFetchLimits() {
   static NotesImageFetchLimits limits;
@@ -81,51 +69,8 @@ NotesImageFetchLimits& notesImageFetchLimits() {
 
 QCoro::Task<std::optional<QByteArray>> notesFetchImageBytes(QString url, std::optional<NotesImageFetchLimits> given) {
   const NotesImageFetchLimits limits = given.value_or(notesImageFetchLimits());
-  QNetworkRequest request{QUrl(url)};
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(notesImageNetworkAccessManager().get(request),
-                                                                       [](QNetworkReply* r) {
-                                                                         // Closing drops any connection still open.
-                                                                         r->abort();
-                                                                         r->deleteLater();
-                                                                       });
-  QNetworkReply* raw = reply.get();
-  // The flag outlives this frame: the reply may still signal while it is being closed.
-  const auto tooLarge = std::make_shared<bool>(false);
-  QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, tooLarge, limits] {
-    const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > limits.maxBytes) {
-      *tooLarge = true;
-      raw->abort();
-    }
-  });
-  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, limits](qint64 received, qint64) {
-    if (received > limits.maxBytes) {
-      *tooLarge = true;
-      raw->abort();
-    }
-  });
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, raw, [raw] { raw->abort(); });
-  deadline.start(limits.timeout);
-  if (!raw->isFinished()) {
-    auto finished = qCoro(raw, &QNetworkReply::finished);
-    co_await std::move(finished);
-  }
-  deadline.stop();
-  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (*tooLarge || raw->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    co_return std::nullopt;
-  }
-  QByteArray body = raw->readAll();
-  if (body.size() > limits.maxBytes) {
-    co_return std::nullopt;
-  }
-  co_return body;
+  auto fetch = fetchCappedBytes(std::move(url), HttpFetchLimits{limits.maxBytes, limits.timeout, std::nullopt});
+  co_return co_await std::move(fetch);
 }
 
 QCoro::Task<std::optional<QByteArray>> notesEditorResolveImageBytesFromSource(

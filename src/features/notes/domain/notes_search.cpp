@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
@@ -172,112 +173,221 @@ void NotesSearchTextCache::retainOnly(const std::vector<NoteEntry>& notes) {
   entries_.removeIf([&](const QHash<QString, Entry>::iterator& it) { return !ids.contains(it.key()); });
 }
 
-std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query) {
-  std::vector<NotesSearchResult> rows;
-  if (query.isEmpty()) {
-    return rows;
+namespace {
+
+// Whether the tie order of the old list holds for the new one: the same files at the same
+// places with the same names and dates (a changed text or title leaves it alone).
+bool sameTieOrder(const std::vector<NoteEntry>& before, const std::vector<NoteEntry>& after) {
+  if (before.size() != after.size()) {
+    return false;
   }
-  const std::vector<NoteFolder>& folders = listItems(state.folders);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (!sameText(before[i].id, after[i].id) || !sameText(before[i].fileName, after[i].fileName) ||
+        !sameText(before[i].createdAt, after[i].createdAt)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr int kCancelStride = 64;
+
+}  // namespace
+
+std::shared_ptr<const NotesSearchIndex> NotesSearchIndex::build(const SharedList<NoteFolder>& folderList,
+                                                                const SharedList<NoteEntry>& noteList,
+                                                                NotesTreeSortMode mode, NotesSearchTextCache& texts,
+                                                                const NotesSearchIndex* previous,
+                                                                const NotesSearchCancel& cancelled) {
+  auto index = std::make_shared<NotesSearchIndex>();
+  index->folders_ = folderList ? folderList : makeSharedList<NoteFolder>();
+  index->notes_ = noteList ? noteList : makeSharedList<NoteEntry>();
+  index->mode_ = mode;
+  const std::vector<NoteFolder>& folders = *index->folders_;
+  const std::vector<NoteEntry>& notes = *index->notes_;
   FolderLabels labels(folders);
-  std::vector<QString> lowerNames;
+
+  // Folders by name ignoring case; equal names keep the list's order.
+  index->rankedFolders_.reserve(folders.size());
   for (const NoteFolder& folder : folders) {
-    const QString name = lowerPerChar(folder.name);
     const QString pathLabel = labels.label(folder.id);
-    const QString path = lowerPerChar(pathLabel);
-    if (!name.contains(query) && !path.contains(query)) {
+    index->rankedFolders_.push_back({&folder, pathLabel, lowerPerChar(folder.name), lowerPerChar(pathLabel)});
+  }
+  std::stable_sort(index->rankedFolders_.begin(), index->rankedFolders_.end(),
+                   [](const Folder& a, const Folder& b) { return QString::compare(a.lowerName, b.lowerName) < 0; });
+
+  // Each folder's label once.
+  QHash<QString, int> labelOf;
+  std::vector<Note> byList;
+  byList.reserve(notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (i % kCancelStride == 0 && cancelled()) {
+      return nullptr;
+    }
+    const NoteEntry& note = notes[i];
+    auto found = labelOf.constFind(note.folderId);
+    if (found == labelOf.constEnd()) {
+      const QString label = labels.label(note.folderId);
+      index->labels_.push_back({label, lowerPerChar(label)});
+      found = labelOf.insert(note.folderId, int(index->labels_.size()) - 1);
+    }
+    byList.push_back({&note, *found, texts.textFor(note)});
+  }
+  texts.retainOnly(notes);
+
+  // Files by file name ignoring case, then the tree's order; reused while it still holds.
+  if (previous && previous->mode_ == mode && previous->notes_ && sameTieOrder(*previous->notes_, notes)) {
+    index->order_ = previous->order_;
+  } else {
+    index->order_.resize(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+      index->order_[i] = int(i);
+    }
+    std::stable_sort(index->order_.begin(), index->order_.end(), [&](int a, int b) {
+      const int byName = QString::compare(byList[size_t(a)].text.lowerFileName, byList[size_t(b)].text.lowerFileName);
+      if (byName != 0) {
+        return byName < 0;
+      }
+      return noteEntryBefore(notes[size_t(a)], notes[size_t(b)], mode);
+    });
+  }
+  index->rankedNotes_.reserve(notes.size());
+  for (int i : index->order_) {
+    index->rankedNotes_.push_back(std::move(byList[size_t(i)]));
+  }
+  return index;
+}
+
+std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const NotesSearchIndex>& index,
+                                                   const QString& query, const NotesSearchCancel& cancelled) {
+  NotesSearchMatches matches;
+  matches.index = index;
+  matches.query = query;
+  if (query.isEmpty() || !index) {
+    return matches;
+  }
+  // Walking each list in its tie order and dropping every hit into its level's bucket sorts
+  // the hits without comparing them.
+  std::array<std::vector<NotesSearchMatch>, 4> folderLevels;
+  const std::vector<NotesSearchIndex::Folder>& folders = index->folders();
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const NotesSearchIndex::Folder& folder = folders[i];
+    const bool inName = folder.lowerName.contains(query);
+    if (!inName && !folder.lowerPath.contains(query)) {
       continue;
     }
-    const int level = name.startsWith(query) ? 0 : name.contains(query) ? 1 : path.startsWith(query) ? 2 : 3;
-    rows.push_back({NotesSearchResultKind::folder, folder.id, folder.name, pathLabel, level, std::nullopt});
-    lowerNames.push_back(name);
+    const int level = inName                               ? (folder.lowerName.startsWith(query) ? 0 : 1)
+                      : folder.lowerPath.startsWith(query) ? 2
+                                                           : 3;
+    folderLevels[size_t(level)].push_back({int(i), level});
   }
-  std::vector<size_t> order(rows.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
+  // Which folder labels hold the query, once per label.
+  const std::vector<NotesSearchIndex::Label>& labels = index->labels();
+  std::vector<char> labelHit(labels.size());
+  for (size_t i = 0; i < labels.size(); ++i) {
+    labelHit[i] = labels[i].lower.contains(query);
   }
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (rows[a].level != rows[b].level) {
-      return rows[a].level < rows[b].level;
+  std::array<std::vector<NotesSearchMatch>, 5> noteLevels;
+  const std::vector<NotesSearchIndex::Note>& notes = index->notes();
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (i % (kCancelStride * 16) == 0 && cancelled()) {
+      return std::nullopt;
     }
-    return QString::compare(lowerNames[a], lowerNames[b]) < 0;
-  });
-  std::vector<NotesSearchResult> sorted;
-  sorted.reserve(rows.size());
-  for (size_t i : order) {
-    sorted.push_back(std::move(rows[i]));
+    const NotesSearchIndex::Note& note = notes[i];
+    int level;
+    if (note.text.lowerFileName.startsWith(query)) {
+      level = 0;
+    } else if (note.text.lowerFileName.contains(query)) {
+      level = 1;
+    } else if (note.text.lowerTitle.contains(query)) {
+      level = 2;
+    } else if (labelHit[size_t(note.label)]) {
+      level = 3;
+    } else if (note.text.lower.contains(query)) {
+      level = 4;
+    } else {
+      continue;
+    }
+    noteLevels[size_t(level)].push_back({int(i), level});
   }
-  return sorted;
+  for (const auto& level : folderLevels) {
+    matches.folders.insert(matches.folders.end(), level.begin(), level.end());
+  }
+  size_t total = 0;
+  for (const auto& level : noteLevels) {
+    total += level.size();
+  }
+  matches.notes.reserve(total);
+  for (const auto& level : noteLevels) {
+    matches.notes.insert(matches.notes.end(), level.begin(), level.end());
+  }
+  return matches;
+}
+
+NotesSearchResult NotesSearchMatches::at(int position) const {
+  if (position < folderCount()) {
+    const NotesSearchMatch& match = folders[size_t(position)];
+    const NotesSearchIndex::Folder& folder = index->folders()[size_t(match.item)];
+    return {NotesSearchResultKind::folder,
+            folder.folder->id,
+            folder.folder->name,
+            folder.pathLabel,
+            match.level,
+            std::nullopt};
+  }
+  const NotesSearchMatch& match = notes[size_t(position - folderCount())];
+  const NotesSearchIndex::Note& note = index->notes()[size_t(match.item)];
+  return {NotesSearchResultKind::note,
+          note.note->id,
+          note.note->fileName,
+          index->labels()[size_t(note.label)].text,
+          match.level,
+          snippetOf(note.text.collapsed, note.text.collapsedLower, query)};
+}
+
+const QString& NotesSearchMatches::idAt(int position) const {
+  if (position < folderCount()) {
+    return index->folders()[size_t(folders[size_t(position)].item)].folder->id;
+  }
+  return index->notes()[size_t(notes[size_t(position - folderCount())].item)].note->id;
+}
+
+const QString& NotesSearchMatches::nameAt(int position) const {
+  if (position < folderCount()) {
+    return index->folders()[size_t(folders[size_t(position)].item)].folder->name;
+  }
+  return index->notes()[size_t(notes[size_t(position - folderCount())].item)].note->fileName;
+}
+
+NotesSearchResults materialisedResults(const NotesSearchMatches& matches) {
+  NotesSearchResults results;
+  results.folders.reserve(matches.folders.size());
+  results.notes.reserve(matches.notes.size());
+  for (int i = 0; i < matches.size(); ++i) {
+    (i < matches.folderCount() ? results.folders : results.notes).push_back(matches.at(i));
+  }
+  return results;
+}
+
+std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query) {
+  if (query.isEmpty()) {
+    return {};
+  }
+  NotesSearchTextCache texts;
+  const auto index = NotesSearchIndex::build(state.folders, nullptr, NotesTreeSortMode::nameAsc, texts);
+  return materialisedResults(*searchNotesIndex(index, query)).folders;
 }
 
 std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, const QString& query,
                                                  NotesTreeSortMode mode, NotesSearchTextCache* cache) {
-  std::vector<NotesSearchResult> rows;
   if (query.isEmpty()) {
-    return rows;
+    return {};
   }
   NotesSearchTextCache local;
-  NotesSearchTextCache& texts = cache ? *cache : local;
-  const std::vector<NoteEntry>& notes = listItems(state.notes);
-  FolderLabels labels(listItems(state.folders));
-  // Each folder's label and its lower-cased form, looked up once per folder.
-  QHash<QString, std::pair<QString, QString>> folderLabels;
-  // The lower-cased name is held by value: the cache grows (and may be pruned) while
-  // matches are collected, so nothing here may point into it.
-  struct Match {
-    const NoteEntry* note;
-    QString lowerName;
-    NotesSearchResult row;
-  };
-  std::vector<Match> matches;
-  matches.reserve(notes.size());
-  for (const NoteEntry& note : notes) {
-    const NoteSearchText& text = texts.textFor(note);
-    const QString& name = text.lowerFileName;
-    const QString& title = text.lowerTitle;
-    auto labelIt = folderLabels.constFind(note.folderId);
-    if (labelIt == folderLabels.constEnd()) {
-      const QString label = labels.label(note.folderId);
-      labelIt = folderLabels.insert(note.folderId, {label, lowerPerChar(label)});
-    }
-    const QString& path = labelIt->second;
-    int level = -1;
-    if (name.startsWith(query)) {
-      level = 0;
-    } else if (name.contains(query)) {
-      level = 1;
-    } else if (title.contains(query)) {
-      level = 2;
-    } else if (path.contains(query)) {
-      level = 3;
-    } else if (text.lower.contains(query)) {
-      level = 4;
-    }
-    if (level < 0) {
-      continue;
-    }
-    matches.push_back({&note,
-                       name,
-                       {NotesSearchResultKind::note, note.id, note.fileName, labelIt->first, level,
-                        snippetOf(text.collapsed, text.collapsedLower, query)}});
-  }
-  if (cache) {
-    cache->retainOnly(notes);
-  }
-  std::sort(matches.begin(), matches.end(), [mode](const Match& a, const Match& b) {
-    if (a.row.level != b.row.level) {
-      return a.row.level < b.row.level;
-    }
-    const int byName = QString::compare(a.lowerName, b.lowerName);
-    if (byName != 0) {
-      return byName < 0;
-    }
-    return noteEntryBefore(*a.note, *b.note, mode);
-  });
-  rows.reserve(matches.size());
-  for (Match& match : matches) {
-    rows.push_back(std::move(match.row));
-  }
-  return rows;
+  const auto index = NotesSearchIndex::build(state.folders, state.notes, mode, cache ? *cache : local);
+  NotesSearchMatches matches = *searchNotesIndex(index, query);
+  matches.folders.clear();
+  return materialisedResults(matches).notes;
 }
 
 std::vector<NotesSearchResult> NotesSearchResults::combined() const {
@@ -293,7 +403,12 @@ const NotesSearchResult& NotesSearchResults::at(int index) const {
 NotesSearchResults notesSearchResults(const WorkspaceState& state, const QString& searchText, NotesTreeSortMode mode,
                                       NotesSearchTextCache* cache) {
   const QString query = normalizedNotesSearch(searchText);
-  return {folderSearchResults(state, query), noteSearchResults(state, query, mode, cache)};
+  if (query.isEmpty()) {
+    return {};
+  }
+  NotesSearchTextCache local;
+  const auto index = NotesSearchIndex::build(state.folders, state.notes, mode, cache ? *cache : local);
+  return materialisedResults(*searchNotesIndex(index, query));
 }
 
 std::optional<QString> searchSnippet(const QString& text, const QString& query) {

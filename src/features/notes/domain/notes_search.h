@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/shared_list.h"
 #include "model/notes/notes_records.h"
 
 struct WorkspaceState;
@@ -70,11 +73,98 @@ class NotesSearchTextCache {
 // for a text file, nothing for a binary file.
 QString noteSearchableText(const NoteEntry& note);
 
-// Folder rows: by level (name starts with / contains the query, path label starts with /
-// contains it), then by name ignoring case.
+// A run asks this between pieces of work: true once a newer run has been started.
+struct NotesSearchCancel {
+  const std::atomic<quint64>* current = nullptr;
+  quint64 mine = 0;
+  bool operator()() const { return current && current->load(std::memory_order_relaxed) != mine; }
+};
+
+class NotesSearchIndex;
+
+struct NotesSearchMatch {
+  int item = 0;  // position in the index's ranked folders or notes
+  int level = 0;
+};
+
+// What a query matched, in the result order, without the rows' texts: a row's name, path label
+// and snippet are made when it is asked for (only the rows drawn ask).
+struct NotesSearchMatches {
+  std::shared_ptr<const NotesSearchIndex> index;
+  QString query;  // normalised
+  std::vector<NotesSearchMatch> folders;
+  std::vector<NotesSearchMatch> notes;
+
+  int folderCount() const { return int(folders.size()); }
+  int noteCount() const { return int(notes.size()); }
+  int size() const { return int(folders.size() + notes.size()); }
+  bool empty() const { return folders.empty() && notes.empty(); }
+  // The row at that position of the combined list (folders first), snippet included.
+  NotesSearchResult at(int index) const;
+  // The kind and id of that row, without its texts.
+  NotesSearchResultKind kindAt(int index) const {
+    return index < folderCount() ? NotesSearchResultKind::folder : NotesSearchResultKind::note;
+  }
+  const QString& idAt(int index) const;
+  const QString& nameAt(int index) const;
+};
+
+// The folders and files of one state ranked for searching: lower-cased names, titles, path
+// labels and texts, each list already in its tie order (name ignoring case, then the tree's
+// order), so a query only sorts its hits into levels. Immutable once built; texts come from
+// a cache kept by whoever builds the index, so a rebuild after one changed note derives one
+// text again.
+class NotesSearchIndex {
+ public:
+  struct Folder {
+    const NoteFolder* folder = nullptr;
+    QString pathLabel;
+    QString lowerName;
+    QString lowerPath;
+  };
+  struct Note {
+    const NoteEntry* note = nullptr;
+    int label = 0;  // into labels()
+    NoteSearchText text;
+  };
+  struct Label {
+    QString text;
+    QString lower;
+  };
+
+  // None when cancelled on the way. previous (may be null) lends its tie order when the notes
+  // kept their names, dates and places.
+  static std::shared_ptr<const NotesSearchIndex> build(const SharedList<NoteFolder>& folders,
+                                                       const SharedList<NoteEntry>& notes, NotesTreeSortMode mode,
+                                                       NotesSearchTextCache& texts,
+                                                       const NotesSearchIndex* previous = nullptr,
+                                                       const NotesSearchCancel& cancelled = {});
+  bool covers(const SharedList<NoteFolder>& folders, const SharedList<NoteEntry>& notes, NotesTreeSortMode mode) const {
+    return folders == folders_ && notes == notes_ && mode == mode_;
+  }
+  const std::vector<Folder>& folders() const { return rankedFolders_; }
+  const std::vector<Note>& notes() const { return rankedNotes_; }
+  const std::vector<Label>& labels() const { return labels_; }
+
+ private:
+  SharedList<NoteFolder> folders_;
+  SharedList<NoteEntry> notes_;
+  NotesTreeSortMode mode_ = NotesTreeSortMode::nameAsc;
+  std::vector<Folder> rankedFolders_;
+  std::vector<Note> rankedNotes_;
+  std::vector<Label> labels_;
+  std::vector<int> order_;  // list position of each ranked note
+};
+
+// Folder rows by level (name starts with / contains the query, path label starts with /
+// contains it); file rows by level (file name starts with / contains, title, folder path
+// label, text); each level in the index's tie order. None when cancelled.
+std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const NotesSearchIndex>& index,
+                                                   const QString& query, const NotesSearchCancel& cancelled = {});
+
+// Folder rows: by level, then by name ignoring case.
 std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query);
-// File rows: by level (file name starts with / contains, title, folder path label, text),
-// then by file name ignoring case, then the tree's order.
+// File rows: by level, then by file name ignoring case, then the tree's order.
 std::vector<NotesSearchResult> noteSearchResults(const WorkspaceState& state, const QString& query,
                                                  NotesTreeSortMode mode, NotesSearchTextCache* cache = nullptr);
 
@@ -89,6 +179,8 @@ struct NotesSearchResults {
 };
 NotesSearchResults notesSearchResults(const WorkspaceState& state, const QString& searchText, NotesTreeSortMode mode,
                                       NotesSearchTextCache* cache = nullptr);
+// Every row of the matches with its texts.
+NotesSearchResults materialisedResults(const NotesSearchMatches& matches);
 
 // Up to 24 characters before the first hit and 48 after the query, with "..." where the
 // text goes on; the first 96 characters when the text holds no hit; none for blank text.

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/storage/path_utils.h"
+#include "app/storage/sidecar_path.h"
 #include "app/storage/storage_fs.h"
 #include "base/date_time.h"
 #include "model/notes/note_entry.h"
@@ -31,7 +32,7 @@ QString directoryPathForFolder(const QString& rootPath, const QString& folderId)
   return PathUtils::join(rootPath, folderId);
 }
 
-QString sidecarPath(const QString& file) { return file + QStringLiteral(".meta.json"); }
+QString sidecarPath(const QString& file) { return ::sidecarPath(file); }
 QString trashMetaPath(const QString& file) { return file + QStringLiteral(".trashmeta.json"); }
 QString folderMetaFile(const QString& directory) { return PathUtils::join(directory, kFolderMetaName); }
 QString noteAssetsDirectory(const QString& file) { return file + QStringLiteral(".assets"); }

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
@@ -20,6 +21,7 @@
 #include "features/notes/presentation/notes_file_operations.h"
 #include "features/notes/presentation/notes_prompts.h"
 #include "features/notes/presentation/notes_search_results.h"
+#include "features/notes/presentation/notes_search_runner.h"
 #include "features/notes/presentation/notes_trash_list.h"
 #include "features/notes/presentation/notes_tree_delegate.h"
 #include "features/notes/presentation/notes_tree_model.h"
@@ -123,6 +125,9 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   connect(searchView_, &NotesSearchResultsView::resultActivated, this,
           [this](int index) { activateSearchResult(index); });
   body_->addWidget(searchSlot_);
+  searchRunner_ = new NotesSearchRunner(this);
+  connect(searchRunner_, &NotesSearchRunner::finished, this,
+          [this](quint64, NotesSearchMatches matches) { showSearchMatches(std::move(matches)); });
 
   trash_ = new NotesTrashList(services_, body_);
   body_->addWidget(trash_);
@@ -159,8 +164,12 @@ void NotesPane::takeSearchField() {
   field->show();
 }
 
-void NotesPane::sync(const WorkspaceState&) {
+void NotesPane::sync(const WorkspaceState& state) {
   takeSearchField();
+  // The index follows the notes in the background, so the first keystroke finds it ready.
+  if (services_.searchQuery().isEmpty()) {
+    searchRunner_->prepare(state.folders, state.notes, ui_.sortMode());
+  }
   rebuild();
 }
 
@@ -202,15 +211,26 @@ void NotesPane::rebuildOnce() {
     return;
   }
   if (!services_.searchQuery().isEmpty()) {
-    const bool recompute = !searchComputed_ || searchedNotes_ != state.notes || searchedFolders_ != state.folders ||
+    const bool recompute = !searchAsked_ || searchedNotes_ != state.notes || searchedFolders_ != state.folders ||
                            searchedQuery_ != services_.searchQuery() || searchedMode_ != ui_.sortMode();
     if (recompute) {
-      searchView_->show(searchResults(), services_.searchQuery(), searchSelectedIndex_);
+      // The shown rows stay until the new ones are ready; a newer keystroke drops this run.
+      searchedNotes_ = state.notes;
+      searchedFolders_ = state.folders;
+      searchedQuery_ = services_.searchQuery();
+      searchedMode_ = ui_.sortMode();
+      searchAsked_ = true;
+      searchRunner_->search(state.folders, state.notes, ui_.sortMode(), normalizedNotesSearch(searchedQuery_));
     } else {
       searchView_->setSelectedIndex(searchSelectedIndex_);
     }
     body_->setCurrentWidget(searchSlot_);
     return;
+  }
+  if (searchAsked_) {
+    searchRunner_->cancel();
+    searchAsked_ = false;
+    pendingSearchKeys_.clear();
   }
   const QStringList& ids = selection_.ids();
   model_->show(state, ui_.sortMode(), QSet<QString>(ids.begin(), ids.end()));
@@ -235,40 +255,46 @@ void NotesPane::toggleTrashMode() {
   ui_.setTrashMode(!ui_.trashMode());
 }
 
-const NotesSearchResults& NotesPane::searchResults() {
-  const WorkspaceState& state = services_.controller().state();
-  const QString& query = services_.searchQuery();
-  if (searchComputed_ && searchedNotes_ == state.notes && searchedFolders_ == state.folders &&
-      searchedQuery_ == query && searchedMode_ == ui_.sortMode()) {
-    return searchResults_;
+bool NotesPane::searchPending() const { return searchRunner_->running(); }
+
+void NotesPane::showSearchMatches(NotesSearchMatches matches) {
+  searchMatches_ = std::move(matches);
+  searchView_->show(searchMatches_, searchedQuery_, searchSelectedIndex_);
+  if (scrollWhenShown_) {
+    scrollWhenShown_ = false;
+    searchView_->ensureSelectionVisible();
   }
-  searchResults_ = notesSearchResults(state, query, ui_.sortMode(), &searchCache_);
-  searchedNotes_ = state.notes;
-  searchedFolders_ = state.folders;
-  searchedQuery_ = query;
-  searchedMode_ = ui_.sortMode();
-  searchComputed_ = true;
-  return searchResults_;
+  // The keys typed while the run was on act on its rows, as if it had been instant.
+  const QList<int> keys = std::exchange(pendingSearchKeys_, {});
+  for (int key : keys) {
+    if (searchPending() || ui_.trashMode() || services_.searchQuery().isEmpty()) {
+      break;
+    }
+    applySearchKey(key);
+  }
 }
 
 void NotesPane::onSearchQueryChanged() {
   searchSelectedIndex_ = 0;
   rebuild();
   if (!services_.searchQuery().isEmpty() && !ui_.trashMode()) {
-    searchView_->ensureSelectionVisible();
+    if (searchPending()) {
+      scrollWhenShown_ = true;
+    } else {
+      searchView_->ensureSelectionVisible();
+    }
   }
 }
 
 void NotesPane::activateSearchResult(int index) {
-  const NotesSearchResults& results = searchResults();
-  if (index < 0 || index >= results.size()) {
+  if (index < 0 || index >= searchMatches_.size()) {
     return;
   }
-  const NotesSearchResult result = results.at(index);
-  if (result.kind == NotesSearchResultKind::folder) {
-    activateFolder(result.id);
+  const QString id = searchMatches_.idAt(index);
+  if (searchMatches_.kindAt(index) == NotesSearchResultKind::folder) {
+    activateFolder(id);
   } else {
-    activateNote(result.id);
+    activateNote(id);
   }
 }
 
@@ -291,9 +317,21 @@ bool NotesPane::handleSearchKey(int key) {
       key != Qt::Key_Escape) {
     return false;
   }
-  const int count = searchResults().size();
-  if (count == 0) {
+  if (searchPending()) {
+    pendingSearchKeys_.append(key);
+    return true;
+  }
+  if (searchMatches_.empty()) {
     return false;
+  }
+  applySearchKey(key);
+  return true;
+}
+
+void NotesPane::applySearchKey(int key) {
+  const int count = searchMatches_.size();
+  if (count == 0) {
+    return;
   }
   if (key == Qt::Key_Up || key == Qt::Key_Down) {
     searchSelectedIndex_ = movedSearchIndex(searchSelectedIndex_, key == Qt::Key_Down ? 1 : -1, count);
@@ -305,7 +343,6 @@ bool NotesPane::handleSearchKey(int key) {
     // The list may have shrunk under an index kept from a longer one: the last row opens.
     activateSearchResult(*index);
   }
-  return true;
 }
 
 void NotesPane::activateNote(const QString& noteId) {

@@ -21,6 +21,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class NotesSearchResultsView;
+class NotesSearchRunner;
 class NotesTrashList;
 class NotesUiState;
 class ShellServices;
@@ -69,9 +70,11 @@ class NotesPane : public ShellPage {
   NotesSearchResultsView* searchResultsView() const { return searchView_; }
   // The highlighted result; 0 again whenever the search text changes.
   int searchSelectedIndex() const { return searchSelectedIndex_; }
-  // The results of the current search text (computed when the state or the text changed).
-  const NotesSearchResults& searchResults();
-  const NotesSearchTextCache& searchTextCache() const { return searchCache_; }
+  // The results shown: those of the newest search that has ended.
+  const NotesSearchMatches& searchMatches() const { return searchMatches_; }
+  // A search is running for the current text; the keys pressed meanwhile wait for it.
+  bool searchPending() const;
+  NotesSearchRunner* searchRunner() const { return searchRunner_; }
   // The trash row of an item id, or null.
   QWidget* trashRow(const QString& itemId) const;
 
@@ -90,6 +93,8 @@ class NotesPane : public ShellPage {
   void activateFolder(const QString& folderId);
   void activateSearchResult(int index);
   bool handleSearchKey(int key);
+  void applySearchKey(int key);
+  void showSearchMatches(NotesSearchMatches matches);
   void onSearchQueryChanged();
   // Moves dragged rows, then clears the selection the drag came from.
   QCoro::Task<void> moveSelectionToFolder(QStringList itemIds, QString targetFolderId);
@@ -111,15 +116,19 @@ class NotesPane : public ShellPage {
   ExplorerTreeView* tree_ = nullptr;
   QWidget* searchSlot_ = nullptr;
   NotesSearchResultsView* searchView_ = nullptr;
-  NotesSearchTextCache searchCache_;
-  NotesSearchResults searchResults_;
+  NotesSearchRunner* searchRunner_ = nullptr;
+  NotesSearchMatches searchMatches_;
   int searchSelectedIndex_ = 0;
-  // What the results were computed from.
+  // What the newest search was asked for.
   SharedList<NoteEntry> searchedNotes_;
   SharedList<NoteFolder> searchedFolders_;
   QString searchedQuery_;
   NotesTreeSortMode searchedMode_ = NotesTreeSortMode::nameAsc;
-  bool searchComputed_ = false;
+  bool searchAsked_ = false;
+  // The selected row is to be scrolled into view once the newest results are shown.
+  bool scrollWhenShown_ = false;
+  // Keys that reached the field while the newest search ran, in order.
+  QList<int> pendingSearchKeys_;
   NotesTrashList* trash_ = nullptr;
   bool rebuilding_ = false;
   bool rebuildAgain_ = false;

@@ -30,6 +30,7 @@ constexpr int kPadding = 8;
 constexpr int kHeadingHeight = 26;
 constexpr int kIconSize = 18;
 constexpr int kTextLeft = kPadding + kIconSize + 8;
+constexpr int kLayoutBatch = 16;
 
 QFont sizedFont(const QFont& base, int pixelSize, bool bold) {
   QFont font = base;
@@ -124,26 +125,31 @@ class SearchResultDelegate : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int width = view_->viewport()->width();
-    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
-    if (row.heading) {
+    if (model_->isHeading(index.row())) {
       return QSize(width, kHeadingHeight);
     }
-    return QSize(width, kGap + boxHeight(option.font, *model_->resultAt(index.row()), width));
+    const std::optional<NotesSearchResult> result = model_->resultAt(index.row());
+    return QSize(width, result ? kGap + boxHeight(option.font, *result, width) : 0);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (row.heading) {
+    if (model_->isHeading(index.row())) {
       painter->setFont(sizedFont(option.font, 12, true));
       painter->setPen(QColor::fromRgba(AppColors::mutedText));
-      painter->drawText(option.rect.adjusted(4, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom, row.text);
+      painter->drawText(option.rect.adjusted(4, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom,
+                        model_->rowText(index.row()));
       painter->restore();
       return;
     }
-    const NotesSearchResult& result = *model_->resultAt(index.row());
-    const bool selected = model_->selectedIndex() == row.result;
+    const std::optional<NotesSearchResult> shown = model_->resultAt(index.row());
+    if (!shown) {
+      painter->restore();
+      return;
+    }
+    const NotesSearchResult& result = *shown;
+    const bool selected = model_->selectedIndex() == model_->resultOfRow(index.row());
     const QRect box = option.rect.adjusted(0, kGap, -1, -1);
     painter->setPen(QPen(QColor::fromRgba(selected ? kSelectedBorder : kBorder), 1));
     painter->setBrush(QColor::fromRgba(selected ? kSelectedFill : 0xFFFFFFFF));
@@ -191,51 +197,76 @@ class SearchResultDelegate : public QStyledItemDelegate {
 // ---- the model -------------------------------------------------------------------------------
 
 int NotesSearchResultsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  if (parent.isValid()) {
+    return 0;
+  }
+  return matches_.size() + (matches_.folders.empty() ? 0 : 1) + (matches_.notes.empty() ? 0 : 1);
+}
+
+int NotesSearchResultsModel::notesHeadingRow() const {
+  if (matches_.notes.empty()) {
+    return -1;
+  }
+  return matches_.folders.empty() ? 0 : matches_.folderCount() + 1;
+}
+
+bool NotesSearchResultsModel::isHeading(int row) const {
+  return (row == 0 && !matches_.folders.empty()) || (row >= 0 && row == notesHeadingRow());
+}
+
+int NotesSearchResultsModel::resultOfRow(int row) const {
+  if (row < 0 || row >= rowCount() || isHeading(row)) {
+    return -1;
+  }
+  const int headingsBefore =
+      (matches_.folders.empty() ? 0 : 1) + (notesHeadingRow() >= 0 && row > notesHeadingRow() ? 1 : 0);
+  return row - headingsBefore;
+}
+
+QString NotesSearchResultsModel::rowText(int row) const {
+  if (row == 0 && !matches_.folders.empty()) {
+    return QStringLiteral("目录 (%1)").arg(matches_.folderCount());
+  }
+  if (row >= 0 && row == notesHeadingRow()) {
+    return QStringLiteral("文件与笔记 (%1)").arg(matches_.noteCount());
+  }
+  const int result = resultOfRow(row);
+  return result < 0 ? QString() : matches_.nameAt(result);
 }
 
 QVariant NotesSearchResultsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(rows_.size())) {
+  if (!index.isValid() || index.row() >= rowCount()) {
     return {};
   }
-  const Row& row = rows_[size_t(index.row())];
+  const int row = index.row();
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return row.text;
+      return rowText(row);
     case resultIndexRole:
-      return row.result;
+      return resultOfRow(row);
     case selectedRole:
-      return !row.heading && row.result == selected_;
-    case keyIdRole:
-      return row.heading ? QVariant() : QVariant(notesSearchResultKeyId(results_.at(row.result)));
+      return !isHeading(row) && resultOfRow(row) == selected_;
+    case keyIdRole: {
+      const int result = resultOfRow(row);
+      if (result < 0) {
+        return {};
+      }
+      return (matches_.kindAt(result) == NotesSearchResultKind::folder ? QStringLiteral("folder:")
+                                                                       : QStringLiteral("note:")) +
+             matches_.idAt(result);
+    }
     case headingRole:
-      return row.heading;
+      return isHeading(row);
     default:
       return {};
   }
 }
 
-void NotesSearchResultsModel::show(NotesSearchResults results, const QString& lowerQuery, int selectedIndex) {
+void NotesSearchResultsModel::show(NotesSearchMatches matches, int selectedIndex) {
   beginResetModel();
-  results_ = std::move(results);
-  lowerQuery_ = lowerQuery;
+  matches_ = std::move(matches);
   selected_ = selectedIndex;
-  rows_.clear();
-  rows_.reserve(size_t(results_.size()) + 2);
-  int position = 0;
-  if (!results_.folders.empty()) {
-    rows_.push_back({true, QStringLiteral("目录 (%1)").arg(results_.folders.size()), -1});
-    for (const NotesSearchResult& folder : results_.folders) {
-      rows_.push_back({false, folder.name, position++});
-    }
-  }
-  if (!results_.notes.empty()) {
-    rows_.push_back({true, QStringLiteral("文件与笔记 (%1)").arg(results_.notes.size()), -1});
-    for (const NotesSearchResult& note : results_.notes) {
-      rows_.push_back({false, note.name, position++});
-    }
-  }
   endResetModel();
 }
 
@@ -250,27 +281,28 @@ void NotesSearchResultsModel::setSelectedIndex(int index) {
   }
 }
 
-const NotesSearchResult* NotesSearchResultsModel::resultAt(int row) const {
-  if (row < 0 || row >= int(rows_.size()) || rows_[size_t(row)].heading) {
-    return nullptr;
+std::optional<NotesSearchResult> NotesSearchResultsModel::resultAt(int row) const {
+  const int result = resultOfRow(row);
+  if (result < 0) {
+    return std::nullopt;
   }
-  return &results_.at(rows_[size_t(row)].result);
+  return matches_.at(result);
 }
 
 int NotesSearchResultsModel::rowOfResult(int resultIndex) const {
-  if (resultIndex < 0 || resultIndex >= results_.size()) {
+  if (resultIndex < 0 || resultIndex >= matches_.size()) {
     return -1;
   }
   // One heading before the folders, and one before the files.
-  const int folders = int(results_.folders.size());
+  const int folders = matches_.folderCount();
   const int headingsBefore = (folders > 0 ? 1 : 0) + (resultIndex >= folders ? 1 : 0);
   return resultIndex + headingsBefore;
 }
 
 int NotesSearchResultsModel::rowOfKey(const QString& keyId) const {
-  for (int row = 0; row < int(rows_.size()); ++row) {
-    if (!rows_[size_t(row)].heading && notesSearchResultKeyId(results_.at(rows_[size_t(row)].result)) == keyId) {
-      return row;
+  for (int result = 0; result < matches_.size(); ++result) {
+    if (data(index(rowOfResult(result)), keyIdRole).toString() == keyId) {
+      return rowOfResult(result);
     }
   }
   return -1;
@@ -297,6 +329,9 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
+  // Rows are measured a batch at a time between events: a long list never holds up typing.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(kLayoutBatch);
   list_->setMouseTracking(true);
   list_->viewport()->setAutoFillBackground(false);
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -315,21 +350,21 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   animation_->setEasingCurve(QEasingCurve::OutCubic);
 
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    const NotesSearchResultsModel::Row& row = model_->rows()[size_t(index.row())];
-    if (!row.heading) {
-      Q_EMIT resultActivated(row.result);
+    const int result = model_->resultOfRow(index.row());
+    if (result >= 0) {
+      Q_EMIT resultActivated(result);
     }
   });
 }
 
-void NotesSearchResultsView::show(NotesSearchResults results, const QString& searchText, int selectedIndex) {
-  const bool empty = results.empty();
+void NotesSearchResultsView::show(NotesSearchMatches matches, const QString& searchText, int selectedIndex) {
+  const bool empty = matches.empty();
   // The same search over a changed state (an edited note) keeps the list where it was.
-  const bool sameQuery = normalizedNotesSearch(searchText) == model_->lowerQuery();
+  const bool sameQuery = matches.query == model_->lowerQuery();
   const int scrolled = list_->verticalScrollBar()->value();
-  model_->show(std::move(results), normalizedNotesSearch(searchText), selectedIndex);
+  model_->show(std::move(matches), selectedIndex);
   if (sameQuery && scrolled > 0) {
-    list_->doItemsLayout();
+    layoutEveryRow();
     list_->verticalScrollBar()->setValue(scrolled);
   }
   noMatch_->setText(QStringLiteral("没有匹配“") + searchText + QStringLiteral("”的目录或文件。"));
@@ -342,7 +377,7 @@ void NotesSearchResultsView::setSelectedIndex(int index) { model_->setSelectedIn
 
 void NotesSearchResultsView::ensureSelectionVisible() {
   const int index = model_->selectedIndex();
-  if (index < 0 || index >= model_->results().size()) {
+  if (index < 0 || index >= model_->matches().size()) {
     return;
   }
   // The rows are laid out once this frame is done.
@@ -354,7 +389,9 @@ void NotesSearchResultsView::scrollToSelection() {
   if (row < 0 || !list_->isVisible()) {
     return;
   }
-  list_->doItemsLayout();
+  if (!list_->visualRect(model_->index(row)).isValid()) {
+    layoutEveryRow();
+  }
   QScrollBar* bar = list_->verticalScrollBar();
   const QRect rect = list_->visualRect(model_->index(row));
   const int target =
@@ -366,4 +403,11 @@ void NotesSearchResultsView::scrollToSelection() {
   animation_->setStartValue(bar->value());
   animation_->setEndValue(target);
   animation_->start();
+}
+
+void NotesSearchResultsView::layoutEveryRow() {
+  // Scrolling to a row or back to a kept offset needs the rows above it measured now.
+  list_->setLayoutMode(QListView::SinglePass);
+  list_->doItemsLayout();
+  list_->setLayoutMode(QListView::Batched);
 }

@@ -12,30 +12,30 @@ class QPropertyAnimation;
 class QStackedWidget;
 
 // The search results as list rows: a heading before each non-empty section, then one row
-// per result, in the order of the combined list.
+// per result, in the order of the combined list. Rows are made when asked for: a search over
+// thousands of notes costs the rows drawn, not every row.
 class NotesSearchResultsModel : public QAbstractListModel {
   Q_OBJECT
  public:
   enum Role { resultIndexRole = Qt::UserRole + 1, selectedRole, keyIdRole, headingRole };
-
-  struct Row {
-    bool heading = false;
-    QString text;     // the heading's text, or the result's name
-    int result = -1;  // index into the combined list
-  };
 
   using QAbstractListModel::QAbstractListModel;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  void show(NotesSearchResults results, const QString& lowerQuery, int selectedIndex);
+  void show(NotesSearchMatches matches, int selectedIndex);
   void setSelectedIndex(int index);
 
-  const std::vector<Row>& rows() const { return rows_; }
-  const NotesSearchResults& results() const { return results_; }
-  const NotesSearchResult* resultAt(int row) const;
-  const QString& lowerQuery() const { return lowerQuery_; }
+  const NotesSearchMatches& matches() const { return matches_; }
+  bool isHeading(int row) const;
+  // The heading's text ("目录 (n)" / "文件与笔记 (n)"), or the result's name.
+  QString rowText(int row) const;
+  // The index into the combined list of a row, -1 for a heading or no row.
+  int resultOfRow(int row) const;
+  // The result of a row, texts and snippet included; none for a heading.
+  std::optional<NotesSearchResult> resultAt(int row) const;
+  const QString& lowerQuery() const { return matches_.query; }
   int selectedIndex() const { return selected_; }
   // The list row of a result, or -1.
   int rowOfResult(int resultIndex) const;
@@ -43,9 +43,10 @@ class NotesSearchResultsModel : public QAbstractListModel {
   int rowOfKey(const QString& keyId) const;
 
  private:
-  NotesSearchResults results_;
-  std::vector<Row> rows_;
-  QString lowerQuery_;
+  // The row of the files' heading, or -1.
+  int notesHeadingRow() const;
+
+  NotesSearchMatches matches_;
   int selected_ = 0;
 };
 
@@ -59,7 +60,7 @@ class NotesSearchResultsView : public QWidget {
 
   explicit NotesSearchResultsView(QWidget* parent = nullptr);
 
-  void show(NotesSearchResults results, const QString& searchText, int selectedIndex);
+  void show(NotesSearchMatches matches, const QString& searchText, int selectedIndex);
   void setSelectedIndex(int index);
   // After the next frame, scrolls so that the selected row is centred, animated.
   void ensureSelectionVisible();
@@ -75,6 +76,7 @@ class NotesSearchResultsView : public QWidget {
 
  private:
   void scrollToSelection();
+  void layoutEveryRow();
 
   NotesSearchResultsModel* model_;
   QStackedWidget* stack_;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -35,10 +36,56 @@ bool isWeakPassword(const QString& password) {
   return password.trimmed().size() < 10 || passwordCharacterClassCount(password) < 3;
 }
 
-bool isStalePassword(const QString& updatedAt, const QDateTime& now) {
+namespace {
+
+// The instant an update label names, by its text: unlocking or saving lists every entry, and
+// parsing a thousand labels on the UI thread takes longer than a frame. The cache is filled
+// where the entries are read (warmPasswordHealthFacts) and answers the page from memory.
+// None: blank or unparsable.
+class FactCache {
+ public:
+  template <typename Make>
+  auto lookUp(QHash<QString, std::optional<qint64>>& map, const QString& key, Make make) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = map.constFind(key);
+      if (found != map.constEnd()) return *found;
+    }
+    const std::optional<qint64> value = make();
+    std::lock_guard lock(mutex_);
+    if (map.size() > kLimit) map.clear();
+    map.insert(key, value);
+    return value;
+  }
+  QString hostname(const QString& key, QString (*make)(const QString&)) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = hosts_.constFind(key);
+      if (found != hosts_.constEnd()) return *found;
+    }
+    const QString value = make(key);
+    std::lock_guard lock(mutex_);
+    if (hosts_.size() > kLimit) hosts_.clear();
+    hosts_.insert(key, value);
+    return value;
+  }
+  QHash<QString, std::optional<qint64>> updates;
+
+ private:
+  static constexpr qsizetype kLimit = 100000;
+  std::mutex mutex_;
+  QHash<QString, QString> hosts_;
+};
+
+FactCache& facts() {
+  static FactCache cache;
+  return cache;
+}
+
+std::optional<qint64> parseUpdatedAt(const QString& updatedAt) {
   QString text = updatedAt.trimmed();
   if (text.isEmpty()) {
-    return false;
+    return std::nullopt;
   }
   const int blank = text.indexOf(u' ');
   if (blank >= 0) {
@@ -48,15 +95,42 @@ bool isStalePassword(const QString& updatedAt, const QDateTime& now) {
   if (!when.isValid()) {
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (!date.isValid()) {
-      return false;
+      return std::nullopt;
     }
     when = date.startOfDay();
   }
-  const qint64 seconds = when.secsTo(now);
+  return when.isValid() ? std::optional<qint64>(when.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+QString parseHostnameLabel(const QString& website) {
+  const QString text = website.trimmed();
+  const QUrl url(text, QUrl::StrictMode);
+  if (url.isValid() && !url.host().trimmed().isEmpty()) {
+    return url.host().trimmed();
+  }
+  return text.isEmpty() ? QStringLiteral("未填写网址") : text;
+}
+
+}  // namespace
+
+bool isStalePassword(const QString& updatedAt, const QDateTime& now) {
+  const std::optional<qint64> when =
+      facts().lookUp(facts().updates, updatedAt, [&] { return parseUpdatedAt(updatedAt); });
+  if (!when || !now.isValid()) {
+    return false;
+  }
+  const qint64 seconds = (now.toMSecsSinceEpoch() - *when) / 1000;
   if (seconds < 0) {
     return false;
   }
   return seconds / 86400 >= kStaleDays;
+}
+
+void warmPasswordHealthFacts(const std::vector<PasswordEntry>& entries) {
+  for (const PasswordEntry& entry : entries) {
+    isStalePassword(entry.updatedAt, QDateTime());
+    hostnameLabel(entry.website);
+  }
 }
 
 QSet<QString> reusedPasswordEntryIds(const SharedList<PasswordEntry>& entries) {
@@ -143,14 +217,7 @@ QString maskPassword(const QString& password) {
   return password.trimmed().isEmpty() ? QStringLiteral("未设置密码") : QString(12, QChar(0x2022));
 }
 
-QString hostnameLabel(const QString& website) {
-  const QString text = website.trimmed();
-  const QUrl url(text, QUrl::StrictMode);
-  if (url.isValid() && !url.host().trimmed().isEmpty()) {
-    return url.host().trimmed();
-  }
-  return text.isEmpty() ? QStringLiteral("未填写网址") : text;
-}
+QString hostnameLabel(const QString& website) { return facts().hostname(website, parseHostnameLabel); }
 
 std::optional<QString> openableWebsiteUrl(const QString& website) {
   const QString text = website.trimmed();

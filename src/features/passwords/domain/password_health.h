@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "base/shared_list.h"
 #include "model/passwords/password_entry.h"
@@ -18,6 +19,9 @@ int passwordCharacterClassCount(const QString& text);
 bool isWeakPassword(const QString& password);
 // 180 whole days or more before now; a blank, unparsable or future time is never stale.
 bool isStalePassword(const QString& updatedAt, const QDateTime& now);
+// Reads the update times and addresses of these entries into the memory isStalePassword and
+// hostnameLabel answer from; run where the entries are read, off the UI thread.
+void warmPasswordHealthFacts(const std::vector<PasswordEntry>& entries);
 // Every entry sharing its trimmed, non-empty password with another entry of any vault.
 QSet<QString> reusedPasswordEntryIds(const SharedList<PasswordEntry>& entries);
 

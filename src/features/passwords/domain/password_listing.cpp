@@ -20,13 +20,26 @@ std::vector<PasswordEntry> passwordEntriesForVault(const SharedList<PasswordEntr
     }
     listed.push_back(entry);
   }
-  std::stable_sort(listed.begin(), listed.end(), [](const PasswordEntry& a, const PasswordEntry& b) {
-    if (a.favorite != b.favorite) {
-      return a.favorite;
+  // Each title lower-cased once, not at every comparison.
+  std::vector<QString> lowerTitles;
+  lowerTitles.reserve(listed.size());
+  std::vector<std::size_t> order(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    lowerTitles.push_back(listed[i].title.toLower());
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (listed[a].favorite != listed[b].favorite) {
+      return listed[a].favorite;
     }
-    return a.title.toLower() < b.title.toLower();
+    return lowerTitles[a] < lowerTitles[b];
   });
-  return listed;
+  std::vector<PasswordEntry> sorted;
+  sorted.reserve(listed.size());
+  for (std::size_t i : order) {
+    sorted.push_back(std::move(listed[i]));
+  }
+  return sorted;
 }
 
 std::optional<PasswordVault> currentPasswordVault(const SharedList<PasswordVault>& vaults,

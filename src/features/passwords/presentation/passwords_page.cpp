@@ -437,6 +437,17 @@ void PasswordsPage::renderModule() {
   const auto vault = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
   createEntryButton_->setEnabled(vault.has_value() && !busy_);
   emptyVaultCard_->setVisible(!vault);
+  const ListingInputs inputs{state.passwordEntries,
+                             state.passwordVaults,
+                             state.activePasswordVaultId,
+                             state.activePasswordEntryId,
+                             searchQuery_,
+                             services_.clockNow().toSecsSinceEpoch() / 60,
+                             width()};
+  if (vault && columns_ && shownListing_ == inputs) {
+    return;
+  }
+  shownListing_.reset();
   // Deleted later: a click on a row or its menu may be what asked for this rebuild.
   if (columns_) {
     moduleBody_->removeWidget(columns_);
@@ -500,6 +511,7 @@ void PasswordsPage::renderModule() {
   row->addWidget(side);
   moduleBody_->addWidget(columns_, 1);
   columns_->show();
+  shownListing_ = inputs;
 }
 
 PasswordEntryRow PasswordsPage::entryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused,

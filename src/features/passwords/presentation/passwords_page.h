@@ -10,7 +10,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/shell_page.h"
+#include "base/shared_list.h"
+#include "model/passwords/password_entry.h"
 #include "model/passwords/password_module_status.h"
+#include "model/passwords/password_vault.h"
 
 class PasswordClipboard;
 struct PasswordEntryRow;
@@ -124,5 +127,18 @@ class PasswordsPage : public ShellPage {
   QWidget* emptyVaultCard_ = nullptr;
   QWidget* columns_ = nullptr;
   QStringList listedTitles_;
+  // What the shown columns were built from: the same again keeps them (an unlock or a save
+  // renders the page several times over the same entries).
+  struct ListingInputs {
+    SharedList<PasswordEntry> entries;
+    SharedList<PasswordVault> vaults;
+    QString vaultId;
+    QString entryId;
+    QString query;
+    qint64 minute = 0;
+    int width = 0;
+    bool operator==(const ListingInputs&) const = default;
+  };
+  std::optional<ListingInputs> shownListing_;
   PasswordClipboard* clipboard_ = nullptr;
 };

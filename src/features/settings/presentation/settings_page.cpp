@@ -16,6 +16,7 @@
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_route_registry.h"
+#include "app/shell/snack_bar.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
@@ -193,17 +194,6 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   column->addStretch(1);
   scroll->setWidget(content);
   outer->addWidget(scroll);
-
-  snackBar_ = new QLabel(this);
-  snackBar_->setObjectName(QStringLiteral("settingsSnackBar"));
-  snackBar_->setStyleSheet(QStringLiteral("QLabel { background: #323232; color: white; border-radius: 6px;"
-                                          " padding: 12px 16px; }"));
-  snackBar_->setWordWrap(true);
-  snackBar_->hide();
-  snackTimer_ = new QTimer(this);
-  snackTimer_->setSingleShot(true);
-  snackTimer_->setTimerType(Qt::PreciseTimer);
-  connect(snackTimer_, &QTimer::timeout, snackBar_, &QWidget::hide);
 }
 
 AppUpdateController* SettingsPage::updater() const {
@@ -319,19 +309,11 @@ QCoro::Task<void> SettingsPage::exportDiagnostics() {
   });
   const DiagnosticExportResult result = co_await std::move(run);
   if (self) {
-    showSnackBar(result.message);
+    SnackBar::forWindow(this)->show(result.message);
   }
 }
 
-void SettingsPage::showSnackBar(const QString& message) {
-  snackBar_->setText(message);
-  const int width = std::min(560, this->width() - 48);
-  snackBar_->setFixedWidth(std::max(200, width));
-  snackBar_->adjustSize();
-  snackBar_->move((this->width() - snackBar_->width()) / 2, this->height() - snackBar_->height() - 24);
-  snackBar_->raise();
-  snackBar_->show();
-  snackTimer_->start(snackBarDurationMs);
+QString SettingsPage::snackBarText() const {
+  const SnackBar* bar = SnackBar::existing(const_cast<SettingsPage*>(this));
+  return bar ? bar->text() : QString();
 }
-
-QString SettingsPage::snackBarText() const { return snackBar_->isVisible() ? snackBar_->text() : QString(); }

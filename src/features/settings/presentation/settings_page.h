@@ -20,8 +20,6 @@ class ShellServices;
 class SettingsPage : public ShellPage {
   Q_OBJECT
  public:
-  static constexpr int snackBarDurationMs = 4000;
-
   explicit SettingsPage(ShellServices& services, QWidget* parent = nullptr);
 
   void sync(const WorkspaceState& state) override;
@@ -39,15 +37,12 @@ class SettingsPage : public ShellPage {
 
  private:
   AppUpdateController* updater() const;
-  void showSnackBar(const QString& message);
   void showUpdate();
 
   ShellServices& services_;
   SettingsUpdateCard* updateCard_ = nullptr;
   QLabel* rootPath_ = nullptr;
   RouteOrderList* routeList_ = nullptr;
-  QLabel* snackBar_ = nullptr;
-  QTimer* snackTimer_ = nullptr;
   DrawnList<WorkspaceRoute> drawnOrder_;
   DrawnList<WorkspaceRoute> drawnHidden_;
 };

@@ -1,0 +1,132 @@
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "data_root_generator.h"
+#include "features/navigation/infrastructure/nav_site_icons.h"
+#include "features/navigation/infrastructure/navigation_module_storage.h"
+#include "features/navigation/presentation/navigation_page.h"
+
+// The navigator page for 1,000 links with cached icons in 50 categories: building it (sync,
+// layout and a paint of the whole page) and the update after one favourite toggle, beside the
+// floor of painting the same 1,000 icons and titles with QPainter.
+namespace {
+
+constexpr int kWidth = 1200;
+
+struct Fixture {
+  QTemporaryDir dir;
+  WorkspaceState state;
+  WorkspaceState toggled;
+  QWidget window;
+  WorkspaceController controller;
+  Fixture() {
+    generateNavigation(dir.path(), DataRootSize{});
+    NavigationSnapshot snapshot = NavigationModuleStorage::read(dir.path());
+    state = WorkspaceState::initial();
+    state.storage.path = dir.path();
+    state.activeNavSpaceId = snapshot.spaces.front().id;
+    // All fifty categories in the space shown.
+    std::vector<NavSpace> spaces = snapshot.spaces;
+    QStringList all;
+    for (const NavCategory& category : snapshot.categories) all.append(category.id);
+    spaces.front().categoryIds = all;
+    state.navSpaces = makeSharedList(std::move(spaces));
+    state.navCategories = makeSharedList(snapshot.categories);
+    std::vector<NavCategory> changed = snapshot.categories;
+    changed[25].items[3].favorite = !changed[25].items[3].favorite;
+    toggled = state.copyWith({.navCategories = makeSharedList(std::move(changed))});
+    controller.replaceState(state);
+  }
+  int links() const {
+    int count = 0;
+    for (const NavCategory& category : listItems(state.navCategories)) count += int(category.items.size());
+    return count;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture shared;
+  return shared;
+}
+
+void render(QWidget& page, QImage& image) {
+  page.resize(kWidth, page.heightForWidth(kWidth) > 0 ? page.heightForWidth(kWidth) : 900);
+  image.fill(Qt::white);
+  page.render(&image);
+}
+
+void BM_NavigatorPage_Floor_PaintIconsAndTitles(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::vector<QImage> icons;
+  QStringList titles;
+  for (const NavCategory& category : listItems(f.state.navCategories)) {
+    for (const NavItem& item : category.items) {
+      icons.push_back(QImageReader(*item.iconPath).read());
+      titles.append(item.title);
+    }
+  }
+  QImage image(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
+  QFont font = QApplication::font();
+  font.setPixelSize(12);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    for (int i = 0; i < titles.size(); ++i) {
+      const QPoint at((i % 8) * 144, (i / 8) * 7 % 880);
+      painter.drawImage(QRect(at, QSize(36, 36)), icons[i]);
+      painter.drawText(QRect(at + QPoint(0, 42), QSize(132, 34)), Qt::AlignHCenter | Qt::TextWrapAnywhere, titles[i]);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * titles.size());
+}
+
+void BM_NavigatorPage_Build(benchmark::State& state) {
+  Fixture& f = fixture();
+  ShellServices services(f.controller, &f.window, DesktopShellConfig{});
+  QImage image(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    NavigationPage page(services);
+    page.resize(kWidth, 900);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    page.sync(f.state);
+    QApplication::processEvents();
+    image.fill(Qt::white);
+    page.render(&image);
+    benchmark::DoNotOptimize(page.visibleSections().size());
+  }
+  state.SetItemsProcessed(state.iterations() * f.links());
+}
+
+void BM_NavigatorPage_FavouriteToggle(benchmark::State& state) {
+  Fixture& f = fixture();
+  ShellServices services(f.controller, &f.window, DesktopShellConfig{});
+  NavigationPage page(services);
+  page.resize(kWidth, 900);
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.show();
+  page.sync(f.state);
+  QApplication::processEvents();
+  QImage image(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    page.sync(flip ? f.toggled : f.state);
+    QApplication::processEvents();
+    image.fill(Qt::white);
+    page.render(&image);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_NavigatorPage_Floor_PaintIconsAndTitles)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorPage_Build)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorPage_FavouriteToggle)->Unit(benchmark::kMillisecond)->Iterations(10);

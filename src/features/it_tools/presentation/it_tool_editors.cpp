@@ -1,0 +1,222 @@
+#include "features/it_tools/presentation/it_tool_editors.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include "features/it_tools/domain/it_tool_tab_state.h"
+#include "features/it_tools/presentation/it_tools_ui_state.h"
+
+namespace {
+
+QHash<QString, ItToolEditorsFactory>& editorsFactories() {
+  static QHash<QString, ItToolEditorsFactory> factories;
+  return factories;
+}
+
+}  // namespace
+
+ItToolEditorsRegistration::ItToolEditorsRegistration(const char* toolId, ItToolEditorsFactory factory) {
+  editorsFactories().insert(QString::fromUtf8(toolId), std::move(factory));
+}
+
+const ItToolEditorsFactory* itToolEditorsFactory(const QString& toolId) {
+  const auto found = editorsFactories().constFind(toolId);
+  return found == editorsFactories().cend() ? nullptr : &found.value();
+}
+
+std::optional<QString> clampItToolNumericText(const QString& text, const ItToolNumericClamp& clamp) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
+  qint64 value = clamp.fallback;
+  if (integer.match(trimmed).hasMatch()) {
+    bool ok = false;
+    const qint64 parsed = trimmed.toLongLong(&ok);
+    // Digits beyond the integer range are still a number: past either bound.
+    value = ok ? parsed : (trimmed.startsWith(u'-') ? clamp.min : clamp.max);
+  }
+  return QString::number(std::clamp<qint64>(value, clamp.min, clamp.max));
+}
+
+ItToolEditors::ItToolEditors(ItToolsUiState& tools, QString toolId)
+    : QObject(&tools), tools_(tools), toolId_(std::move(toolId)) {}
+
+ItToolEditors::~ItToolEditors() {
+  // Editors no card took are this set's own.
+  for (const auto& binding : bindings_) {
+    if (binding->editor && !binding->editor->parent()) delete binding->editor.data();
+  }
+}
+
+QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QString& label, Field field, Listen listen) {
+  auto* editor = new QPlainTextEdit;
+  editor->setObjectName(objectName);
+  editor->setAccessibleName(label);
+  editor->setPlaceholderText(label);
+  auto binding = std::make_unique<Binding>(Binding{editor, std::move(field), listen, std::nullopt, true});
+  Binding* raw = binding.get();
+  bindings_.push_back(std::move(binding));
+  if (listen != Listen::none) {
+    // The text is read from the editor only when the record needs it.
+    connect(editor->document(), &QTextDocument::contentsChanged, this, [this, raw] { onEdited(*raw); });
+    if (listen == Listen::mirrorClearingError) {
+      connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        ItToolTabState* record = currentRecord();
+        if (loading_ || !record || !record->error) return;
+        record->error.reset();
+        setShownError(std::nullopt);
+        requestSave();
+      });
+    }
+  }
+  return editor;
+}
+
+QLineEdit* ItToolEditors::addLineText(const QString& objectName, const QString& label, Field field, Listen listen,
+                                      std::optional<ItToolNumericClamp> clamp) {
+  auto* editor = new QLineEdit;
+  editor->setObjectName(objectName);
+  editor->setAccessibleName(label);
+  editor->setPlaceholderText(label);
+  auto binding = std::make_unique<Binding>(Binding{editor, std::move(field), listen, clamp, false});
+  Binding* raw = binding.get();
+  bindings_.push_back(std::move(binding));
+  if (listen != Listen::none) {
+    connect(editor, &QLineEdit::textChanged, this, [this, raw] { onEdited(*raw); });
+  }
+  return editor;
+}
+
+void ItToolEditors::onEdited(Binding& binding) {
+  if (loading_) return;
+  ItToolTabState* record = currentRecord();
+  if (!record) return;
+  if (binding.clamp) {
+    auto* line = qobject_cast<QLineEdit*>(binding.editor.data());
+    if (const std::optional<QString> clamped = clampItToolNumericText(line->text(), *binding.clamp);
+        clamped && *clamped != line->text()) {
+      line->setText(*clamped);  // runs this listener again with the clamped text
+      return;
+    }
+  }
+  if (binding.longText) {
+    binding.dirty = true;
+  } else {
+    binding.field(*record) = editorText(binding.editor);
+  }
+  if (binding.listen == Listen::mirrorClearingError && record->error) {
+    record->error.reset();
+    setShownError(std::nullopt);
+  }
+  edited(binding.editor);
+  requestSave();
+}
+
+ItToolTabState* ItToolEditors::currentRecord() const {
+  const std::shared_ptr<ItToolTabState> current = tools_.tabs().currentRecordOf(toolId_);
+  const std::shared_ptr<ItToolTabState> loaded = loaded_.lock();
+  return current && current == loaded ? current.get() : nullptr;
+}
+
+QString ItToolEditors::loadedTabId() const { return currentRecord() ? loadedTabId_ : QString(); }
+
+void ItToolEditors::requestSave() const { tools_.scheduleSave(); }
+
+void ItToolEditors::flushToRecord() {
+  const std::shared_ptr<ItToolTabState> record = loaded_.lock();
+  for (const auto& binding : bindings_) {
+    if (!binding->dirty) continue;
+    binding->dirty = false;
+    if (record && binding->editor) binding->field(*record) = editorText(binding->editor);
+  }
+}
+
+void ItToolEditors::rememberCarets() {
+  if (loadedTabId_.isEmpty()) return;
+  for (const auto& binding : bindings_) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(binding->editor.data())) {
+      binding->caretByTab.insert(loadedTabId_, plain->textCursor().position());
+    } else if (auto* line = qobject_cast<QLineEdit*>(binding->editor.data())) {
+      binding->caretByTab.insert(loadedTabId_, line->cursorPosition());
+    }
+  }
+}
+
+void ItToolEditors::load(const QString& tabId, const std::shared_ptr<ItToolTabState>& record) {
+  if (!record) return;
+  // A composition in progress belongs to the tab being left: commit it there first.
+  if (QInputMethod* inputMethod = QGuiApplication::inputMethod()) inputMethod->commit();
+  flushToRecord();
+  rememberCarets();
+  loading_ = true;
+  loaded_ = record;
+  loadedTabId_ = tabId;
+  for (const auto& binding : bindings_) {
+    if (!binding->editor) continue;
+    const QString& text = binding->field(*record);
+    const int caret = binding->caretByTab.value(tabId, -1);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(binding->editor.data())) {
+      // The same text object as shown: nothing to set (a large text is never set twice).
+      if (plain->document()->isEmpty() != text.isEmpty() || plain->toPlainText() != text) plain->setPlainText(text);
+      QTextCursor cursor = plain->textCursor();
+      cursor.setPosition(caret >= 0 ? std::min(caret, static_cast<int>(plain->document()->characterCount() - 1))
+                                    : plain->document()->characterCount() - 1);
+      plain->setTextCursor(cursor);
+    } else if (auto* line = qobject_cast<QLineEdit*>(binding->editor.data())) {
+      if (line->text() != text) line->setText(text);
+      line->setCursorPosition(caret >= 0 ? std::min(caret, static_cast<int>(text.size())) : static_cast<int>(text.size()));
+    }
+    binding->dirty = false;
+  }
+  shownError_ = record->error;
+  shownResultLabel_ = record->resultLabel;
+  loadShownOptions(*record);
+  loading_ = false;
+  Q_EMIT shownValuesChanged();
+}
+
+void ItToolEditors::resetShownValues() {
+  flushToRecord();
+  rememberCarets();
+  loaded_.reset();
+  loadedTabId_.clear();
+  shownError_.reset();
+  shownResultLabel_ = QStringLiteral("未运行");
+  resetShownOptions();
+  Q_EMIT shownValuesChanged();
+}
+
+void ItToolEditors::setShownError(const std::optional<QString>& error) {
+  if (shownError_ == error) return;
+  shownError_ = error;
+  Q_EMIT shownValuesChanged();
+}
+
+void ItToolEditors::setShownResultLabel(const QString& label) {
+  if (shownResultLabel_ == label) return;
+  shownResultLabel_ = label;
+  Q_EMIT shownValuesChanged();
+}
+
+void ItToolEditors::setEditorText(QWidget* editor, const QString& text) {
+  const bool wasLoading = loading_;
+  loading_ = true;
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+    plain->setPlainText(text);
+    plain->moveCursor(QTextCursor::End);
+    plain->verticalScrollBar()->setValue(0);
+  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    line->setText(text);
+  }
+  loading_ = wasLoading;
+}
+
+QString ItToolEditors::editorText(QWidget* editor) const {
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) return plain->toPlainText();
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
+  return QString();
+}

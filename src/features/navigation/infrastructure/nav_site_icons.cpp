@@ -1,0 +1,169 @@
+#include "features/navigation/infrastructure/nav_site_icons.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include "app/diagnostics/detached_task.h"
+#include "app/storage/write_queue.h"
+#include "base/clock.h"
+#include "features/navigation/infrastructure/navigation_module_storage.h"
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral("Tamsivel/1.0");
+
+QString originOf(const QUrl& site) {
+  QString origin = site.scheme() + QStringLiteral("://") + site.host();
+  if (site.port() >= 0) origin += u':' + QString::number(site.port());
+  return origin;
+}
+
+QString trimmedBase(QString base) {
+  while (base.endsWith(u'/')) base.chop(1);
+  return base;
+}
+
+}  // namespace
+
+NavIconSources& navIconSources() {
+  static NavIconSources sources;
+  return sources;
+}
+
+bool navIsLikelyLocalTarget(const QString& target) {
+  const QString text = target.trimmed();
+  if (text.isEmpty()) return false;
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+  if (drive.match(text).hasMatch() || text.startsWith(QStringLiteral("\\\\"))) return true;
+  if (text.startsWith(QStringLiteral("./")) || text.startsWith(QStringLiteral("../")) ||
+      text.startsWith(QStringLiteral(".\\")) || text.startsWith(QStringLiteral("..\\"))) {
+    return true;
+  }
+  return QFileInfo::exists(text);
+}
+
+std::optional<QUrl> navNormalizeWebsiteUri(const QString& target) {
+  const QString text = target.trimmed();
+  if (text.isEmpty() || navIsLikelyLocalTarget(text)) return std::nullopt;
+  QUrl url(text, QUrl::StrictMode);
+  if (url.isValid() && !url.host().trimmed().isEmpty()) {
+    if (url.scheme().isEmpty()) url.setScheme(QStringLiteral("https"));
+    return url;
+  }
+  const QUrl secure(QStringLiteral("https://") + text, QUrl::StrictMode);
+  if (secure.isValid() && !secure.host().trimmed().isEmpty()) return secure;
+  return std::nullopt;
+}
+
+QStringList navIconSourceUrls(const QUrl& site, const NavIconSources& sources) {
+  QUrl first(trimmedBase(sources.firstService) + QStringLiteral("/s2/favicons"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("domain_url"), QString::fromUtf8(QUrl::toPercentEncoding(originOf(site))));
+  query.addQueryItem(QStringLiteral("sz"), QStringLiteral("64"));
+  first.setQuery(query);
+  const QString second = trimmedBase(sources.secondService) + QStringLiteral("/ip3/") + site.host() +
+                         QStringLiteral(".ico");
+  const QString scheme = site.scheme().isEmpty() ? QStringLiteral("https") : site.scheme();
+  QString third = scheme + QStringLiteral("://") + site.host();
+  if (site.port() >= 0) third += u':' + QString::number(site.port());
+  third += QStringLiteral("/favicon.ico");
+  return {first.toString(QUrl::FullyEncoded), second, third};
+}
+
+bool navIconBytesUsable(const QByteArray& bytes) {
+  if (bytes.size() < 32) return false;
+  QImage image;
+  return image.loadFromData(bytes);
+}
+
+NavSiteIconService& NavSiteIconService::shared() {
+  static NavSiteIconService* service = new NavSiteIconService();
+  return *service;
+}
+
+void NavSiteIconService::reset() {
+  pending_.clear();
+  failedHosts_.clear();
+  queuedIcons_.clear();
+  busyHosts_.clear();
+  running_ = 0;
+  ++generation_;
+}
+
+void NavSiteIconService::request(const QString& root, const QString& itemId, const QString& target,
+                                 const QString& iconPath) {
+  if (root.isEmpty() || iconPath.isEmpty() || queuedIcons_.contains(iconPath) || QFileInfo::exists(iconPath)) return;
+  const std::optional<QUrl> site = navNormalizeWebsiteUri(target);
+  if (!site) return;
+  const QString scheme = site->scheme().toLower();
+  // Only the web is asked: another scheme could not be fetched by the site's own source.
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
+  if (failedHosts_.contains(originOf(*site).toLower())) return;
+  queuedIcons_.insert(iconPath);
+  pending_.push_back(Job{root, itemId, iconPath, *site});
+  pump();
+}
+
+void NavSiteIconService::pump() {
+  for (auto it = pending_.begin(); it != pending_.end() && running_ < kMaxRunning;) {
+    const QString host = originOf(it->site).toLower();
+    if (busyHosts_.contains(host)) {
+      ++it;
+      continue;
+    }
+    if (failedHosts_.contains(host)) {
+      queuedIcons_.remove(it->iconPath);
+      it = pending_.erase(it);
+      continue;
+    }
+    Job job = *it;
+    it = pending_.erase(it);
+    busyHosts_.insert(host);
+    ++running_;
+    const quint64 generation = generation_;
+    startDetached([](NavSiteIconService* self, Job job, HttpFetchLimits limits, quint64 generation) -> QCoro::Task<void> {
+      bool stored = false;
+      bool fetched = false;
+      try {
+        const qint64 started = currentStopwatchMicros();
+        for (const QString& source : navIconSourceUrls(job.site, navIconSources())) {
+          const qint64 spentMs = (currentStopwatchMicros() - started) / 1000;
+          const qint64 leftMs = limits.timeout.count() - spentMs;
+          if (leftMs <= 0) break;
+          HttpFetchLimits each = limits;
+          each.timeout = std::chrono::milliseconds(leftMs);
+          auto fetch = fetchCappedBytes(source, each, kUserAgent);
+          const std::optional<QByteArray> bytes = co_await std::move(fetch);
+          if (!bytes || !navIconBytesUsable(*bytes)) continue;
+          fetched = true;
+          const QString root = job.root;
+          const QString itemId = job.itemId;
+          const QByteArray body = *bytes;
+          auto write = WriteQueue::run(NavigationModuleStorage::navigationRootPath(root), [root, itemId, body] {
+            return NavigationModuleStorage::writeIcon(root, itemId, body);
+          });
+          stored = co_await std::move(write);
+          break;
+        }
+      } catch (const std::exception&) {
+        stored = false;  // nothing is reported: the fallback symbol stays
+      }
+      if (generation == self->generation_) self->finish(job, stored, fetched);
+    }(this, std::move(job), limits_, generation));
+  }
+}
+
+void NavSiteIconService::finish(const Job& job, bool stored, bool fetched) {
+  const QString host = originOf(job.site).toLower();
+  busyHosts_.remove(host);
+  queuedIcons_.remove(job.iconPath);
+  --running_;
+  if (stored) {
+    Q_EMIT iconStored(job.iconPath);
+  } else if (!fetched) {
+    failedHosts_.insert(host);
+  }
+  pump();
+}

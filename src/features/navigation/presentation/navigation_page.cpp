@@ -1,0 +1,548 @@
+#include "features/navigation/presentation/navigation_page.h"
+
+#include <QBoxLayout>
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/diagnostics/detached_task.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/flow_layout.h"
+#include "app/shell/menu_position.h"
+#include "app/shell/page_buttons.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/titlebar_regions.h"
+#include "app/state/workspace_controller.h"
+#include "features/navigation/domain/navigation_page_rules.h"
+#include "features/navigation/navigation_actions.h"
+#include "features/navigation/presentation/navigation_prompts.h"
+#include "features/navigation/presentation/navigation_tiles_view.h"
+#include "features/navigation/presentation/navigation_ui_state.h"
+
+namespace {
+
+constexpr int kWideToolbar = 1040;
+constexpr int kWideHeader = 560;
+
+bool sameItem(const NavItem& a, const NavItem& b) {
+  return a.id == b.id && a.title == b.title && a.url == b.url && a.description == b.description &&
+         a.favorite == b.favorite && a.lastVisit == b.lastVisit && a.tags == b.tags && a.emoji == b.emoji &&
+         a.iconPath == b.iconPath;
+}
+
+bool sameCategory(const NavCategory& a, const NavCategory& b) {
+  if (a.id != b.id || a.name != b.name || a.description != b.description || a.items.size() != b.items.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!sameItem(a.items[i], b.items[i])) return false;
+  }
+  return true;
+}
+
+QLabel* badge(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; "
+                                      "font-size: 11px; font-weight: 600;")
+                           .arg(cssColor(AppColors::accentContainer), cssColor(AppColors::onAccentContainer)));
+  return label;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::divider)));
+  return line;
+}
+
+QPushButton* toolbarButton(const QString& text, QWidget* parent, bool filled) {
+  auto* button = new QPushButton(text, parent);
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  if (filled) {
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
+                                         "padding: 6px 14px; font-weight: 600; }")
+                              .arg(cssColor(AppColors::seed)));
+  } else {
+    button->setStyleSheet(pageButtonStyle(PageButtonLook::outlined, 5, 12));
+  }
+  return button;
+}
+
+}  // namespace
+
+// ---- a section ----------------------------------------------------------------------------------------
+
+NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent) : QFrame(parent), services_(services) {
+  setObjectName(QStringLiteral("navCategorySection"));
+  setStyleSheet(QStringLiteral("#navCategorySection { background: white; border: 1px solid %1; border-radius: 12px; }")
+                    .arg(cssColor(AppColors::cardBorder)));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 14, 16, 16);
+  column->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  headerTexts_ = new QWidget(this);
+  new QBoxLayout(QBoxLayout::LeftToRight, headerTexts_);
+  headerTexts_->layout()->setContentsMargins(0, 0, 0, 0);
+  headerTexts_->layout()->setSpacing(8);
+  name_ = new QLabel(headerTexts_);
+  name_->setObjectName(QStringLiteral("navCategoryName"));
+  setTextStyle(name_, 15, QFont::Bold);
+  description_ = new QLabel(headerTexts_);
+  description_->setObjectName(QStringLiteral("navCategoryDescription"));
+  description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  auto* badges = new QWidget(headerTexts_);
+  auto* badgeRow = new QHBoxLayout(badges);
+  badgeRow->setContentsMargins(0, 0, 0, 0);
+  badgeRow->setSpacing(6);
+  countBadge_ = badge(badges);
+  countBadge_->setObjectName(QStringLiteral("navCategoryCount"));
+  favoriteBadge_ = badge(badges);
+  favoriteBadge_->setObjectName(QStringLiteral("navCategoryFavorites"));
+  badgeRow->addWidget(countBadge_);
+  badgeRow->addWidget(favoriteBadge_);
+  badgeRow->addStretch(1);
+  headerTexts_->layout()->addWidget(name_);
+  headerTexts_->layout()->addWidget(description_);
+  headerTexts_->layout()->addWidget(badges);
+  header->addWidget(headerTexts_, 1);
+  collapse_ = new QToolButton(this);
+  collapse_->setObjectName(QStringLiteral("navCategoryCollapse"));
+  collapse_->setAutoRaise(true);
+  collapse_->setFixedSize(30, 30);
+  auto* add = new QPushButton(QStringLiteral("添加链接"), this);
+  add->setAccessibleName(QStringLiteral("添加链接"));
+  add->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 5, 12));
+  menuButton_ = new QToolButton(this);
+  menuButton_->setObjectName(QStringLiteral("navCategoryMenu"));
+  menuButton_->setText(QStringLiteral("⋯"));
+  menuButton_->setToolTip(QStringLiteral("分组操作"));
+  menuButton_->setAccessibleName(QStringLiteral("分组操作"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setFixedSize(30, 30);
+  header->addWidget(collapse_, 0, Qt::AlignTop);
+  header->addWidget(add, 0, Qt::AlignTop);
+  header->addWidget(menuButton_, 0, Qt::AlignTop);
+  column->addLayout(header);
+  bodyText_ = new QLabel(this);
+  bodyText_->setObjectName(QStringLiteral("navCategoryBody"));
+  bodyText_->setWordWrap(true);
+  bodyText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  tiles_ = new NavTilesView(this);
+  column->addWidget(bodyText_);
+  column->addWidget(tiles_);
+
+  connect(collapse_, &QToolButton::clicked, this, [this] { NavigationUiState::of(services_).toggleCollapsed(shown_.id); });
+  connect(add, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationPrompts::promptCreateNavItem(services_, this, shown_.id)); });
+  connect(menuButton_, &QToolButton::clicked, this, &NavCategorySection::showMenu);
+  tiles_->onOpen = [this](const NavItem& item) { startDetached(NavigationPrompts::openNavItem(services_, this, item)); };
+  tiles_->onToggleFavorite = [this](const NavItem& item) {
+    startDetached(NavigationPrompts::toggleNavItemFavorite(services_, item));
+  };
+  tiles_->onCopyLink = [this](const NavItem& item) {
+    startDetached(NavigationPrompts::copyNavItemLink(services_, this, item));
+  };
+  tiles_->onMenuAction = [this](const NavItem& item, NavTilesView::MenuAction action) {
+    const QString categoryId = shown_.id;
+    switch (action) {
+      case NavTilesView::MenuAction::moveEarlier:
+        startDetached(NavigationPrompts::moveNavItem(services_, categoryId, -1, item.id));
+        break;
+      case NavTilesView::MenuAction::moveLater:
+        startDetached(NavigationPrompts::moveNavItem(services_, categoryId, +1, item.id));
+        break;
+      case NavTilesView::MenuAction::open:
+        startDetached(NavigationPrompts::openNavItem(services_, this, item));
+        break;
+      case NavTilesView::MenuAction::revealFile:
+        startDetached(NavigationPrompts::revealNavItemFile(services_, item));
+        break;
+      case NavTilesView::MenuAction::duplicate:
+        startDetached(NavigationPrompts::duplicateNavItem(services_, this, categoryId, item));
+        break;
+      case NavTilesView::MenuAction::copyLink:
+        startDetached(NavigationPrompts::copyNavItemLink(services_, this, item));
+        break;
+      case NavTilesView::MenuAction::edit:
+        startDetached(NavigationPrompts::promptEditNavItem(services_, this, categoryId, item));
+        break;
+      case NavTilesView::MenuAction::remove:
+        startDetached(NavigationPrompts::promptDeleteNavItem(services_, this, item));
+        break;
+    }
+  };
+}
+
+void NavCategorySection::setData(const NavCategory& shown, const NavCategory* stored, int place, int total,
+                                 bool collapsed, const QString& root) {
+  if (filled_ && sameCategory(shown, shown_) && place == place_ && total == total_ && collapsed == collapsed_) return;
+  filled_ = true;
+  shown_ = shown;
+  place_ = place;
+  total_ = total;
+  collapsed_ = collapsed;
+  name_->setText(shown.name);
+  const QString description = shown.description.trimmed();
+  description_->setText(description.isEmpty() ? QStringLiteral("把相关链接集中放在同一个分组里，方便快速访问。")
+                                              : description);
+  const int count = static_cast<int>(shown.items.size());
+  const int favorites =
+      static_cast<int>(std::count_if(shown.items.begin(), shown.items.end(), [](const NavItem& i) { return i.favorite; }));
+  countBadge_->setText(QString::number(count) + QStringLiteral(" 个链接"));
+  favoriteBadge_->setText(QString::number(favorites) + QStringLiteral(" 个收藏"));
+  favoriteBadge_->setVisible(favorites > 0);
+  const QString collapseName = collapsed ? QStringLiteral("展开分组") : QStringLiteral("折叠分组");
+  collapse_->setText(collapsed ? QStringLiteral("▸") : QStringLiteral("▾"));
+  collapse_->setToolTip(collapseName);
+  collapse_->setAccessibleName(collapseName);
+  if (collapsed) {
+    bodyText_->setText(QStringLiteral("分组已折叠，当前隐藏 ") + QString::number(count) + QStringLiteral(" 个链接。"));
+  } else if (count == 0) {
+    bodyText_->setText(QStringLiteral("这个分组里还没有链接，可以从上方的添加链接入口开始整理。"));
+  }
+  bodyText_->setVisible(collapsed || count == 0);
+  tiles_->setVisible(!collapsed && count > 0);
+  QStringList order;
+  if (stored) {
+    for (const NavItem& item : stored->items) order.append(item.id);
+  }
+  if (!collapsed) tiles_->setItems(shown.items, order, root);
+  layoutHeader();
+}
+
+void NavCategorySection::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  layoutHeader();
+}
+
+void NavCategorySection::layoutHeader() {
+  auto* box = static_cast<QBoxLayout*>(headerTexts_->layout());
+  const int width = headerTexts_->width();
+  const bool wide = width >= kWideHeader;
+  box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  description_->setMaximumWidth(wide ? std::min(360, int(width * 0.48)) : QWIDGETSIZE_MAX);
+  description_->setText(description_->text());
+  description_->setToolTip(description_->text());
+}
+
+void NavCategorySection::showMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("navCategoryActions"));
+  menu->setAccessibleName(QStringLiteral("分组操作"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const QString id = shown_.id;
+  const NavCategory category = shown_;
+  menu->addAction(QStringLiteral("上移"), this, [this, id] {
+        startDetached(NavigationPrompts::moveNavCategory(services_, id, -1));
+      })->setEnabled(place_ > 0);
+  menu->addAction(QStringLiteral("下移"), this, [this, id] {
+        startDetached(NavigationPrompts::moveNavCategory(services_, id, +1));
+      })->setEnabled(place_ >= 0 && place_ < total_ - 1);
+  menu->addAction(QStringLiteral("打开文件夹"), this,
+                  [this, id] { startDetached(NavigationPrompts::openNavCategoryFolder(services_, id)); });
+  menu->addAction(QStringLiteral("复制分组"), this,
+                  [this, id] { startDetached(NavigationPrompts::duplicateNavCategory(services_, this, id)); });
+  menu->addAction(QStringLiteral("编辑分组"), this, [this, category] {
+    startDetached(NavigationPrompts::promptEditNavCategory(services_, this, category));
+  });
+  menu->addAction(QStringLiteral("删除分组"), this, [this, category] {
+    startDetached(NavigationPrompts::promptDeleteNavCategory(services_, this, category));
+  });
+  popupMenuAtPointer(menu, menuButton_, menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+}
+
+// ---- the page -----------------------------------------------------------------------------------------
+
+NavigationPage::NavigationPage(ShellServices& services, QWidget* parent) : ShellPage(parent), services_(services) {
+  setObjectName(QStringLiteral("navigationPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 12, 20, 0);
+  column->setSpacing(10);
+
+  auto* toolbar = new QWidget(this);
+  toolbarGrid_ = new QGridLayout(toolbar);
+  toolbarGrid_->setContentsMargins(0, 0, 0, 0);
+  toolbarGrid_->setHorizontalSpacing(12);
+  toolbarGrid_->setVerticalSpacing(8);
+  searchHolder_ = new QWidget(toolbar);
+  auto* searchRow = new QHBoxLayout(searchHolder_);
+  searchRow->setContentsMargins(0, 0, 0, 0);
+  auto* magnifier = new QLabel(QStringLiteral("⌕"), searchHolder_);
+  magnifier->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(cssColor(AppColors::iconGrey)));
+  searchRow->addWidget(magnifier);
+  searchRegion_ = new MacOSTitlebarExclusionRegion(QStringLiteral("navigator-toolbar-search"), searchHolder_);
+  auto* actions = new QWidget(toolbar);
+  auto* actionRow = new QHBoxLayout(actions);
+  actionRow->setContentsMargins(0, 0, 0, 0);
+  actionRow->setSpacing(8);
+  favorites_ = new QPushButton(QStringLiteral("仅看收藏"), actions);
+  favorites_->setObjectName(QStringLiteral("navFavoritesOnly"));
+  favorites_->setAccessibleName(QStringLiteral("仅看收藏"));
+  favorites_->setCheckable(true);
+  favorites_->setStyleSheet(QStringLiteral(
+      "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: white; }"
+      "QPushButton:checked { background: %2; border-color: %3; color: %4; font-weight: 600; }")
+                                .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
+                                     cssColor(AppColors::seed), cssColor(AppColors::onAccentContainer)));
+  QPushButton* newLink = toolbarButton(QStringLiteral("新建链接"), actions, true);
+  QPushButton* newCategory = toolbarButton(QStringLiteral("新建分组"), actions, false);
+  QPushButton* import = toolbarButton(QStringLiteral("导入链接"), actions, false);
+  actionRow->addWidget(favorites_);
+  actionRow->addWidget(newLink);
+  actionRow->addWidget(newCategory);
+  actionRow->addWidget(import);
+  actionsRegion_ = new MacOSTitlebarExclusionRegion(QStringLiteral("navigator-toolbar-actions"), actions);
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("navigator-toolbar-region"), toolbar));
+  column->addWidget(divider(this));
+
+  tagRow_ = new QWidget(this);
+  tagChips_ = new FlowLayout(8, 8, tagRow_);
+  tagChips_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(tagRow_);
+  tagDivider_ = divider(this);
+  column->addWidget(tagDivider_);
+
+  problem_ = new QLabel(this);
+  problem_->setObjectName(QStringLiteral("navMetadataProblem"));
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; color: %3; border-radius: 8px; "
+                                         "padding: 8px 12px;")
+                              .arg(cssColor(AppColors::warningFill), cssColor(AppColors::warningBorder),
+                                   cssColor(AppColors::warningText)));
+  problem_->hide();
+  column->addWidget(problem_);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("navigationScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* host = new QWidget;
+  host->setObjectName(QStringLiteral("navigationSections"));
+  content_ = new QVBoxLayout(host);
+  content_->setContentsMargins(0, 4, 4, 24);
+  content_->setSpacing(16);
+  empty_ = new QFrame(host);
+  empty_->setObjectName(QStringLiteral("navEmptyState"));
+  empty_->setStyleSheet(QStringLiteral("#navEmptyState { background: white; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(cssColor(AppColors::cardBorder)));
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(20, 18, 20, 18);
+  emptyTitle_ = new QLabel(empty_);
+  setTextStyle(emptyTitle_, 15, QFont::Bold);
+  emptyMessage_ = new QLabel(empty_);
+  emptyMessage_->setWordWrap(true);
+  emptyMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  emptyAction_ = new QPushButton(empty_);
+  emptyAction_->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 5, 14));
+  emptyColumn->addWidget(emptyTitle_);
+  emptyColumn->addWidget(emptyMessage_);
+  emptyColumn->addWidget(emptyAction_, 0, Qt::AlignLeft);
+  empty_->hide();
+  content_->addWidget(empty_);
+  content_->addStretch(1);
+  scroll_->setWidget(host);
+  column->addWidget(scroll_, 1);
+  arrangeToolbar();
+
+  NavigationUiState& ui = NavigationUiState::of(services_);
+  connect(favorites_, &QPushButton::toggled, this, [this](bool on) { NavigationUiState::of(services_).setFavoritesOnly(on); });
+  connect(newLink, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationPrompts::promptCreateNavItem(services_, this)); });
+  connect(newCategory, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationPrompts::promptCreateNavCategory(services_, this)); });
+  connect(import, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationPrompts::promptImportNavItems(services_, this)); });
+  connect(emptyAction_, &QPushButton::clicked, this, [this] {
+    if (emptyAction_->text() == QStringLiteral("清除筛选")) {
+      services_.searchField()->clear();
+      NavigationUiState::of(services_).setFavoritesOnly(false);
+    } else {
+      startDetached(NavigationPrompts::promptCreateNavCategory(services_, this));
+    }
+  });
+  connect(&ui, &NavigationUiState::changed, this, &NavigationPage::resync);
+  connect(&services_, &ShellServices::searchQueryChanged, this, &NavigationPage::resync);
+  connect(&ui, &NavigationUiState::scrollRequested, this, [this](const QString& id) {
+    resync();
+    QTimer::singleShot(0, this, [this, id] { scrollToSection(id); });
+  });
+}
+
+void NavigationPage::resync() {
+  if (isVisible()) sync(services_.controller().state());
+}
+
+void NavigationPage::showEvent(QShowEvent* event) {
+  ShellPage::showEvent(event);
+  takeSearchField();
+}
+
+void NavigationPage::takeSearchField() {
+  QLineEdit* field = services_.searchField();
+  if (!field || field->parentWidget() == searchHolder_) return;
+  static_cast<QHBoxLayout*>(searchHolder_->layout())->addWidget(field, 1);
+  field->setPlaceholderText(QStringLiteral("搜索分组和链接"));
+  field->setAccessibleName(QStringLiteral("搜索分组和链接"));
+  field->show();
+}
+
+void NavigationPage::resizeEvent(QResizeEvent* event) {
+  ShellPage::resizeEvent(event);
+  arrangeToolbar();
+}
+
+void NavigationPage::arrangeToolbar() {
+  const bool wide = width() >= kWideToolbar;
+  toolbarGrid_->removeWidget(searchRegion_);
+  toolbarGrid_->removeWidget(actionsRegion_);
+  toolbarGrid_->addWidget(searchRegion_, 0, 0);
+  if (wide) {
+    toolbarGrid_->addWidget(actionsRegion_, 0, 1, Qt::AlignRight);
+  } else {
+    toolbarGrid_->addWidget(actionsRegion_, 1, 0, Qt::AlignLeft);
+  }
+  toolbarGrid_->setColumnStretch(0, 1);
+}
+
+void NavigationPage::sync(const WorkspaceState& state) {
+  takeSearchField();
+  NavigationUiState& ui = NavigationUiState::of(services_);
+  {
+    const QSignalBlocker quiet(&ui);
+    ui.syncWith(state);
+  }
+  {
+    const QSignalBlocker quiet(favorites_);
+    favorites_->setChecked(ui.favoritesOnly());
+  }
+  const QString problem = NavigationActions::metadataProblem(state.storage.path);
+  problem_->setText(QStringLiteral("导航的 meta.json 无法读取（") + problem +
+                    QStringLiteral("）：原文件已保留并另存副本，修好之前不会改写它，空间、排序与标签暂不可用。"));
+  problem_->setVisible(!problem.isEmpty());
+  syncTags(state);
+  syncContent(state);
+}
+
+void NavigationPage::syncTags(const WorkspaceState& state) {
+  const QStringList tags = availableNavigatorTags(state);
+  const std::optional<QString> selected = NavigationUiState::of(services_).selectedTag();
+  tagRow_->setVisible(!tags.isEmpty());
+  tagDivider_->setVisible(!tags.isEmpty());
+  if (tags == drawnTags_ && selected == drawnTag_) return;
+  drawnTags_ = tags;
+  drawnTag_ = selected;
+  // A chip may be the sender of the click that got here: it goes once that click is over.
+  while (QLayoutItem* item = tagChips_->takeAt(0)) {
+    item->widget()->hide();
+    item->widget()->deleteLater();
+    delete item;
+  }
+  const auto chip = [this](const QString& label, bool checked, std::optional<QString> tag) {
+    auto* button = new QPushButton(label, tagRow_);
+    button->setAccessibleName(label);
+    button->setCheckable(true);
+    button->setChecked(checked);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid %1; border-radius: 13px; padding: 3px 10px; background: white; }"
+        "QPushButton:checked { background: %2; border-color: %3; color: %4; }")
+                              .arg(cssColor(AppColors::softBorder), cssColor(AppColors::accentContainer),
+                                   cssColor(AppColors::seed), cssColor(AppColors::onAccentContainer)));
+    connect(button, &QPushButton::clicked, this, [this, tag] {
+      NavigationUiState& ui = NavigationUiState::of(services_);
+      ui.setSelectedTag(tag && ui.selectedTag() == tag ? std::nullopt : tag);
+      // A chip shows the filter, not its own click.
+      drawnTags_.clear();
+      resync();
+    });
+    tagChips_->addWidget(button);
+    button->show();
+  };
+  chip(QStringLiteral("全部标签"), !selected, std::nullopt);
+  for (const QString& tag : tags) chip(QStringLiteral("#") + tag, selected == tag, tag);
+}
+
+void NavigationPage::showEmptyState(const QString& title, const QString& message, const QString& action) {
+  emptyTitle_->setText(title);
+  emptyMessage_->setText(message);
+  emptyAction_->setText(action);
+  emptyAction_->setAccessibleName(action);
+  empty_->show();
+}
+
+void NavigationPage::syncContent(const WorkspaceState& state) {
+  NavigationUiState& ui = NavigationUiState::of(services_);
+  const NavSpace* space = currentNavSpace(state);
+  const bool hasCategories = space != nullptr && !categoriesForNavSpace(state, *space).empty();
+  const std::vector<NavCategory> visible =
+      hasCategories ? visibleNavigatorCategories(state, ui.filter(services_.searchQuery())) : std::vector<NavCategory>{};
+  const std::vector<NavCategory>& all = listItems(state.navCategories);
+  QStringList order;
+  QHash<QString, NavCategorySection*> kept;
+  for (const NavCategory& category : visible) {
+    NavCategorySection* section = sections_.take(category.id);
+    if (section == nullptr) section = new NavCategorySection(services_, content_->parentWidget());
+    const auto stored =
+        std::find_if(all.begin(), all.end(), [&category](const NavCategory& c) { return c.id == category.id; });
+    section->setData(category, stored != all.end() ? &*stored : nullptr, navCategoryPlace(state, category.id),
+                     static_cast<int>(all.size()), ui.collapsedCategoryIds().contains(category.id),
+                     state.storage.path);
+    kept.insert(category.id, section);
+    order.append(category.id);
+  }
+  for (NavCategorySection* gone : std::as_const(sections_)) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  sections_ = std::move(kept);
+  if (order != order_) {
+    for (int i = 0; i < order.size(); ++i) {
+      NavCategorySection* section = sections_.value(order[i]);
+      content_->removeWidget(section);
+      content_->insertWidget(i, section);
+    }
+    order_ = order;
+  }
+  for (NavCategorySection* section : std::as_const(sections_)) section->show();
+  if (!hasCategories) {
+    showEmptyState(QStringLiteral("当前空间还没有分组"), QStringLiteral("先创建当前空间下的第一个导航分组，再开始整理链接。"),
+                   QStringLiteral("新建分组"));
+  } else if (visible.empty()) {
+    showEmptyState(QStringLiteral("没有匹配的链接"), QStringLiteral("换个关键词，或者清除收藏/标签筛选后再试试。"),
+                   QStringLiteral("清除筛选"));
+  } else {
+    empty_->hide();
+  }
+}
+
+std::vector<NavCategorySection*> NavigationPage::visibleSections() const {
+  std::vector<NavCategorySection*> out;
+  for (const QString& id : order_) {
+    if (NavCategorySection* section = sections_.value(id)) out.push_back(section);
+  }
+  return out;
+}
+
+void NavigationPage::scrollToSection(const QString& categoryId) {
+  NavCategorySection* section = sections_.value(categoryId);
+  if (section == nullptr || !section->isVisible()) return;
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int target = std::clamp(section->y() - int(scroll_->viewport()->height() * 0.04), bar->minimum(), bar->maximum());
+  auto* animation = new QPropertyAnimation(bar, "value", this);
+  animation->setDuration(240);
+  animation->setEasingCurve(QEasingCurve::InOutCubic);
+  animation->setStartValue(bar->value());
+  animation->setEndValue(target);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <vector>
+
+#include "app/shell/shell_page.h"
+#include "model/navigation/navigation_records.h"
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class FlowLayout;
+class NavTilesView;
+class ShellServices;
+
+// One category on the navigator page: its header (name, description, counts, collapse,
+// "添加链接", the "分组操作" menu) over its tiles, or the collapsed or empty text.
+class NavCategorySection : public QFrame {
+  Q_OBJECT
+ public:
+  NavCategorySection(ShellServices& services, QWidget* parent = nullptr);
+
+  // The filtered category, its full stored links, its place among all categories, and
+  // whether it is collapsed. Changes only what differs.
+  void setData(const NavCategory& shown, const NavCategory* stored, int place, int total, bool collapsed,
+               const QString& root);
+  const QString& categoryId() const { return shown_.id; }
+  NavTilesView* tiles() const { return tiles_; }
+  QToolButton* menuButton() const { return menuButton_; }
+  QToolButton* collapseButton() const { return collapse_; }
+  QLabel* bodyText() const { return bodyText_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void showMenu();
+  void layoutHeader();
+
+  ShellServices& services_;
+  NavCategory shown_;
+  int place_ = -1;
+  int total_ = 0;
+  bool collapsed_ = false;
+  bool filled_ = false;
+  QWidget* headerTexts_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* description_ = nullptr;
+  QLabel* countBadge_ = nullptr;
+  QLabel* favoriteBadge_ = nullptr;
+  QToolButton* collapse_ = nullptr;
+  QToolButton* menuButton_ = nullptr;
+  QLabel* bodyText_ = nullptr;
+  NavTilesView* tiles_ = nullptr;
+};
+
+// The navigator route's page: the shared search field, "仅看收藏", the tag chips, the import
+// and create buttons, then one section per category of the current space.
+class NavigationPage : public ShellPage {
+  Q_OBJECT
+ public:
+  explicit NavigationPage(ShellServices& services, QWidget* parent = nullptr);
+
+  void sync(const WorkspaceState& state) override;
+
+  NavCategorySection* section(const QString& categoryId) const { return sections_.value(categoryId); }
+  std::vector<NavCategorySection*> visibleSections() const;
+  QScrollArea* scrollArea() const { return scroll_; }
+  QLabel* problemLine() const { return problem_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void takeSearchField();
+  void syncTags(const WorkspaceState& state);
+  void syncContent(const WorkspaceState& state);
+  void showEmptyState(const QString& title, const QString& message, const QString& action);
+  void scrollToSection(const QString& categoryId);
+  void arrangeToolbar();
+  void resync();
+
+  ShellServices& services_;
+  QGridLayout* toolbarGrid_ = nullptr;
+  QWidget* searchRegion_ = nullptr;
+  QWidget* searchHolder_ = nullptr;
+  QWidget* actionsRegion_ = nullptr;
+  QPushButton* favorites_ = nullptr;
+  QWidget* tagRow_ = nullptr;
+  FlowLayout* tagChips_ = nullptr;
+  QFrame* tagDivider_ = nullptr;
+  QStringList drawnTags_;
+  std::optional<QString> drawnTag_;
+  QLabel* problem_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QVBoxLayout* content_ = nullptr;
+  QFrame* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyMessage_ = nullptr;
+  QPushButton* emptyAction_ = nullptr;
+  QHash<QString, NavCategorySection*> sections_;
+  QStringList order_;
+};

@@ -1,0 +1,342 @@
+#include "features/navigation/presentation/navigation_tiles_view.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include "app/shell/app_theme.h"
+#include "app/shell/menu_position.h"
+#include "features/navigation/domain/navigation_page_rules.h"
+#include "features/navigation/infrastructure/nav_site_icons.h"
+
+namespace {
+
+constexpr int kIconBox = 36;
+constexpr int kButton = 28;
+constexpr int kButtonGap = 4;
+const QColor kAccent = QColor::fromRgba(AppColors::seed);
+
+QString menuLabel(NavTilesView::MenuAction action) {
+  switch (action) {
+    case NavTilesView::MenuAction::moveEarlier: return QStringLiteral("上移");
+    case NavTilesView::MenuAction::moveLater: return QStringLiteral("下移");
+    case NavTilesView::MenuAction::open: return QStringLiteral("打开链接");
+    case NavTilesView::MenuAction::revealFile: return QStringLiteral("定位文件");
+    case NavTilesView::MenuAction::duplicate: return QStringLiteral("复制一份");
+    case NavTilesView::MenuAction::copyLink: return QStringLiteral("复制链接");
+    case NavTilesView::MenuAction::edit: return QStringLiteral("编辑");
+    case NavTilesView::MenuAction::remove: return QStringLiteral("删除");
+  }
+  return QString();
+}
+
+QString buttonName(const NavItem& item, int button) {
+  if (button == 0) return item.favorite ? QStringLiteral("取消收藏") : QStringLiteral("标记收藏");
+  return button == 1 ? QStringLiteral("复制链接") : QStringLiteral("链接操作");
+}
+
+void paintGlobe(QPainter& p, const QRectF& box) {
+  const QRectF r(box.center() - QPointF(9, 9), QSizeF(18, 18));
+  p.setPen(QPen(kAccent, 1.6));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(r);
+  p.drawEllipse(QRectF(r.center().x() - 4, r.top(), 8, r.height()));
+  p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+}
+
+void paintApplication(QPainter& p, const QRectF& box) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAccent);
+  const QPointF origin = box.center() - QPointF(9, 9);
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 2; ++col) {
+      p.drawRoundedRect(QRectF(origin + QPointF(col * 10, row * 10), QSizeF(8, 8)), 2, 2);
+    }
+  }
+}
+
+}  // namespace
+
+NavTilesView::NavTilesView(QWidget* parent) : QWidget(parent) {
+  installPaintedItemAccessibility();
+  setObjectName(QStringLiteral("navTilesView"));
+  setAccessibleName(QStringLiteral("链接"));
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  connect(&NavSiteIconService::shared(), &NavSiteIconService::iconStored, this, &NavTilesView::iconStored);
+}
+
+void NavTilesView::setItems(std::vector<NavItem> items, QStringList storedOrder, QString root) {
+  items_ = std::move(items);
+  storedOrder_ = std::move(storedOrder);
+  root_ = std::move(root);
+  // A file that appeared or went since the last read is looked at again.
+  QHash<QString, QPixmap> kept;
+  for (const NavItem& item : items_) {
+    const QString path = iconPathOf(item);
+    if (icons_.contains(path) && item.iconPath) kept.insert(path, icons_.value(path));
+  }
+  icons_ = std::move(kept);
+  hovered_ = -1;
+  updateGeometry();
+  update();
+}
+
+int NavTilesView::columns() const { return std::max(1, (width() + kGap) / (kTileWidth + kGap)); }
+
+int NavTilesView::heightForWidth(int width) const {
+  if (items_.empty()) return 0;
+  const int cols = std::max(1, (width + kGap) / (kTileWidth + kGap));
+  const int rows = (static_cast<int>(items_.size()) + cols - 1) / cols;
+  return rows * (kTileHeight + kGap) - kGap;
+}
+
+QSize NavTilesView::sizeHint() const { return QSize(kTileWidth * 4 + kGap * 3, heightForWidth(width() > 0 ? width() : kTileWidth * 4 + kGap * 3)); }
+
+void NavTilesView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (height() != heightForWidth(width())) updateGeometry();
+}
+
+QRect NavTilesView::tileRect(int index) const {
+  const int cols = columns();
+  return QRect((index % cols) * (kTileWidth + kGap), (index / cols) * (kTileHeight + kGap), kTileWidth, kTileHeight);
+}
+
+QRect NavTilesView::buttonRect(int index, int button) const {
+  const QRect tile = tileRect(index);
+  const int total = kButton * 3 + kButtonGap * 2;
+  const int left = tile.left() + (tile.width() - total) / 2;
+  return QRect(left + button * (kButton + kButtonGap), tile.bottom() - 8 - kButton + 1, kButton, kButton);
+}
+
+int NavTilesView::indexAt(const QPoint& point) const {
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+    if (tileRect(i).contains(point)) return i;
+  }
+  return -1;
+}
+
+int NavTilesView::buttonAt(int index, const QPoint& point) const {
+  for (int button = 0; button < 3; ++button) {
+    if (buttonRect(index, button).contains(point)) return button;
+  }
+  return -1;
+}
+
+QString NavTilesView::iconPathOf(const NavItem& item) const { return absoluteNavItemIconPath(root_, item); }
+
+const QPixmap* NavTilesView::iconFor(const NavItem& item) {
+  const QString path = iconPathOf(item);
+  if (auto it = icons_.constFind(path); it != icons_.constEnd()) return it->isNull() ? nullptr : &*it;
+  if (QFileInfo::exists(path)) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > kIconBox || image.height() > kIconBox)) {
+      image = image.scaled(kIconBox * devicePixelRatio(), kIconBox * devicePixelRatio(), Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation);
+      image.setDevicePixelRatio(devicePixelRatio());
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    icons_.insert(path, pixmap);
+    return pixmap.isNull() ? nullptr : &icons_[path];
+  }
+  // Asked once while this view shows the link; the service tells when the file is there.
+  if (!requested_.contains(path)) {
+    requested_.insert(path);
+    NavSiteIconService::shared().request(root_, item.id, item.url, path);
+  }
+  return nullptr;
+}
+
+void NavTilesView::iconStored(const QString& path) {
+  for (const NavItem& item : items_) {
+    if (iconPathOf(item) == path) {
+      icons_.remove(path);
+      update();
+      return;
+    }
+  }
+}
+
+void NavTilesView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont titleFont = font();
+  titleFont.setPixelSize(12);
+  titleFont.setWeight(QFont::DemiBold);
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+    const QRect tile = tileRect(i);
+    if (!tile.intersects(event->rect())) continue;
+    const NavItem& item = items_[i];
+    p.setPen(QPen(QColor::fromRgba(i == hovered_ ? AppColors::outlineBorder : AppColors::cardBorder), 1));
+    p.setBrush(QColor::fromRgba(AppColors::card));
+    p.drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+    const QRectF box(tile.left() + (tile.width() - kIconBox) / 2.0, tile.top() + 12, kIconBox, kIconBox);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 10, 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE8, 0xF0, 0xFC));
+    p.drawPath(clip);
+    if (const QPixmap* icon = iconFor(item)) {
+      p.save();
+      p.setClipPath(clip);
+      const QSizeF size = icon->deviceIndependentSize();
+      p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), *icon,
+                   QRectF(icon->rect()));
+      p.restore();
+    } else if (navIsLikelyLocalTarget(item.url)) {
+      paintApplication(p, box);
+    } else {
+      paintGlobe(p, box);
+    }
+
+    p.setFont(titleFont);
+    p.setPen(QColor::fromRgba(AppColors::itemText));
+    const QRect titleRect(tile.left() + 8, int(box.bottom()) + 6, tile.width() - 16, 34);
+    const QFontMetrics metrics(titleFont);
+    const QString title = metrics.elidedText(item.title, Qt::ElideRight, titleRect.width() * 2 - 12);
+    p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, title);
+
+    for (int button = 0; button < 3; ++button) {
+      const QRectF r = buttonRect(i, button);
+      if (i == hovered_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(AppColors::hoverFill));
+        p.drawRoundedRect(r, 8, 8);
+      }
+      if (button == 0) {
+        QFont star = font();
+        star.setPixelSize(16);
+        p.setFont(star);
+        p.setPen(item.favorite ? QColor::fromRgba(AppColors::amber) : QColor::fromRgba(AppColors::iconGrey));
+        p.drawText(r, Qt::AlignCenter, item.favorite ? QStringLiteral("★") : QStringLiteral("☆"));
+      } else if (button == 1) {
+        p.setPen(QPen(QColor::fromRgba(AppColors::iconGrey), 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(r.center() - QPointF(6, 4), QSizeF(9, 10)), 2, 2);
+        p.drawRoundedRect(QRectF(r.center() - QPointF(3, 7), QSizeF(9, 10)), 2, 2);
+      } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(AppColors::iconGrey));
+        for (int dot = -1; dot <= 1; ++dot) p.drawEllipse(r.center() + QPointF(dot * 5, 0), 1.6, 1.6);
+      }
+    }
+  }
+}
+
+void NavTilesView::mouseMoveEvent(QMouseEvent* event) {
+  const int index = indexAt(event->position().toPoint());
+  if (index != hovered_) {
+    hovered_ = index;
+    update();
+  }
+  setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void NavTilesView::leaveEvent(QEvent* event) {
+  hovered_ = -1;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void NavTilesView::mousePressEvent(QMouseEvent* event) {
+  pressedIndex_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : -1;
+  pressedButton_ = pressedIndex_ >= 0 ? buttonAt(pressedIndex_, event->position().toPoint()) : -2;
+}
+
+void NavTilesView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int index = indexAt(point);
+  if (event->button() == Qt::LeftButton && index >= 0 && index == pressedIndex_ &&
+      buttonAt(index, point) == pressedButton_) {
+    press(index, pressedButton_);
+  }
+  pressedIndex_ = -1;
+  pressedButton_ = -2;
+}
+
+void NavTilesView::press(int index, int button) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  const NavItem item = items_[index];
+  if (button == 0) {
+    if (onToggleFavorite) onToggleFavorite(item);
+  } else if (button == 1) {
+    if (onCopyLink) onCopyLink(item);
+  } else if (button == 2) {
+    showMenu(index);
+  } else if (onOpen) {
+    onOpen(item);
+  }
+}
+
+void NavTilesView::showMenu(int index) {
+  const NavItem item = items_[index];
+  const qsizetype stored = storedOrder_.indexOf(item.id);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("navItemMenu"));
+  menu->setAccessibleName(QStringLiteral("链接操作"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (MenuAction action : {MenuAction::moveEarlier, MenuAction::moveLater, MenuAction::open, MenuAction::revealFile,
+                            MenuAction::duplicate, MenuAction::copyLink, MenuAction::edit, MenuAction::remove}) {
+    QAction* entry = menu->addAction(menuLabel(action), this, [this, item, action] {
+      if (onMenuAction) onMenuAction(item, action);
+    });
+    if (action == MenuAction::moveEarlier) entry->setEnabled(stored > 0);
+    if (action == MenuAction::moveLater) entry->setEnabled(stored >= 0 && stored < storedOrder_.size() - 1);
+  }
+  menu_ = menu;
+  connect(menu, &QObject::destroyed, this, [this, menu] {
+    if (menu_ == menu) menu_ = nullptr;
+  });
+  popupMenuAtPointer(menu, this, mapToGlobal(buttonRect(index, 2).topLeft()));
+}
+
+bool NavTilesView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int index = indexAt(help->pos());
+    if (index < 0) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    const int button = buttonAt(index, help->pos());
+    const QString text = button >= 0 ? buttonName(items_[index], button) : navTileTooltip(items_[index]);
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this, button >= 0 ? buttonRect(index, button) : tileRect(index));
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+PaintedAccessibleItem NavTilesView::accessibleItem(int index) const {
+  const NavItem& item = items_[index];
+  return PaintedAccessibleItem{item.title, navTileTooltip(item), tileRect(index), false, false, false};
+}
+
+void NavTilesView::pressAccessibleItem(int index) { press(index, -1); }
+
+QList<PaintedAccessiblePart> NavTilesView::accessibleParts(int index) const {
+  QList<PaintedAccessiblePart> parts;
+  for (int button = 0; button < 3; ++button) {
+    parts.append(PaintedAccessiblePart{buttonName(items_[index], button), buttonRect(index, button), true});
+  }
+  return parts;
+}
+
+void NavTilesView::pressAccessiblePart(int index, int part) { press(index, part); }

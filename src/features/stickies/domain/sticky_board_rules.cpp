@@ -1,0 +1,56 @@
+#include "features/stickies/domain/sticky_board_rules.h"
+
+#include <algorithm>
+
+namespace {
+
+// Clamps into [low, high]; a range that is empty (high below low) gives low.
+double clampOrLow(double value, double low, double high) { return std::max(low, std::min(value, high)); }
+
+}  // namespace
+
+qint64 nextStickyZIndex(const std::vector<StickyNote>& notes) {
+  qint64 highest = 0;
+  for (const StickyNote& note : notes) {
+    highest = std::max(highest, note.zIndex);
+  }
+  return highest + 1;
+}
+
+QPointF clampStickyPosition(QSizeF size, QPointF position) {
+  return {clampOrLow(position.x(), 0, sticky_board::kWidth - size.width()),
+          clampOrLow(position.y(), 0, sticky_board::kHeight - size.height())};
+}
+
+QSizeF clampStickySize(QPointF position, QSizeF size) {
+  using namespace sticky_board;
+  return {clampOrLow(size.width(), kMinNoteWidth, kWidth - position.x()),
+          clampOrLow(size.height(), kMinNoteHeight, kHeight - position.y())};
+}
+
+std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes) {
+  std::vector<StickyNote> ordered = notes;
+  std::stable_sort(ordered.begin(), ordered.end(), [](const StickyNote& a, const StickyNote& b) {
+    if (a.zIndex != b.zIndex) {
+      return a.zIndex < b.zIndex;
+    }
+    return a.createdAt < b.createdAt;
+  });
+  return ordered;
+}
+
+StickyViewport centeredStickyViewport(QSizeF viewSize, double scale) {
+  return {scale, viewSize.width() / 2 - sticky_board::kWidth / 2 * scale,
+          viewSize.height() / 2 - sticky_board::kHeight / 2 * scale};
+}
+
+StickyViewport zoomedStickyViewport(const StickyViewport& current, QSizeF viewSize, double step) {
+  const double scale = std::clamp(current.scale + step, sticky_board::kMinScale, sticky_board::kMaxScale);
+  const QPointF centre = stickyBoardPoint(current, QPointF(viewSize.width() / 2, viewSize.height() / 2));
+  return {scale, viewSize.width() / 2 - centre.x() * scale, viewSize.height() / 2 - centre.y() * scale};
+}
+
+QPointF stickyBoardPoint(const StickyViewport& viewport, QPointF viewPoint) {
+  const double scale = viewport.scale > 0 ? viewport.scale : 1;
+  return {(viewPoint.x() - viewport.offsetX) / scale, (viewPoint.y() - viewport.offsetY) / scale};
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QGraphicsObject>
+#include <QGraphicsTextItem>
+#include <QTextCursor>
+#include <functional>
+
+#include "features/stickies/presentation/sticky_parts_view.h"
+#include "model/stickies/stickies_records.h"
+
+class QTextDocument;
+
+// What a card reports; the page decides. Movements are in screen points.
+struct StickyCardCallbacks {
+  std::function<void()> tap;
+  std::function<void(bool)> tick;
+  std::function<void()> remove;
+  std::function<void()> open;      // "放大编辑"; none: no button
+  std::function<void()> collapse;  // "收起" of the large form
+  std::function<void()> dragStart;
+  std::function<void(QPointF)> dragUpdate;
+  std::function<void()> dragEnd;
+  std::function<void()> resizeStart;
+  std::function<void(QPointF)> resizeUpdate;
+  std::function<void()> resizeEnd;
+};
+
+// A text field of a card (the title's one line or the body). It edits the page's document of
+// the note, so it keeps its caret and input-method state whatever the card around it does, and
+// keeps the caret inside its visible box by scrolling.
+class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
+  Q_OBJECT
+ public:
+  StickyTextItem(QTextDocument* document, bool singleLine, QString hint, QGraphicsItem* parent);
+
+  // The box the field shows (its parent's clip), in the parent's coordinates.
+  void setBox(const QRectF& box);
+  void setTextLook(const QColor& color, bool struckThrough);
+  // The fields' fonts; the page's documents start with them, so a new card lays nothing out.
+  static QFont titleFont();
+  static QFont bodyFont();
+  const QString& hint() const { return hint_; }
+  // Puts the caret at that position (clamped to the text).
+  void setCaret(int position);
+  int caret() const { return textCursor().position(); }
+
+  QGraphicsItem* partItem() override { return this; }
+  QString partName() const override { return hint_; }
+  QAccessible::Role partRole() const override { return QAccessible::EditableText; }
+  QString partValue() const override;
+  void pressPart() override;
+
+  std::function<void()> onPress;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ private:
+  void keepCaretVisible();
+
+  bool singleLine_;
+  QString hint_;
+  QRectF box_;
+  QPointF scroll_;
+};
+
+// A small button painted on a card: a tick box or an icon with a tooltip.
+class StickyCardButton : public QGraphicsObject, public StickyAccessiblePart {
+  Q_OBJECT
+ public:
+  enum class Kind { tick, icon };
+  StickyCardButton(Kind kind, QString glyph, QString name, int glyphSize, QGraphicsItem* parent);
+
+  void setChecked(bool checked);
+  bool isChecked() const { return checked_; }
+  QRectF boundingRect() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+  QGraphicsItem* partItem() override { return this; }
+  QString partName() const override { return name_; }
+  QAccessible::Role partRole() const override;
+  bool partChecked() const override { return checked_; }
+  void pressPart() override;
+
+  std::function<void()> onClick;
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+ private:
+  Kind kind_;
+  QString glyph_;
+  QString name_;
+  int glyphSize_;
+  bool checked_ = false;
+  bool hovered_ = false;
+};
+
+// One note on the board (or opened large over it): rounded card, header with the tick box,
+// the title field and its buttons, the body field and, on the board, the resize grip.
+class StickyCardItem : public QGraphicsObject {
+  Q_OBJECT
+ public:
+  static constexpr double kHeaderHeight = 34;
+  static constexpr double kRadius = 10;
+  static constexpr double kGripSize = 22;
+
+  StickyCardItem(const QString& id, QTextDocument* title, QTextDocument* body, bool large,
+                 StickyCardCallbacks callbacks, QGraphicsItem* parent = nullptr);
+
+  const QString& noteId() const { return id_; }
+  bool isLarge() const { return large_; }
+  void setNote(const StickyNote& note);
+  bool isChecked() const { return checked_; }
+  void setCardSize(QSizeF size);
+  QSizeF cardSize() const { return size_; }
+  // The fields stop editing the page's documents (the card is going).
+  void releaseDocuments();
+
+  StickyTextItem* titleEditor() const { return title_; }
+  StickyTextItem* bodyEditor() const { return body_; }
+  StickyCardButton* tickBox() const { return tick_; }
+  StickyCardButton* openButton() const { return open_; }
+  StickyCardButton* deleteButton() const { return delete_; }
+  // The header strip (drag handle) and the grip (none on the large card), for pointer input.
+  QGraphicsItem* header() const { return header_; }
+  QGraphicsItem* grip() const { return grip_; }
+  // Colours of the tick state, for tests.
+  QColor headerColor() const;
+  QColor bodyColor() const;
+
+  QRectF boundingRect() const override;
+  QPainterPath shape() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+ private:
+  void layoutParts();
+  QRectF bodyRect() const;
+
+  QString id_;
+  bool large_;
+  StickyCardCallbacks callbacks_;
+  QSizeF size_{240, 180};
+  bool checked_ = false;
+  QGraphicsItem* header_ = nullptr;
+  QGraphicsItem* grip_ = nullptr;
+  StickyCardButton* tick_ = nullptr;
+  StickyCardButton* open_ = nullptr;
+  StickyCardButton* delete_ = nullptr;
+  QGraphicsItem* titleClip_ = nullptr;
+  QGraphicsItem* bodyClip_ = nullptr;
+  StickyTextItem* title_ = nullptr;
+  StickyTextItem* body_ = nullptr;
+};

@@ -1,0 +1,148 @@
+#include "features/stickies/presentation/sticky_parts_view.h"
+
+#include <QAccessibleWidget>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QPointer>
+#include <QWindow>
+
+namespace {
+
+StickyPartsView* viewOf(QGraphicsItem* item) {
+  if (!item || !item->scene() || item->scene()->views().isEmpty()) {
+    return nullptr;
+  }
+  return qobject_cast<StickyPartsView*>(item->scene()->views().constFirst());
+}
+
+class PartInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  explicit PartInterface(StickyAccessiblePart* part) : part_(part) {}
+
+  bool isValid() const override { return view() != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override {
+    StickyPartsView* shown = view();
+    return shown ? shown->window()->windowHandle() : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    StickyPartsView* shown = view();
+    return shown ? QAccessible::queryAccessibleInterface(shown) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return part_->partName();
+    if (kind == QAccessible::Value) return part_->partValue();
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    StickyPartsView* shown = view();
+    if (!shown) return {};
+    const QRect local = shown->mapFromScene(part_->partItem()->sceneBoundingRect()).boundingRect();
+    return QRect(shown->viewport()->mapToGlobal(local.topLeft()), local.size());
+  }
+  QAccessible::Role role() const override { return part_->partRole(); }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    StickyPartsView* shown = view();
+    state.invisible = !shown || !shown->isVisible();
+    if (part_->partRole() == QAccessible::CheckBox) {
+      state.checkable = true;
+      state.checked = part_->partChecked();
+    }
+    if (part_->partRole() == QAccessible::EditableText) {
+      state.editable = true;
+      state.focusable = true;
+      state.focused = part_->partItem()->hasFocus();
+    }
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override {
+    switch (part_->partRole()) {
+      case QAccessible::CheckBox:
+        return {toggleAction(), pressAction()};
+      case QAccessible::EditableText:
+        return {setFocusAction()};
+      default:
+        return {pressAction()};
+    }
+  }
+  void doAction(const QString& name) override {
+    if (isValid() && actionNames().contains(name)) part_->pressPart();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  StickyPartsView* view() const { return part_->partItem()->isVisible() ? viewOf(part_->partItem()) : nullptr; }
+
+  StickyAccessiblePart* part_;
+};
+
+class PartsViewInterface : public QAccessibleWidget {
+ public:
+  explicit PartsViewInterface(StickyPartsView* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+
+  int childCount() const override { return QAccessibleWidget::childCount() + int(parts().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const int own = QAccessibleWidget::childCount();
+    if (index < own) return QAccessibleWidget::child(index);
+    const QList<StickyAccessiblePart*> shown = parts();
+    return index - own < shown.size() ? shown.at(index - own)->accessibleInterface() : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const QList<StickyAccessiblePart*> shown = parts();
+    for (int i = 0; i < shown.size(); ++i) {
+      if (shown.at(i)->accessibleInterface() == child) return QAccessibleWidget::childCount() + i;
+    }
+    return QAccessibleWidget::indexOfChild(child);
+  }
+
+ private:
+  QList<StickyAccessiblePart*> parts() const { return static_cast<StickyPartsView*>(widget())->accessibleParts(); }
+};
+
+QAccessibleInterface* partsViewFactory(const QString&, QObject* object) {
+  if (auto* view = qobject_cast<StickyPartsView*>(object)) {
+    return new PartsViewInterface(view);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+StickyAccessiblePart::~StickyAccessiblePart() {
+  if (accessibleId_ != 0) {
+    QAccessible::deleteAccessibleInterface(accessibleId_);
+  }
+}
+
+QAccessibleInterface* StickyAccessiblePart::accessibleInterface() {
+  if (accessibleId_ == 0) {
+    accessibleId_ = QAccessible::registerAccessibleInterface(new PartInterface(this));
+  }
+  return QAccessible::accessibleInterface(accessibleId_);
+}
+
+StickyPartsView::StickyPartsView(QWidget* parent) : QGraphicsView(parent) {
+  static const bool installed = (QAccessible::installFactory(partsViewFactory), true);
+  Q_UNUSED(installed);
+}
+
+QList<StickyAccessiblePart*> StickyPartsView::accessibleParts() const {
+  QList<StickyAccessiblePart*> parts;
+  if (!scene()) return parts;
+  for (QGraphicsItem* item : scene()->items(Qt::AscendingOrder)) {
+    if (auto* part = dynamic_cast<StickyAccessiblePart*>(item); part && item->isVisible()) {
+      parts.append(part);
+    }
+  }
+  return parts;
+}

@@ -1,0 +1,210 @@
+// The canvas operations on a loaded data root: what the state shows after each one, what the
+// tree holds, and the order of their file work against each other and the persist.
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include "app/state/workspace_controller.h"
+#include "app/storage/write_queue.h"
+#include "features/canvases/canvases_actions.h"
+#include "features/canvases/infrastructure/canvases_module_storage.h"
+#include "support/data_root_fixture.h"
+
+namespace {
+
+class CanvasesActionsTest : public DataRootTest {
+ protected:
+  CanvasesActionsTest() { await(controller_.load()); }
+  ~CanvasesActionsTest() override {
+    await(actions().waitForCanvasWrites());
+    await(controller_.waitForPersistIdle());
+  }
+
+  CanvasesActions actions() { return CanvasesActions(controller_); }
+  const std::vector<CanvasWorkspace>& spaces() { return listItems(controller_.state().canvasWorkspaces); }
+  const CanvasWorkspace& space(int index = 0) { return spaces()[std::size_t(index)]; }
+  QStringList canvasNames(int index = 0) {
+    QStringList names;
+    for (const CanvasFile& canvas : space(index).canvases) names.append(canvas.name);
+    return names;
+  }
+  const CanvasFile* canvasNamed(const QString& name) {
+    for (const CanvasWorkspace& s : spaces())
+      for (const CanvasFile& c : s.canvases)
+        if (c.name == name) return &c;
+    return nullptr;
+  }
+  Json fileJson(const QString& relative) { return parseJson(readFileBytes(file(relative))).value_or(Json()); }
+  static Json sceneWith(int elements, int deleted = 0) {
+    Json scene = Json::parse(R"({"type":"excalidraw","version":2,"elements":[],"appState":{},"files":{}})");
+    for (int i = 0; i < elements; ++i) {
+      scene["elements"].push_back(Json{{"id", "e" + std::to_string(i)}, {"isDeleted", i < deleted}});
+    }
+    return scene;
+  }
+
+  WorkspaceController controller_;
+};
+
+}  // namespace
+
+TEST_F(CanvasesActionsTest, ALoadOfANewRootWritesTheSeedTreeAndSelectsItsFirstCanvas) {
+  EXPECT_TRUE(QFileInfo::exists(file("canvases/默认/Windows MVP IA.excalidraw")));
+  EXPECT_EQ(canvasNames(), (QStringList{"Windows MVP IA", "Editor Flow", "Weekly Plan"}));
+  EXPECT_EQ(controller_.state().activeCanvasWorkspaceId, "canvas-workspace-default");
+  EXPECT_EQ(controller_.state().activeCanvasId, "canvas-ia");
+}
+
+TEST_F(CanvasesActionsTest, CreatingDuplicatingAndRefusing) {
+  QSignalSpy notified(&controller_, &WorkspaceController::changed);
+  EXPECT_FALSE(await(actions().createCanvas("   ", space().id)).has_value());
+  EXPECT_FALSE(await(actions().createCanvas("Plan", "no-such-space")).has_value());
+  EXPECT_EQ(notified.count(), 0);
+
+  const std::optional<CanvasFile> first = await(actions().createCanvas(" Plan ", space().id));
+  const std::optional<CanvasFile> second = await(actions().createCanvas("Plan", space().id));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->name, "Plan");
+  EXPECT_EQ(second->name, "Plan 2");
+  EXPECT_EQ(second->relativePath, "canvases/默认/Plan 2.excalidraw");
+  EXPECT_TRUE(second->id.startsWith("canvas-"));
+  EXPECT_EQ(controller_.state().activeCanvasId, second->id);
+
+  await(actions().saveCanvasScene(first->id, sceneWith(3, 1)));
+  await(actions().duplicateCanvas(first->id));
+  const CanvasFile* copy = canvasNamed("Plan Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->lastOpenedAt, "");
+  EXPECT_EQ(copy->elementCount, 2);
+  EXPECT_EQ(controller_.state().activeCanvasId, copy->id);
+  EXPECT_EQ(fileJson("canvases/默认/Plan Copy.excalidraw")["name"], "Plan Copy");
+
+  const std::optional<CanvasWorkspace> sketches = await(actions().createCanvasWorkspace(" Sketches "));
+  ASSERT_TRUE(sketches);
+  EXPECT_EQ(sketches->name, "Sketches");
+  EXPECT_TRUE(sketches->canvases.empty());
+  EXPECT_EQ(controller_.state().activeCanvasWorkspaceId, sketches->id);
+  EXPECT_EQ(controller_.state().activeCanvasId, "");
+}
+
+TEST_F(CanvasesActionsTest, ReorderingRenamingAndDeleting) {
+  const QString spaceId = space().id;
+  struct Case {
+    int newIndex;
+    int oldIndex;
+    QStringList order;
+  };
+  for (const Case& c : std::vector<Case>{{0, 2, {"Weekly Plan", "Windows MVP IA", "Editor Flow"}},
+                                         {3, 0, {"Windows MVP IA", "Editor Flow", "Weekly Plan"}},
+                                         {1, 1, {"Windows MVP IA", "Editor Flow", "Weekly Plan"}}}) {
+    await(actions().reorderCanvases(c.newIndex, c.oldIndex, spaceId));
+    EXPECT_EQ(canvasNames(), c.order);
+  }
+  EXPECT_EQ(fileJson("canvases/默认/meta.json")["canvasOrder"],
+            Json::parse(R"(["canvas-ia","canvas-editor","canvas-weekly"])"));
+
+  await(actions().renameCanvas("canvas-editor", "a:b"));
+  EXPECT_EQ(canvasNames()[1], "a_b");
+  EXPECT_EQ(fileJson("canvases/默认/a_b.excalidraw.meta.json")["id"], "canvas-editor");
+  await(actions().renameCanvasWorkspace("Drawings", spaceId));
+  EXPECT_EQ(space().name, "Drawings");
+  EXPECT_EQ(space().description, "");
+  EXPECT_TRUE(QFileInfo::exists(file("canvases/Drawings/meta.json")));
+
+  // The active canvas goes: the first of its space takes over; the last one leaves none.
+  await(actions().deleteCanvas("canvas-ia"));
+  EXPECT_EQ(controller_.state().activeCanvasId, "canvas-editor");
+  EXPECT_FALSE(QFileInfo::exists(file("canvases/Drawings/Windows MVP IA.excalidraw")));
+  await(actions().deleteCanvas("canvas-editor"));
+  await(actions().deleteCanvas("canvas-weekly"));
+  EXPECT_EQ(controller_.state().activeCanvasId, "");
+
+  EXPECT_FALSE(await(actions().deleteCanvasWorkspace(spaceId)));
+  const std::optional<CanvasWorkspace> other = await(actions().createCanvasWorkspace("Other"));
+  await(actions().createCanvas("One", other->id));
+  EXPECT_TRUE(await(actions().deleteCanvasWorkspace(other->id)));
+  EXPECT_EQ(controller_.state().activeCanvasWorkspaceId, spaceId);
+  EXPECT_FALSE(QFileInfo::exists(file("canvases/Other")));
+}
+
+TEST_F(CanvasesActionsTest, SelectingAndSaving) {
+  setClock(QDateTime(QDate(2026, 5, 1), QTime(8, 30)));
+  actions().selectCanvas("canvas-weekly");
+  EXPECT_EQ(controller_.state().activeCanvasId, "canvas-weekly");
+  await(actions().waitForCanvasWrites());
+  EXPECT_EQ(fileJson("canvases/默认/Weekly Plan.excalidraw.meta.json")["lastOpenedAt"], "2026-05-01 08:30");
+
+  Json scene = sceneWith(2, 1);
+  scene["name"] = "Something else";
+  await(actions().saveCanvasScene("canvas-weekly", scene));
+  const CanvasFile* weekly = canvasNamed("Weekly Plan");
+  EXPECT_EQ(weekly->elementCount, 1);
+  EXPECT_EQ(weekly->sceneJson()["name"], "Weekly Plan");
+  EXPECT_EQ(fileJson("canvases/默认/Weekly Plan.excalidraw")["elements"].size(), 2u);
+  EXPECT_EQ(fileJson("canvases/默认/Weekly Plan.excalidraw.meta.json")["elementCount"], 1);
+
+  const std::optional<CanvasWorkspace> empty = await(actions().createCanvasWorkspace("Empty"));
+  actions().selectCanvasWorkspace(empty->id);
+  EXPECT_EQ(controller_.state().activeCanvasId, "");
+  actions().selectCanvasWorkspace("canvas-workspace-default");
+  EXPECT_EQ(controller_.state().activeCanvasId, "canvas-ia");
+}
+
+// A persist asked for before a create but run after it writes no canvas file, so it cannot
+// take the new canvas away.
+TEST_F(CanvasesActionsTest, APersistAroundACreateKeepsTheCanvas) {
+  controller_.notifyAndPersist();
+  auto creating = actions().createCanvas("Fresh", space().id);
+  controller_.notifyAndPersist();
+  const std::optional<CanvasFile> fresh = await(std::move(creating));
+  await(controller_.waitForPersistIdle());
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(QFileInfo::exists(file("canvases/默认/Fresh.excalidraw")));
+  await(actions().reloadCanvasesFromStorage());
+  EXPECT_NE(canvasNamed("Fresh"), nullptr);
+}
+
+// Quick saves, a rename and a reload in between: the file ends with the last scene, and the
+// state never goes back to an older one.
+TEST_F(CanvasesActionsTest, TwentyQuickSavesLeaveTheLastScene) {
+  std::vector<QCoro::Task<void>> saves;
+  for (int i = 1; i <= 20; ++i) {
+    saves.push_back(actions().saveCanvasScene("canvas-ia", sceneWith(i)));
+    if (i == 10) saves.push_back(actions().renameCanvas("canvas-ia", "Renamed"));
+    if (i == 15) saves.push_back(actions().reloadCanvasesFromStorage());
+  }
+  EXPECT_EQ(canvasNamed("Windows MVP IA")->elementCount, 20);
+  for (auto& save : saves) await(std::move(save));
+  EXPECT_EQ(canvasNamed("Renamed")->elementCount, 20);
+  EXPECT_EQ(fileJson("canvases/默认/Renamed.excalidraw")["elements"].size(), 20u);
+  EXPECT_EQ(fileJson("canvases/默认/Renamed.excalidraw")["name"], "Renamed");
+  EXPECT_FALSE(QFileInfo::exists(file("canvases/默认/Windows MVP IA.excalidraw")));
+}
+
+TEST_F(CanvasesActionsTest, ASceneCopiedInFromOutsideSurvivesTheNextChange) {
+  writeFileText(file("canvases/默认/Imported.excalidraw"), R"({"elements":[{"id":"x"}]})");
+  await(actions().createCanvas("Mine", space().id));
+  EXPECT_TRUE(QFileInfo::exists(file("canvases/默认/Imported.excalidraw")));
+  const CanvasFile* imported = canvasNamed("Imported");
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(imported->elementCount, 1);
+}
+
+TEST_F(CanvasesActionsTest, AnUnparsableSceneKeepsItsBytesUntilTheEditorSaves) {
+  const QByteArray damaged = "{ not json";
+  writeFileText(file("canvases/默认/Editor Flow.excalidraw"), QString::fromUtf8(damaged));
+  await(actions().reloadCanvasesFromStorage());
+  actions().selectCanvas("canvas-editor");
+  await(actions().renameCanvas("canvas-weekly", "Week"));
+  await(actions().waitForCanvasWrites());
+  EXPECT_EQ(readFileBytes(file("canvases/默认/Editor Flow.excalidraw")), damaged);
+  await(actions().saveCanvasScene("canvas-editor", sceneWith(1)));
+  EXPECT_EQ(fileJson("canvases/默认/Editor Flow.excalidraw")["elements"].size(), 1u);
+}
+
+TEST_F(CanvasesActionsTest, ASaveRightBeforeQuitIsOnDisk) {
+  auto saving = actions().saveCanvasScene("canvas-ia", sceneWith(4));
+  // What the quit drain waits for.
+  await(WriteQueue::waitForIdle());
+  EXPECT_EQ(fileJson("canvases/默认/Windows MVP IA.excalidraw")["elements"].size(), 4u);
+  await(std::move(saving));
+}

@@ -1,0 +1,233 @@
+// The canvases tree on disk: what a read makes of it, what a write leaves there, and the
+// files another program added or that cannot be parsed.
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/storage/storage_fs.h"
+#include "features/canvases/infrastructure/canvases_module_storage.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Storage = CanvasesModuleStorage;
+
+Json readJsonFile(const QString& path) { return parseJson(readFileBytes(path)).value_or(Json()); }
+
+CanvasFile canvas(const QString& id, const QString& name, int elements = 0) {
+  CanvasFile c;
+  c.id = id;
+  c.name = name;
+  c.updatedAt = "2026-04-01 09:00";
+  Json scene = createEmptyCanvasScene(name);
+  for (int i = 0; i < elements; ++i) {
+    scene["elements"].push_back(Json{{"id", "e" + std::to_string(i)}, {"type", "rectangle"}});
+  }
+  c.elementCount = elements;
+  c.scene = std::make_shared<const Json>(std::move(scene));
+  return c;
+}
+
+CanvasWorkspace space(const QString& id, const QString& name, std::vector<CanvasFile> canvases = {}) {
+  CanvasWorkspace s;
+  s.id = id;
+  s.name = name;
+  s.canvases = std::move(canvases);
+  for (const CanvasFile& c : s.canvases) s.canvasOrder.append(c.id);
+  return s;
+}
+
+QStringList names(const std::vector<CanvasWorkspace>& spaces, int index) {
+  QStringList out;
+  for (const CanvasFile& c : spaces[std::size_t(index)].canvases) out.append(c.name);
+  return out;
+}
+
+}  // namespace
+
+TEST(CanvasesTree, ASeedTreeOnANewRoot) {
+  TempRoot root;
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path(), buildCanvasSeedWorkspaces());
+  EXPECT_EQ(readJsonFile(root.file("canvases/meta.json")).dump(), R"({"workspaceOrder":["canvas-workspace-default"]})");
+  EXPECT_EQ(readFileText(root.file("canvases/默认/meta.json")),
+            "{\n  \"id\": \"canvas-workspace-default\",\n  \"name\": \"默认\",\n  \"description\": \"默认画布空间\",\n"
+            "  \"canvasOrder\": [\n    \"canvas-ia\",\n    \"canvas-editor\",\n    \"canvas-weekly\"\n  ]\n}");
+  EXPECT_EQ(folderEntries(root.file("canvases/默认")),
+            (QStringList{"Editor Flow.excalidraw", "Editor Flow.excalidraw.meta.json", "Weekly Plan.excalidraw",
+                         "Weekly Plan.excalidraw.meta.json", "Windows MVP IA.excalidraw",
+                         "Windows MVP IA.excalidraw.meta.json", "meta.json"}));
+  EXPECT_EQ(readJsonFile(root.file("canvases/默认/Windows MVP IA.excalidraw.meta.json")).dump(),
+            R"({"id":"canvas-ia","updatedAt":"2026-03-21 10:32","lastOpenedAt":"2026-03-21 10:32","elementCount":0})");
+  EXPECT_EQ(readJsonFile(root.file("canvases/默认/Editor Flow.excalidraw")).dump(),
+            R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com","name":"Editor Flow","elements":[],)"
+            R"("appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].id, "canvas-workspace-default");
+  EXPECT_EQ(read[0].description, "默认画布空间");
+  EXPECT_EQ(read[0].relativePath, "canvases/默认");
+  EXPECT_EQ(names(read, 0), (QStringList{"Windows MVP IA", "Editor Flow", "Weekly Plan"}));
+  EXPECT_EQ(read[0].canvases[0].relativePath, "canvases/默认/Windows MVP IA.excalidraw");
+  EXPECT_EQ(read[0].canvases[0].fileName, "Windows MVP IA.excalidraw");
+}
+
+TEST(CanvasesTree, AnEmptyTreeWithoutFallbackStaysEmpty) {
+  TempRoot root;
+  EXPECT_TRUE(Storage::read(root.path()).empty());
+  EXPECT_EQ(readJsonFile(root.file("canvases/meta.json")).dump(), R"({"workspaceOrder":[]})");
+}
+
+TEST(CanvasesTree, NamesBecomeSafeFileNames) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "Plan", {canvas("c1", "Plan"), canvas("c2", "Plan"), canvas("c3", "a:b"),
+                                                    canvas("c4", ".."), canvas("c5", "tab\there")}),
+                               space("s2", "Plan"), space("s3", "..")});
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(names(read, 0), (QStringList{"Plan", "Plan 2", "a_b", "untitled", "tab_here"}));
+  EXPECT_EQ(read[1].relativePath, "canvases/Plan 2");
+  EXPECT_EQ(read[1].name, "Plan");
+  EXPECT_EQ(read[2].relativePath, "canvases/untitled");
+  EXPECT_EQ(read[2].name, "..");
+  // Nothing left the canvases folder.
+  EXPECT_EQ(folderEntries(root.path()), QStringList{"canvases"});
+}
+
+TEST(CanvasesTree, AHandMadeSpaceReadsWithPathsAsIds) {
+  TempRoot root;
+  writeFileText(root.file("canvases/Hand/b.excalidraw"),
+                R"({"elements":[{"id":"x"},{"id":"y","isDeleted":true},3,{"id":"z","isDeleted":"yes"}]})");
+  writeFileText(root.file("canvases/Hand/A.EXCALIDRAW"), R"({"version":2.7,"source":"  ","appState":{"gridSize":20},"extra":1})");
+  writeFileText(root.file("canvases/Hand/notes.txt"), "not a scene");
+  writeFileText(root.file("canvases/Alpha/meta.json"), R"({"id":"alpha","name":" Alpha "})");
+  writeFileText(root.file("canvases/meta.json"), R"({"workspaceOrder":["nothing","canvases/Hand"]})");
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].id, "canvases/Hand");
+  EXPECT_EQ(read[0].name, "Hand");
+  EXPECT_EQ(read[1].id, "alpha");
+  EXPECT_EQ(read[1].name, "Alpha");
+  ASSERT_EQ(read[0].canvases.size(), 2u);
+  const CanvasFile& a = read[0].canvases[0];
+  const CanvasFile& b = read[0].canvases[1];
+  EXPECT_EQ(a.id, "canvases/Hand/A.EXCALIDRAW");
+  EXPECT_EQ(a.name, "A");
+  EXPECT_EQ(b.elementCount, 2);
+  EXPECT_FALSE(a.updatedAt.isEmpty());
+  EXPECT_EQ(a.lastOpenedAt, "");
+  // Normalised in memory: unknown keys stay where they were, the rest is filled in.
+  EXPECT_EQ(a.sceneJson().dump(),
+            R"({"version":2,"source":"https://excalidraw.com","appState":{"gridSize":20,"viewBackgroundColor":"#ffffff"},)"
+            R"("extra":1,"type":"excalidraw","name":"A","elements":[],"files":{}})");
+}
+
+TEST(CanvasesTree, NormalisingAndCounting) {
+  struct Case {
+    const char* scene;
+    const char* normalized;
+    qint64 count;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({})", R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com","name":"N","elements":[],)"
+                     R"("appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})",
+            0},
+           {R"({"version":3,"source":" s ","elements":[1,{"a":1}],"appState":{"viewBackgroundColor":null,"gridSize":null},"files":[]})",
+            R"({"version":3,"source":"s","elements":[{"a":1}],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},)"
+            R"("files":{},"type":"excalidraw","name":"N"})",
+            1},
+           {R"({"name":"old","type":"x","elements":{"a":1},"appState":[]})",
+            R"({"name":"N","type":"excalidraw","elements":[],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},)"
+            R"("version":2,"source":"https://excalidraw.com","files":{}})",
+            0},
+       }) {
+    SCOPED_TRACE(c.scene);
+    const Json normalized = Storage::normalizeScene(Json::parse(c.scene), "N");
+    EXPECT_EQ(normalized.dump(), Json::parse(c.normalized).dump());
+    EXPECT_EQ(Storage::countElementsInScene(Json::parse(c.scene)), c.count);
+  }
+  EXPECT_EQ(Storage::normalizedCanvasOrder({" b ", "x", "b", "", "a"}, {"a", "b", "c"}), (QStringList{"b", "a", "c"}));
+  EXPECT_EQ(Storage::canvasNameFromFile("Plan.Excalidraw"), "Plan");
+  EXPECT_EQ(Storage::canvasMetaPath("/r/a.excalidraw"), "/r/a.excalidraw.meta.json");
+}
+
+TEST(CanvasesTree, RenamesMoveFilesAndKeepIds) {
+  TempRoot root;
+  Storage::read(root.path());
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A"), canvas("c2", "B")})});
+  Storage::read(root.path());
+  Storage::write(root.path(), {space("s1", "Uno", {canvas("c1", "B"), canvas("c2", "B")})});
+  EXPECT_FALSE(QFileInfo::exists(root.file("canvases/One")));
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  EXPECT_EQ(read[0].relativePath, "canvases/Uno");
+  // c2 kept its file "B"; c1 could not take it and became "B 2".
+  EXPECT_EQ(names(read, 0), (QStringList{"B 2", "B"}));
+  EXPECT_EQ(read[0].canvases[0].id, "c1");
+  EXPECT_EQ(readJsonFile(root.file("canvases/Uno/B 2.excalidraw.meta.json"))["id"], "c1");
+}
+
+TEST(CanvasesTree, AWriteDeletesOnlyWhatItKnewAndNothingElse) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A"), canvas("c2", "B")}), space("s2", "Two", {canvas("c3", "C")})});
+  Storage::read(root.path());
+  // Another program adds a scene and a note file meanwhile.
+  writeFileText(root.file("canvases/One/From outside.excalidraw"), R"({"elements":[{"id":"o"}]})");
+  writeFileText(root.file("canvases/Two/keep.txt"), "mine");
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A")})});
+  EXPECT_FALSE(QFileInfo::exists(root.file("canvases/One/B.excalidraw")));
+  EXPECT_FALSE(QFileInfo::exists(root.file("canvases/One/B.excalidraw.meta.json")));
+  EXPECT_TRUE(QFileInfo::exists(root.file("canvases/One/From outside.excalidraw")));
+  // The removed space lost its own files; the folder stays for what is not ours.
+  EXPECT_EQ(folderEntries(root.file("canvases/Two")), QStringList{"keep.txt"});
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  EXPECT_EQ(names(read, 0), (QStringList{"A", "From outside"}));
+}
+
+TEST(CanvasesTree, AnUnparsableSceneKeepsItsBytesUntilTheEditorSavesIt) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 2)})});
+  const QByteArray damaged = "{\"elements\": [ broken";
+  writeFileText(root.file("canvases/One/A.excalidraw"), QString::fromUtf8(damaged));
+  std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  EXPECT_EQ(read[0].canvases[0].elementCount, 2);  // the sidecar still says so
+  EXPECT_TRUE(read[0].canvases[0].sceneJson()["elements"].empty());
+  // A rename and an opening keep the bytes.
+  read[0].canvases[0].name = "Renamed";
+  read[0].canvases[0].lastOpenedAt = "2026-04-02 10:00";
+  Storage::write(root.path(), read);
+  EXPECT_EQ(readFileBytes(root.file("canvases/One/Renamed.excalidraw")), damaged);
+  read = Storage::read(root.path());
+  Storage::writeCanvasFile(root.path(), read[0].canvases[0]);
+  EXPECT_EQ(readFileBytes(root.file("canvases/One/Renamed.excalidraw")), damaged);
+  EXPECT_EQ(readJsonFile(root.file("canvases/One/Renamed.excalidraw.meta.json"))["lastOpenedAt"], "2026-04-02 10:00");
+  // The editor's save replaces it.
+  Storage::writeCanvasFile(root.path(), canvas("c1", "Renamed", 1), true);
+  read[0].canvases[0].relativePath = "canvases/One/Renamed.excalidraw";
+  CanvasFile saved = canvas("c1", "Renamed", 1);
+  saved.relativePath = "canvases/One/Renamed.excalidraw";
+  Storage::writeCanvasFile(root.path(), saved, true);
+  EXPECT_EQ(readJsonFile(root.file("canvases/One/Renamed.excalidraw"))["elements"].size(), 1u);
+}
+
+TEST(CanvasesTree, WriteCanvasFileNeverCreatesAFileOrLeavesTheTree) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One")});
+  for (const QString& path : {QString(), QString("canvases/One/Missing.excalidraw"), QString("../outside.excalidraw"),
+                              QString("canvases/One/meta.json")}) {
+    SCOPED_TRACE(path.toStdString());
+    CanvasFile c = canvas("c1", "X");
+    c.relativePath = path;
+    Storage::writeCanvasFile(root.path(), c, true);
+  }
+  EXPECT_EQ(folderEntries(root.file("canvases/One")), QStringList{"meta.json"});
+  EXPECT_FALSE(QFileInfo::exists(root.file("../outside.excalidraw")));
+}
+
+TEST(CanvasesTree, WritingTheSameListTwiceChangesNoFile) {
+  TempRoot root;
+  const std::vector<CanvasWorkspace> spaces = {space("s1", "One", {canvas("c1", "A", 3)})};
+  Storage::write(root.path(), spaces);
+  const QDateTime before = QFileInfo(root.file("canvases/One/A.excalidraw")).lastModified();
+  const qint64 inode = QFileInfo(root.file("canvases/One/A.excalidraw")).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+  Storage::write(root.path(), spaces);
+  EXPECT_EQ(QFileInfo(root.file("canvases/One/A.excalidraw")).lastModified(), before);
+  EXPECT_EQ(QFileInfo(root.file("canvases/One/A.excalidraw")).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch(),
+            inode);
+}

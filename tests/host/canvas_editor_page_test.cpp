@@ -1,0 +1,146 @@
+// The built drawing editor page: self-contained, and working in the real canvas web view
+// (a rectangle drawn with the mouse comes back as one scene report).
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QWebEngineView>
+#include <memory>
+
+#include "app/platform/host_channels.h"
+#include "features/canvases/infrastructure/canvas_host_page.h"
+#include "host/canvas_web_view.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kPageWaitMs = 120000;
+
+QByteArray builtPage() {
+  QFile file(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << VERDALIS_CANVAS_HOST_PAGE;
+  return file.readAll();
+}
+
+std::optional<QJsonObject> asObject(const QString& text) {
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+  if (!document.isObject()) {
+    return std::nullopt;
+  }
+  return document.object();
+}
+
+}  // namespace
+
+TEST(CanvasEditorPage, IsOneFileThatNamesNoFontFileAndCarriesTheMarkerOnce) {
+  const QByteArray page = builtPage();
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_FALSE(page.contains("./fonts/"));
+  EXPECT_EQ(page.count("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), 1);
+  EXPECT_TRUE(page.contains("data:font/woff2;base64,"));
+  // Nothing is split off: one inline script, ended once ("</script" inside it is escaped), and
+  // no element outside it that fetches a script or a stylesheet.
+  EXPECT_EQ(page.count("</script>"), 1);
+  const qsizetype scriptStart = page.indexOf("<script>");
+  ASSERT_GT(scriptStart, 0);
+  const QByteArray outside = page.left(scriptStart) + page.mid(page.indexOf("</script>"));
+  EXPECT_FALSE(outside.contains("<script src"));
+  EXPECT_FALSE(outside.contains("<link"));
+}
+
+// A second build with an unchanged lockfile bundles again without installing anything.
+TEST(CanvasEditorPage, ARebuildWithAnUnchangedLockfileInstallsNothing) {
+  const QString work = QFileInfo(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE)).dir().absoluteFilePath("../../../canvas_host_build");
+  ASSERT_TRUE(QFileInfo::exists(work + "/.installed-lock")) << work.toStdString();
+  TempRoot out;
+  const ToolRun run = runTool("bash", {QStringLiteral(VERDALIS_PROJECT_DIR "/scripts/build-canvas-host"), work,
+                                       out.file("host.html")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.out.contains("npm ci")) << run.out.toStdString();
+  EXPECT_EQ(readFileBytes(out.file("host.html")).size(), builtPage().size());
+}
+
+TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
+  HostChannels channels;
+  QStringList messages;
+  OrvikCanvasPlatformView view(1, channels, std::nullopt);
+  view.resize(1100, 760);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    messages.append(call.value.toString());
+    co_return HostAnswer::ofValue();
+  });
+  const Json scene = Json::parse(R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com",
+      "name":"Plan","elements":[],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})");
+  const QString html = QString::fromUtf8(renderCanvasHostPage(builtPage(), scene));
+  await(channels.callHost(view.channelName(), HostMethodCall{"reload", QVariantMap{{"html", html}}}));
+  auto hasType = [&messages](const QString& type) {
+    return std::count_if(messages.begin(), messages.end(), [&type](const QString& text) {
+      const auto object = asObject(text);
+      return object && object->value("type").toString() == type;
+    });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("ready") == 1 || hasType("error") > 0; }, kPageWaitMs))
+      << messages.join('\n').toStdString();
+  ASSERT_EQ(hasType("error"), 0) << messages.join('\n').toStdString();
+  EXPECT_EQ(hasType("hostLoaded"), 1);
+  // The scene pushed on "ready" is the one the page shows: it reports nothing back.
+  await(channels.callHost(view.channelName(), HostMethodCall{"setScene", std::nullopt, canvasSceneJsonText(scene)}));
+
+  QWidget* surface = view.webView()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  surface->setFocus();
+  // The rectangle tool, chosen with the mouse in the editor's toolbar.
+  QVariant toolCentre;
+  view.webView()->page()->runJavaScript(
+      "(function(){var b=document.querySelector('[data-testid=\"toolbar-rectangle\"]');"
+      "if(!b)return null;var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
+      [&toolCentre](const QVariant& value) { toolCentre = value.isNull() ? QVariant(QVariantList{}) : value; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCentre.isValid(); }, kPageWaitMs));
+  const QVariantList centre = toolCentre.toList();
+  ASSERT_EQ(centre.size(), 2);
+  const QPoint tool(centre[0].toInt(), centre[1].toInt());
+  QTest::mouseMove(surface, tool);
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, tool);
+  const QPoint from(420, 320);
+  const QPoint to(620, 470);
+  QTest::mouseMove(surface, from);
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 10; ++step) {
+    QTest::mouseMove(surface, from + (to - from) * step / 10);
+  }
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kPageWaitMs)) << messages.join('\n').toStdString();
+  // A timer the page starts now fires after any report the drawing still had pending (the
+  // page's own timers run in order), so once it has posted, no further report is on its way.
+  view.webView()->page()->runJavaScript(
+      "setTimeout(function(){window.webkit.messageHandlers.orvikCanvasHost.postMessage('settled');}, 1000);");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("settled"); }, kPageWaitMs));
+  ASSERT_EQ(hasType("sceneChanged"), 1) << messages.join('\n').toStdString();
+  QJsonObject reported;
+  for (const QString& text : messages) {
+    const auto object = asObject(text);
+    if (object && object->value("type").toString() == "sceneChanged") {
+      reported = object->value("scene").toObject();
+    }
+  }
+  const QJsonArray elements = reported.value("elements").toArray();
+  ASSERT_EQ(elements.size(), 1) << QJsonDocument(reported).toJson().toStdString();
+  EXPECT_EQ(elements[0].toObject().value("type").toString(), "rectangle");
+  EXPECT_GT(elements[0].toObject().value("width").toDouble(), 50);
+
+  // Everything the page asked for was its own page or data: addresses.
+  for (const QUrl& url : view.requestedUrls()) {
+    EXPECT_TRUE(url.scheme() == canvasPageBaseUrl().scheme() || url.scheme() == "data") << url.toString().toStdString();
+  }
+  if (!qEnvironmentVariableIsEmpty("VERDALIS_CANVAS_SHOT")) {
+    view.grab().save(qEnvironmentVariable("VERDALIS_CANVAS_SHOT"));
+  }
+}

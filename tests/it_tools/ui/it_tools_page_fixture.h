@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/desktop/desktop_shell.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "features/it_tools/presentation/it_tool_catalogue_card.h"
+#include "features/it_tools/presentation/it_tool_tab_bar.h"
+#include "features/it_tools/presentation/it_tools_page.h"
+#include "features/it_tools/presentation/it_tools_pane.h"
+#include "features/it_tools/presentation/it_tools_ui_state.h"
+#include "state_store/data_root_fixture.h"
+#include "support/widget_lookup.h"
+
+// The tools page and its menu on the built-in catalogue, inside a shown shell on the itTools
+// route, with the first restore of the data root done.
+class ItToolsPageTest : public DataRootTest {
+ protected:
+  void SetUp() override {
+    await(controller.load());
+    window.resize(1500, 900);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    controller.setRoute(WorkspaceRoute::itTools);
+    QApplication::processEvents();
+    page = qobject_cast<ItToolsPage*>(shell->pageFor(WorkspaceRoute::itTools));
+    pane = qobject_cast<ItToolsPane*>(shell->middlePaneFor(WorkspaceRoute::itTools));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QTRY_TRUE(tools().tabs().restoredRoot() == root());
+    QTRY_TRUE(page->currentCard() != nullptr);
+  }
+  void TearDown() override {
+    await(tools().tabs().flushPendingSave());
+    await(controller.waitForPersistIdle());
+  }
+
+  ItToolsUiState& tools() const { return ItToolsUiState::of(shell->services()); }
+  QString toast() const {
+    QWidget* widget = shell->services().toast().toastWidget();
+    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
+  }
+  ItToolFramedCard* card() const { return qobject_cast<ItToolFramedCard*>(page->currentCard()); }
+  ItToolTabBar* tabBar() const { return card() ? card()->tabBar() : nullptr; }
+  // The chips of the shown tab bar, in order.
+  QList<QPushButton*> chips() const {
+    QList<QPushButton*> out;
+    if (!tabBar()) return out;
+    for (QPushButton* chip : tabBar()->findChildren<QPushButton*>(QStringLiteral("itToolTabChip"))) {
+      if (chip->isVisibleTo(tabBar())) out.append(chip);
+    }
+    std::sort(out.begin(), out.end(), [](QPushButton* a, QPushButton* b) { return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x(); });
+    return out;
+  }
+  QStringList chipTitles() const {
+    QStringList out;
+    for (QPushButton* chip : chips()) out.append(chip->text());
+    return out;
+  }
+  QString checkedChip() const {
+    for (QPushButton* chip : chips()) {
+      if (chip->isChecked()) return chip->text();
+    }
+    return QString();
+  }
+  QPushButton* chip(const QString& title) const {
+    for (QPushButton* chip : chips()) {
+      if (chip->text() == title) return chip;
+    }
+    return nullptr;
+  }
+  static void press(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A button's press action is an animated click: wait until it has clicked.
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      QPointer<QAbstractButton> pressed(button);
+      (void)QTest::qWaitFor([&] { return !pressed || !pressed->isDown(); }, 5000);
+    }
+    QApplication::processEvents();
+  }
+  static void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+    QApplication::processEvents();
+  }
+  // The category card's header of that name, expanding it when asked.
+  QAbstractButton* categoryHeader(const QString& name) const { return findButton(pane, name); }
+  QAbstractButton* menuRow(const QString& title) const {
+    for (ItToolMenuRow* row : pane->findChildren<ItToolMenuRow*>()) {
+      if (row->accessibleName() == title && row->isVisibleTo(pane) && !row->property("favoriteRow").toBool()) return row;
+    }
+    return nullptr;
+  }
+  // Opens a tool from its category in the menu, as a person does.
+  void openFromMenu(const QString& category, const QString& title) {
+    if (!menuRow(title)) press(categoryHeader(category));
+    QTRY_TRUE(menuRow(title) != nullptr);
+    click(menuRow(title));
+  }
+
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  ItToolsPage* page = nullptr;
+  ItToolsPane* pane = nullptr;
+};

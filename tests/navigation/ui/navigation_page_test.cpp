@@ -1,0 +1,326 @@
+// The navigator page and its space pane inside a shown shell, driven as a user would.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "app/desktop/desktop_shell.h"
+#include "app/diagnostics/detached_task.h"
+#include "app/shell/quick_create_registry.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/workspace_selection_tile.h"
+#include <QMouseEvent>
+#include "app/state/workspace_controller.h"
+#include "features/navigation/infrastructure/nav_site_icons.h"
+#include "features/navigation/navigation_actions.h"
+#include "features/navigation/presentation/navigation_editor_dialogs.h"
+#include "features/navigation/presentation/navigation_page.h"
+#include "features/navigation/presentation/navigation_space_pane.h"
+#include "features/navigation/presentation/navigation_tiles_view.h"
+#include "support/data_root_fixture.h"
+#include "support/dialog_waits.h"
+#include "support/fake_host.h"
+#include "support/typing.h"
+
+namespace {
+
+void pressAccessible(QAccessibleInterface* item) {
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->actionInterface(), nullptr);
+  item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+void pressButton(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  QSignalSpy clicked(button, &QAbstractButton::clicked);
+  pressAccessible(QAccessible::queryAccessibleInterface(button));
+  QTRY_TRUE(clicked.count() > 0);
+}
+
+class NavigationPageTest : public DataRootTest {
+ protected:
+  void SetUp() override {
+    NavSiteIconService::shared().reset();
+    // No site is asked for an icon during these tests.
+    navIconSources() = NavIconSources{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9")};
+    await(controller.load());
+    window.resize(1400, 900);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    controller.setRoute(WorkspaceRoute::navigator);
+    QApplication::processEvents();
+    page = qobject_cast<NavigationPage*>(shell->pageFor(WorkspaceRoute::navigator));
+    pane = qobject_cast<NavigationSpacePane*>(shell->middlePaneFor(WorkspaceRoute::navigator));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QTRY_TRUE(page->isVisible() && pane->isVisible());
+  }
+  void TearDown() override {
+    navLocalAppPicker() = saved;
+    NavSiteIconService::shared().reset();
+    navIconSources() = NavIconSources{};
+    await(controller.waitForPersistIdle());
+  }
+  NavigationActions actions() { return NavigationActions(controller); }
+  QString toast() const {
+    QWidget* widget = shell->services().toast().toastWidget();
+    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
+  }
+  QDialog* dialog(const char* name) { return waitForDialog<QDialog>(&window, name); }
+  QLineEdit* field(QWidget* root, const QString& name) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+      if (edit->accessibleName() == name) return edit;
+    }
+    return nullptr;
+  }
+  NavTilesView* tiles(const QString& categoryId) {
+    NavCategorySection* section = page->section(categoryId);
+    return section ? section->tiles() : nullptr;
+  }
+  QStringList titles(const QString& categoryId) {
+    QStringList out;
+    if (NavTilesView* view = tiles(categoryId); view && view->isVisible()) {
+      for (const NavItem& item : view->items()) out.append(item.title);
+    }
+    return out;
+  }
+  QAccessibleInterface* tileItem(const QString& categoryId, int index) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tiles(categoryId));
+    return list ? list->child(index) : nullptr;
+  }
+  QStringList sectionIds() {
+    QStringList out;
+    for (NavCategorySection* section : page->visibleSections()) out.append(section->categoryId());
+    return out;
+  }
+  // Work/Docs (Wiki, favourite, tag a; Blog, tag b) and Work/Ref (Other).
+  void makeLinks() {
+    await(actions().createNavSpace(QStringLiteral("Work"), QString()));
+    await(actions().createNavCategory(QStringLiteral("Docs"), QString()));
+    await(actions().createNavCategory(QStringLiteral("Ref"), QString()));
+    await(actions().createNavItem(docs, QStringLiteral("Wiki"), QStringLiteral("example.com/wiki"), QString(),
+                                  std::nullopt, {QStringLiteral("a")}, true));
+    await(actions().createNavItem(docs, QStringLiteral("Blog"), QStringLiteral("blog.org"), QString(), std::nullopt,
+                                  {QStringLiteral("b")}, false));
+    await(actions().createNavItem(ref, QStringLiteral("Other"), QStringLiteral("other.org"), QString(), std::nullopt,
+                                  {}, false));
+    QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+  }
+
+  const QString docs = QStringLiteral("navigation/Work/Docs");
+  const QString ref = QStringLiteral("navigation/Work/Ref");
+  NavLocalAppPicker saved = navLocalAppPicker();
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  NavigationPage* page = nullptr;
+  NavigationSpacePane* pane = nullptr;
+};
+
+TEST_F(NavigationPageTest, CreatingThroughTheDialogsWritesTheFilesAndOpeningRecordsTheVisit) {
+  EXPECT_EQ(pane->countLabel()->text(), QStringLiteral("1 个空间"));
+  EXPECT_FALSE(page->findChildren<QLabel*>().isEmpty());
+  pressButton(findButton(pane, QStringLiteral("新建空间")));
+  QDialog* space = dialog("navSpaceDialog");
+  ASSERT_NE(space, nullptr);
+  typeText(field(space, QStringLiteral("空间名称")), QStringLiteral("Work"));
+  pressButton(findButton(space, QStringLiteral("保存")));
+  QTRY_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/Work"));
+  QTRY_EQ(pane->countLabel()->text(), QStringLiteral("1 个空间"));
+
+  pressButton(findButton(page, QStringLiteral("新建链接")));
+  QTRY_EQ(toast(), QStringLiteral("请先在当前空间里创建分组。"));
+  pressButton(findButton(page, QStringLiteral("新建分组")));
+  QDialog* category = dialog("navCategoryDialog");
+  ASSERT_NE(category, nullptr);
+  pressButton(findButton(category, QStringLiteral("保存")));
+  EXPECT_EQ(category->findChild<QLabel*>(QStringLiteral("navNameError"))->text(), QStringLiteral("分组名称不能为空。"));
+  typeText(field(category, QStringLiteral("分组名称")), QStringLiteral("Docs"));
+  pressButton(findButton(category, QStringLiteral("保存")));
+  QTRY_EQ(sectionIds(), QStringList{docs});
+
+  pressButton(findButton(page, QStringLiteral("新建链接")));
+  QDialog* link = dialog("navItemDialog");
+  ASSERT_NE(link, nullptr);
+  typeText(field(link, QStringLiteral("链接地址")), QStringLiteral("example.com/wiki"));
+  pressButton(findButton(link, QStringLiteral("确定")));
+  EXPECT_EQ(link->findChild<QLabel*>(QStringLiteral("navItemError"))->text(), QStringLiteral("标题不能为空。"));
+  typeText(field(link, QStringLiteral("标题")), QStringLiteral("Wiki"));
+  typeText(field(link, QStringLiteral("标签")), QStringLiteral("a, b"));
+  link->findChild<QCheckBox*>()->setChecked(true);
+  pressButton(findButton(link, QStringLiteral("确定")));
+  QTRY_EQ(titles(docs), QStringList{"Wiki"});
+  EXPECT_EQ(readFileText(file(QStringLiteral("navigation/Work/Docs/Wiki.txt"))),
+            QStringLiteral("url: example.com/wiki\nfavorite: true\n---\n"));
+  EXPECT_EQ(readFileText(file(QStringLiteral("navigation/meta.json"))).toStdString(),
+            Json::parse(R"({"schemaVersion":1,"spaceOrder":["navigation/Work"],"categoryOrder":["navigation/Work/Docs"],
+              "spaces":{"navigation/Work":{"name":"Work","categoryIds":["navigation/Work/Docs"]}},
+              "categories":{"navigation/Work/Docs":{"itemOrder":["navigation/Work/Docs/Wiki.txt"]}},
+              "items":{"navigation/Work/Docs/Wiki.txt":{"tags":["a","b"]}}})")
+                .dump(2));
+  EXPECT_EQ(pane->tiles().size(), 1u);
+  EXPECT_EQ(pane->tiles()[0]->subtitleLabel()->text(), QStringLiteral("1 个分组 / 1 个链接"));
+
+  FakeHost host({QStringLiteral("orvik.systemFileLauncher")});
+  QAccessibleInterface* wiki = tileItem(docs, 0);
+  ASSERT_NE(wiki, nullptr);
+  EXPECT_EQ(wiki->text(QAccessible::Name), QStringLiteral("Wiki"));
+  EXPECT_EQ(wiki->childCount(), 3);
+  pressAccessible(wiki);
+  QTRY_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].method, QStringLiteral("openPath"));
+  EXPECT_EQ(host.calls[0].arguments->value(QStringLiteral("target")).toString(), QStringLiteral("https://example.com/wiki"));
+  QTRY_TRUE(!NavigationActions::navItemById(controller.state(), docs + QStringLiteral("/Wiki.txt"))->lastVisit.isEmpty());
+}
+
+TEST_F(NavigationPageTest, FiltersCollapseAndAFavouriteToggleKeepsOtherSections) {
+  makeLinks();
+  pressButton(findButton(page, QStringLiteral("仅看收藏")));
+  QTRY_EQ(sectionIds(), QStringList{docs});
+  EXPECT_EQ(titles(docs), QStringList{"Wiki"});
+  pressButton(findButton(page, QStringLiteral("仅看收藏")));
+  QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+
+  pressButton(findButton(page, QStringLiteral("#b")));
+  QTRY_EQ(titles(docs), QStringList{"Blog"});
+  EXPECT_EQ(page->section(ref)->bodyText()->text(), QStringLiteral("这个分组里还没有链接，可以从上方的添加链接入口开始整理。"));
+  pressButton(findButton(page, QStringLiteral("全部标签")));
+  QTRY_EQ(titles(docs), (QStringList{"Wiki", "Blog"}));
+
+  shell->services().searchField()->setText(QStringLiteral("nothing matches"));
+  QTRY_TRUE(findButton(page, QStringLiteral("清除筛选")) != nullptr);
+  pressButton(findButton(page, QStringLiteral("清除筛选")));
+  QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+  EXPECT_TRUE(shell->services().searchField()->text().isEmpty());
+
+  pressButton(page->section(docs)->collapseButton());
+  QTRY_EQ(page->section(docs)->bodyText()->text(), QStringLiteral("分组已折叠，当前隐藏 2 个链接。"));
+  EXPECT_EQ(page->section(docs)->collapseButton()->accessibleName(), QStringLiteral("展开分组"));
+  pressButton(page->section(docs)->collapseButton());
+  QTRY_EQ(titles(docs), (QStringList{"Wiki", "Blog"}));
+
+  // The star of Blog, pressed through its accessible part.
+  NavCategorySection* refSection = page->section(ref);
+  NavTilesView* refTiles = tiles(ref);
+  QAccessibleInterface* blog = tileItem(docs, 1);
+  ASSERT_NE(blog, nullptr);
+  EXPECT_EQ(blog->child(0)->text(QAccessible::Name), QStringLiteral("标记收藏"));
+  pressAccessible(blog->child(0));
+  QTRY_TRUE(NavigationActions::navItemById(controller.state(), docs + QStringLiteral("/Blog.txt"))->favorite);
+  QTRY_EQ(tileItem(docs, 1)->child(0)->text(QAccessible::Name), QStringLiteral("取消收藏"));
+  EXPECT_EQ(page->section(ref), refSection);
+  EXPECT_EQ(tiles(ref), refTiles);
+}
+
+TEST_F(NavigationPageTest, TheLastSpaceStaysAndTheCategoryMenuWorks) {
+  makeLinks();
+  ASSERT_EQ(pane->tiles().size(), 1u);
+  WorkspaceSelectionTile* work = pane->tiles()[0];
+  EXPECT_EQ(work->menuButton()->accessibleName(), QStringLiteral("导航空间操作"));
+  QTest::mouseClick(work->menuButton(), Qt::LeftButton);
+  QTRY_TRUE(work->openMenu() != nullptr);
+  QStringList entries;
+  for (QAction* action : work->openMenu()->actions()) entries.append(action->text());
+  EXPECT_EQ(entries, (QStringList{"编辑", "删除"}));
+  work->openMenu()->actions()[1]->trigger();
+  QTRY_EQ(toast(), QStringLiteral("至少保留一个导航空间。"));
+
+  QTest::mouseClick(page->section(docs)->menuButton(), Qt::LeftButton);
+  QMenu* menu = nullptr;
+  QTRY_TRUE((menu = page->section(docs)->findChild<QMenu*>(QStringLiteral("navCategoryActions"))) != nullptr);
+  entries.clear();
+  for (QAction* action : menu->actions()) entries.append(action->text());
+  EXPECT_EQ(entries, (QStringList{"上移", "下移", "打开文件夹", "复制分组", "编辑分组", "删除分组"}));
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  menu->actions()[3]->trigger();
+  QTRY_EQ(toast(), QStringLiteral("已复制分组。"));
+  QTRY_EQ(sectionIds().size(), 3);
+}
+
+TEST_F(NavigationPageTest, APickedDesktopFileIsLaunchedThroughGio) {
+  TempRoot bin;
+  const QString log = bin.file(QStringLiteral("gio.log"));
+  writeFileText(bin.file(QStringLiteral("gio")),
+                QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + log + QStringLiteral("'\n"));
+  QFile::setPermissions(bin.file(QStringLiteral("gio")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QString desktop = bin.file(QStringLiteral("My Tool.desktop"));
+  writeFileText(desktop, QStringLiteral("[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n"));
+  EnvGuard path("PATH", (bin.path() + u':' + qEnvironmentVariable("PATH")).toUtf8());
+  navLocalAppPicker() = [desktop](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+    co_return desktop;
+  };
+  makeLinks();
+  pressButton(findButton(page->section(ref), QStringLiteral("添加链接")));
+  QDialog* link = dialog("navItemDialog");
+  ASSERT_NE(link, nullptr);
+  pressButton(findButton(link, QStringLiteral("选择本地应用")));
+  QTRY_EQ(field(link, QStringLiteral("链接地址"))->text(), desktop);
+  EXPECT_EQ(field(link, QStringLiteral("标题"))->text(), QStringLiteral("My Tool"));
+  pressButton(findButton(link, QStringLiteral("确定")));
+  QTRY_EQ(titles(ref), (QStringList{"Other", "My Tool"}));
+  pressAccessible(tileItem(ref, 1));
+  QTRY_TRUE(QFileInfo::exists(log));
+  QTRY_EQ(readFileText(log), QStringLiteral("launch\n") + desktop + u'\n');
+}
+
+TEST_F(NavigationPageTest, TheQuickCreateTileOpensTheLinkEditor) {
+  makeLinks();
+  for (const QuickCreateTileView& tile : quickCreateTiles(controller.state())) {
+    if (tile.tile != QuickCreateTile::navLink) continue;
+    ASSERT_TRUE(static_cast<bool>(tile.action));
+    EXPECT_EQ(tile.subtitle, QStringLiteral("Work"));
+    startDetached(tile.action(shell->services(), page));
+  }
+  QDialog* link = dialog("navItemDialog");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->findChild<QComboBox*>()->currentText(), QStringLiteral("Docs"));
+  pressButton(findButton(link, QStringLiteral("取消")));
+}
+
+TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  await(actions().createNavSpace(QStringLiteral("B"), QString()));
+  await(actions().createNavSpace(QStringLiteral("C"), QString()));
+  QTRY_EQ(pane->tiles().size(), 3u);
+  const auto names = [this] {
+    QStringList out;
+    for (const NavSpace& space : listItems(controller.state().navSpaces)) out.append(space.name);
+    return out;
+  };
+  ASSERT_EQ(names(), (QStringList{"A", "B", "C"}));
+  // The first row's grip, pressed, moved past the drag distance and released below the last row.
+  auto* grip = pane->tiles()[0]->findChild<WorkspaceGripHandle*>();
+  ASSERT_NE(grip, nullptr);
+  const QPoint start = grip->rect().center();
+  QTest::mousePress(grip, Qt::LeftButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 30)), grip->mapToGlobal(QPointF(start + QPoint(0, 30))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grip, &move);
+  const QWidget* last = pane->tiles()[2];
+  const QPoint below = grip->mapFromGlobal(last->mapToGlobal(QPoint(10, last->height() - 2)));
+  QTest::mouseRelease(grip, Qt::LeftButton, {}, below);
+  QTRY_EQ(names(), (QStringList{"B", "C", "A"}));
+  const auto storedOrder = [this] {
+    return Json::parse(readFileBytes(file(QStringLiteral("navigation/meta.json"))).toStdString())["spaceOrder"].dump();
+  };
+  QTRY_EQ(storedOrder(), std::string(R"(["navigation/B","navigation/C","navigation/A"])"));
+  EXPECT_EQ(names(), (QStringList{"B", "C", "A"}));
+
+  makeLinks();
+  window.resize(900, 800);
+  QTRY_TRUE(findButton(page, QStringLiteral("新建链接"))->mapTo(page, QPoint(0, 0)).y() >
+            shell->services().searchField()->mapTo(page, QPoint(0, 0)).y() + 10);
+  window.resize(1600, 900);
+  QTRY_TRUE(std::abs(findButton(page, QStringLiteral("新建链接"))->mapTo(page, QPoint(0, 0)).y() -
+                     shell->services().searchField()->mapTo(page, QPoint(0, 0)).y()) < 20);
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "app/desktop/desktop_shell.h"
+#include "app/desktop/quit_drain.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "features/stickies/domain/sticky_board_rules.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
+#include "features/stickies/presentation/sticky_board_view.h"
+#include "features/stickies/presentation/sticky_card_item.h"
+#include "features/stickies/presentation/sticky_toolbar.h"
+#include "features/stickies/presentation/stickies_page.h"
+#include "features/stickies/stickies_actions.h"
+#include "support/data_root_fixture.h"
+#include "support/typing.h"
+
+namespace {
+
+StickyNote note(const QString& id, double x, double y, qint64 z = 1, const QString& text = {}) {
+  StickyNote n;
+  n.id = id;
+  n.text = text;
+  n.x = x;
+  n.y = y;
+  n.zIndex = z;
+  n.createdAt = "2026-01-01 08:00";
+  n.updatedAt = n.createdAt;
+  return n;
+}
+
+// The accessible child of a view with that name (and role), or null.
+QAccessibleInterface* accessiblePart(QWidget* view, const QString& name, QAccessible::Role role, int skip = 0) {
+  QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(view);
+  for (int i = 0; parent && i < parent->childCount(); ++i) {
+    QAccessibleInterface* child = parent->child(i);
+    if (child && child->role() == role && child->text(QAccessible::Name) == name && skip-- == 0) return child;
+  }
+  return nullptr;
+}
+
+void pressAccessible(QAccessibleInterface* part, const QString& action = QAccessibleActionInterface::pressAction()) {
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(part->actionInterface(), nullptr);
+  part->actionInterface()->doAction(action);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+class StickiesPageTest : public DataRootTest {
+ protected:
+  void SetUp() override {
+    setClock(QDateTime(QDate(2026, 3, 21), QTime(10, 58)));
+    await(controller.load());
+    window.resize(1400, 900);
+    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
+    window.setCentralWidget(shell);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    controller.setRoute(WorkspaceRoute::stickies);
+    QApplication::processEvents();
+    page = qobject_cast<StickiesPage*>(shell->pageFor(WorkspaceRoute::stickies));
+    ASSERT_NE(page, nullptr);
+    QTRY_TRUE(page->isVisible() && !page->boardView()->viewport()->size().isEmpty());
+  }
+  void TearDown() override { await(controller.waitForPersistIdle()); }
+
+  void setNotes(std::vector<StickyNote> notes, StickyViewport viewport = {1, 0, 0}) {
+    controller.replaceState(
+        controller.state().copyWith({.stickyNotes = makeSharedList(std::move(notes)), .stickyViewport = viewport}));
+    controller.notifyAndPersist();
+    await(controller.waitForPersistIdle());
+  }
+  const StickyNote* stored(const QString& id) const {
+    for (const StickyNote& n : listItems(controller.state().stickyNotes)) {
+      if (n.id == id) return &n;
+    }
+    return nullptr;
+  }
+  QString storedText(const QString& id) const { return stored(id) ? stored(id)->text : QStringLiteral("<none>"); }
+  QString toast() const {
+    QWidget* widget = shell->services().toast().toastWidget();
+    return widget && widget->isVisible() ? shell->services().toast().text() : QString();
+  }
+  QWidget* board() const { return page->boardView()->viewport(); }
+  // The view point of a point on a card.
+  QPointF onCard(const QString& id, QPointF local) const {
+    StickyCardItem* card = page->cardFor(id);
+    return page->boardView()->mapFromScene(card->mapToScene(local));
+  }
+  // Puts the caret into the body of a note and types there.
+  void typeInto(const QString& id, const QString& text) {
+    StickyCardItem* card = page->cardFor(id);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(board(), Qt::LeftButton, {}, onCard(id, {40, 60}).toPoint());
+    ASSERT_TRUE(card->bodyEditor()->hasFocus());
+    card->bodyEditor()->setCaret(1 << 20);
+    typeText(page->boardView(), text);
+  }
+  QDialog* dialogNamed(const char* name) {
+    QDialog* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      for (QDialog* dialog : window.findChildren<QDialog*>(QString::fromLatin1(name))) {
+        if (dialog->isVisible()) found = dialog;
+      }
+      return found != nullptr;
+    });
+    return found;
+  }
+  QString dialogMessage(QDialog* dialog) const {
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("confirmationMessage"));
+    return label ? label->text() : QString();
+  }
+  void answer(QDialog* dialog, const QString& button) {
+    for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>()) {
+      if (candidate->text() == button) {
+        QTest::mouseClick(candidate, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << button.toStdString();
+  }
+
+  WorkspaceController controller;
+  QMainWindow window;
+  DesktopShell* shell = nullptr;
+  StickiesPage* page = nullptr;
+};
+
+TEST_F(StickiesPageTest, AnEmptyBoardShowsTheHintACountOfNoneAndNoClear) {
+  StickyToolbar* toolbar = page->toolbar();
+  EXPECT_EQ(toolbar->countLabel()->text(), "0 张便签");
+  EXPECT_FALSE(toolbar->clearButton()->isEnabled());
+  EXPECT_TRUE(page->boardView()->board()->emptyHintShown());
+  // Every control answers to its text or tooltip.
+  const QStringList names{"新建", "清空", "缩小", "放大", "100%", "居中"};
+  for (const QString& name : names) {
+    bool found = false;
+    for (QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
+      found = found || button->accessibleName() == name;
+    }
+    EXPECT_TRUE(found) << name.toStdString();
+  }
+  setNotes({note("a", 10, 10)});
+  EXPECT_EQ(toolbar->countLabel()->text(), "1 张便签");
+  EXPECT_TRUE(toolbar->clearButton()->isEnabled());
+  EXPECT_FALSE(page->boardView()->board()->emptyHintShown());
+}
+
+TEST_F(StickiesPageTest, CentreThenCreateWritesTheNoteInTheMiddleOfTheView) {
+  // "100%" on a view of 1200 x 800 shows the board's centre at scale 1.
+  const QSize around = window.size() - page->boardView()->viewport()->size();
+  window.resize(QSize(1200, 800) + around);
+  QTRY_EQ(page->boardView()->viewport()->size(), QSize(1200, 800));
+  pressAccessible(QAccessible::queryAccessibleInterface(page->toolbar()->resetButton()));
+  // A button's press action clicks it after its short animation.
+  QTRY_EQ(controller.state().stickyViewport.offsetX, -1200.0);
+  EXPECT_EQ(controller.state().stickyViewport.scale, 1.0);
+  EXPECT_EQ(controller.state().stickyViewport.offsetY, -800.0);
+
+  // "放大" acts at once and keeps the board's centre in the middle; "居中" keeps the scale.
+  QTest::mouseClick(page->toolbar()->zoomInButton(), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(controller.state().stickyViewport.scale, 1.1);
+  EXPECT_NEAR(stickyBoardPoint(controller.state().stickyViewport, {600, 400}).x(), 1800, 1e-6);
+  QTest::mouseClick(page->toolbar()->resetButton(), Qt::LeftButton);
+  QTest::mouseClick(page->toolbar()->centerButton(), Qt::LeftButton);
+  QTest::mouseClick(page->toolbar()->createButton(), Qt::LeftButton);
+  await(controller.waitForPersistIdle());
+
+  const Json file = readJsonFile(StickiesModuleStorage::stateFile(root()));
+  EXPECT_EQ(file["viewport"]["scale"], 1.0);
+  ASSERT_EQ(file["notes"].size(), 1u);
+  EXPECT_EQ(file["notes"][0]["x"], 1680.0);
+  EXPECT_EQ(file["notes"][0]["y"], 1110.0);
+  EXPECT_EQ(file["notes"][0]["zIndex"], 1);
+  EXPECT_EQ(page->toolbar()->countLabel()->text(), "1 张便签");
+}
+
+TEST_F(StickiesPageTest, ADoubleClickCreatesAtThePointClampedToTheBoard) {
+  const QSizeF view = page->boardView()->viewport()->size();
+  setNotes({}, {1, view.width() / 2 - 3590, view.height() / 2 - 2390});
+  const QPoint at = page->boardView()->viewPointOf({3590, 2390}).toPoint();
+  QTest::mouseDClick(board(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(listItems(controller.state().stickyNotes).size(), 1u);
+  const StickyNote& created = listItems(controller.state().stickyNotes)[0];
+  EXPECT_EQ(created.x, 3360);
+  EXPECT_EQ(created.y, 2220);
+
+  // A double click on a card does not create another.
+  QTest::mouseDClick(board(), Qt::LeftButton, {}, onCard(created.id, {60, 100}).toPoint());
+  EXPECT_EQ(listItems(controller.state().stickyNotes).size(), 1u);
+}
+
+TEST_F(StickiesPageTest, QuickTypingHandsTheTextOnOnceAfterThePause) {
+  page->setSaveDelaysForTests(40, 40);
+  setNotes({note("a", 20, 20), note("b", 300, 20, 2)});
+  typeInto("b", QString());
+  QSignalSpy changed(&controller, &WorkspaceController::changed);
+  typeText(page->boardView(), "xyz");
+  // Three keystrokes without a pause: nothing handed on yet.
+  EXPECT_EQ(storedText("b"), "");
+  QTRY_EQ(storedText("b"), "xyz");
+  EXPECT_EQ(changed.count(), 1);
+
+  // Two notes by turns: both are handed on.
+  typeInto("a", "1");
+  typeInto("b", "2");
+  QTRY_EQ(storedText("a"), "1");
+  QTRY_EQ(storedText("b"), "xyz2");
+}
+
+TEST_F(StickiesPageTest, LeavingThePageRightAfterTypingStillStoresTheText) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({note("a", 20, 20, 1, "start")});
+  typeInto("a", " more");
+  EXPECT_EQ(storedText("a"), "start");
+  controller.setRoute(WorkspaceRoute::overview);
+  QTRY_EQ(storedText("a"), "start more");
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(readJsonFile(StickiesModuleStorage::stateFile(root()))["notes"][0]["text"], "start more");
+}
+
+TEST_F(StickiesPageTest, QuittingRightAfterTypingStoresTheTextTitleAndPan) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({note("a", 20, 20, 1, "body")});
+  typeInto("a", "!");
+  StickyTextItem* title = page->cardFor("a")->titleEditor();
+  title->pressPart();
+  title->setCaret(100);
+  typeText(page->boardView(), "T");
+  page->boardView()->onPan(QPointF(-30, -10), false);
+
+  QuitDrain drain([this] { return shell->services().flushForQuit(); },
+                  {{[this] { return controller.isPersistIdle() ? QStringList() : QStringList{"persist"}; },
+                    [this] { return controller.waitForPersistIdle(); }, true}});
+  QSignalSpy finished(&drain, &QuitDrain::finished);
+  drain.start();
+  QTRY_EQ(finished.count(), 1);
+  const Json file = readJsonFile(StickiesModuleStorage::stateFile(root()));
+  EXPECT_EQ(file["notes"][0]["text"], "body!");
+  EXPECT_EQ(file["notes"][0]["title"], "bodyT");
+  EXPECT_EQ(file["viewport"]["offsetX"], -30.0);
+  EXPECT_EQ(file["viewport"]["offsetY"], -10.0);
+}
+
+TEST_F(StickiesPageTest, AHeaderDragMovesTheNoteOnceAtRelease) {
+  setNotes({note("a", 100, 100), note("b", 600, 600, 5)}, {2, 0, 0});
+  QSignalSpy changed(&controller, &WorkspaceController::changed);
+  QPointF at = onCard("a", {120, 17});
+  sendMouse(board(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+  // The press raised the note above "b".
+  EXPECT_EQ(stored("a")->zIndex, 6);
+  const int afterPress = changed.count();
+  for (int step = 0; step < 4; ++step) {
+    at += QPointF(20, 10);
+    sendMouse(board(), QEvent::MouseMove, at, Qt::LeftButton);
+  }
+  // At scale 2 the card moved half the pointer's way; the state has not changed yet.
+  EXPECT_EQ(page->cardFor("a")->pos(), QPointF(140, 120));
+  EXPECT_EQ(stored("a")->x, 100);
+  EXPECT_EQ(changed.count(), afterPress);
+  sendMouse(board(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+  EXPECT_EQ(changed.count(), afterPress + 1);
+  EXPECT_EQ(stored("a")->x, 140);
+  EXPECT_EQ(stored("a")->y, 120);
+
+  // Dragged far right, a note stops at the board's edge.
+  at = onCard("a", {120, 17});
+  sendMouse(board(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseMove, at + QPointF(20000, 0), Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseButtonRelease, at + QPointF(20000, 0), Qt::NoButton);
+  EXPECT_EQ(stored("a")->x, 3360);
+}
+
+TEST_F(StickiesPageTest, TheGripResizesWithinTheBoard) {
+  setNotes({note("a", 3400, 100)}, {1, -3000, 0});
+  StickyCardItem* card = page->cardFor("a");
+  QPointF at = onCard("a", {card->cardSize().width() - 10, card->cardSize().height() - 10});
+  sendMouse(board(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseMove, at + QPointF(300, 50), Qt::LeftButton);
+  EXPECT_EQ(card->cardSize(), QSizeF(200, 230));
+  sendMouse(board(), QEvent::MouseButtonRelease, at + QPointF(300, 50), Qt::NoButton);
+  EXPECT_EQ(stored("a")->width, 200);
+  EXPECT_EQ(stored("a")->height, 230);
+}
+
+TEST_F(StickiesPageTest, TypingKeepsFocusAndCaretWhileAnotherNoteChanges) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({note("a", 20, 20, 3), note("b", 400, 20, 1, "other")});
+  typeInto("a", "hello");
+  StickyCardItem* card = page->cardFor("a");
+  StickyTextItem* body = card->bodyEditor();
+  body->setCaret(2);
+  StickiesActions(controller).updateStickyText("b", "changed elsewhere");
+  StickiesActions(controller).moveStickyNote("b", 500, 40);
+  EXPECT_EQ(page->cardFor("a"), card);
+  EXPECT_TRUE(body->hasFocus());
+  EXPECT_EQ(body->caret(), 2);
+  EXPECT_EQ(body->document()->toPlainText(), "hello");
+  EXPECT_EQ(page->cardFor("b")->bodyEditor()->document()->toPlainText(), "changed elsewhere");
+  typeText(page->boardView(), "X");
+  EXPECT_EQ(body->document()->toPlainText(), "heXllo");
+}
+
+TEST_F(StickiesPageTest, ATickMutesTheCardAndAnEmptyTitleShowsTheBody) {
+  setNotes({note("a", 20, 20, 1, "  first   line  \nsecond")});
+  StickyCardItem* card = page->cardFor("a");
+  EXPECT_EQ(card->titleEditor()->document()->toPlainText(), "first line");
+  EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+
+  pressAccessible(accessiblePart(page->boardView(), "完成", QAccessible::CheckBox),
+                  QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(stored("a")->checked);
+  EXPECT_TRUE(card->bodyEditor()->font().strikeOut());
+  EXPECT_TRUE(card->titleEditor()->font().strikeOut());
+  EXPECT_EQ(card->bodyEditor()->defaultTextColor(), QColor("#6C7885"));
+  EXPECT_EQ(card->titleEditor()->defaultTextColor(), QColor("#687686"));
+  EXPECT_EQ(card->headerColor(), QColor("#F1F3F6"));
+  EXPECT_EQ(card->bodyColor(), QColor("#EFF4FA"));
+
+  QTest::mouseClick(board(), Qt::LeftButton, {}, page->boardView()->mapFromScene(card->tickBox()->sceneBoundingRect().center()));
+  EXPECT_FALSE(stored("a")->checked);
+  EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+  EXPECT_EQ(card->bodyEditor()->defaultTextColor(), QColor("#1C2530"));
+  EXPECT_EQ(card->headerColor(), QColor("#FFF7D6"));
+}
+
+TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
+  setNotes({note("a", 20, 20), note("b", 400, 20)});
+  pressAccessible(accessiblePart(page->boardView(), "删除便签", QAccessible::PushButton));
+  QDialog* dialog = dialogNamed("stickyDeleteDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialogMessage(dialog), "删除这张便签？删除后无法恢复。");
+  answer(dialog, "取消");
+  QTRY_TRUE(!dialog->isVisible());
+  EXPECT_EQ(listItems(controller.state().stickyNotes).size(), 2u);
+
+  pressAccessible(accessiblePart(page->boardView(), "删除便签", QAccessible::PushButton));
+  answer(dialogNamed("stickyDeleteDialog"), "删除");
+  QTRY_EQ(listItems(controller.state().stickyNotes).size(), 1u);
+  QTRY_EQ(toast(), "便签已删除。");
+
+  setNotes({note("a", 20, 20), note("b", 400, 20)});
+  QTest::mouseClick(page->toolbar()->clearButton(), Qt::LeftButton);
+  dialog = dialogNamed("stickyClearDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialogMessage(dialog), "删除当前全部 2 张便签？删除后无法恢复。");
+  answer(dialog, "清空");
+  QTRY_TRUE(listItems(controller.state().stickyNotes).empty());
+  QTRY_EQ(toast(), "便签已清空。");
+  EXPECT_FALSE(page->toolbar()->clearButton()->isEnabled());
+}
+
+TEST_F(StickiesPageTest, ANoteOpensLargeAndClosesWithEscape) {
+  setNotes({note("a", 20, 20, 1, "body"), note("b", 400, 20)});
+  pressAccessible(accessiblePart(page->boardView(), "放大编辑", QAccessible::PushButton));
+  ASSERT_NE(page->largeCard(), nullptr);
+  EXPECT_EQ(page->largeCard()->noteId(), "a");
+  EXPECT_EQ(page->cardFor("a"), nullptr);
+  EXPECT_TRUE(page->largeView()->isVisible());
+  EXPECT_EQ(page->largeCard()->grip(), nullptr);
+  EXPECT_NE(accessiblePart(page->largeView(), "收起", QAccessible::PushButton), nullptr);
+  EXPECT_EQ(accessiblePart(page->largeView(), "放大编辑", QAccessible::PushButton), nullptr);
+  // The large card fills the board area but for its margins.
+  EXPECT_EQ(page->largeCard()->cardSize().width(), page->largeView()->viewport()->width() - 36);
+
+  // Typing there is the same note's text.
+  page->setSaveDelaysForTests(10, 10);
+  typeText(page->largeView(), "!");
+  QTRY_EQ(storedText("a"), "body!");
+
+  QTest::keyClick(page->largeView(), Qt::Key_Escape);
+  EXPECT_EQ(page->largeCard(), nullptr);
+  EXPECT_FALSE(page->largeView()->isVisible());
+  ASSERT_NE(page->cardFor("a"), nullptr);
+  EXPECT_EQ(page->cardFor("a")->bodyEditor()->document()->toPlainText(), "body!");
+
+  // Deleting from the large card closes it before asking.
+  page->focusSticky("b");
+  pressAccessible(accessiblePart(page->largeView(), "删除便签", QAccessible::PushButton));
+  EXPECT_EQ(page->largeCard(), nullptr);
+  answer(dialogNamed("stickyDeleteDialog"), "删除");
+  QTRY_TRUE(stored("b") == nullptr);
+}
+
+TEST_F(StickiesPageTest, APanIsSavedAfterItsPauseAndTheViewStaysPut) {
+  page->setSaveDelaysForTests(20, 20);
+  setNotes({note("a", 20, 20)}, {1, 0, 0});
+  QWheelEvent wheel(QPointF(300, 300), board()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(board(), &wheel);
+  EXPECT_EQ(page->boardView()->currentViewport().offsetY, -60);
+  EXPECT_EQ(controller.state().stickyViewport.offsetY, 0);
+  QTRY_EQ(controller.state().stickyViewport.offsetY, -60.0);
+  EXPECT_EQ(page->boardView()->currentViewport().offsetY, -60);
+}
+
+}  // namespace
