@@ -5,7 +5,7 @@
 #include "features/boards/boards_actions.h"
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_event.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "boards/board_tree_records.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 #include "support/test_support.h"
 
 // The board tree while people and other programs work on it: hand edits, copies, files that

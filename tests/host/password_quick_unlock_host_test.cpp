@@ -1,5 +1,5 @@
 #include "host/password_secure_store_channel_handler.h"
-#include "passwords_page/passwords_shell_fixture.h"
+#include "passwords/ui/passwords_shell_fixture.h"
 #include "test_session_bus.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/state/workspace_controller.h"
 #include "features/schedule/schedule_actions.h"
 #include "schedule/print_qt.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "features/schedule/domain/schedule_reminders.h"
 #include "features/schedule/schedule_actions.h"
 #include "model/schedule/schedule_dates.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 namespace {
 

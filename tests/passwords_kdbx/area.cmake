@@ -1,2 +1,0 @@
-# Hostile-input tests build gzip streams of their own.
-target_link_libraries(${TARGET} PRIVATE ZLIB::ZLIB)

@@ -1,2 +1,0 @@
-# The hash checks call crypt(3) themselves.
-target_link_libraries(${TARGET} PRIVATE PkgConfig::LIBCRYPT)
