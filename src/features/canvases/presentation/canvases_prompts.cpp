@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "base/exception_text.h"
 #include "app/shell/canvas_aware_dialog.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
@@ -22,16 +23,6 @@
 namespace canvases_prompts {
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unknown error");
-}
 
 // A dialog with one name field: confirmed only with a name that is not blank.
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString label, QString confirm,
@@ -130,7 +121,7 @@ QCoro::Task<void> createCanvas(ShellServices& services, QWidget* context, QStrin
     co_return;
   }
   if (failure) {
-    services.showPlanMessage(QStringLiteral("创建画布失败：") + errorText(failure));
+    services.showPlanMessage(QStringLiteral("创建画布失败：") + exceptionText(failure, QStringLiteral("Unknown error")));
   } else if (!created) {
     services.showPlanMessage(QStringLiteral("创建画布失败：当前画布空间无效或名称为空。"));
   } else {
@@ -160,7 +151,7 @@ QCoro::Task<void> createCanvasWorkspace(ShellServices& services, QWidget* contex
     co_return;
   }
   if (failure) {
-    services.showPlanMessage(QStringLiteral("创建画布空间失败：") + errorText(failure));
+    services.showPlanMessage(QStringLiteral("创建画布空间失败：") + exceptionText(failure, QStringLiteral("Unknown error")));
   } else if (!created) {
     services.showPlanMessage(QStringLiteral("创建画布空间失败：当前输入无效。"));
   } else {
