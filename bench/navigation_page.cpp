@@ -55,12 +55,6 @@ Fixture& fixture() {
   return shared;
 }
 
-void render(QWidget& page, QImage& image) {
-  page.resize(kWidth, page.heightForWidth(kWidth) > 0 ? page.heightForWidth(kWidth) : 900);
-  image.fill(Qt::white);
-  page.render(&image);
-}
-
 void BM_NavigatorPage_Floor_PaintIconsAndTitles(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<QImage> icons;

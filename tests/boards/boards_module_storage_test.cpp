@@ -226,9 +226,9 @@ TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
     QList<TaskItem> tasks;
     for (int t = 0; t < 4; ++t)
       tasks.append(makeTask(QStringLiteral("t%1-%2").arg(b).arg(t), QStringLiteral("Task %1-%2").arg(b).arg(t)));
-    boards.append(board(QStringLiteral("b%1").arg(b), QStringLiteral("Board %1").arg(b), tasks));
+    boards.append(makeBoard(QStringLiteral("b%1").arg(b), QStringLiteral("Board %1").arg(b), tasks));
   }
-  std::vector<TaskWorkspace> spaces = {space("w", "S", boards)};
+  std::vector<TaskWorkspace> spaces = {makeSpace("w", "S", boards)};
   Storage::write(root.path(), spaces);
 
   QStringList replaced;

@@ -78,11 +78,11 @@ TEST(CanvasesTree, AnEmptyTreeWithoutFallbackStaysEmpty) {
 TEST(CanvasesTree, NamesBecomeSafeFileNames) {
   TempRoot root;
   Storage::write(root.path(), {space("s1", "Plan", {canvas("c1", "Plan"), canvas("c2", "Plan"), canvas("c3", "a:b"),
-                                                    canvas("c4", ".."), canvas("c5", "tab\there")}),
+                                                    canvas("c4", ".."), canvas("c5", "bell\a")}),
                                space("s2", "Plan"), space("s3", "..")});
   const std::vector<CanvasWorkspace> read = Storage::read(root.path());
   ASSERT_EQ(read.size(), 3u);
-  EXPECT_EQ(names(read, 0), (QStringList{"Plan", "Plan 2", "a_b", "untitled", "tab_here"}));
+  EXPECT_EQ(names(read, 0), (QStringList{"Plan", "Plan 2", "a_b", "untitled", "bell_"}));
   EXPECT_EQ(read[1].relativePath, "canvases/Plan 2");
   EXPECT_EQ(read[1].name, "Plan");
   EXPECT_EQ(read[2].relativePath, "canvases/untitled");

@@ -3,7 +3,7 @@
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/infrastructure/it_tool_catalogue_storage.h"
 #include "features/it_tools/it_tools_actions.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 
 namespace {
 

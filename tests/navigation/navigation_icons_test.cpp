@@ -54,6 +54,7 @@ TEST(NavigationIconRules, TargetsAndSources) {
   EXPECT_EQ(sources[0], QStringLiteral("https://one.test/s2/favicons?domain_url=http%3A%2F%2Fexample.com%3A8080&sz=64"));
   EXPECT_EQ(sources[1], QStringLiteral("https://two.test/ip3/example.com.ico"));
   EXPECT_EQ(sources[2], QStringLiteral("http://example.com:8080/favicon.ico"));
+  EXPECT_EQ(navIconSourceUrls(QUrl(QStringLiteral("ftp://files.example.com/x")), NavIconSources{}).size(), 2);
   EXPECT_FALSE(navIconBytesUsable(QByteArray("<html><body>not an icon at all</body></html>")));
   EXPECT_TRUE(navIconBytesUsable(encodedTestImage("PNG")));
 }

@@ -301,7 +301,9 @@ TEST_F(NavigationLoadTest, ANewRootShowsOneSpaceAfterItsFirstLoad) {
   ASSERT_EQ(listItems(controller.state().navSpaces).size(), 1u);
   EXPECT_EQ(controller.state().activeNavSpaceId, NavSpace::defaultId());
   for (const OverviewCard& card : buildOverviewCards(controller.state(), QDate(2026, 3, 21))) {
-    if (card.key == QLatin1String("navigator")) EXPECT_EQ(card.stats.value(0), QStringLiteral("1 个空间"));
+    if (card.key == QLatin1String("navigator")) {
+      EXPECT_EQ(card.stats.value(0), QStringLiteral("1 个空间"));
+    }
   }
 }
 

@@ -422,15 +422,17 @@ QString StorageFs::sanitizeFileSystemName(const QString& name, const QString& fa
         c = u'_';
         break;
       default:
-        // Control characters would make names no file manager can show or type.
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-          c = u'_';
-        }
         break;
     }
   }
   static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"));
   out.replace(whitespaceRun, QStringLiteral(" "));
+  // Control characters left after the blanks would make names no file manager can show or type.
+  for (QChar& c : out) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+      c = u'_';
+    }
+  }
   // A name too long for the file system would fail every write of its module.
   out = cutToUtf8Bytes(out, kNameByteLimit).trimmed();
   // "." and ".." name the folder itself or its parent; no name is made of dots alone.

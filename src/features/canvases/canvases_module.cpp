@@ -44,6 +44,8 @@ const WorkspaceModuleRegistration canvasesRegistration({
     .name = "canvases",
     .label = "画布",
     .fields = {WorkspaceStateField::canvasWorkspaces},
+    // In the write scope for the active ids' sake, but with no write: no persist touches the tree.
+    .inWriteScope = true,
     .damagedLog = "canvases.corrupt",
     .read = readCanvases,
     .folders = {{"canvases", true}},

@@ -18,7 +18,7 @@
 #include "features/it_tools/presentation/it_tools_page.h"
 #include "features/it_tools/presentation/it_tools_pane.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
-#include "state_store/data_root_fixture.h"
+#include "support/data_root_fixture.h"
 #include "support/widget_lookup.h"
 
 // The tools page and its menu on the built-in catalogue, inside a shown shell on the itTools

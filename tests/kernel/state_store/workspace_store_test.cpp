@@ -170,8 +170,13 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
   using Names = QStringList;
   const Names always = {"canvases", "preferences", "uiState"};
   EXPECT_EQ(WorkspaceWriteScope::diff(std::nullopt, before).describe(),
-            (Names{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences", "uiState"}));
+            (Names{"boards", "schedule", "passwords", "canvases", "stickies", "resources", "preferences", "uiState",
+                   "itTools"}));
   EXPECT_EQ(WorkspaceWriteScope::diff(before, before).describe(), always);
+  // The catalogue row is written only when a favourite or a run made a new catalogue list.
+  WorkspaceState favourite = before;
+  favourite.itToolCategories = makeSharedList(listItems(before.itToolCategories));
+  EXPECT_EQ(WorkspaceWriteScope::diff(before, favourite).describe(), (Names{"canvases", "preferences", "uiState", "itTools"}));
 
   struct Case {
     const char* label;

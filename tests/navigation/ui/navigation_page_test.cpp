@@ -1,4 +1,5 @@
 // The navigator page and its space pane inside a shown shell, driven as a user would.
+#include <QPointer>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,3 +325,19 @@ TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
 }
 
 }  // namespace
+
+// The shell's one search field outlives a page that held it, and the next page takes it again.
+TEST_F(NavigationPageTest, APageGoingAwayHandsTheSearchFieldBack) {
+  ShellServices& services = shell->services();
+  for (int round = 0; round < 2; ++round) {
+    auto* other = new NavigationPage(services);
+    other->setAttribute(Qt::WA_DontShowOnScreen);
+    other->show();
+    ASSERT_NE(services.searchField(), nullptr);
+    EXPECT_TRUE(other->isAncestorOf(services.searchField()));
+    QPointer<QLineEdit> field = services.searchField();
+    delete other;
+    ASSERT_FALSE(field.isNull());
+    EXPECT_EQ(field->parentWidget(), services.shellWidget());
+  }
+}

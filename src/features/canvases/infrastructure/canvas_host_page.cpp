@@ -78,11 +78,23 @@ QString canvasSceneJsonText(const Json& scene) {
 QByteArray renderCanvasHostPage(const QByteArray& page, const Json& scene) {
   const std::string json = scene.dump(-1, ' ', false, Json::error_handler_t::replace);
   const QByteArray base64 = QByteArray::fromRawData(json.data(), qsizetype(json.size())).toBase64();
-  QByteArray quoted;
-  quoted.reserve(base64.size() + 2);
-  quoted.append('"').append(base64).append('"');
-  QByteArray rendered = page;
-  rendered.replace(kQuotedMarker, quoted);
+  // The page is tens of megabytes: find the markers once and copy each byte once.
+  QList<qsizetype> at;
+  for (qsizetype found = page.indexOf(kQuotedMarker); found >= 0;
+       found = page.indexOf(kQuotedMarker, found + kQuotedMarker.size())) {
+    at.append(found);
+  }
+  if (at.isEmpty()) {
+    return page;
+  }
+  QByteArray rendered;
+  rendered.reserve(page.size() + at.size() * (base64.size() + 2 - kQuotedMarker.size()));
+  qsizetype from = 0;
+  for (const qsizetype found : at) {
+    rendered.append(page.constData() + from, found - from).append('"').append(base64).append('"');
+    from = found + kQuotedMarker.size();
+  }
+  rendered.append(page.constData() + from, page.size() - from);
   return rendered;
 }
 

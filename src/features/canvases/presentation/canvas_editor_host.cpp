@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "base/exception_text.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/host_views.h"
 #include "app/shell/app_theme.h"
@@ -20,16 +21,6 @@ const QString kViewType = QStringLiteral("orvik.canvas.macos");
 // The editor page's own background, so the layers do not flash another colour.
 constexpr QRgb kPageBackground = 0xFFFFFFFF;
 constexpr int kErrorColumnWidth = 520;
-
-QString exceptionText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unknown error");
-}
 
 // The text form of a message's "message" field.
 QString messageText(const Json& message) {
@@ -173,7 +164,7 @@ QCoro::Task<std::optional<QByteArray>> CanvasEditorHost::renderOrShowError() {
     co_return std::nullopt;
   }
   if (failure) {
-    fail(QStringLiteral("Failed to load the local canvas host: ") + exceptionText(failure));
+    fail(QStringLiteral("Failed to load the local canvas host: ") + exceptionText(failure, QStringLiteral("Unknown error")));
     co_return std::nullopt;
   }
   co_return page;
@@ -247,7 +238,7 @@ QCoro::Task<void> CanvasEditorHost::runReload() {
     failure = std::current_exception();
   }
   if (failure && !self.isNull() && !self->disposed_) {
-    fail(QStringLiteral("Canvas host reload failed: ") + exceptionText(failure));
+    fail(QStringLiteral("Canvas host reload failed: ") + exceptionText(failure, QStringLiteral("Unknown error")));
   }
 }
 

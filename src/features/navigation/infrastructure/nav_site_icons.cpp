@@ -65,7 +65,11 @@ QStringList navIconSourceUrls(const QUrl& site, const NavIconSources& sources) {
   first.setQuery(query);
   const QString second = trimmedBase(sources.secondService) + QStringLiteral("/ip3/") + site.host() +
                          QStringLiteral(".ico");
-  const QString scheme = site.scheme().isEmpty() ? QStringLiteral("https") : site.scheme();
+  const QString scheme = site.scheme().isEmpty() ? QStringLiteral("https") : site.scheme().toLower();
+  // The site itself is asked over the web only.
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    return {first.toString(QUrl::FullyEncoded), second};
+  }
   QString third = scheme + QStringLiteral("://") + site.host();
   if (site.port() >= 0) third += u':' + QString::number(site.port());
   third += QStringLiteral("/favicon.ico");
@@ -97,9 +101,6 @@ void NavSiteIconService::request(const QString& root, const QString& itemId, con
   if (root.isEmpty() || iconPath.isEmpty() || queuedIcons_.contains(iconPath) || QFileInfo::exists(iconPath)) return;
   const std::optional<QUrl> site = navNormalizeWebsiteUri(target);
   if (!site) return;
-  const QString scheme = site->scheme().toLower();
-  // Only the web is asked: another scheme could not be fetched by the site's own source.
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
   if (failedHosts_.contains(originOf(*site).toLower())) return;
   queuedIcons_.insert(iconPath);
   pending_.push_back(Job{root, itemId, iconPath, *site});

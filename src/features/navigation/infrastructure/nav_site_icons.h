@@ -25,8 +25,8 @@ bool navIsLikelyLocalTarget(const QString& target);
 // The web address a target stands for (https when it names no scheme), or none for a local
 // target or one without a host.
 std::optional<QUrl> navNormalizeWebsiteUri(const QString& target);
-// The three addresses tried for a site's icon, in order. The services see the site's origin
-// only, never its path or query.
+// The addresses tried for a site's icon, in order: the two services, which see the site's
+// origin only (never its path or query), then the site's "/favicon.ico" for an http(s) site.
 QStringList navIconSourceUrls(const QUrl& site, const NavIconSources& sources);
 // Bytes worth keeping as a site icon: at least 32 of them, and they decode as an image.
 bool navIconBytesUsable(const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "features/navigation/infrastructure/navigation_export_writer.h"
 
+#include "base/exception_text.h"
 #include "app/platform/directory_access.h"
 #include "app/platform/directory_picker.h"
 #include "app/platform/system_file_launcher.h"
@@ -11,16 +12,6 @@
 #include "base/clock.h"
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 }  // namespace
 
@@ -60,7 +51,7 @@ QCoro::Task<NavigationExportResult> NavigationExporter::exportSpaces(const Deskt
     pickError = std::current_exception();
   }
   if (pickError) {
-    co_return NavigationExportResult{false, QStringLiteral("无法选择导出目录：") + describeError(errorText(pickError)),
+    co_return NavigationExportResult{false, QStringLiteral("无法选择导出目录：") + describeError(exceptionText(pickError, QStringLiteral("unknown error"))),
                                      QString()};
   }
   if (!picked) {
@@ -88,7 +79,7 @@ QCoro::Task<NavigationExportResult> NavigationExporter::exportSpaces(const Deskt
     failure = std::current_exception();
   }
   if (failure) {
-    result = NavigationExportResult{false, QStringLiteral("导出失败：") + describeError(errorText(failure)), QString()};
+    result = NavigationExportResult{false, QStringLiteral("导出失败：") + describeError(exceptionText(failure, QStringLiteral("unknown error"))), QString()};
   }
   auto restore = restoreDataRootAccess();
   co_await std::move(restore);

@@ -389,6 +389,15 @@ void NavigationPage::showEvent(QShowEvent* event) {
   takeSearchField();
 }
 
+// The search field belongs to the shell: a page going away hands it back rather than deleting it.
+NavigationPage::~NavigationPage() {
+  QLineEdit* field = services_.searchField();
+  if (field && field->parentWidget() == searchHolder_) {
+    field->hide();
+    field->setParent(services_.shellWidget());
+  }
+}
+
 void NavigationPage::takeSearchField() {
   QLineEdit* field = services_.searchField();
   if (!field || field->parentWidget() == searchHolder_) return;

@@ -65,6 +65,7 @@ class NavigationPage : public ShellPage {
   Q_OBJECT
  public:
   explicit NavigationPage(ShellServices& services, QWidget* parent = nullptr);
+  ~NavigationPage() override;
 
   void sync(const WorkspaceState& state) override;
 

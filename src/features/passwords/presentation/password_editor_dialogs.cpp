@@ -17,7 +17,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_submit_on_enter.h"
-#include "app/shell/managed_dialog.h"
+#include "app/shell/canvas_aware_dialog.h"
 #include "features/passwords/domain/password_strength.h"
 
 namespace {
@@ -175,7 +175,7 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     titleField->setFocus();
     return dialog;
   };
-  auto shown = showDialogWithManagedTextControllers<PasswordEntryDraft>(context, builder);
+  auto shown = showCanvasAwareDialog<PasswordEntryDraft>(context, builder);
   co_return co_await std::move(shown);
 }
 
@@ -209,7 +209,7 @@ QCoro::Task<std::optional<PasswordVaultEditorResult>> showPasswordVaultDialog(QW
         name->setFocus();
         return dialog;
       };
-  auto shown = showDialogWithManagedTextControllers<PasswordVaultEditorResult>(context, builder);
+  auto shown = showCanvasAwareDialog<PasswordVaultEditorResult>(context, builder);
   co_return co_await std::move(shown);
 }
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/dialog_submit_on_enter.h"
-#include "app/shell/managed_dialog.h"
+#include "app/shell/canvas_aware_dialog.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> showSinglePasswordInputDialog(QWidget* conte
     field->setFocus();
     return parts.dialog;
   };
-  auto shown = showDialogWithManagedTextControllers<QString>(context, builder);
+  auto shown = showCanvasAwareDialog<QString>(context, builder);
   co_return co_await std::move(shown);
 }
 
@@ -142,6 +142,6 @@ QCoro::Task<std::optional<QString>> showMasterPasswordSetupDialog(QWidget* conte
     password->setFocus();
     return parts.dialog;
   };
-  auto shown = showDialogWithManagedTextControllers<QString>(context, builder);
+  auto shown = showCanvasAwareDialog<QString>(context, builder);
   co_return co_await std::move(shown);
 }
