@@ -8,13 +8,34 @@
 
 #include "app/shell/app_theme.h"
 
+namespace {
+
+QLabel* itToolFieldCaption(const QString& text) {
+  auto* caption = new QLabel(text);
+  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  return caption;
+}
+
+}  // namespace
+
+QWidget* itToolBesideFields(QWidget* control) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(3);
+  QLabel* blank = itToolFieldCaption(QStringLiteral(" "));
+  blank->setAccessibleName(QString());
+  layout->addWidget(blank);
+  layout->addWidget(control);
+  return box;
+}
+
 QWidget* itToolLabelledField(const QString& label, QWidget* field, int width) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(3);
-  auto* caption = new QLabel(label);
-  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  QLabel* caption = itToolFieldCaption(label);
   caption->setBuddy(field);
   field->setAccessibleName(label);
   layout->addWidget(caption);
@@ -35,7 +56,7 @@ void makeItToolResultField(QPlainTextEdit* field, bool monospaced) {
   field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   if (monospaced) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(12.5);
+    mono.setPointSizeF(12.5 * 72.0 / 96.0);  // 12.5 logical pixels
     field->setFont(mono);
   }
 }

@@ -11,6 +11,8 @@ class QWidget;
 
 // The field under a small caption; the caption names the field for assistive technology.
 QWidget* itToolLabelledField(const QString& label, QWidget* field, int width = -1);
+// A control in a row of captioned fields, lowered to stand level with the fields.
+QWidget* itToolBesideFields(QWidget* control);
 // A small grey note line that wraps.
 QLabel* itToolNote(const QString& text);
 // A read-only result field in a monospaced face.

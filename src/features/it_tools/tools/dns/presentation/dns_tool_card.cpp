@@ -93,6 +93,7 @@ void DnsToolCard::runLookup() {
           record->addRun({currentTimestamp(), QStringLiteral("resolved"), QStringLiteral("%1 / %2 results").arg(host).arg(outcome.value->count)});
           if (shown) {
             editors->output->setPlainText(record->output);
+            editors->output->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
             self->services().showPlanMessage(record->resultLabel);
           }

@@ -142,6 +142,7 @@ void HttpToolCard::send() {
                           QStringLiteral("%1 %2 · %3 ms").arg(input.method, host).arg(outcome.value->milliseconds)});
           if (shown) {
             editors->response->setPlainText(record->response);
+            editors->response->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
           }
         } else {

@@ -37,7 +37,7 @@ LocalPortToolCard::LocalPortToolCard(ShellServices& services, ItToolsUiState& to
   row->addWidget(itToolLabelledField(QStringLiteral("PID / 进程名 / 应用名"), editors_->query, 260));
   run_ = makeItToolButton(QStringLiteral("分析"), ItToolButtonStyle::filled);
   run_->setIcon(glyphIcon(QStringLiteral("search"), Qt::white, 16));
-  row->addWidget(run_);
+  row->addWidget(itToolBesideFields(run_));
   body()->addWidget(rowBox);
   body()->addWidget(itToolNote(QStringLiteral("支持按 PID、进程名或应用名模糊匹配；命令行展示会默认做敏感参数脱敏。")));
   body()->addWidget(errorBox());

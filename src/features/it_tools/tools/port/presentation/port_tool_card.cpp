@@ -1,5 +1,6 @@
 #include "features/it_tools/tools/port/presentation/port_tool_card.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,15 +44,20 @@ PortToolCard::PortToolCard(ShellServices& services, ItToolsUiState& tools, QWidg
   row->setContentsMargins(0, 0, 0, 0);
   tcp_ = portProtocolChip(QStringLiteral("TCP"));
   udp_ = portProtocolChip(QStringLiteral("UDP"));
-  row->addWidget(tcp_);
-  row->addWidget(udp_);
+  auto* chips = new QWidget;
+  auto* chipRow = new QHBoxLayout(chips);
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setSpacing(8);
+  chipRow->addWidget(tcp_);
+  chipRow->addWidget(udp_);
+  row->addWidget(itToolBesideFields(chips));
   editors_->host->setPlaceholderText(QStringLiteral("127.0.0.1"));
   editors_->port->setPlaceholderText(QStringLiteral("3000"));
   row->addWidget(itToolLabelledField(QStringLiteral("Host（默认本机）"), editors_->host, 240));
   row->addWidget(itToolLabelledField(QStringLiteral("Port"), editors_->port, 120));
   run_ = makeItToolButton(QStringLiteral("查询"), ItToolButtonStyle::filled);
   run_->setIcon(glyphIcon(QStringLiteral("network_check"), Qt::white, 16));
-  row->addWidget(run_);
+  row->addWidget(itToolBesideFields(run_));
   body()->addWidget(rowBox);
   body()->addWidget(itToolNote(QStringLiteral("Host 为空时默认使用 127.0.0.1。UDP 为尽力探测模式，未收到响应不等于端口关闭。")));
   body()->addWidget(errorBox());
@@ -144,6 +150,7 @@ void PortToolCard::runProbe() {
           record->addRun({currentTimestamp(), outcome.value->runResult, outcome.value->runDetail});
           if (shown) {
             editors->output->setPlainText(record->output);
+            editors->output->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
             self->services().showPlanMessage(record->resultLabel);
           }
