@@ -158,6 +158,7 @@ TEST(PortProbeUdp, AnAnswerIsPreviewed) {
   };
   const Case cases[] = {{QByteArrayLiteral("  pong \n"), QStringLiteral("pong")},
                         {QByteArray(), QStringLiteral("收到二进制响应")},
+                        {QByteArray("\x00\x01\xff\xfe", 4), QStringLiteral("收到二进制响应")},
                         {QByteArrayLiteral(" \t\r\n"), QStringLiteral("收到二进制响应")}};
   for (const Case& c : cases) {
     PortTestUdpPeer peer(c.reply);
@@ -185,7 +186,8 @@ TEST(PortProbeUdp, SendsToTheFirstIpv4Address) {
 TEST(PortProbePreview, ShortensLongAnswers) {
   EXPECT_EQ(previewUdpResponse(QByteArray(200, 'a')), QString(120, u'a') + QStringLiteral("..."));
   EXPECT_EQ(previewUdpResponse(QByteArray(120, 'b')), QString(120, u'b'));
-  EXPECT_EQ(previewUdpResponse(QByteArrayLiteral("\xff ok")), QStringLiteral("\uFFFD ok"));
+  EXPECT_EQ(previewUdpResponse(QByteArrayLiteral("\xff ok")), QStringLiteral("收到二进制响应"));
+  EXPECT_EQ(previewUdpResponse(QByteArrayLiteral("\tpong\r\n中")), QStringLiteral("pong\r\n中"));
 }
 
 }  // namespace

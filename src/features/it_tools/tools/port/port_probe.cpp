@@ -20,9 +20,13 @@ QString shortenPortProbeLine(const QString& text, int limit) {
 }
 
 QString previewUdpResponse(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);  // malformed sequences become U+FFFD
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   const QString text = QString(decoder.decode(bytes)).trimmed();
-  if (text.isEmpty()) return QStringLiteral("收到二进制响应");
+  // Bytes that are no text (malformed UTF-8, control characters) are named, never shown.
+  const bool binary = decoder.hasError() || std::any_of(text.begin(), text.end(), [](QChar c) {
+                        return c.category() == QChar::Other_Control && !c.isSpace();
+                      });
+  if (text.isEmpty() || binary) return QStringLiteral("收到二进制响应");
   return shortenPortProbeLine(text, 120);
 }
 

@@ -43,8 +43,8 @@ std::optional<int> parsePortProbePort(const QString& text);
 PortQueryResult probePort(const QString& protocol, const QString& host, int port, const PortProbeEnv& env,
                           const std::atomic<bool>& stop);
 
-// The answer's preview: UTF-8 with replacements, trimmed, "收到二进制响应" when empty, else
-// at most 120 units and "...".
+// The answer's preview: its UTF-8 text trimmed, at most 120 units and "..."; "收到二进制响应"
+// when that is empty or the bytes are no text.
 QString previewUdpResponse(const QByteArray& bytes);
 // The text, or its first limit UTF-16 units and "...".
 QString shortenPortProbeLine(const QString& text, int limit);
