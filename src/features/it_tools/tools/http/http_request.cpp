@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <cctype>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -80,31 +81,33 @@ QString withoutTrailingSpace(QString text) {
   return text;
 }
 
-// The body re-indented when it is JSON (nested no deeper than the program reads), else none.
-std::optional<QString> prettyHttpJson(const QByteArray& utf8) {
+// The body re-indented as UTF-8 when it is JSON (nested no deeper than the program reads).
+std::optional<std::string> prettyHttpJson(const QByteArray& utf8) {
   const std::optional<Json> parsed = parseJson(utf8);
   if (!parsed) return std::nullopt;
-  return QString::fromStdString(parsed->dump(2, ' ', false, Json::error_handler_t::replace));
+  return parsed->dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+// Everything of the report before the body text.
+QString httpReportHead(qint64 milliseconds, int status, const QString& reason, const QString& headerText) {
+  QString head = withoutTrailingSpace(QStringLiteral("HTTP %1 %2").arg(status).arg(reason));
+  head += QStringLiteral("\nTime: %1 ms").arg(milliseconds);
+  if (!headerText.isEmpty()) head += QStringLiteral("\n\nHeaders\n") + headerText;
+  head += QStringLiteral("\n\nBody\n");
+  return head;
 }
 
 }  // namespace
 
 QString tryPrettyJson(const QString& text) {
-  std::optional<QString> pretty = prettyHttpJson(text.toUtf8());
-  return pretty ? *pretty : text;
+  const std::optional<std::string> pretty = prettyHttpJson(text.toUtf8());
+  return pretty ? QString::fromStdString(*pretty) : text;
 }
 
 QString formatHttpResponse(qint64 milliseconds, int status, const QString& reason, const QString& headerText,
                            const QString& bodyText) {
   const QString body = withoutTrailingSpace(bodyText);
-  QString out;
-  out.reserve(body.size() + headerText.size() + 64);
-  out += withoutTrailingSpace(QStringLiteral("HTTP %1 %2").arg(status).arg(reason));
-  out += QStringLiteral("\nTime: %1 ms").arg(milliseconds);
-  if (!headerText.isEmpty()) out += QStringLiteral("\n\nHeaders\n") + headerText;
-  out += QStringLiteral("\n\nBody\n");
-  out += body.isEmpty() ? QStringLiteral("(empty body)") : body;
-  return out;
+  return httpReportHead(milliseconds, status, reason, headerText) + (body.isEmpty() ? QStringLiteral("(empty body)") : body);
 }
 
 HttpTemplateFill parseHttpTemplate(const QString& text) {
@@ -239,6 +242,15 @@ struct HttpHop {
   bool sendBody = false;
 };
 
+// The client's own call for each standard method; others go as custom requests.
+QNetworkReply* sendHttpHop(QNetworkAccessManager& client, const QNetworkRequest& request, const HttpHop& hop) {
+  if (hop.method == "GET") return client.get(request);
+  if (hop.method == "DELETE") return client.deleteResource(request);
+  if (hop.sendBody && hop.method == "POST") return client.post(request, hop.body);
+  if (hop.sendBody && hop.method == "PUT") return client.put(request, hop.body);
+  return hop.sendBody ? client.sendCustomRequest(request, hop.method, hop.body) : client.sendCustomRequest(request, hop.method);
+}
+
 }  // namespace
 
 HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequestEnv& env, const std::atomic<bool>& stop) {
@@ -281,8 +293,7 @@ HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequ
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name.toLatin1(), value);
     QEventLoop loop;
-    std::unique_ptr<QNetworkReply> reply(hop.sendBody ? client.sendCustomRequest(request, hop.method, hop.body)
-                                                      : client.sendCustomRequest(request, hop.method));
+    std::unique_ptr<QNetworkReply> reply(sendHttpHop(client, request, hop));
     enum class Phase { connecting, waitingForResponse, readingBody, finished, connectTimedOut, timedOut, stopped };
     Phase phase = Phase::connecting;
     QNetworkReply* raw = reply.get();
@@ -348,16 +359,21 @@ HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequ
     }
     const QByteArray body = raw->readAll();
     const qint64 elapsed = env.stopwatchMs() - started;
-    QString bodyText;
-    if (std::optional<QString> pretty = prettyHttpJson(body)) {
-      bodyText = std::move(*pretty);
-    } else {
-      QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-      bodyText = decoder.decode(body);
-      if (decoder.hasError()) throw failure(QStringLiteral("FormatException: The response body is not valid UTF-8"));
+    const QString head = httpReportHead(elapsed, status, raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                                        formatHttpHeadersForDisplay(raw->rawHeaderPairs()));
+    if (std::optional<std::string> pretty = prettyHttpJson(body)) {
+      // A large body is converted once, with the report around it already in place.
+      std::string report = head.toStdString();
+      report.reserve(report.size() + pretty->size());
+      report += *pretty;
+      while (!report.empty() && std::isspace(static_cast<unsigned char>(report.back()))) report.pop_back();
+      pretty.reset();
+      return {status, elapsed, QString::fromStdString(report)};
     }
-    const QString reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    const QString headerText = formatHttpHeadersForDisplay(raw->rawHeaderPairs());
-    return {status, elapsed, formatHttpResponse(elapsed, status, reason, headerText, bodyText)};
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString bodyText = decoder.decode(body);
+    if (decoder.hasError()) throw failure(QStringLiteral("FormatException: The response body is not valid UTF-8"));
+    const QString trimmed = withoutTrailingSpace(bodyText);
+    return {status, elapsed, head + (trimmed.isEmpty() ? QStringLiteral("(empty body)") : trimmed)};
   }
 }
