@@ -76,7 +76,7 @@ void styleItToolCodeEditor(QPlainTextEdit* editor, bool readOnly) {
   QFont mono(QStringLiteral("Consolas"));
   mono.setStyleHint(QFont::Monospace);
   if (!QFontDatabase::hasFamily(QStringLiteral("Consolas"))) mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(12.5);
+  mono.setPixelSize(13);  // the cards' 12.5-point code face, in device-independent pixels
   editor->setFont(mono);
   editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   if (readOnly) {

@@ -20,10 +20,10 @@ const ItToolCardRegistration timeToolCardRegistration(
       return new TimeToolCard(services, tools, parent);
     });
 
-QFont timeToolMono(qreal points, QFont::Weight weight) {
+QFont timeToolMono(int pixels, QFont::Weight weight) {
   QFont mono(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
-  mono.setPointSizeF(points);
+  mono.setPixelSize(pixels);
   mono.setWeight(weight);
   return mono;
 }
