@@ -9,7 +9,7 @@
 
 namespace {
 
-qint64 localMicros(int y, int mo, int d, int h, int mi) { return timeToolLocalMoment(y, mo, d, h, mi, 0); }
+qint64 cronLocalMicros(int y, int mo, int d, int h, int mi) { return timeToolLocalMoment(y, mo, d, h, mi, 0); }
 
 QString cronError(const QString& text) {
   try {
@@ -20,7 +20,7 @@ QString cronError(const QString& text) {
   return QString();
 }
 
-QStringList occurrences(const QString& text, qint64 now) {
+QStringList cronOccurrences(const QString& text, qint64 now) {
   QStringList out;
   for (const qint64 at : nextCronOccurrences(parseCronExpression(text), now)) out.append(formatCronOccurrence(at));
   return out;
@@ -28,7 +28,7 @@ QStringList occurrences(const QString& text, qint64 now) {
 
 TEST(CronTool, ShortcutsFieldsAndMessages) {
   const LocalZone zone("UTC0");
-  const QString report = buildCronToolOutput("@DAILY ", localMicros(2026, 1, 5, 9, 30)).output;
+  const QString report = buildCronToolOutput("@DAILY ", cronLocalMicros(2026, 1, 5, 9, 30)).output;
   EXPECT_TRUE(report.contains("原始输入：@DAILY\n")) << report.toStdString();
   EXPECT_TRUE(report.contains("标准化后：0 0 * * *")) << report.toStdString();
   EXPECT_TRUE(buildCronToolOutput("0 0 31 2 *", 0).output.endsWith("接下来 5 次执行时间（本地）\n- 接下来 366 天内没有匹配到执行时间"));
@@ -59,26 +59,26 @@ TEST(CronTool, ShortcutsFieldsAndMessages) {
 
 TEST(CronTool, NextRunsStepFromTheNextMinute) {
   const LocalZone zone("UTC0");
-  EXPECT_EQ(occurrences("*/15 * * * *", localMicros(2026, 1, 5, 9, 30)),
+  EXPECT_EQ(cronOccurrences("*/15 * * * *", cronLocalMicros(2026, 1, 5, 9, 30)),
             (QStringList{"2026-01-05 09:45", "2026-01-05 10:00", "2026-01-05 10:15", "2026-01-05 10:30", "2026-01-05 10:45"}));
-  EXPECT_EQ(occurrences("0 9 * * 1-5", localMicros(2026, 1, 3, 12, 0)),
+  EXPECT_EQ(cronOccurrences("0 9 * * 1-5", cronLocalMicros(2026, 1, 3, 12, 0)),
             (QStringList{"2026-01-05 09:00", "2026-01-06 09:00", "2026-01-07 09:00", "2026-01-08 09:00", "2026-01-09 09:00"}));
-  EXPECT_EQ(occurrences("* * * * *", localMicros(2026, 1, 5, 9, 30) + 59'000'000).front(), "2026-01-05 09:31");
+  EXPECT_EQ(cronOccurrences("* * * * *", cronLocalMicros(2026, 1, 5, 9, 30) + 59'000'000).front(), "2026-01-05 09:31");
   // Day of month and weekday join by OR unless one is a wildcard: 13ths and Fridays.
-  EXPECT_EQ(occurrences("0 0 13 * 5", localMicros(2026, 2, 1, 0, 0)),
+  EXPECT_EQ(cronOccurrences("0 0 13 * 5", cronLocalMicros(2026, 2, 1, 0, 0)),
             (QStringList{"2026-02-06 00:00", "2026-02-13 00:00", "2026-02-20 00:00", "2026-02-27 00:00", "2026-03-06 00:00"}));
-  EXPECT_EQ(occurrences("0 0 13 * ?", localMicros(2026, 2, 1, 0, 0)).front(), "2026-02-13 00:00");
-  EXPECT_TRUE(occurrences("0 0 31 2 *", localMicros(2026, 1, 1, 0, 0)).isEmpty());
+  EXPECT_EQ(cronOccurrences("0 0 13 * ?", cronLocalMicros(2026, 2, 1, 0, 0)).front(), "2026-02-13 00:00");
+  EXPECT_TRUE(cronOccurrences("0 0 31 2 *", cronLocalMicros(2026, 1, 1, 0, 0)).isEmpty());
 }
 
 TEST(CronTool, DaylightSavingStepsByElapsedTime) {
   // Central Europe: 2026-03-29 02:00 jumps to 03:00; 2026-10-25 03:00 goes back to 02:00.
   const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   // The skipped 02:30 of 29 March never occurs.
-  EXPECT_EQ(occurrences("30 2 * * *", localMicros(2026, 3, 28, 12, 0)).mid(0, 2),
+  EXPECT_EQ(cronOccurrences("30 2 * * *", cronLocalMicros(2026, 3, 28, 12, 0)).mid(0, 2),
             (QStringList{"2026-03-30 02:30", "2026-03-31 02:30"}));
   // The repeated hour is tested, and listed, twice.
-  EXPECT_EQ(occurrences("30 2 * * *", localMicros(2026, 10, 24, 12, 0)).mid(0, 3),
+  EXPECT_EQ(cronOccurrences("30 2 * * *", cronLocalMicros(2026, 10, 24, 12, 0)).mid(0, 3),
             (QStringList{"2026-10-25 02:30", "2026-10-25 02:30", "2026-10-26 02:30"}));
 }
 

@@ -15,7 +15,7 @@ QString timeError(const std::function<void()>& run) {
   return QString();
 }
 
-QString localText(qint64 micros) { return formatTimeToolDateTime(timeToolLocalFields(micros)); }
+QString timeLocalText(qint64 micros) { return formatTimeToolDateTime(timeToolLocalFields(micros)); }
 
 TEST(TimeTool, TimestampReport) {
   const LocalZone zone("CST-8");
@@ -42,15 +42,15 @@ TEST(TimeTool, TimestampReport) {
 
 TEST(TimeTool, LocalFormsAndRollOver) {
   const LocalZone zone("CST-8");
-  EXPECT_EQ(localText(parseTimeToolInput("20260413153045")), "2026-04-13 15:30:45");
-  EXPECT_EQ(localText(parseTimeToolInput("20260413")), "2026-04-13 00:00:00");
-  EXPECT_EQ(localText(parseTimeToolInput("20261301")), "2027-01-01 00:00:00");
+  EXPECT_EQ(timeLocalText(parseTimeToolInput("20260413153045")), "2026-04-13 15:30:45");
+  EXPECT_EQ(timeLocalText(parseTimeToolInput("20260413")), "2026-04-13 00:00:00");
+  EXPECT_EQ(timeLocalText(parseTimeToolInput("20261301")), "2027-01-01 00:00:00");
   for (const QString& text : {QString("2024年1月2日 10时30分15秒"), QString("2024/01/02 10:30:15"), QString("2024.1.2 10:30:15"),
                               QString("2024-01-02T10:30:15"), QString("2024-01-02T02:30:15Z"), QString("20240102T103015"),
                               QString("2024-01-02 02:30:15.000+00:00"), QString("2024年1月2号 10时30分15秒")}) {
-    EXPECT_EQ(localText(parseTimeToolInput(text)), "2024-01-02 10:30:15") << text.toStdString();
+    EXPECT_EQ(timeLocalText(parseTimeToolInput(text)), "2024-01-02 10:30:15") << text.toStdString();
   }
-  EXPECT_EQ(localText(parseTimeToolInput("2024/1/2 10")), "2024-01-02 10:00:00");
+  EXPECT_EQ(timeLocalText(parseTimeToolInput("2024/1/2 10")), "2024-01-02 10:00:00");
   EXPECT_EQ(parseTimeToolInput("2024-01-02T02:30:15.123456Z") % 1000000, 123456);
   EXPECT_EQ(timeError([] { parseTimeToolInput("2026-2-30"); }), "请输入有效的时间。");
   EXPECT_EQ(timeError([] { parseTimeToolInput("2026-02-30"); }), "请输入有效的时间。");
@@ -60,7 +60,7 @@ TEST(TimeTool, LocalFormsAndRollOver) {
 TEST(TimeTool, SpringForwardGapIsNoValidLocalTime) {
   const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   EXPECT_EQ(timeError([] { parseTimeToolInput("2026-03-29 02:30"); }), "请输入有效的时间。");
-  EXPECT_EQ(localText(parseTimeToolInput("2026-03-29 03:30")), "2026-03-29 03:30:00");
+  EXPECT_EQ(timeLocalText(parseTimeToolInput("2026-03-29 03:30")), "2026-03-29 03:30:00");
 }
 
 TEST(TimeTool, AdjustmentFields) {
@@ -76,7 +76,7 @@ TEST(TimeTool, AdjustmentFields) {
   for (const auto& [fields, message] : errors) {
     EXPECT_EQ(timeError([&] { buildTimeToolLocalMomentFromFields(fields); }), message) << message.toStdString();
   }
-  EXPECT_EQ(localText(buildTimeToolLocalMomentFromFields({" 2026 ", "4", "13", "", "", ""})), "2026-04-13 00:00:00");
+  EXPECT_EQ(timeLocalText(buildTimeToolLocalMomentFromFields({" 2026 ", "4", "13", "", "", ""})), "2026-04-13 00:00:00");
   EXPECT_EQ(timeToolEditorTexts(parseTimeToolInput("20260403050607")),
             (std::array<QString, 6>{"2026", "04", "03", "05", "06", "07"}));
 }

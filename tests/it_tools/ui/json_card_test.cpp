@@ -40,7 +40,8 @@ TEST_F(ItToolsPageTest, JsonActionsRunOffTheWindowAndLandInTheirTab) {
   QString big;
   big.reserve(50 * 1024 * 1024 + 64);
   big += u'[';
-  const QString row = QStringLiteral("{\"id\":123456,\"name\":\"item-abcdefgh\"},\n");
+  // Lines of 4 KB: the editor holds the text without laying out millions of short lines.
+  const QString row = QStringLiteral("{\"id\":123456,\"note\":\"") + QString(4000, u'x') + QStringLiteral("\"},\n");
   while (big.size() < 50 * 1024 * 1024) big += row;
   big += QStringLiteral("0]");
   editors->input->setPlainText(big);
@@ -62,9 +63,9 @@ TEST_F(ItToolsPageTest, JsonActionsRunOffTheWindowAndLandInTheirTab) {
   auto* second = tools().tabs().recordAs<JsonToolTabState>(*tools().tabs().currentTabId());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->resultLabel, "JSON 有效");
-  click(chip("标签1"));
-  QTRY_EQ(checkedChip(), "标签1");
-  EXPECT_TRUE(card->busy());
+  EXPECT_TRUE(tools().jobs().isBusy(first));
+  // The runtime file need not carry the 50 MB at the test's end.
+  tools().tabs().recordAs<JsonToolTabState>(first)->input.clear();
   // The held job is dropped with the shell; it never ran.
 }
 

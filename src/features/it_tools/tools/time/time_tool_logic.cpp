@@ -10,27 +10,27 @@
 
 namespace {
 
-constexpr qint64 kMicrosPerSecond = 1000000;
+constexpr qint64 kTimeToolMicrosPerSecond = 1000000;
 // The widest moment the tool shows: ±8.64e15 ms around the epoch.
 constexpr qint64 kTimeToolMaxMillis = 8640000000000000;
 
-qint64 floorDiv(qint64 value, qint64 by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+qint64 timeToolFloorDiv(qint64 value, qint64 by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (any month and day, rolling over).
-qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
-  year += floorDiv(month - 1, 12);
-  month = (month - 1) - floorDiv(month - 1, 12) * 12 + 1;
+qint64 timeToolDaysFromCivil(qint64 year, qint64 month, qint64 day) {
+  year += timeToolFloorDiv(month - 1, 12);
+  month = (month - 1) - timeToolFloorDiv(month - 1, 12) * 12 + 1;
   year -= month <= 2;
-  const qint64 era = floorDiv(year, 400);
+  const qint64 era = timeToolFloorDiv(year, 400);
   const qint64 yoe = year - era * 400;
   const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
 
-void civilFromDays(qint64 days, TimeToolDateTime& out) {
+void timeToolCivilFromDays(qint64 days, TimeToolDateTime& out) {
   days += 719468;
-  const qint64 era = floorDiv(days, 146097);
+  const qint64 era = timeToolFloorDiv(days, 146097);
   const qint64 doe = days - era * 146097;
   const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
@@ -41,21 +41,21 @@ void civilFromDays(qint64 days, TimeToolDateTime& out) {
 }
 
 void checkTimeToolRange(qint64 epochMicros) {
-  if (floorDiv(epochMicros, 1000) > kTimeToolMaxMillis || floorDiv(epochMicros, 1000) < -kTimeToolMaxMillis) {
+  if (timeToolFloorDiv(epochMicros, 1000) > kTimeToolMaxMillis || timeToolFloorDiv(epochMicros, 1000) < -kTimeToolMaxMillis) {
     throw ItToolFormatError(QStringLiteral("时间超出可表示的范围（±8.64e15 毫秒）。"), "RangeError");
   }
 }
 
 [[noreturn]] void unrecognisedTimeInput() { throw ItToolFormatError(QStringLiteral("无法识别这个时间输入。")); }
 
-QString padded(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); }
+QString timeToolPadded(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); }
 
-QString yearText(qint64 year) { return year < 0 ? u'-' + padded(-year, 4) : padded(year, 4); }
+QString timeToolYearText(qint64 year) { return year < 0 ? u'-' + timeToolPadded(-year, 4) : timeToolPadded(year, 4); }
 
-QString isoText(const TimeToolDateTime& time) {
-  QString out = yearText(time.year) + u'-' + padded(time.month, 2) + u'-' + padded(time.day, 2) + u'T' +
-                padded(time.hour, 2) + u':' + padded(time.minute, 2) + u':' + padded(time.second, 2) + u'.';
-  out += time.micros % 1000 == 0 ? padded(time.micros / 1000, 3) : padded(time.micros, 6);
+QString timeToolIsoText(const TimeToolDateTime& time) {
+  QString out = timeToolYearText(time.year) + u'-' + timeToolPadded(time.month, 2) + u'-' + timeToolPadded(time.day, 2) + u'T' +
+                timeToolPadded(time.hour, 2) + u':' + timeToolPadded(time.minute, 2) + u':' + timeToolPadded(time.second, 2) + u'.';
+  out += time.micros % 1000 == 0 ? timeToolPadded(time.micros / 1000, 3) : timeToolPadded(time.micros, 6);
   return out;
 }
 
@@ -78,7 +78,7 @@ std::optional<qint64> parseIsoTimeToolInput(const QString& text) {
   const int micros = (m.captured(7) + QStringLiteral("000000")).left(6).toInt();
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   TimeToolDateTime check;
-  civilFromDays(daysFromCivil(year, month, day), check);
+  timeToolCivilFromDays(timeToolDaysFromCivil(year, month, day), check);
   if (check.day != day || check.month != month) return std::nullopt;
   const bool zoned = m.capturedLength(8) > 0 || m.capturedLength(9) > 0;
   if (!zoned) {
@@ -93,19 +93,19 @@ std::optional<qint64> parseIsoTimeToolInput(const QString& text) {
     offsetMinutes = m.captured(10).toInt() * 60 + m.captured(11).toInt();
     if (m.captured(9) == QLatin1String("-")) offsetMinutes = -offsetMinutes;
   }
-  const qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
-  return seconds * kMicrosPerSecond + micros;
+  const qint64 seconds = timeToolDaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+  return seconds * kTimeToolMicrosPerSecond + micros;
 }
 
 }  // namespace
 
 TimeToolDateTime timeToolUtcFields(qint64 epochMicros) {
   TimeToolDateTime out;
-  const qint64 seconds = floorDiv(epochMicros, kMicrosPerSecond);
-  out.micros = static_cast<int>(epochMicros - seconds * kMicrosPerSecond);
-  const qint64 days = floorDiv(seconds, 86400);
+  const qint64 seconds = timeToolFloorDiv(epochMicros, kTimeToolMicrosPerSecond);
+  out.micros = static_cast<int>(epochMicros - seconds * kTimeToolMicrosPerSecond);
+  const qint64 days = timeToolFloorDiv(seconds, 86400);
   const qint64 rest = seconds - days * 86400;
-  civilFromDays(days, out);
+  timeToolCivilFromDays(days, out);
   out.hour = static_cast<int>(rest / 3600);
   out.minute = static_cast<int>(rest / 60 % 60);
   out.second = static_cast<int>(rest % 60);
@@ -113,7 +113,7 @@ TimeToolDateTime timeToolUtcFields(qint64 epochMicros) {
 }
 
 TimeToolDateTime timeToolLocalFields(qint64 epochMicros) {
-  const qint64 seconds = floorDiv(epochMicros, kMicrosPerSecond);
+  const qint64 seconds = timeToolFloorDiv(epochMicros, kTimeToolMicrosPerSecond);
   const time_t at = static_cast<time_t>(seconds);
   tm local{};
   if (!localtime_r(&at, &local)) return timeToolUtcFields(epochMicros);
@@ -124,15 +124,15 @@ TimeToolDateTime timeToolLocalFields(qint64 epochMicros) {
   out.hour = local.tm_hour;
   out.minute = local.tm_min;
   out.second = local.tm_sec;
-  out.micros = static_cast<int>(epochMicros - seconds * kMicrosPerSecond);
+  out.micros = static_cast<int>(epochMicros - seconds * kTimeToolMicrosPerSecond);
   return out;
 }
 
 qint64 timeToolLocalMoment(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second, bool strict,
                            const QString& invalidMessage) {
   // Months first, so the year stays in the C library's int range check below.
-  year += floorDiv(month - 1, 12);
-  const qint64 monthIndex = (month - 1) - floorDiv(month - 1, 12) * 12;
+  year += timeToolFloorDiv(month - 1, 12);
+  const qint64 monthIndex = (month - 1) - timeToolFloorDiv(month - 1, 12) * 12;
   if (year - 1900 > std::numeric_limits<int>::max() || year - 1900 < std::numeric_limits<int>::min() ||
       std::abs(day) > 1'000'000'000 || std::abs(hour) > 1'000'000'000 || std::abs(minute) > 1'000'000'000 ||
       std::abs(second) > 1'000'000'000) {
@@ -151,7 +151,7 @@ qint64 timeToolLocalMoment(qint64 year, qint64 month, qint64 day, qint64 hour, q
   if (at == static_cast<time_t>(-1) && errno != 0) {
     throw ItToolFormatError(QStringLiteral("时间超出可表示的范围（±8.64e15 毫秒）。"), "RangeError");
   }
-  const qint64 micros = qint64(at) * kMicrosPerSecond;
+  const qint64 micros = qint64(at) * kTimeToolMicrosPerSecond;
   checkTimeToolRange(micros);
   if (strict) {
     const TimeToolDateTime built = timeToolLocalFields(micros);
@@ -239,24 +239,24 @@ qint64 buildTimeToolLocalMomentFromFields(const std::array<QString, 6>& fields) 
 
 std::array<QString, 6> timeToolEditorTexts(qint64 epochMicros) {
   const TimeToolDateTime local = timeToolLocalFields(epochMicros);
-  return {QString::number(local.year), padded(local.month, 2), padded(local.day, 2),
-          padded(local.hour, 2),       padded(local.minute, 2), padded(local.second, 2)};
+  return {QString::number(local.year), timeToolPadded(local.month, 2), timeToolPadded(local.day, 2),
+          timeToolPadded(local.hour, 2),       timeToolPadded(local.minute, 2), timeToolPadded(local.second, 2)};
 }
 
 QString formatTimeToolDateTime(const TimeToolDateTime& time, const QString& separator) {
-  return yearText(time.year) + separator + padded(time.month, 2) + separator + padded(time.day, 2) + u' ' +
+  return timeToolYearText(time.year) + separator + timeToolPadded(time.month, 2) + separator + timeToolPadded(time.day, 2) + u' ' +
          formatTimeToolClock(time);
 }
 
 QString formatTimeToolDate(const TimeToolDateTime& time) {
-  return yearText(time.year) + u'-' + padded(time.month, 2) + u'-' + padded(time.day, 2);
+  return timeToolYearText(time.year) + u'-' + timeToolPadded(time.month, 2) + u'-' + timeToolPadded(time.day, 2);
 }
 
 QString formatTimeToolClock(const TimeToolDateTime& time) {
-  return padded(time.hour, 2) + u':' + padded(time.minute, 2) + u':' + padded(time.second, 2);
+  return timeToolPadded(time.hour, 2) + u':' + timeToolPadded(time.minute, 2) + u':' + timeToolPadded(time.second, 2);
 }
 
-qint64 timeToolUnixMillis(qint64 epochMicros) { return floorDiv(epochMicros, 1000); }
+qint64 timeToolUnixMillis(qint64 epochMicros) { return timeToolFloorDiv(epochMicros, 1000); }
 
 qint64 timeToolUnixSeconds(qint64 epochMicros) { return timeToolUnixMillis(epochMicros) / 1000; }
 
@@ -265,8 +265,8 @@ QString buildTimeToolOutput(qint64 epochMicros) {
   const TimeToolDateTime utc = timeToolUtcFields(epochMicros);
   return QStringList{QStringLiteral("本地时间：") + formatTimeToolDateTime(local),
                      QStringLiteral("UTC 时间：") + formatTimeToolDateTime(utc),
-                     QStringLiteral("本地 ISO：") + isoText(local),
-                     QStringLiteral("UTC ISO：") + isoText(utc) + u'Z',
+                     QStringLiteral("本地 ISO：") + timeToolIsoText(local),
+                     QStringLiteral("UTC ISO：") + timeToolIsoText(utc) + u'Z',
                      QStringLiteral("日志格式：") + formatTimeToolDateTime(local, QStringLiteral("/")),
                      QStringLiteral("日期：") + formatTimeToolDate(local),
                      QStringLiteral("时间：") + formatTimeToolClock(local),

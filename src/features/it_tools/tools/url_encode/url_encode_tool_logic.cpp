@@ -29,7 +29,7 @@ const std::array<bool, 128>& urlKept(UrlToolMode mode) {
   return mode == UrlToolMode::full ? full : mode == UrlToolMode::query ? query : component;
 }
 
-int hexValue(char16_t c) {
+int urlHexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -83,8 +83,8 @@ QString decodeUrlTool(const QString& text, const QString& mode) {
       throw ItToolFormatError(QStringLiteral("第 %1 个字符 %2 不是 ASCII 字符，无法按 URL 编码解码。").arg(i + 1).arg(QString(text.at(i))));
     }
     if (c == u'%') {
-      const int high = i + 2 < size ? hexValue(text.at(i + 1).unicode()) : -1;
-      const int low = i + 2 < size ? hexValue(text.at(i + 2).unicode()) : -1;
+      const int high = i + 2 < size ? urlHexDigit(text.at(i + 1).unicode()) : -1;
+      const int low = i + 2 < size ? urlHexDigit(text.at(i + 2).unicode()) : -1;
       if (high < 0 || low < 0) {
         throw ItToolFormatError(QStringLiteral("第 %1 个字符处的 \"%\" 后面不是两位十六进制数字。").arg(i + 1));
       }

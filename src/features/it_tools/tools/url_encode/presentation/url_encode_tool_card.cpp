@@ -88,30 +88,7 @@ void UrlToolCard::arrange() {
   const bool wide = width() - 2 * kCardMargin >= kSideBySideWidth;
   if (wide_ == wide) return;
   wide_ = wide;
-  for (QWidget* card : {static_cast<QWidget*>(inputCard_), static_cast<QWidget*>(outputCard_), static_cast<QWidget*>(usageCard_)}) {
-    sections_->removeWidget(card);
-  }
-  for (int i = 0; i < 3; ++i) {
-    sections_->setRowStretch(i, 0);
-    sections_->setColumnStretch(i, 0);
-  }
-  if (wide) {
-    sections_->addWidget(inputCard_, 0, 0);
-    sections_->addWidget(outputCard_, 0, 1);
-    sections_->addWidget(usageCard_, 1, 0, 1, 2);
-    sections_->setColumnStretch(0, 1);
-    sections_->setColumnStretch(1, 1);
-    sections_->setRowStretch(0, 5);
-    sections_->setRowStretch(1, 1);
-  } else {
-    sections_->addWidget(inputCard_, 0, 0);
-    sections_->addWidget(outputCard_, 1, 0);
-    sections_->addWidget(usageCard_, 2, 0);
-    sections_->setColumnStretch(0, 1);
-    sections_->setRowStretch(0, 4);
-    sections_->setRowStretch(1, 4);
-    sections_->setRowStretch(2, 1);
-  }
+  arrangeItToolSections(sections_, inputCard_, outputCard_, usageCard_, wide, {5, 1}, {4, 4, 1});
 }
 
 void UrlToolCard::handleUrlToolAction(bool decode) {
