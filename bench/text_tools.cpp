@@ -63,6 +63,17 @@ void JsonTool_Format(benchmark::State& state) {
 }
 BENCHMARK(JsonTool_Format)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same on UTF-8 bytes, without the editor text's conversions.
+void JsonTool_FormatBytes(benchmark::State& state) {
+  const std::string& text = jsonDocument();
+  for (auto _ : state) {
+    std::string out = serializeJsonToolText(text, false);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(JsonTool_FormatBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void Base64Floor_TableLoop(benchmark::State& state) {
   static constexpr char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::string& bytes = base64Input();

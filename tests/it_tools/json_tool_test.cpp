@@ -12,8 +12,8 @@ TEST(JsonTool, FormatsAndMinifiesKeepingOrderAndNumbers) {
   EXPECT_EQ(runJsonToolAction(minified.output, false).output, "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    2\n  ]\n}");
   EXPECT_EQ(runJsonToolAction(R"({"x":{},"y":[]})", false).output, "{\n  \"x\": {},\n  \"y\": []\n}");
   // A real stays real and an integer past 2^63 - 1 stays exact; text is written as it is.
-  EXPECT_EQ(runJsonToolAction("[1.0, 9223372036854775808, -5, \"你好\"]", true).output,
-            "[1.0,9223372036854775808,-5,\"你好\"]");
+  EXPECT_EQ(runJsonToolAction("[1.0, 9223372036854775808, -5, \"你好😀é\"]", true).output,
+            "[1.0,9223372036854775808,-5,\"你好😀é\"]");
   const std::vector<std::pair<QString, QString>> labels{{"null", "null"},       {"true", "布尔值"},
                                                         {"3.5", "数字"},        {"\"a😀\"", "字符串 / 3 个字符"},
                                                         {"[1,2,3]", "数组 / 3 项"}, {"{}", "对象 / 0 个键"}};
@@ -22,6 +22,9 @@ TEST(JsonTool, FormatsAndMinifiesKeepingOrderAndNumbers) {
     EXPECT_EQ(result.structureLabel, label) << text.toStdString();
   }
   EXPECT_EQ(runJsonToolAction("null", false).output, "null");
+  // An output many times its input's size grows as it is written.
+  const QStringList ones(20000, "1");
+  EXPECT_EQ(runJsonToolAction("[" + ones.join(",") + "]", false).output, "[\n  " + ones.join(",\n  ") + "\n]");
 }
 
 TEST(JsonTool, RefusesBadTextAndDeepNestingWithTheParseFailure) {

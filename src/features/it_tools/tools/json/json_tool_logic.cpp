@@ -10,7 +10,7 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 
 // Refuses a text nested deeper than the limit, counting brackets outside strings.
-void checkJsonToolDepth(const std::string& text) {
+void checkJsonToolDepth(std::string_view text) {
   int depth = 0;
   bool inString = false;
   const char* p = text.data();
@@ -67,24 +67,79 @@ QString describeJsonStructure(const OrderedJson& value) {
 
 }  // namespace
 
-std::string serializeJsonToolText(const std::string& text, bool compact, QString* structureLabel) {
+namespace {
+
+OrderedJson parseJsonToolText(std::string_view text) {
   checkJsonToolDepth(text);
-  OrderedJson value;
   try {
-    value = OrderedJson::parse(text, nullptr, true, false);
+    return OrderedJson::parse(text.data(), text.data() + text.size(), nullptr, true, false);
   } catch (const OrderedJson::exception& error) {
     // The library's text names the place and the token; its bracketed id is dropped.
     static const QRegularExpression id(QStringLiteral("^\\[json\\.exception\\.[a-z_]+\\.\\d+\\] "));
     throw ItToolFormatError(QString::fromUtf8(error.what()).remove(id));
   }
+}
+
+// Takes the serializer's UTF-8 straight into UTF-16, so a huge output is written once and
+// never copied through a second buffer.
+class JsonToolUtf16Sink final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit JsonToolUtf16Sink(QString& out) : out_(out) { out_.resize(std::max<qsizetype>(out_.capacity(), 4096)); }
+  void write_character(char c) override { write_characters(&c, 1); }
+  void write_characters(const char* s, std::size_t length) override {
+    const auto needed = size_ + static_cast<qsizetype>(length);
+    if (needed > out_.size()) out_.resize(std::max(needed, out_.size() * 2));
+    char16_t* o = reinterpret_cast<char16_t*>(out_.data()) + size_;
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(s[i]);
+      if (missing_ == 0) {
+        if (byte < 0x80) {
+          *o++ = byte;
+          continue;
+        }
+        missing_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        code_ = byte & (0x3F >> missing_);
+        continue;
+      }
+      code_ = (code_ << 6) | (byte & 0x3F);
+      if (--missing_ > 0) continue;
+      if (code_ >= 0x10000) {
+        *o++ = static_cast<char16_t>(0xD800 + ((code_ - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((code_ - 0x10000) & 0x3FF));
+      } else {
+        *o++ = static_cast<char16_t>(code_);
+      }
+    }
+    size_ = o - reinterpret_cast<char16_t*>(out_.data());
+  }
+  void finish() { out_.truncate(size_); }
+
+ private:
+  QString& out_;
+  qsizetype size_ = 0;
+  int missing_ = 0;
+  char32_t code_ = 0;
+};
+
+}  // namespace
+
+std::string serializeJsonToolText(std::string_view text, bool compact, QString* structureLabel) {
+  const OrderedJson value = parseJsonToolText(text);
   if (structureLabel) *structureLabel = describeJsonStructure(value);
   return value.dump(compact ? -1 : 2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 JsonToolResult runJsonToolAction(const QString& trimmedText, bool compact) {
   JsonToolResult result;
-  const std::string out = serializeJsonToolText(trimmedText.toStdString(), compact, &result.structureLabel);
-  result.output = QString::fromStdString(out);
+  // The editor's text as UTF-8 once; the parser reads those bytes in place.
+  const QByteArray utf8 = trimmedText.toUtf8();
+  const OrderedJson value = parseJsonToolText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  result.structureLabel = describeJsonStructure(value);
+  result.output.reserve(utf8.size() * (compact ? 1 : 2));
+  auto sink = std::make_shared<JsonToolUtf16Sink>(result.output);
+  nlohmann::detail::serializer<OrderedJson> writer(sink, ' ', OrderedJson::error_handler_t::replace);
+  writer.dump(value, !compact, false, compact ? 0 : 2);
+  sink->finish();
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "features/it_tools/domain/it_tool_job_runner.h"
 #include "features/it_tools/tools/json/json_tool_tab_state.h"
@@ -23,7 +24,7 @@ struct JsonToolResult {
 // indented or compact. Throws ItToolFormatError with the parser's message.
 JsonToolResult runJsonToolAction(const QString& trimmedText, bool compact);
 // The same on UTF-8 bytes (the benchmark's entry).
-std::string serializeJsonToolText(const std::string& text, bool compact, QString* structureLabel = nullptr);
+std::string serializeJsonToolText(std::string_view text, bool compact, QString* structureLabel = nullptr);
 
 QString escapeJsonString(const QString& text);
 QString unescapeJsonString(const QString& text);
