@@ -14,6 +14,8 @@ PACKAGES=(
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libargon2-dev
   zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev libgcrypt20-dev
+  # the regular-expression tool: ECMAScript-style matching over UTF-16 (libpcre2-16)
+  libpcre2-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # password vault interoperability (keepassxc-cli, pykeepass) and the fuzz target

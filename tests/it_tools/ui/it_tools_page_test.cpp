@@ -121,16 +121,16 @@ TEST_F(ItToolsPageTest, ABusyTabLeavesThePageLive) {
       [this, first](ItToolJobOutcome<QString> outcome) {
         tools().tabs().recordAs<JsonToolTabState>(first)->output = *outcome.value;
       }));
-  auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
-  ASSERT_NE(catalogueCard, nullptr);
-  QTRY_TRUE(catalogueCard->busy());
-  EXPECT_FALSE(catalogueCard->runButton()->isEnabled());
-  EXPECT_TRUE(catalogueCard->busyMark()->isVisible());
+  ItToolFramedCard* jsonCard = card();
+  ASSERT_NE(jsonCard, nullptr);
+  QTRY_TRUE(jsonCard->busy());
+  EXPECT_FALSE(findButton(jsonCard, "格式化")->isEnabled());
+  EXPECT_TRUE(jsonCard->busyMark()->isVisible());
 
   click(chip("标签2"));
   QTRY_EQ(checkedChip(), "标签2");
-  EXPECT_FALSE(catalogueCard->busy());
-  EXPECT_TRUE(catalogueCard->runButton()->isEnabled());
+  EXPECT_FALSE(jsonCard->busy());
+  EXPECT_TRUE(findButton(jsonCard, "格式化")->isEnabled());
   openFromMenu("网络", "DNS 检查");
   QTRY_EQ(controller.state().activeItToolId, "tool-dns");
 
@@ -192,12 +192,12 @@ TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
   EXPECT_EQ(pdf->recentRuns[0].result, "simulated");
   EXPECT_EQ(pdf->recentRuns[0].detail, "选择本机 PDF · 本地工作台回放");
 
-  openFromMenu("通用", "时间工具");  // a draft tool
+  openFromMenu("安全", "JWT 解析");  // a draft tool
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
-  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-time")->recentRuns.front().result, "draft run");
+  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-jwt")->recentRuns.front().result, "draft run");
 
   press(qobject_cast<ItToolCatalogueCard*>(card())->copyButton());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "2026-04-13 15:30:45");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "eyJhbGciOi...local-preview...signature");
   QTRY_EQ(toast(), "工具模板已复制。");
 }
 
