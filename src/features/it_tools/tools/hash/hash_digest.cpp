@@ -4,7 +4,12 @@
 
 #include <openssl/evp.h>
 
-#include <future>
+#include <QFuture>
+#include <QStringEncoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
 #include <memory>
 
 #include "app/security/bcrypt_hash.h"
@@ -23,13 +28,19 @@ const EVP_MD* hashToolDigestAlgorithm(const QString& mode) {
   return EVP_md5();
 }
 
-// Characters per slice of a long text; a slice never ends inside a surrogate pair.
-constexpr qsizetype kDigestSliceChars = qsizetype(4) << 20;
+// Characters per slice of a long text: its UTF-8 bytes stay in the cache while they are hashed.
+constexpr qsizetype kDigestSliceChars = qsizetype(2) << 20;
 
-qsizetype digestSliceEnd(QStringView text, qsizetype from) {
-  qsizetype end = std::min(text.size(), from + kDigestSliceChars);
-  if (end < text.size() && end > from + 1 && text[end - 1].isHighSurrogate()) --end;
-  return end;
+// The helper thread that converts the next slice while the worker hashes this one; its
+// threads are reused, so a slice costs no thread start.
+QThreadPool& digestConverterPool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(2);
+    made->setExpiryTimeout(30000);
+    return made;
+  }();
+  return *pool;
 }
 
 struct HashToolDigestContext {
@@ -119,29 +130,43 @@ HashToolDigest hashToolDigestHex(const QString& mode, QStringView text, const st
   if (!digestContext.context || EVP_DigestInit_ex(digestContext.context, algorithm, nullptr) != 1) {
     throw std::runtime_error("digest failed");
   }
-  // The next slice is converted on a helper thread while this one is hashed.
-  const auto convert = [text](qsizetype from, qsizetype to) { return text.sliced(from, to - from).toUtf8(); };
-  qsizetype end = digestSliceEnd(text, 0);
-  QByteArray slice = convert(0, end);
+  // The next slice is converted on a helper thread while this one is hashed, into two
+  // buffers used in turn (no allocation per slice). A slice never ends inside a surrogate
+  // pair, so the slices' bytes are the whole text's.
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  std::array<QByteArray, 2> buffers;
+  for (QByteArray& buffer : buffers) buffer.resize(encoder.requiredSpace(kDigestSliceChars));
+  const auto convert = [&encoder, &buffers, text](int buffer, qsizetype from, qsizetype to) -> qsizetype {
+    char* start = buffers[std::size_t(buffer)].data();
+    return encoder.appendToBuffer(start, text.sliced(from, to - from)) - start;
+  };
+  const auto sliceEnd = [text](qsizetype from) {
+    qsizetype end = std::min(text.size(), from + kDigestSliceChars);
+    if (end < text.size() && end > from + 1 && text[end - 1].isHighSurrogate()) --end;
+    return end;
+  };
+  qsizetype end = sliceEnd(0);
+  qsizetype size = convert(0, 0, end);  // bytes of the current slice
   qsizetype total = 0;
+  int current = 0;
   while (true) {
-    total += slice.size();
-    std::future<QByteArray> next;
-    const qsizetype nextEnd = digestSliceEnd(text, end);
-    if (end < text.size()) next = std::async(std::launch::async, convert, end, nextEnd);
-    if (EVP_DigestUpdate(digestContext.context, slice.constData(), static_cast<std::size_t>(slice.size())) != 1) {
-      if (next.valid()) next.wait();
-      throw std::runtime_error("digest failed");
-    }
-    if (!next.valid()) break;
-    slice = next.get();
+    QFuture<qsizetype> next;
+    const qsizetype nextEnd = sliceEnd(end);
+    if (end < text.size()) next = QtConcurrent::run(&digestConverterPool(), convert, 1 - current, end, nextEnd);
+    total += size;
+    const bool hashed = EVP_DigestUpdate(digestContext.context, buffers[std::size_t(current)].constData(),
+                                         static_cast<std::size_t>(size)) == 1;
+    if (next.isValid()) size = next.result();  // the helper is done with the buffers
+    if (!hashed) throw std::runtime_error("digest failed");
+    if (!next.isValid()) break;
+    current = 1 - current;
     end = nextEnd;
     if (stop && stop->load()) return {};
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(digestContext.context, digest, &size) != 1) throw std::runtime_error("digest failed");
-  return {QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex(), total};
+  unsigned int digestSize = 0;
+  if (EVP_DigestFinal_ex(digestContext.context, digest, &digestSize) != 1) throw std::runtime_error("digest failed");
+  return {QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(digestSize)).toHex(), total};
 }
 
 std::optional<GeneratorToolOutcome> precheckHashTool(const HashToolRequest& request) {
