@@ -35,6 +35,16 @@ class GeneratorCardTest : public ItToolsPageTest {
     QFile runtime(file(QStringLiteral("settings/it_tool_runtime.json")));
     return runtime.open(QIODevice::ReadOnly) ? runtime.readAll() : QByteArray();
   }
+  // The "复制" button of the list's row number (from 1).
+  static QAbstractButton* rowCopyButton(GeneratorEntryList* list, int number) {
+    for (QAbstractButton* copy : list->findChildren<QAbstractButton*>()) {
+      if (copy->accessibleName() == QStringLiteral("复制") &&
+          copy->accessibleDescription() == QStringLiteral("第 %1 项").arg(number)) {
+        return copy;
+      }
+    }
+    return nullptr;
+  }
   // The entries a list card shows.
   static QStringList listed(GeneratorEntryList* list) {
     QStringList values;

@@ -22,7 +22,7 @@ TEST_F(PasswordGeneratorCardTest, GeneratesNumberedPasswordsCopiesOneAndKeepsThe
   const QStringList shown = listed(card->entryList());
   ASSERT_EQ(shown.size(), 3);
   for (const QString& password : shown) EXPECT_EQ(password.size(), 16);
-  press(button("复制第 2 项"));
+  press(rowCopyButton(card->entryList(), 2));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), shown[1]);
   EXPECT_EQ(toast(), "第 2 条密码已复制。");
   auto* state = record<PasswordGeneratorToolTabState>();

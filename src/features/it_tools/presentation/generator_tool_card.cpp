@@ -191,7 +191,7 @@ void GeneratorEntryList::setEntries(const QStringList& entries, bool numbered, c
     value->setWordWrap(true);
     line->addWidget(value, 1);
     auto* copy = makeItToolButton(QStringLiteral("复制"), ItToolButtonStyle::outlined);
-    copy->setAccessibleName(QStringLiteral("复制第 %1 项").arg(i + 1));
+    copy->setAccessibleDescription(QStringLiteral("第 %1 项").arg(i + 1));
     connect(copy, &QPushButton::clicked, this, [this, i] {
       if (onCopy && i < entries_.size()) onCopy(entries_[i], i + 1);
     });
