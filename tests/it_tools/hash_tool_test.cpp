@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "features/it_tools/tools/hash/hash_digest.h"
+#include "features/it_tools/tools/hash/hash_tool_tab_state.h"
 
 namespace {
 
@@ -171,6 +172,15 @@ TEST(HashTool, AnOvercostHashIsRefusedBeforeBcryptRuns) {
   EXPECT_EQ(refused->resultLabel, "处理失败");
   EXPECT_FALSE(precheckHashTool({"bcrypt-verify", false, "U*U", "$2b$18$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW", 10}));
   EXPECT_FALSE(precheckHashTool({"sha256", false, "x", {}, 10}));
+}
+
+TEST(HashTool, ARuntimeFileCostIsHeldToTheChipsRange) {
+  // A hand-edited cost would make the next hash run for days.
+  for (const auto& [stored, read] : std::vector<std::pair<Json, int>>{{31, 15}, {1, 4}, {12, 12}, {1e30, 10}, {-5, 4}}) {
+    Json json = Json::object();
+    json["bcryptCost"] = stored;
+    EXPECT_EQ(HashToolTabState::fromJson(json)->bcryptCost, read) << stored.dump();
+  }
 }
 
 }  // namespace
