@@ -18,6 +18,8 @@ PACKAGES=(
   libpcre2-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # QR images read back (zbarimg) and encrypted PDF fixtures made (qpdf) by the file tools' tests
+  zbar-tools qpdf
   # password vault interoperability (keepassxc-cli, pykeepass) and the fuzz target
   keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots
