@@ -388,6 +388,11 @@ TEST_F(ImageTransformToolTest, ExportsGoToTheNextFreeResultFolder) {
   EXPECT_EQ(first, target + QStringLiteral("/图片处理结果"));
   EXPECT_EQ(second, target + QStringLiteral("/图片处理结果-2"));
   EXPECT_EQ(readFileBytes(second + QStringLiteral("/a-1.png")), readFileBytes(result.items[0].outputPath));
+  const ImageTransformResult exported = ImageTransformer::exportedResult(result, second);
+  EXPECT_EQ(exported.outputDirectory, second);
+  EXPECT_EQ(exported.items[0].outputPath, second + QStringLiteral("/a-1.png"));
+  EXPECT_EQ(exported.items[0].outputBytes, result.items[0].outputBytes);
+  EXPECT_EQ(exported.failures, result.failures);
 
   // A missing output file fails the export as a file-system failure.
   QList<ImageTransformItem> gone = result.items;

@@ -173,17 +173,28 @@ QString ImageTransformer::nextAvailableDirectory(const QString& folder) {
   return candidate;
 }
 
+QString ImageTransformer::exportAllNow(const QList<ImageTransformItem>& items, const QString& folder) {
+  QString target = nextAvailableDirectory(folder);
+  if (!QDir().mkpath(target)) throw FileSystemError(QStringLiteral("create"), target, EACCES);
+  for (const ImageTransformItem& item : items) {
+    const QString copy = QDir(target).filePath(imageTransformFileName(item.outputPath));
+    if (!QFile::copy(item.outputPath, copy)) throw FileSystemError(QStringLiteral("copy"), copy, EIO);
+  }
+  return target;
+}
+
 QCoro::Task<QString> ImageTransformer::exportAll(QList<ImageTransformItem> items, QString folder) {
-  auto exporting = runOn(fileIoPool(), [items, folder] {
-    QString target = nextAvailableDirectory(folder);
-    if (!QDir().mkpath(target)) throw FileSystemError(QStringLiteral("create"), target, EACCES);
-    for (const ImageTransformItem& item : items) {
-      const QString copy = QDir(target).filePath(imageTransformFileName(item.outputPath));
-      if (!QFile::copy(item.outputPath, copy)) throw FileSystemError(QStringLiteral("copy"), copy, EIO);
-    }
-    return target;
-  });
+  auto exporting = runOn(fileIoPool(), [items, folder] { return exportAllNow(items, folder); });
   co_return co_await std::move(exporting);
+}
+
+ImageTransformResult ImageTransformer::exportedResult(const ImageTransformResult& result, const QString& target) {
+  ImageTransformResult exported = result;
+  exported.outputDirectory = target;
+  for (ImageTransformItem& item : exported.items) {
+    item.outputPath = target + QLatin1Char('/') + imageTransformFileName(item.outputPath);
+  }
+  return exported;
 }
 
 QCoro::Task<void> ImageTransformer::cleanupExpiredTemporaryOutputs(QString preserveDirectory) {

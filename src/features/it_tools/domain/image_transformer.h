@@ -51,6 +51,10 @@ class ImageTransformer {
   // Copies every item's output file into the next free "图片处理结果" folder of folder and
   // answers that folder; a file-system failure throws std::runtime_error.
   static QCoro::Task<QString> exportAll(QList<ImageTransformItem> items, QString folder);
+  // The same, synchronously (on a worker thread).
+  static QString exportAllNow(const QList<ImageTransformItem>& items, const QString& folder);
+  // The result after an export into target: the same items pointing at their copies there.
+  static ImageTransformResult exportedResult(const ImageTransformResult& result, const QString& target);
   static QCoro::Task<void> cleanupExpiredTemporaryOutputs(QString preserveDirectory = {});
   static QCoro::Task<void> deleteTemporaryOutput(QString folder);
 
