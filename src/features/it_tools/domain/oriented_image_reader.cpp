@@ -50,11 +50,14 @@ OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits 
   reader_.setAutoTransform(false);
   if (!reader_.canRead()) failImage("no decoder recognises the image");
   storedSize_ = reader_.size();
+  // Counted once: for some formats every count scans the whole file.
+  frameCount_ = reader_.imageCount();
   if (storedSize_.isValid()) {
     const qint64 pixels = qint64(storedSize_.width()) * storedSize_.height();
     if (pixels > limits_.maxFramePixels) failImage("the image has too many pixels");
-    const int frames = reader_.imageCount();
-    if (frames > 1 && pixels * 4 * frames > limits_.maxTotalFrameBytes) failImage("the frames are too large in all");
+    if (frameCount_ > 1 && pixels * 4 * frameCount_ > limits_.maxTotalFrameBytes) {
+      failImage("the frames are too large in all");
+    }
   }
   readCarriedExif(path);
   if (!exifOrientationFound_) orientation_ = orientationOfTransformation(reader_.transformation());
@@ -103,8 +106,7 @@ void OrientedImageReader::readCarriedExif(const QString& path) {
 bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
   // Each read of an animation moves on to its next frame.
   if (framesRead_ > 0) {
-    const int count = reader_.imageCount();
-    if ((count > 0 && framesRead_ >= count) || !reader_.canRead()) return false;
+    if ((frameCount_ > 0 && framesRead_ >= frameCount_) || !reader_.canRead()) return false;
   }
   QImage decoded;
   if (!reader_.read(&decoded)) {

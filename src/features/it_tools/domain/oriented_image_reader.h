@@ -53,6 +53,7 @@ class OrientedImageReader {
   QSize storedSize_;
   int orientation_ = 1;
   bool exifOrientationFound_ = false;
+  int frameCount_ = 0;
   int framesRead_ = 0;
   qint64 decodedBytes_ = 0;
   ImageCarriedMetadata metadata_;
