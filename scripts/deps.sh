@@ -20,6 +20,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the exiv2 command line reads back written metadata in the image tests
   exiv2
+  # QR images read back (zbarimg) and encrypted PDF fixtures made (qpdf) by the file tools' tests
+  zbar-tools qpdf
   # password vault interoperability (keepassxc-cli, pykeepass) and the fuzz target
   keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots
