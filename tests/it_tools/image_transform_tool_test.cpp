@@ -83,7 +83,8 @@ QList<int> jpegBaselineSampling(const QByteArray& jpeg) {
 
 class ImageTransformToolTest : public ::testing::Test {
  protected:
-  ImageTransformToolTest() : tmpGuard_("TMPDIR", tmp_.path().toUtf8()) {}
+  ImageTransformToolTest()
+      : tmpGuard_("TMPDIR", tmp_.path().toUtf8()), runtimeGuard_("XDG_RUNTIME_DIR", tmp_.path().toUtf8()) {}
 
   QString runFolder() {
     const QString folder = tmp_.file(QStringLiteral("run"));
@@ -111,6 +112,7 @@ class ImageTransformToolTest : public ::testing::Test {
   TempRoot tmp_;
   TempRoot work_;
   EnvGuard tmpGuard_;
+  EnvGuard runtimeGuard_;
 };
 
 TEST(ImageTransformNames, SupportedPathsGoByTheTextOfTheName) {
@@ -370,8 +372,8 @@ TEST_F(ImageTransformToolTest, ABatchGoesOnPastBrokenAndOversizedImagesAndReport
   EXPECT_EQ(result.failures,
             (QStringList{QStringLiteral("broken.jpg"), QStringLiteral("huge.png"), QStringLiteral("many-frames.gif")}));
   EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
-  const QString root = tmp_.file(QStringLiteral("orvik-image-tools"));
-  EXPECT_EQ(QFileInfo(result.outputDirectory).absolutePath(), root);
+  EXPECT_EQ(QFileInfo(result.outputDirectory).absolutePath(), ImageTransformer::temporaryOutputRoot());
+  EXPECT_TRUE(ImageTransformer::temporaryOutputRoot().startsWith(tmp_.path()));
   EXPECT_EQ(folderEntries(result.outputDirectory), (QStringList{QStringLiteral("first-1.webp"), QStringLiteral("last-5.webp")}));
 }
 

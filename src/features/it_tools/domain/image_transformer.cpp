@@ -3,20 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
-#include "base/clock.h"
+#include "features/it_tools/domain/file_tool_outputs.h"
 #include "features/it_tools/domain/it_tool_job_runner.h"
 
 namespace {
 
-const QString kImageTransformRootName = QStringLiteral("orvik-image-tools");
 const QString kImageTransformExportName = QStringLiteral("图片处理结果");
-constexpr qint64 kImageTransformExpirySeconds = 86400;
 
 std::atomic<qint64> imageTransformMaxFramePixels{ImageDecodeLimits{}.maxFramePixels};
 std::atomic<qint64> imageTransformMaxTotalBytes{ImageDecodeLimits{}.maxTotalFrameBytes};
@@ -111,7 +108,7 @@ QVariantMap ImageTransformer::transformOne(const QString& format, int maxSide, c
   frame = QImage();
   const QByteArray bytes = encoder->finish();
   const QString outputPath = QDir(runFolder).filePath(outputFileName(path, n, ext));
-  StorageFs::writeBytesFile(outputPath, bytes);
+  StorageFs::writeBytesFile(outputPath, bytes, FileToolTemporaryRoot::kOutputFileMode);
   return {
       {QStringLiteral("sourcePath"), path},
       {QStringLiteral("outputPath"), outputPath},
@@ -124,21 +121,18 @@ QVariantMap ImageTransformer::transformOne(const QString& format, int maxSide, c
   };
 }
 
-QString ImageTransformer::temporaryOutputRoot() {
-  const QString root = QDir(QDir::tempPath()).filePath(kImageTransformRootName);
-  if (!QDir().mkpath(root)) throw FileSystemError(QStringLiteral("create"), root, EACCES);
+const FileToolTemporaryRoot& ImageTransformer::temporaryRoot() {
+  static const FileToolTemporaryRoot root(QStringLiteral("orvik-image-tools"));
   return root;
 }
+
+QString ImageTransformer::temporaryOutputRoot() { return temporaryRoot().path(); }
 
 QCoro::Task<ImageTransformResult> ImageTransformer::transform(QStringList paths, QString format, int maxSide,
                                                               std::function<void(int, int)> progress, int quality) {
   QThreadPool* pool = ItToolJobRunner::pool();
   // Each task is named before it is awaited: GCC mishandles a lambda temporary inside co_await.
-  auto creating = runOn(pool, [] {
-    const QString folder = QDir(temporaryOutputRoot()).filePath(QString::number(currentEpochMicros()));
-    if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("create"), folder, EACCES);
-    return folder;
-  });
+  auto creating = runOn(pool, [] { return temporaryRoot().createMicrosecondRunFolder(); });
   const QString runFolder = co_await std::move(creating);
   ImageTransformResult result{.outputDirectory = runFolder};
   const int total = int(paths.size());
@@ -168,17 +162,16 @@ QString ImageTransformer::nextAvailableDirectory(const QString& folder) {
   const QDir parent(folder);
   QString candidate = parent.filePath(kImageTransformExportName);
   for (int n = 2; StorageFs::entryExists(candidate); ++n) {
-    candidate = parent.filePath(kImageTransformExportName + QLatin1Char('-') + QString::number(n));
+    candidate = parent.filePath(numberedFileToolFolderName(kImageTransformExportName, n));
   }
   return candidate;
 }
 
+// The folder is made by exclusive creation, so one that appears meanwhile is never written into.
 QString ImageTransformer::exportAllNow(const QList<ImageTransformItem>& items, const QString& folder) {
-  QString target = nextAvailableDirectory(folder);
-  if (!QDir().mkpath(target)) throw FileSystemError(QStringLiteral("create"), target, EACCES);
+  const QString target = createNextFreeFolder(folder, kImageTransformExportName);
   for (const ImageTransformItem& item : items) {
-    const QString copy = QDir(target).filePath(imageTransformFileName(item.outputPath));
-    if (!QFile::copy(item.outputPath, copy)) throw FileSystemError(QStringLiteral("copy"), copy, EIO);
+    copyToNextFreeFile(item.outputPath, target, imageTransformFileName(item.outputPath));
   }
   return target;
 }
@@ -199,28 +192,21 @@ ImageTransformResult ImageTransformer::exportedResult(const ImageTransformResult
 
 QCoro::Task<void> ImageTransformer::cleanupExpiredTemporaryOutputs(QString preserveDirectory) {
   auto sweeping = runOn(fileIoPool(), [preserveDirectory] {
-    const QString root = temporaryOutputRoot();
-    const QString keep = preserveDirectory.trimmed();
-    const QDateTime cutOff = QDateTime::fromMSecsSinceEpoch(currentEpochMillis()).addSecs(-kImageTransformExpirySeconds);
-    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-      if (entry.isSymLink() || !entry.isDir() || entry.filePath() == keep) continue;
-      if (entry.lastModified() < cutOff) QDir(entry.filePath()).removeRecursively();
+    try {
+      temporaryRoot().cleanupExpiredTemporaryOutputs(preserveDirectory);
+    } catch (const FileSystemError&) {
+      // A root that cannot be made has nothing to sweep.
     }
   });
   co_await std::move(sweeping);
 }
 
 QCoro::Task<void> ImageTransformer::deleteTemporaryOutput(QString folder) {
-  const QString trimmed = folder.trimmed();
-  if (trimmed.isEmpty()) co_return;
-  auto deleting = runOn(fileIoPool(), [trimmed] {
-    const QString root = QDir::cleanPath(QFileInfo(temporaryOutputRoot()).absoluteFilePath());
-    // Cleaned, so "root/../elsewhere" cannot pass as a folder below the root.
-    const QString absolute = QDir::cleanPath(QFileInfo(trimmed).absoluteFilePath());
-    if (!absolute.startsWith(root + QLatin1Char('/'))) return;
-    const QFileInfo info(absolute);
-    if (info.isDir() && !info.isSymLink()) QDir(absolute).removeRecursively();
+  auto deleting = runOn(fileIoPool(), [folder] {
+    try {
+      temporaryRoot().deleteTemporaryOutput(folder);
+    } catch (const FileSystemError&) {
+    }
   });
   co_await std::move(deleting);
 }

@@ -11,6 +11,8 @@
 
 #include "features/it_tools/domain/oriented_image_reader.h"
 
+class FileToolTemporaryRoot;
+
 // One converted image.
 struct ImageTransformItem {
   QString sourcePath;
@@ -65,6 +67,7 @@ class ImageTransformer {
   static QString nextAvailableDirectory(const QString& folder);
   // The temporary root "orvik-image-tools", created.
   static QString temporaryOutputRoot();
+  static const FileToolTemporaryRoot& temporaryRoot();
 
   // "png" and "webp" stay, everything else is "jpg".
   static QString normalizedFormat(const QString& format);
