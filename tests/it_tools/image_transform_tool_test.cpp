@@ -92,11 +92,8 @@ class ImageTransformToolTest : public ::testing::Test {
     return folder;
   }
   QString writeImage(const QString& name, const QByteArray& bytes) {
-    const QString path = work_.file(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    writeFileBytes(work_.file(name), bytes);
+    return work_.file(name);
   }
   QString copyFixture(const QString& fixture, const QString& name) {
     const QString path = work_.file(name);
