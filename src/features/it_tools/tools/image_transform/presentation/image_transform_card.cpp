@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QSet>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/diagnostics/detached_task.h"
@@ -363,6 +362,7 @@ void ImageTransformCard::rebuildResultView() {
 
 void ImageTransformCard::showSelected() {
   if (!result_ || result_->items.isEmpty()) {
+    shownPixmap_ = QPixmap();
     image_->clear();
     return;
   }
@@ -379,14 +379,19 @@ void ImageTransformCard::showSelected() {
   list_->blockSignals(true);
   list_->setCurrentRow(selectedIndex_);
   list_->blockSignals(false);
-  const QPixmap pixmap(item.outputPath);
-  if (pixmap.isNull()) {
+  shownPixmap_ = QPixmap(item.outputPath);
+  if (shownPixmap_.isNull()) {
     image_->setPixmap(QPixmap());
     image_->setText(QStringLiteral("无法预览图片。"));
     return;
   }
+  fitShownImage();
+}
+
+void ImageTransformCard::fitShownImage() {
+  if (shownPixmap_.isNull()) return;
   const QSize room = image_->size().isEmpty() ? QSize(400, 300) : image_->size();
-  image_->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  image_->setPixmap(shownPixmap_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool ImageTransformCard::resultSideBySide() const { return resultLayout_->direction() == QBoxLayout::LeftToRight; }
@@ -398,10 +403,11 @@ void ImageTransformCard::placeResultBlocks() {
 void ImageTransformCard::resizeEvent(QResizeEvent* event) {
   ItToolFramedCard::resizeEvent(event);
   placeResultBlocks();
-  if (result_) QTimer::singleShot(0, this, [this] { showSelected(); });
 }
 
 bool ImageTransformCard::eventFilter(QObject* watched, QEvent* event) {
+  // The label gets its final size only after the result shows: the image follows it.
+  if (watched == image_ && event->type() == QEvent::Resize) fitShownImage();
   if (watched == image_ && result_ && !result_->items.isEmpty()) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       QStringList outputs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,7 @@ class ImageTransformCard : public ItToolFramedCard {
   void rebuildResultView();
   void showSelected();
   void placeResultBlocks();
+  void fitShownImage();
 
   QStringList paths_;
   int maxSide_ = 1920;
@@ -94,6 +96,7 @@ class ImageTransformCard : public ItToolFramedCard {
   bool exporting_ = false;
   bool cleanupScheduled_ = false;
   std::optional<ImageTransformResult> result_;
+  QPixmap shownPixmap_;
 
   FileDropZone* dropZone_ = nullptr;
   QComboBox* maxSideBox_ = nullptr;
