@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QLabel>
 
+#include "app/shell/app_theme.h"
 #include "features/it_tools/tools/json/json_tool_tab_state.h"
 #include "features/it_tools/tools/json/presentation/json_tool_editors.h"
 #include "features/it_tools/tools/password_generator/presentation/password_generator_tool_editors.h"
@@ -230,3 +231,25 @@ TEST(ItToolTabBarPlacement, PlusInlineFrom324) {
 }
 
 }  // namespace
+
+TEST_F(ItToolsPageTest, OpeningAnotherToolMovesTheHighlightOnTheSameRows) {
+  press(categoryHeader("网络"));
+  QTRY_TRUE(menuRow("DNS 检查") != nullptr);
+  openFromMenu("网络", "DNS 检查");
+  auto* dns = qobject_cast<ItToolMenuRow*>(menuRow("DNS 检查"));
+  QTRY_TRUE(dns->isActive() && dns->lookProgress() == 1.0);
+  auto* http = qobject_cast<ItToolMenuRow*>(menuRow("HTTP 调试"));
+  ASSERT_NE(http, nullptr);
+  EXPECT_FALSE(http->isActive());
+
+  press(http);
+  QTRY_EQ(controller.state().activeItToolId, QStringLiteral("tool-http"));
+  // The very rows the user saw change their look; the old one fades out, the new one in.
+  EXPECT_EQ(menuRow("HTTP 调试"), http);
+  EXPECT_EQ(menuRow("DNS 检查"), dns);
+  EXPECT_TRUE(http->isActive());
+  EXPECT_FALSE(dns->isActive());
+  QTRY_TRUE(http->lookProgress() == 1.0 && dns->lookProgress() == 0.0);
+  EXPECT_TRUE(http->styleSheet().contains(QColor(AppColors::brightBlue).name()));
+  EXPECT_FALSE(dns->styleSheet().contains(QColor(AppColors::brightBlue).name()));
+}
