@@ -28,7 +28,7 @@ QString httpTestFailure(const HttpRequestInput& input, const HttpRequestEnv& env
   return QStringLiteral("(no failure)");
 }
 
-QString headOf(const QByteArray& request) { return QString::fromLatin1(request.left(request.indexOf("\r\n\r\n"))).toLower(); }
+QString httpRequestHead(const QByteArray& request) { return QString::fromLatin1(request.left(request.indexOf("\r\n\r\n"))).toLower(); }
 
 TEST(HttpHeaderLines, ParsesAsTyped) {
   const HttpHeaderLines lines = parseHttpHeaderLines(
@@ -111,7 +111,7 @@ TEST(HttpRequest, ShowsStatusHiddenHeadersAndIndentedJson) {
   EXPECT_FALSE(result.response.contains(QStringLiteral("sid=abc")));
   EXPECT_TRUE(result.response.endsWith(QStringLiteral("\n\nBody\n{\n  \"x\": 1\n}")));
   ASSERT_EQ(server.requests().size(), 1);
-  const QString head = headOf(server.requests().front());
+  const QString head = httpRequestHead(server.requests().front());
   EXPECT_TRUE(head.startsWith(QStringLiteral("get /a http/1.1")));
   EXPECT_TRUE(head.contains(QStringLiteral("\r\nx-trace: a:b")));
   EXPECT_FALSE(head.contains(QStringLiteral("content-length")));  // a GET sends no body
@@ -140,7 +140,7 @@ TEST(HttpRequest, BodiesTravelInTheirCharsetOrNotAtAll) {
   EXPECT_TRUE(server.requests().front().contains("\r\nContent-Length: 3\r\n")) << server.requests().front().toStdString();
   sendHttpRequest({QStringLiteral("POST"), server.url(), {}, {}}, httpTestEnv(), kHttpTestRunning);
   QTRY_EQ(server.requests().size(), 2);
-  EXPECT_FALSE(headOf(server.requests().back()).contains(QStringLiteral("content-type")));
+  EXPECT_FALSE(httpRequestHead(server.requests().back()).contains(QStringLiteral("content-type")));
 }
 
 TEST(HttpRequest, ASilentServerTimesOutAndABadBodyFails) {
@@ -164,8 +164,8 @@ TEST(HttpRequest, CredentialsNeverFollowARedirectToAnotherOrigin) {
   EXPECT_TRUE(result.response.endsWith(QStringLiteral("Body\nlanded")));
   ASSERT_EQ(origin.requests().size(), 1);
   ASSERT_EQ(target.requests().size(), 1);
-  EXPECT_TRUE(headOf(origin.requests().front()).contains(QStringLiteral("authorization: bearer tok")));
-  const QString followed = headOf(target.requests().front());
+  EXPECT_TRUE(httpRequestHead(origin.requests().front()).contains(QStringLiteral("authorization: bearer tok")));
+  const QString followed = httpRequestHead(target.requests().front());
   EXPECT_TRUE(followed.startsWith(QStringLiteral("get /next ")));
   EXPECT_TRUE(followed.contains(QStringLiteral("x-trace: t1")));
   for (const char* dropped : {"authorization", "cookie", "x-api-key", "proxy-authorization", "tok"}) {

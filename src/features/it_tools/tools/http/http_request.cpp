@@ -74,7 +74,7 @@ QString formatHttpHeadersForDisplay(const QList<std::pair<QByteArray, QByteArray
 
 namespace {
 
-QString withoutTrailingSpace(QString text) {
+QString httpWithoutTrailingSpace(QString text) {
   qsizetype end = text.size();
   while (end > 0 && text.at(end - 1).isSpace()) --end;
   text.truncate(end);
@@ -90,7 +90,7 @@ std::optional<std::string> prettyHttpJson(const QByteArray& utf8) {
 
 // Everything of the report before the body text.
 QString httpReportHead(qint64 milliseconds, int status, const QString& reason, const QString& headerText) {
-  QString head = withoutTrailingSpace(QStringLiteral("HTTP %1 %2").arg(status).arg(reason));
+  QString head = httpWithoutTrailingSpace(QStringLiteral("HTTP %1 %2").arg(status).arg(reason));
   head += QStringLiteral("\nTime: %1 ms").arg(milliseconds);
   if (!headerText.isEmpty()) head += QStringLiteral("\n\nHeaders\n") + headerText;
   head += QStringLiteral("\n\nBody\n");
@@ -106,7 +106,7 @@ QString tryPrettyJson(const QString& text) {
 
 QString formatHttpResponse(qint64 milliseconds, int status, const QString& reason, const QString& headerText,
                            const QString& bodyText) {
-  const QString body = withoutTrailingSpace(bodyText);
+  const QString body = httpWithoutTrailingSpace(bodyText);
   return httpReportHead(milliseconds, status, reason, headerText) + (body.isEmpty() ? QStringLiteral("(empty body)") : body);
 }
 
@@ -138,7 +138,7 @@ HttpTemplateFill parseHttpTemplate(const QString& text) {
       }
       const qsizetype colon = line.indexOf(u':');
       if (colon > 0 && !trimmed.startsWith(u'{') && !trimmed.startsWith(u'[')) {
-        headerLines.append(withoutTrailingSpace(line));
+        headerLines.append(httpWithoutTrailingSpace(line));
         continue;
       }
     }
@@ -373,7 +373,7 @@ HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequ
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString bodyText = decoder.decode(body);
     if (decoder.hasError()) throw failure(QStringLiteral("FormatException: The response body is not valid UTF-8"));
-    const QString trimmed = withoutTrailingSpace(bodyText);
+    const QString trimmed = httpWithoutTrailingSpace(bodyText);
     return {status, elapsed, head + (trimmed.isEmpty() ? QStringLiteral("(empty body)") : trimmed)};
   }
 }
