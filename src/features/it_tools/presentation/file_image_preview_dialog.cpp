@@ -87,6 +87,8 @@ void FileImagePreviewCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (image_.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // A transparent image (a QR code) stays readable on the dark panel.
+  if (image_.hasAlphaChannel()) painter.fillRect(fittedRect(), Qt::white);
   painter.drawImage(fittedRect(), image_);
 }
 

@@ -349,10 +349,11 @@ void PdfToImageCard::resizeEvent(QResizeEvent* event) {
   ItToolFramedCard::resizeEvent(event);
   resultLayout_->setDirection(section_->width() >= kPdfImageWideLayoutWidth ? QBoxLayout::LeftToRight
                                                                              : QBoxLayout::TopToBottom);
-  if (result_) QTimer::singleShot(0, this, [this] { showSelected(); });
 }
 
 bool PdfToImageCard::eventFilter(QObject* watched, QEvent* event) {
+  // The shown page follows the room it gets.
+  if (watched == image_ && event->type() == QEvent::Resize && result_) showSelected();
   if (watched == image_ && result_ && result_->success && !result_->imagePaths.isEmpty()) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       showImagePreview(this, services(), result_->imagePaths, selectedIndex_);

@@ -106,7 +106,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   image_->setObjectName(QStringLiteral("qrCodeImage"));
   image_->setAlignment(Qt::AlignCenter);
   image_->setMinimumSize(160, 160);
-  image_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   image_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
   image_->setContentsMargins(16, 16, 16, 16);
   image_->setCursor(Qt::PointingHandCursor);
@@ -301,10 +301,10 @@ void QrCodeCard::resizeEvent(QResizeEvent* event) {
   resultLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   sideColumn_->setMinimumWidth(wide ? kQrSideColumnWidth : 0);
   sideColumn_->setMaximumWidth(wide ? kQrSideColumnWidth : QWIDGETSIZE_MAX);
-  if (result_) QTimer::singleShot(0, this, [this] { showResultImage(); });
 }
 
 bool QrCodeCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == image_ && event->type() == QEvent::Resize && result_) showResultImage();
   if (watched == image_ && result_ && result_->success()) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       showImagePreview(this, services(), {result_->imagePath}, 0);
