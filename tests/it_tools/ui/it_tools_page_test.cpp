@@ -182,15 +182,15 @@ TEST_F(ItToolsPageTest, MenuPaneFavouritesAndCategories) {
 }
 
 TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
-  openFromMenu("通用", "PDF 信息与文字提取");
+  openFromMenu("通用", "图片颜色提取");
   auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
   ASSERT_NE(catalogueCard, nullptr);
   for (int i = 0; i < 7; ++i) press(catalogueCard->runButton());
-  QTRY_EQ(toast(), "已模拟运行「PDF 信息与文字提取」。");
-  const ITToolItem* pdf = itToolDefinitionById(controller.state(), "tool-pdf-text");
-  ASSERT_EQ(pdf->recentRuns.size(), 6u);
-  EXPECT_EQ(pdf->recentRuns[0].result, "simulated");
-  EXPECT_EQ(pdf->recentRuns[0].detail, "选择本机 PDF · 本地工作台回放");
+  QTRY_EQ(toast(), "已模拟运行「图片颜色提取」。");
+  const ITToolItem* palette = itToolDefinitionById(controller.state(), "tool-image-palette");
+  ASSERT_EQ(palette->recentRuns.size(), 6u);
+  EXPECT_EQ(palette->recentRuns[0].result, "simulated");
+  EXPECT_EQ(palette->recentRuns[0].detail, "拖入或选择图片 · 本地工作台回放");
 
   openFromMenu("安全", "JWT 解析");  // a draft tool
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
@@ -202,7 +202,7 @@ TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
 }
 
 TEST_F(ItToolsPageTest, TheGenericCardStacksBelow860) {
-  openFromMenu("通用", "二维码生成");
+  openFromMenu("通用", "图片拼接");
   auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
   ASSERT_NE(catalogueCard, nullptr);
   struct Case {
