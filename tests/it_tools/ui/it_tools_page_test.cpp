@@ -192,12 +192,22 @@ TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
   EXPECT_EQ(palette->recentRuns[0].result, "simulated");
   EXPECT_EQ(palette->recentRuns[0].detail, "拖入或选择图片 · 本地工作台回放");
 
-  openFromMenu("安全", "JWT 解析");  // a draft tool
+  // Every built-in draft tool has a card of its own by now: mark a catalogue-only tool draft.
+  std::vector<ITToolCategory> categories = listItems(controller.state().itToolCategories);
+  for (ITToolCategory& category : categories) {
+    for (ITToolItem& tool : category.tools) {
+      if (tool.id == "tool-image-metadata") tool.status = "draft";
+    }
+  }
+  controller.replaceState(controller.state().copyWith({.itToolCategories = makeSharedList(std::move(categories))}));
+  controller.notify();
+  openFromMenu("通用", "图片元数据清理");
+  ASSERT_NE(qobject_cast<ItToolCatalogueCard*>(card()), nullptr);
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
-  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-jwt")->recentRuns.front().result, "draft run");
+  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-image-metadata")->recentRuns.front().result, "draft run");
 
   press(qobject_cast<ItToolCatalogueCard*>(card())->copyButton());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "eyJhbGciOi...local-preview...signature");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "原图不会修改，清理后生成不含元数据的副本。");
   QTRY_EQ(toast(), "工具模板已复制。");
 }
 
