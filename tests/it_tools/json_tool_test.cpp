@@ -1,3 +1,4 @@
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "features/it_tools/domain/it_tool_text.h"
@@ -40,8 +41,15 @@ TEST(JsonTool, RefusesBadTextAndDeepNestingWithTheParseFailure) {
   // 100,000 levels would overflow a recursive writer's stack; 10,000 still work.
   const QString deep = QString(100000, u'[') + QString(100000, u']');
   EXPECT_THROW(runJsonToolAction(deep, false), ItToolFormatError);
+  // The writer recurses once per level; a sanitizer build's frames are many times a release
+  // build's, so the deepest allowed text is written on a thread with room for either.
   const QString allowed = QString(kJsonToolMaxDepth, u'[') + QString(kJsonToolMaxDepth, u']');
-  EXPECT_EQ(runJsonToolAction(allowed, true).output, allowed);
+  QString written;
+  std::unique_ptr<QThread> writer(QThread::create([&] { written = runJsonToolAction(allowed, true).output; }));
+  writer->setStackSize(512u * 1024 * 1024);
+  writer->start();
+  writer->wait();
+  EXPECT_EQ(written, allowed);
   // Brackets inside strings do not count.
   const QString inString = "\"" + QString(20000, u'[') + "\"";
   EXPECT_EQ(runJsonToolAction(inString, true).structureLabel, "字符串 / 20000 个字符");
