@@ -121,6 +121,6 @@ void BM_NavigatorPage_FavouriteToggle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NavigatorPage_Floor_PaintIconsAndTitles)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NavigatorPage_Build)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorPage_Floor_PaintIconsAndTitles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NavigatorPage_Build)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NavigatorPage_FavouriteToggle)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -14,8 +14,16 @@ PACKAGES=(
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libargon2-dev
   zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev libgcrypt20-dev
+  # the regular-expression tool: ECMAScript-style matching over UTF-16 (libpcre2-16)
+  libpcre2-dev
+  # image transform encoders: libpng (animated PNG chunks written by us), turbojpeg, libwebp
+  libpng-dev libturbojpeg0-dev libwebp-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the exiv2 command line reads back written metadata in the image tests
+  exiv2
+  # QR images read back (zbarimg) and encrypted PDF fixtures made (qpdf) by the file tools' tests
+  zbar-tools qpdf
   # password vault interoperability (keepassxc-cli, pykeepass) and the fuzz target
   keepassxc python3-pykeepass clang
   # running headless: X server, session bus, keyring, screenshots

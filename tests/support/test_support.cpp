@@ -15,11 +15,13 @@ QByteArray readFileBytes(const QString& path) {
 
 QString readFileText(const QString& path) { return QString::fromUtf8(readFileBytes(path)); }
 
-void writeFileText(const QString& path, const QString& text) {
+void writeFileText(const QString& path, const QString& text) { writeFileBytes(path, text.toUtf8()); }
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  file.write(text.toUtf8());
+  file.write(bytes);
 }
 
 QStringList folderEntries(const QString& path) {

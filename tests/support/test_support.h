@@ -45,6 +45,7 @@ ToolRun runTool(const QString& program, const QStringList& arguments, const QByt
                 int timeoutMs = 180000);
 QString readFileText(const QString& path);
 void writeFileText(const QString& path, const QString& text);
+void writeFileBytes(const QString& path, const QByteArray& bytes);
 // Names of the entries in a folder, sorted, hidden ones included.
 QStringList folderEntries(const QString& path);
 

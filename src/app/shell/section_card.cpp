@@ -36,6 +36,11 @@ SectionCard::SectionCard(const QString& title, QWidget* child, bool expand, QWid
   setAccessibleName(title);
 }
 
+void SectionCard::setTitle(const QString& title) {
+  title_->setText(title);
+  setAccessibleName(title);
+}
+
 MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(label, parent), muted_(muted) {
   setObjectName(QStringLiteral("miniTag"));
   setAccessibleName(label);

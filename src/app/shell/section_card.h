@@ -13,6 +13,8 @@ class SectionCard : public QFrame {
   SectionCard(const QString& title, QWidget* child, bool expand = false, QWidget* parent = nullptr);
 
   QString title() const { return title_->text(); }
+  // A card whose title tells a state (waiting, done, failed) changes it in place.
+  void setTitle(const QString& title);
   QWidget* child() const { return child_; }
   bool expand() const { return expand_; }
 

@@ -16,11 +16,15 @@ void ensureFolder(const QString& folder) {
   }
 }
 
-void ensurePrivateFolder(const QString& folder) {
+void ensurePrivateFolder(const QString& folder, PrivateFolderLinks links) {
   const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
   // Missing folders are made from the top down, each one closed from the start.
   QStringList missing;
-  for (QString current = clean; !QFileInfo::exists(current); current = QFileInfo(current).path()) {
+  const auto present = [](const QString& path) {
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+  };
+  for (QString current = clean; !present(current); current = QFileInfo(current).path()) {
     missing.prepend(current);
     if (QFileInfo(current).path() == current) {
       break;
@@ -33,8 +37,13 @@ void ensurePrivateFolder(const QString& folder) {
   }
   const QByteArray native = QFile::encodeName(clean);
   struct stat info {};
-  if (::stat(native.constData(), &info) != 0) {
+  const int status = links == PrivateFolderLinks::refuse ? ::lstat(native.constData(), &info)
+                                                         : ::stat(native.constData(), &info);
+  if (status != 0) {
     throw FileSystemError(QStringLiteral("create folder"), clean, errno);
+  }
+  if (S_ISLNK(info.st_mode)) {
+    throw FileSystemError(QStringLiteral("create folder"), clean, ELOOP);
   }
   if (!S_ISDIR(info.st_mode)) {
     throw FileSystemError(QStringLiteral("create folder"), clean, ENOTDIR);

@@ -17,6 +17,8 @@
 #include "app/platform/host_views.h"
 #include "app/shell/canvas_aware_dialog.h"
 #include "app/shell/quick_create_registry.h"
+#include "app/shell/titlebar_regions.h"
+#include "app/shell/workspace_selection_tile.h"
 #include "app/state/workspace_controller.h"
 #include "features/canvases/canvases_actions.h"
 #include "features/canvases/infrastructure/canvas_host_page.h"
@@ -166,4 +168,45 @@ TEST_F(CanvasesPageTest, TheQuickCreateTileMakesACanvasInTheCurrentSpace) {
   }
   typeAndConfirm("From tile", "创建");
   QTRY_EQ(toast(), QStringLiteral("已创建画布：From tile"));
+}
+
+TEST_F(CanvasesPageTest, ThePaneAndTheEditorLendTheirBlankPartsToTheTitleBar) {
+  auto& titlebar = MacOSTitlebarDoubleClickController::instance();
+  QTRY_TRUE(titlebar.blankRects().contains("canvases-dropdown-list-header-region"));
+  for (const char* name : {"canvases-dropdown-menu-top-region", "canvases-dropdown-menu-header-region"}) {
+    EXPECT_TRUE(titlebar.blankRects().contains(name)) << name;
+  }
+  for (const char* name : {"canvases-dropdown-workspace-picker", "canvases-dropdown-create-canvas"}) {
+    EXPECT_TRUE(titlebar.interactiveRects().contains(name)) << name;
+  }
+  EXPECT_EQ(titlebar.blankRects().value("canvases-dropdown-menu-top-region").height(), 8);
+  // The page's strip only while the editor is up.
+  EXPECT_FALSE(titlebar.blankRects().contains("canvases-toolbar-region"));
+  page->showEditor();
+  QTRY_TRUE(titlebar.blankRects().contains("canvases-toolbar-region") &&
+            titlebar.interactiveRects().contains("canvases-toolbar-hide"));
+  const QRectF strip = titlebar.blankRects().value("canvases-toolbar-region");
+  EXPECT_EQ(strip.height(), 56);
+  EXPECT_EQ(strip.width(), page->width());
+  EXPECT_TRUE(strip.contains(titlebar.interactiveRects().value("canvases-toolbar-hide").center()));
+  page->hideEditor();
+  QTRY_TRUE(!titlebar.blankRects().contains("canvases-toolbar-region") &&
+            !titlebar.interactiveRects().contains("canvases-toolbar-hide"));
+}
+
+TEST_F(CanvasesPageTest, ChoosingAnotherCanvasMovesTheHighlightOnTheSameRows) {
+  auto tileOf = [this](int row) {
+    return qobject_cast<WorkspaceSelectionTile*>(pane->canvasList()->itemWidget(pane->canvasList()->item(row)));
+  };
+  WorkspaceSelectionTile* first = tileOf(0);
+  WorkspaceSelectionTile* third = tileOf(2);
+  ASSERT_TRUE(first != nullptr && third != nullptr);
+  ASSERT_TRUE(first->selected());
+  QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(third->width() / 2, 8));
+  QTRY_TRUE(third->selected());
+  // Not rebuilt: the very same tiles changed their look (and so could fade it).
+  EXPECT_EQ(tileOf(0), first);
+  EXPECT_EQ(tileOf(2), third);
+  EXPECT_FALSE(first->selected());
+  EXPECT_EQ(controller_.state().activeCanvasId, pane->canvasList()->item(2)->data(Qt::UserRole).toString());
 }

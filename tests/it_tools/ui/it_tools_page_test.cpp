@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QLabel>
 
+#include "app/shell/app_theme.h"
 #include "features/it_tools/tools/json/json_tool_tab_state.h"
 #include "features/it_tools/tools/json/presentation/json_tool_editors.h"
 #include "features/it_tools/tools/password_generator/presentation/password_generator_tool_editors.h"
@@ -120,16 +121,16 @@ TEST_F(ItToolsPageTest, ABusyTabLeavesThePageLive) {
       [this, first](ItToolJobOutcome<QString> outcome) {
         tools().tabs().recordAs<JsonToolTabState>(first)->output = *outcome.value;
       }));
-  auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
-  ASSERT_NE(catalogueCard, nullptr);
-  QTRY_TRUE(catalogueCard->busy());
-  EXPECT_FALSE(catalogueCard->runButton()->isEnabled());
-  EXPECT_TRUE(catalogueCard->busyMark()->isVisible());
+  ItToolFramedCard* jsonCard = card();
+  ASSERT_NE(jsonCard, nullptr);
+  QTRY_TRUE(jsonCard->busy());
+  EXPECT_FALSE(findButton(jsonCard, "格式化")->isEnabled());
+  EXPECT_TRUE(jsonCard->busyMark()->isVisible());
 
   click(chip("标签2"));
   QTRY_EQ(checkedChip(), "标签2");
-  EXPECT_FALSE(catalogueCard->busy());
-  EXPECT_TRUE(catalogueCard->runButton()->isEnabled());
+  EXPECT_FALSE(jsonCard->busy());
+  EXPECT_TRUE(findButton(jsonCard, "格式化")->isEnabled());
   openFromMenu("网络", "DNS 检查");
   QTRY_EQ(controller.state().activeItToolId, "tool-dns");
 
@@ -181,27 +182,37 @@ TEST_F(ItToolsPageTest, MenuPaneFavouritesAndCategories) {
 }
 
 TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
-  openFromMenu("通用", "PDF 信息与文字提取");
+  openFromMenu("通用", "图片颜色提取");
   auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
   ASSERT_NE(catalogueCard, nullptr);
   for (int i = 0; i < 7; ++i) press(catalogueCard->runButton());
-  QTRY_EQ(toast(), "已模拟运行「PDF 信息与文字提取」。");
-  const ITToolItem* pdf = itToolDefinitionById(controller.state(), "tool-pdf-text");
-  ASSERT_EQ(pdf->recentRuns.size(), 6u);
-  EXPECT_EQ(pdf->recentRuns[0].result, "simulated");
-  EXPECT_EQ(pdf->recentRuns[0].detail, "选择本机 PDF · 本地工作台回放");
+  QTRY_EQ(toast(), "已模拟运行「图片颜色提取」。");
+  const ITToolItem* palette = itToolDefinitionById(controller.state(), "tool-image-palette");
+  ASSERT_EQ(palette->recentRuns.size(), 6u);
+  EXPECT_EQ(palette->recentRuns[0].result, "simulated");
+  EXPECT_EQ(palette->recentRuns[0].detail, "拖入或选择图片 · 本地工作台回放");
 
-  openFromMenu("通用", "时间工具");  // a draft tool
+  // Every built-in draft tool has a card of its own by now: mark a catalogue-only tool draft.
+  std::vector<ITToolCategory> categories = listItems(controller.state().itToolCategories);
+  for (ITToolCategory& category : categories) {
+    for (ITToolItem& tool : category.tools) {
+      if (tool.id == "tool-image-metadata") tool.status = "draft";
+    }
+  }
+  controller.replaceState(controller.state().copyWith({.itToolCategories = makeSharedList(std::move(categories))}));
+  controller.notify();
+  openFromMenu("通用", "图片元数据清理");
+  ASSERT_NE(qobject_cast<ItToolCatalogueCard*>(card()), nullptr);
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
-  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-time")->recentRuns.front().result, "draft run");
+  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-image-metadata")->recentRuns.front().result, "draft run");
 
   press(qobject_cast<ItToolCatalogueCard*>(card())->copyButton());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "2026-04-13 15:30:45");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "原图不会修改，清理后生成不含元数据的副本。");
   QTRY_EQ(toast(), "工具模板已复制。");
 }
 
 TEST_F(ItToolsPageTest, TheGenericCardStacksBelow860) {
-  openFromMenu("通用", "二维码生成");
+  openFromMenu("通用", "图片拼接");
   auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
   ASSERT_NE(catalogueCard, nullptr);
   struct Case {
@@ -230,3 +241,25 @@ TEST(ItToolTabBarPlacement, PlusInlineFrom324) {
 }
 
 }  // namespace
+
+TEST_F(ItToolsPageTest, OpeningAnotherToolMovesTheHighlightOnTheSameRows) {
+  press(categoryHeader("网络"));
+  QTRY_TRUE(menuRow("DNS 检查") != nullptr);
+  openFromMenu("网络", "DNS 检查");
+  auto* dns = qobject_cast<ItToolMenuRow*>(menuRow("DNS 检查"));
+  QTRY_TRUE(dns->isActive() && dns->lookProgress() == 1.0);
+  auto* http = qobject_cast<ItToolMenuRow*>(menuRow("HTTP 调试"));
+  ASSERT_NE(http, nullptr);
+  EXPECT_FALSE(http->isActive());
+
+  press(http);
+  QTRY_EQ(controller.state().activeItToolId, QStringLiteral("tool-http"));
+  // The very rows the user saw change their look; the old one fades out, the new one in.
+  EXPECT_EQ(menuRow("HTTP 调试"), http);
+  EXPECT_EQ(menuRow("DNS 检查"), dns);
+  EXPECT_TRUE(http->isActive());
+  EXPECT_FALSE(dns->isActive());
+  QTRY_TRUE(http->lookProgress() == 1.0 && dns->lookProgress() == 0.0);
+  EXPECT_TRUE(http->styleSheet().contains(QColor(AppColors::brightBlue).name()));
+  EXPECT_FALSE(dns->styleSheet().contains(QColor(AppColors::brightBlue).name()));
+}

@@ -12,6 +12,7 @@
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
 #include "features/canvases/canvases_actions.h"
 #include "features/canvases/presentation/canvas_editor_host.h"
@@ -43,7 +44,9 @@ class EditorPanel : public QWidget {
  public:
   explicit EditorPanel(QWidget* parent) : QWidget(parent) {}
   QWidget* editor = nullptr;
-  QPushButton* pill = nullptr;
+  // The top 56 px double as the title bar while the editor is up; the pill stays a control.
+  QWidget* toolbarRegion = nullptr;
+  QWidget* pillRegion = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -56,10 +59,14 @@ class EditorPanel : public QWidget {
     if (editor != nullptr) {
       editor->setGeometry(rect());
     }
-    if (pill != nullptr) {
-      pill->adjustSize();
-      pill->move(width() - pill->width() - 12, (56 - pill->height()) / 2);
-      pill->raise();
+    if (toolbarRegion != nullptr) {
+      toolbarRegion->setGeometry(0, 0, width(), 56);
+      toolbarRegion->raise();
+    }
+    if (pillRegion != nullptr) {
+      pillRegion->adjustSize();
+      pillRegion->move(width() - pillRegion->width() - 12, (56 - pillRegion->height()) / 2);
+      pillRegion->raise();
     }
   }
 };
@@ -126,7 +133,12 @@ CanvasesPage::CanvasesPage(ShellServices& services, QWidget* parent) : ShellPage
                                             "padding:4px 12px;}")
                                  .arg(cssColor(AppColors::outlineBorder)));
   connect(hideButton_, &QPushButton::clicked, this, &CanvasesPage::hideEditor);
-  panel->pill = hideButton_;
+  auto* toolbarStrip = new QWidget();
+  toolbarStrip->setAttribute(Qt::WA_TransparentForMouseEvents);
+  panel->toolbarRegion = new MacOSTitlebarDoubleClickRegion(QStringLiteral("canvases-toolbar-region"), toolbarStrip, panel);
+  // Clicks in the strip belong to the editor below it; only the title bar reads the area.
+  panel->toolbarRegion->setAttribute(Qt::WA_TransparentForMouseEvents);
+  panel->pillRegion = new MacOSTitlebarExclusionRegion(QStringLiteral("canvases-toolbar-hide"), hideButton_, panel);
   stack_->addWidget(panel);
 
   connect(&CanvasAwareDialogs::shared(), &CanvasAwareDialogs::dialogOpenChanged, this, [this] { refresh(); });

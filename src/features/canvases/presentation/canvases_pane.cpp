@@ -15,6 +15,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_menu_action.h"
 #include "app/shell/workspace_selection_tile.h"
 #include "app/state/workspace_controller.h"
@@ -80,10 +81,16 @@ void CanvasListWidget::dropEvent(QDropEvent* event) {
 CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage(parent), services_(services) {
   setObjectName(QStringLiteral("canvasesPane"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 12, 12);
+  column->setContentsMargins(12, 0, 12, 12);
   column->setSpacing(8);
 
-  auto* header = new QHBoxLayout();
+  auto* strip = new QWidget(this);
+  strip->setFixedHeight(8);
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("canvases-dropdown-menu-top-region"), strip));
+
+  auto* headerRow = new QWidget(this);
+  auto* header = new QHBoxLayout(headerRow);
+  header->setContentsMargins(0, 0, 0, 0);
   auto* title = new QLabel(QStringLiteral("画布空间"), this);
   setTextStyle(title, 15, QFont::DemiBold);
   count_ = new QLabel(this);
@@ -91,7 +98,7 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
   header->addWidget(title);
   header->addStretch(1);
   header->addWidget(count_);
-  column->addLayout(header);
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("canvases-dropdown-menu-header-region"), headerRow));
 
   picker_ = new QToolButton(this);
   picker_->setObjectName(QStringLiteral("canvasSpacePicker"));
@@ -113,14 +120,16 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
       chooseSpaceMenuValue(value);
     }
   });
-  column->addWidget(picker_);
+  column->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("canvases-dropdown-workspace-picker"), picker_));
 
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
   divider->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::divider)));
   column->addWidget(divider);
 
-  auto* listHeader = new QHBoxLayout();
+  auto* listHeaderRow = new QWidget(this);
+  auto* listHeader = new QHBoxLayout(listHeaderRow);
+  listHeader->setContentsMargins(0, 0, 0, 0);
   auto* listTitle = new QLabel(QStringLiteral("画布列表"), this);
   setTextStyle(listTitle, 14, QFont::DemiBold);
   createButton_ = filledButton(QStringLiteral("新建画布"), this);
@@ -133,8 +142,8 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
   });
   listHeader->addWidget(listTitle);
   listHeader->addStretch(1);
-  listHeader->addWidget(createButton_);
-  column->addLayout(listHeader);
+  listHeader->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("canvases-dropdown-create-canvas"), createButton_));
+  column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("canvases-dropdown-list-header-region"), listHeaderRow));
 
   area_ = new QStackedWidget(this);
   auto* noSpace = new QLabel(QStringLiteral("先创建或选择画布空间"), area_);
@@ -256,8 +265,31 @@ void CanvasesPane::sync(const WorkspaceState& state) {
   if (drawn_.take(state.canvasWorkspaces) || spaceId != drawnSpaceId_ || canvasId != drawnCanvasId_) {
     drawnSpaceId_ = spaceId;
     drawnCanvasId_ = canvasId;
-    rebuildList(state);
+    if (!updateRowsInPlace(state)) {
+      rebuildList(state);
+    }
   }
+}
+
+bool CanvasesPane::updateRowsInPlace(const WorkspaceState& state) {
+  const CanvasWorkspace* space = canvases_prompts::currentCanvasWorkspace(state);
+  if (space == nullptr || area_->currentIndex() != 2 || list_->count() != int(space->canvases.size())) {
+    return false;
+  }
+  for (int row = 0; row < list_->count(); ++row) {
+    if (list_->item(row)->data(Qt::UserRole).toString() != space->canvases[std::size_t(row)].id) {
+      return false;
+    }
+  }
+  // The same rows stay, so a highlight fades over instead of jumping.
+  const CanvasFile* current = canvases_prompts::currentCanvas(state);
+  for (int row = 0; row < list_->count(); ++row) {
+    const CanvasFile& canvas = space->canvases[std::size_t(row)];
+    if (auto* tile = qobject_cast<WorkspaceSelectionTile*>(list_->itemWidget(list_->item(row)))) {
+      tile->setInputs(canvas.name, rowSubtitle(canvas), current != nullptr && current->id == canvas.id);
+    }
+  }
+  return true;
 }
 
 void CanvasesPane::rebuildList(const WorkspaceState& state) {

@@ -52,6 +52,9 @@ class CanvasesPane : public ShellPage {
 
  private:
   void rebuildList(const WorkspaceState& state);
+  // Same canvases in the same order: the rows take their new texts and highlight; false
+  // when the list must be built anew.
+  bool updateRowsInPlace(const WorkspaceState& state);
 
   ShellServices& services_;
   QLabel* count_ = nullptr;

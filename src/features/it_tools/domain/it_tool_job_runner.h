@@ -38,14 +38,14 @@ class ItToolJobRunner : public QObject {
   bool isBusy(const QString& key) const { return busy_.contains(key); }
   bool anyBusy() const { return !busy_.isEmpty(); }
 
-  // False (and nothing runs) while a job of key runs.
+  // False (and nothing runs) while a job of key runs. on: a pool of the job's own (null: pool()).
   template <typename R>
   bool start(const QString& key, const QString& tabId, std::function<R(const std::atomic<bool>& stop)> work,
-             std::function<void(ItToolJobOutcome<R>)> deliver) {
+             std::function<void(ItToolJobOutcome<R>)> deliver, QThreadPool* on = nullptr) {
     if (isBusy(key)) return false;
     busy_.insert(key);
     Q_EMIT busyChanged(key, true);
-    startDetached(run<R>(QPointer<ItToolJobRunner>(this), stop_, key, tabId, std::move(work), std::move(deliver)));
+    startDetached(run<R>(QPointer<ItToolJobRunner>(this), stop_, key, tabId, std::move(work), std::move(deliver), on ? on : pool()));
     return true;
   }
 
@@ -56,10 +56,10 @@ class ItToolJobRunner : public QObject {
   template <typename R>
   static QCoro::Task<void> run(QPointer<ItToolJobRunner> self, std::shared_ptr<std::atomic<bool>> stop, QString key,
                                QString tabId, std::function<R(const std::atomic<bool>&)> work,
-                               std::function<void(ItToolJobOutcome<R>)> deliver) {
+                               std::function<void(ItToolJobOutcome<R>)> deliver, QThreadPool* on) {
     ItToolJobOutcome<R> outcome;
     try {
-      auto running = runOn(pool(), [stop, work = std::move(work)] { return work(*stop); });
+      auto running = runOn(on, [stop, work = std::move(work)] { return work(*stop); });
       outcome.value.emplace(co_await std::move(running));
     } catch (const std::exception& error) {
       outcome.error = QString::fromUtf8(error.what());

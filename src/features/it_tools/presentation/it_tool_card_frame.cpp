@@ -1,5 +1,6 @@
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 
+#include <QGridLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,4 +73,28 @@ QPushButton* makeItToolButton(const QString& text, ItToolButtonStyle style, QWid
   button->setCursor(Qt::PointingHandCursor);
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
+}
+
+void arrangeItToolSections(QGridLayout* grid, QWidget* first, QWidget* second, QWidget* third, bool wide,
+                           std::pair<int, int> wideRows, std::array<int, 3> narrowRows) {
+  for (QWidget* section : {first, second, third}) grid->removeWidget(section);
+  for (int i = 0; i < 3; ++i) {
+    grid->setRowStretch(i, 0);
+    grid->setColumnStretch(i, 0);
+  }
+  if (wide) {
+    grid->addWidget(first, 0, 0);
+    grid->addWidget(second, 0, 1);
+    grid->addWidget(third, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, wideRows.first);
+    grid->setRowStretch(1, wideRows.second);
+  } else {
+    grid->addWidget(first, 0, 0);
+    grid->addWidget(second, 1, 0);
+    grid->addWidget(third, 2, 0);
+    grid->setColumnStretch(0, 1);
+    for (int i = 0; i < 3; ++i) grid->setRowStretch(i, narrowRows[static_cast<std::size_t>(i)]);
+  }
 }

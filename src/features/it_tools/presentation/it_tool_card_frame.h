@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QString>
+#include <array>
 #include <optional>
+#include <utility>
 
 class QPushButton;
 class QWidget;
@@ -29,3 +31,9 @@ enum class ItToolButtonStyle { outlined, filled, text };
 QString itToolSharpButtonStyle(ItToolButtonStyle style);
 // A compact push button in that style; its text is its accessible name.
 QPushButton* makeItToolButton(const QString& text, ItToolButtonStyle style, QWidget* parent = nullptr);
+
+class QGridLayout;
+// Places three sections: wide, the first two side by side over the third (rows in the
+// proportion wideRows); narrow, one above the other (narrowRows).
+void arrangeItToolSections(QGridLayout* grid, QWidget* first, QWidget* second, QWidget* third, bool wide,
+                           std::pair<int, int> wideRows, std::array<int, 3> narrowRows);

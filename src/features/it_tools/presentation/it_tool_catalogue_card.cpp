@@ -134,31 +134,7 @@ void ItToolCatalogueCard::arrange() {
   if (arranged_ && wide == sideBySide_) return;
   arranged_ = true;
   sideBySide_ = wide;
-  for (QWidget* card : {static_cast<QWidget*>(inputCard_), static_cast<QWidget*>(outputCard_),
-                        static_cast<QWidget*>(notesCard_)}) {
-    sections_->removeWidget(card);
-  }
-  for (int i = 0; i < 3; ++i) {
-    sections_->setRowStretch(i, 0);
-    sections_->setColumnStretch(i, 0);
-  }
-  if (wide) {
-    sections_->addWidget(inputCard_, 0, 0);
-    sections_->addWidget(outputCard_, 0, 1);
-    sections_->addWidget(notesCard_, 1, 0, 1, 2);
-    sections_->setColumnStretch(0, 1);
-    sections_->setColumnStretch(1, 1);
-    sections_->setRowStretch(0, 3);
-    sections_->setRowStretch(1, 2);
-  } else {
-    sections_->addWidget(inputCard_, 0, 0);
-    sections_->addWidget(outputCard_, 1, 0);
-    sections_->addWidget(notesCard_, 2, 0);
-    sections_->setColumnStretch(0, 1);
-    sections_->setRowStretch(0, 3);
-    sections_->setRowStretch(1, 3);
-    sections_->setRowStretch(2, 2);
-  }
+  arrangeItToolSections(sections_, inputCard_, outputCard_, notesCard_, wide, {3, 2}, {3, 3, 2});
 }
 
 void ItToolCatalogueCard::copyTemplate() {

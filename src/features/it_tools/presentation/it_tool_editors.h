@@ -52,6 +52,8 @@ class ItToolEditors : public QObject {
   void setShownResultLabel(const QString& label);
   // The loaded tab, when it is still the current tab of this tool.
   QString loadedTabId() const;
+  // Shows a text a run put into the record already (no listener runs, caret at the end).
+  void showEditorText(QWidget* editor, const QString& text) { setEditorText(editor, text); }
 
  Q_SIGNALS:
   // A shown value (error, result label, option) changed: the card redraws it.

@@ -18,6 +18,11 @@ namespace {
 
 constexpr QRgb kGold = 0xFFD2A32C;
 
+void styleCategoryCard(QFrame* card, bool active) {
+  card->setStyleSheet(QStringLiteral("#itToolCategory { background: white; border: 1px solid %1; border-radius: 10px; }")
+                          .arg(active ? cssColor(AppColors::brightBlue) : cssColor(AppColors::lightBorder)));
+}
+
 QLabel* transparentLabel(const QString& text) {
   auto* label = new QLabel(text);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -66,10 +71,10 @@ ItToolMenuRow::ItToolMenuRow(const ITToolItem& tool, bool active, bool withSumma
   title->setTextFormat(Qt::PlainText);
   title->setMinimumWidth(0);
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  const QColor titleColor = active ? QColor(AppColors::brightBlue) : QColor(AppColors::text);
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor.name()));
-  setTextStyle(title, 13, withSummary || active ? QFont::Bold : QFont::Medium);
-  title->setText(title->fontMetrics().elidedText(tool.title, Qt::ElideRight, 180));
+  title_ = title;
+  withSummary_ = withSummary;
+  active_ = active;
+  title->setText(tool.title);
   texts->addWidget(title);
   int height = 34;
   if (withSummary) {
@@ -88,12 +93,43 @@ ItToolMenuRow::ItToolMenuRow(const ITToolItem& tool, bool active, bool withSumma
   star_->setObjectName(QStringLiteral("itToolStar"));
   layout->addWidget(star_, 0, Qt::AlignTop);
   setMinimumHeight(height);
-  setStyleSheet(active ? QStringLiteral("#itToolMenuRow { background: %1; border: 1px solid %2; border-radius: 8px; text-align: left; }")
-                             .arg(cssColor(AppColors::brightSelectedFill), cssColor(AppColors::brightBlue))
-                       : QStringLiteral("#itToolMenuRow { background: %1; border: 1px solid %2; border-radius: 8px; text-align: left; }"
-                                        "#itToolMenuRow:hover { background: %3; }")
-                             .arg(cssColor(AppColors::paleSurface), cssColor(AppColors::lightBorder),
-                                  cssColor(AppColors::rowHover)));
+  look_.setDuration(140);
+  look_.setStartValue(0.0);
+  look_.setEndValue(1.0);
+  connect(&look_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { applyLook(value.toDouble()); });
+  applyLook(active ? 1.0 : 0.0);
+  // The elided title needs the final font; the full title stays in the tooltip and the name.
+  title->setText(title->fontMetrics().elidedText(tool.title, Qt::ElideRight, 180));
+}
+
+void ItToolMenuRow::setActive(bool active) {
+  if (active == active_) {
+    return;
+  }
+  active_ = active;
+  const double from = lookProgress();
+  look_.stop();
+  look_.setStartValue(from);
+  look_.setEndValue(active ? 1.0 : 0.0);
+  look_.start();
+}
+
+double ItToolMenuRow::lookProgress() const {
+  return look_.state() == QAbstractAnimation::Running ? look_.currentValue().toDouble() : (active_ ? 1.0 : 0.0);
+}
+
+void ItToolMenuRow::applyLook(double t) {
+  const QColor fill = blendColors(QColor(AppColors::paleSurface), QColor(AppColors::brightSelectedFill), t);
+  const QColor border = blendColors(QColor(AppColors::lightBorder), QColor(AppColors::brightBlue), t);
+  // Hovering only tints a plain row.
+  const QString hover = t <= 0.0 ? QStringLiteral("#itToolMenuRow:hover { background: %1; }").arg(cssColor(AppColors::rowHover))
+                                 : QString();
+  setStyleSheet(QStringLiteral("#itToolMenuRow { background: %1; border: 1px solid %2; border-radius: 8px; text-align: left; }")
+                    .arg(fill.name(), border.name()) +
+                hover);
+  const bool highlighted = t >= 0.5;
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(highlighted ? AppColors::brightBlue : AppColors::text).name()));
+  setTextStyle(title_, 13, withSummary_ || highlighted ? QFont::Bold : QFont::Medium);
 }
 
 ItToolsPane::ItToolsPane(ShellServices& services, QWidget* parent)
@@ -138,10 +174,25 @@ void ItToolsPane::sync(const WorkspaceState& state) {
   if (!listChanged && !dirty_ && drawnCategoryId_ == state.activeItToolCategoryId && drawnToolId_ == state.activeItToolId) {
     return;
   }
+  if (!listChanged && !dirty_) {
+    drawnCategoryId_ = state.activeItToolCategoryId;
+    drawnToolId_ = state.activeItToolId;
+    markActive(state);
+    return;
+  }
   dirty_ = false;
   drawnCategoryId_ = state.activeItToolCategoryId;
   drawnToolId_ = state.activeItToolId;
   rebuild(state);
+}
+
+void ItToolsPane::markActive(const WorkspaceState& state) {
+  for (ItToolMenuRow* row : findChildren<ItToolMenuRow*>()) {
+    row->setActive(row->toolId() == state.activeItToolId);
+  }
+  for (QFrame* card : findChildren<QFrame*>(QStringLiteral("itToolCategory"))) {
+    styleCategoryCard(card, card->property("categoryId").toString() == state.activeItToolCategoryId);
+  }
 }
 
 void ItToolsPane::rebuild(const WorkspaceState& state) {
@@ -231,8 +282,7 @@ QWidget* ItToolsPane::buildCategory(const WorkspaceState& state, const ITToolCat
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("itToolCategory"));
   card->setProperty("categoryId", category.id);
-  card->setStyleSheet(QStringLiteral("#itToolCategory { background: white; border: 1px solid %1; border-radius: 10px; }")
-                          .arg(active ? cssColor(AppColors::brightBlue) : cssColor(AppColors::lightBorder)));
+  styleCategoryCard(card, active);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QString>
 
 #include "app/shell/shell_page.h"
@@ -21,10 +22,21 @@ class ItToolMenuRow : public QPushButton {
   ItToolMenuRow(const ITToolItem& tool, bool active, bool withSummary, QWidget* parent = nullptr);
   QToolButton* starButton() const { return star_; }
   const QString& toolId() const { return toolId_; }
+  bool isActive() const { return active_; }
+  // Moves between the plain and the highlighted look over 140 ms.
+  void setActive(bool active);
+  // 0 plain … 1 highlighted; between the two while the change runs.
+  double lookProgress() const;
 
  private:
+  void applyLook(double t);
+
   QString toolId_;
+  QLabel* title_ = nullptr;
+  bool withSummary_ = false;
+  bool active_ = false;
   QToolButton* star_ = nullptr;
+  QVariantAnimation look_;
 };
 
 // Every favourite tool, categories in catalogue order and tools in list order.
@@ -47,6 +59,8 @@ class ItToolsPane : public ShellPage {
 
  private:
   void rebuild(const WorkspaceState& state);
+  // Only the current tool or category changed: the rows and cards take their new looks in place.
+  void markActive(const WorkspaceState& state);
   QWidget* buildFavorites(const WorkspaceState& state, const std::vector<ITToolItem>& favorites);
   QWidget* buildCategory(const WorkspaceState& state, const ITToolCategory& category);
   ItToolMenuRow* buildRow(const ITToolItem& tool, bool active, bool withSummary, bool favoriteRow);

@@ -48,12 +48,18 @@ bool sameCategory(const NavCategory& a, const NavCategory& b) {
   return true;
 }
 
-QLabel* badge(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; "
-                                      "font-size: 11px; font-weight: 600;")
-                           .arg(cssColor(AppColors::accentContainer), cssColor(AppColors::onAccentContainer)));
-  return label;
+// The look of every section, parsed once for the list that holds them: a style sheet per
+// widget would be parsed again for each of fifty sections.
+QString sectionsStyleSheet() {
+  QString addButton = pageButtonStyle(PageButtonLook::tonal, 5, 12);
+  addButton.replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#navCategoryAdd"));
+  return QStringLiteral("#navCategorySection { background: white; border: 1px solid %1; border-radius: 12px; }"
+                        " #navCategoryDescription, #navCategoryBody { color: %2; }"
+                        " #navCategoryCount, #navCategoryFavorites { background: %3; color: %4; border-radius: 9px;"
+                        " padding: 1px 8px; font-size: 11px; font-weight: 600; } ")
+             .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::mutedText), cssColor(AppColors::accentContainer),
+                  cssColor(AppColors::onAccentContainer)) +
+         addButton;
 }
 
 QFrame* divider(QWidget* parent) {
@@ -83,8 +89,6 @@ QPushButton* toolbarButton(const QString& text, QWidget* parent, bool filled) {
 
 NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent) : QFrame(parent), services_(services) {
   setObjectName(QStringLiteral("navCategorySection"));
-  setStyleSheet(QStringLiteral("#navCategorySection { background: white; border: 1px solid %1; border-radius: 12px; }")
-                    .arg(cssColor(AppColors::cardBorder)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 16);
   column->setSpacing(12);
@@ -99,14 +103,13 @@ NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent)
   setTextStyle(name_, 15, QFont::Bold);
   description_ = new QLabel(headerTexts_);
   description_->setObjectName(QStringLiteral("navCategoryDescription"));
-  description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   auto* badges = new QWidget(headerTexts_);
   auto* badgeRow = new QHBoxLayout(badges);
   badgeRow->setContentsMargins(0, 0, 0, 0);
   badgeRow->setSpacing(6);
-  countBadge_ = badge(badges);
+  countBadge_ = new QLabel(badges);
   countBadge_->setObjectName(QStringLiteral("navCategoryCount"));
-  favoriteBadge_ = badge(badges);
+  favoriteBadge_ = new QLabel(badges);
   favoriteBadge_->setObjectName(QStringLiteral("navCategoryFavorites"));
   badgeRow->addWidget(countBadge_);
   badgeRow->addWidget(favoriteBadge_);
@@ -120,8 +123,8 @@ NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent)
   collapse_->setAutoRaise(true);
   collapse_->setFixedSize(30, 30);
   auto* add = new QPushButton(QStringLiteral("添加链接"), this);
+  add->setObjectName(QStringLiteral("navCategoryAdd"));
   add->setAccessibleName(QStringLiteral("添加链接"));
-  add->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 5, 12));
   menuButton_ = new QToolButton(this);
   menuButton_->setObjectName(QStringLiteral("navCategoryMenu"));
   menuButton_->setText(QStringLiteral("⋯"));
@@ -136,7 +139,6 @@ NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent)
   bodyText_ = new QLabel(this);
   bodyText_->setObjectName(QStringLiteral("navCategoryBody"));
   bodyText_->setWordWrap(true);
-  bodyText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   tiles_ = new NavTilesView(this);
   column->addWidget(bodyText_);
   column->addWidget(tiles_);
@@ -330,6 +332,7 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent) : Shell
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* host = new QWidget;
   host->setObjectName(QStringLiteral("navigationSections"));
+  host->setStyleSheet(sectionsStyleSheet());
   content_ = new QVBoxLayout(host);
   content_->setContentsMargins(0, 4, 4, 24);
   content_->setSpacing(16);

@@ -64,26 +64,6 @@ QWidget* hint(const QString& icon, int iconSize, const QString& text, QWidget* p
 
 }  // namespace
 
-QString pdfErrorText(QPdfDocument::Error error) {
-  switch (error) {
-    case QPdfDocument::Error::None:
-      return QString();
-    case QPdfDocument::Error::Unknown:
-      return QStringLiteral("unknown error while reading the document");
-    case QPdfDocument::Error::DataNotYetAvailable:
-      return QStringLiteral("data not yet available");
-    case QPdfDocument::Error::FileNotFound:
-      return QStringLiteral("file not found");
-    case QPdfDocument::Error::InvalidFileFormat:
-      return QStringLiteral("invalid file format");
-    case QPdfDocument::Error::IncorrectPassword:
-      return QStringLiteral("incorrect password");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-      return QStringLiteral("unsupported security scheme of an encrypted document");
-  }
-  return QStringLiteral("unknown error while reading the document");
-}
-
 // ---- the message -----------------------------------------------------------------------------
 
 PdfPreviewMessage::PdfPreviewMessage(const QString& icon, const QString& title, const QString& message, QWidget* parent)

@@ -6,15 +6,14 @@
 #include <QWidget>
 #include <optional>
 
+#include "base/pdf_error_text.h"
+
 class QLabel;
 class QPdfView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-// The English text of a PDF load error: it names a password, an encrypted file, an invalid
-// format or what else went wrong, so the user's message can be chosen from it.
-QString pdfErrorText(QPdfDocument::Error error);
 
 // A message in the middle of the preview: icon, title, text and an optional button.
 class PdfPreviewMessage : public QWidget {

@@ -1,8 +1,7 @@
 #include "features/passwords/domain/password_strength.h"
 
+#include "app/security/secure_random.h"
 #include "features/passwords/domain/password_health.h"
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -14,20 +13,6 @@ const QString kLower = QStringLiteral("abcdefghijkmnopqrstuvwxyz");
 const QString kUpper = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ");
 const QString kDigits = QStringLiteral("23456789");
 const QString kSymbols = QStringLiteral("!@#$%^&*()-_=+?");
-
-// A uniform draw from 0..bound-1; bytes past the last whole multiple of bound are drawn again.
-int uniformBelow(int bound) {
-  const quint32 limit = 0xFFFFFFFFu - (0xFFFFFFFFu % quint32(bound));
-  for (;;) {
-    quint32 value = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof(value)) != 1) {
-      throw std::runtime_error("the secure random source failed");
-    }
-    if (value < limit) {
-      return int(value % quint32(bound));
-    }
-  }
-}
 
 }  // namespace
 

@@ -82,7 +82,8 @@ StickyBoardView::StickyBoardView(QWidget* parent) : StickyPartsView(parent) {
   setTransformationAnchor(QGraphicsView::NoAnchor);
   setResizeAnchor(QGraphicsView::NoAnchor);
   setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+  // A pan repaints the whole view anyway; a typed character or a caret blink only its field.
+  setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
   setSceneRect(0, 0, 1, 1);
 }
 

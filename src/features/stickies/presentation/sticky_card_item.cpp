@@ -124,11 +124,28 @@ StickyTextItem::StickyTextItem(QTextDocument* document, bool singleLine, QString
   setDocument(document);
   setTextInteractionFlags(Qt::TextEditorInteraction);
   setCursor(Qt::IBeamCursor);
-  connect(document, &QTextDocument::contentsChanged, this, [this] { keepCaretVisible(); });
+  hintShown_ = document->isEmpty();
+  connect(document, &QTextDocument::contentsChanged, this, [this] {
+    if (hintShown_ != this->document()->isEmpty()) {
+      hintShown_ = !hintShown_;
+      repaintHint();
+    }
+    keepCaretVisible();
+  });
+}
+
+QRectF StickyTextItem::hintRect() const {
+  const double margin = document()->documentMargin();
+  return {margin, margin, std::max(box_.width(), 200.0), QFontMetricsF(font()).height() + 2};
+}
+
+void StickyTextItem::repaintHint() {
+  if (scene()) scene()->update(mapRectToScene(hintRect()));
 }
 
 void StickyTextItem::setBox(const QRectF& box) {
   if (box == box_) return;
+  if (hintShown_) repaintHint();
   box_ = box;
   if (!singleLine_ && textWidth() != std::max(1.0, box.width())) {
     setTextWidth(std::max(1.0, box.width()));
@@ -139,6 +156,7 @@ void StickyTextItem::setBox(const QRectF& box) {
   } else {
     setPos(box_.topLeft() - scroll_);
   }
+  if (hintShown_) repaintHint();
 }
 
 void StickyTextItem::setTextLook(const QColor& color, bool struckThrough) {
@@ -202,9 +220,7 @@ void StickyTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     painter->save();
     painter->setFont(font());
     painter->setPen(QColor::fromRgba(kHintColor));
-    const double margin = document()->documentMargin();
-    painter->drawText(QRectF(margin, margin, std::max(box_.width(), 200.0), 1000), Qt::AlignLeft | Qt::AlignTop,
-                      hint_);
+    painter->drawText(hintRect(), Qt::AlignLeft | Qt::AlignTop, hint_);
     painter->restore();
   }
   // A field shows its caret, not the dashed frame of a focused or selected item.
@@ -398,6 +414,9 @@ StickyCardItem::StickyCardItem(const QString& id, QTextDocument* title, QTextDoc
 }
 
 void StickyCardItem::setNote(const StickyNote& note) {
+  // Every save hands each card its note again: a card whose look stays repaints nothing.
+  if (lookSet_ && checked_ == note.checked) return;
+  lookSet_ = true;
   checked_ = note.checked;
   tick_->setChecked(note.checked);
   const CardLook& look = checked_ ? kTickedLook : kOpenLook;

@@ -60,9 +60,14 @@ class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
 
  private:
   void keepCaretVisible();
+  QRectF hintRect() const;
+  // The hint is painted past the text's own box: the view repaints only what changed, so its
+  // area is asked for whenever it appears, goes or moves.
+  void repaintHint();
 
   bool singleLine_;
   QString hint_;
+  bool hintShown_ = false;
   QRectF box_;
   QPointF scroll_;
 };
@@ -151,6 +156,7 @@ class StickyCardItem : public QGraphicsObject {
   StickyCardCallbacks callbacks_;
   QSizeF size_{240, 180};
   bool checked_ = false;
+  bool lookSet_ = false;
   QGraphicsItem* header_ = nullptr;
   QGraphicsItem* grip_ = nullptr;
   StickyCardButton* tick_ = nullptr;

@@ -1,5 +1,7 @@
 #include "features/it_tools/tools/hash/hash_tool_tab_state.h"
 
+#include "features/it_tools/tools/hash/hash_digest.h"
+
 std::shared_ptr<HashToolTabState> HashToolTabState::fromTool(const ITToolItem&) { return std::make_shared<HashToolTabState>(); }
 
 std::shared_ptr<HashToolTabState> HashToolTabState::fromJson(const Json& json) {
@@ -10,7 +12,8 @@ std::shared_ptr<HashToolTabState> HashToolTabState::fromJson(const Json& json) {
   state->input = fields.text("input");
   state->compare = fields.text("compare");
   state->output = fields.text("output");
-  state->bcryptCost = static_cast<int>(fields.integer("bcryptCost", 10));
+  // A hand-edited cost must not hang a hash for days: the chips' range holds here too.
+  state->bcryptCost = clampHashToolCost(static_cast<int>(std::clamp<qint64>(fields.integer("bcryptCost", 10), 0, 99)));
   fields.readOutcome(*state);
   return state;
 }

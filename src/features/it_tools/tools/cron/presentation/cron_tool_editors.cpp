@@ -5,7 +5,7 @@
 
 CronToolEditors::CronToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-cron")),
-      input(addLineText(QStringLiteral("tool-cron-input"), QStringLiteral("Cron 表达式"), itToolField(&CronToolTabState::input), Listen::mirrorClearingError)),
+      input(addLongText(QStringLiteral("tool-cron-input"), QStringLiteral("Cron 表达式"), itToolField(&CronToolTabState::input), Listen::mirrorClearingError)),
       output(addLongText(QStringLiteral("tool-cron-output"), QStringLiteral("解析结果"), itToolField(&CronToolTabState::output), Listen::mirror)) {
 }
 

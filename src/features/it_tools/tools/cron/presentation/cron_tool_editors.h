@@ -12,6 +12,6 @@ class CronToolEditors : public ItToolEditors {
  public:
   explicit CronToolEditors(ItToolsUiState& tools);
 
-  QLineEdit* const input;
+  QPlainTextEdit* const input;
   QPlainTextEdit* const output;
 };

@@ -5,8 +5,8 @@
 
 DnsToolEditors::DnsToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-dns")),
-      host(addLineText(QStringLiteral("tool-dns-host"), QStringLiteral("域名"), itToolField(&DnsToolTabState::host), Listen::mirrorClearingError)),
-      output(addLongText(QStringLiteral("tool-dns-output"), QStringLiteral("解析结果"), itToolField(&DnsToolTabState::output), Listen::mirror)) {
+      host(addLineText(QStringLiteral("tool-dns-host"), QStringLiteral("Host"), itToolField(&DnsToolTabState::host), Listen::mirrorClearingError)),
+      output(addLongText(QStringLiteral("tool-dns-output"), QStringLiteral("结果"), itToolField(&DnsToolTabState::output), Listen::mirror)) {
 }
 
 namespace {

@@ -6,7 +6,7 @@
 HashToolEditors::HashToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-hash")),
       input(addLongText(QStringLiteral("tool-hash-input"), QStringLiteral("输入文本"), itToolField(&HashToolTabState::input), Listen::mirrorClearingError)),
-      compare(addLineText(QStringLiteral("tool-hash-compare"), QStringLiteral("比对值"), itToolField(&HashToolTabState::compare), Listen::mirrorClearingError)),
+      compare(addLongText(QStringLiteral("tool-hash-compare"), QStringLiteral("bcrypt 哈希"), itToolField(&HashToolTabState::compare), Listen::mirrorClearingError)),
       output(addLongText(QStringLiteral("tool-hash-output"), QStringLiteral("摘要结果"), itToolField(&HashToolTabState::output), Listen::mirror)) {
 }
 

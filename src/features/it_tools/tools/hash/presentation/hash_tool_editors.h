@@ -13,7 +13,7 @@ class HashToolEditors : public ItToolEditors {
   explicit HashToolEditors(ItToolsUiState& tools);
 
   QPlainTextEdit* const input;
-  QLineEdit* const compare;
+  QPlainTextEdit* const compare;
   QPlainTextEdit* const output;
 
   // Shown options, from the current tab's record.

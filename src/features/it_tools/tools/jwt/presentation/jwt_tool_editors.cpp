@@ -8,7 +8,7 @@ JwtToolEditors::JwtToolEditors(ItToolsUiState& tools)
       input(addLongText(QStringLiteral("tool-jwt-input"), QStringLiteral("JWT Token"), itToolField(&JwtToolTabState::input), Listen::mirrorClearingError)),
       header(addLongText(QStringLiteral("tool-jwt-header"), QStringLiteral("Header"), itToolField(&JwtToolTabState::header), Listen::mirrorClearingError)),
       payload(addLongText(QStringLiteral("tool-jwt-payload"), QStringLiteral("Payload"), itToolField(&JwtToolTabState::payload), Listen::mirrorClearingError)),
-      secret(addLineText(QStringLiteral("tool-jwt-secret"), QStringLiteral("签名密钥"), itToolField(&JwtToolTabState::secret), Listen::mirrorClearingError)),
+      secret(addLongText(QStringLiteral("tool-jwt-secret"), QStringLiteral("Secret（alg=none 时可留空）"), itToolField(&JwtToolTabState::secret), Listen::mirrorClearingError)),
       output(addLongText(QStringLiteral("tool-jwt-output"), QStringLiteral("解析结果"), itToolField(&JwtToolTabState::output), Listen::mirror)) {
 }
 

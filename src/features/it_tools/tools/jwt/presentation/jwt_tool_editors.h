@@ -15,7 +15,7 @@ class JwtToolEditors : public ItToolEditors {
   QPlainTextEdit* const input;
   QPlainTextEdit* const header;
   QPlainTextEdit* const payload;
-  QLineEdit* const secret;
+  QPlainTextEdit* const secret;  // multi-line, kept in memory only
   QPlainTextEdit* const output;
 
   // Shown options, from the current tab's record.

@@ -5,8 +5,8 @@
 
 LocalPortToolEditors::LocalPortToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-local-port")),
-      query(addLineText(QStringLiteral("tool-local-port-query"), QStringLiteral("PID / 进程名"), itToolField(&LocalPortToolTabState::query), Listen::mirrorClearingError)),
-      output(addLongText(QStringLiteral("tool-local-port-output"), QStringLiteral("进程详情"), itToolField(&LocalPortToolTabState::output), Listen::mirror)) {
+      query(addLineText(QStringLiteral("tool-local-port-query"), QStringLiteral("PID / 进程名 / 应用名"), itToolField(&LocalPortToolTabState::query), Listen::mirrorClearingError)),
+      output(addLongText(QStringLiteral("tool-local-port-output"), QStringLiteral("分析结果"), itToolField(&LocalPortToolTabState::output), Listen::mirror)) {
 }
 
 namespace {

@@ -7,7 +7,7 @@ PortToolEditors::PortToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-port")),
       host(addLineText(QStringLiteral("tool-port-host"), QStringLiteral("Host"), itToolField(&PortToolTabState::host), Listen::mirror)),
       port(addLineText(QStringLiteral("tool-port-port"), QStringLiteral("Port"), itToolField(&PortToolTabState::port), Listen::mirror)),
-      output(addLongText(QStringLiteral("tool-port-output"), QStringLiteral("探测结果"), itToolField(&PortToolTabState::output), Listen::mirror)) {
+      output(addLongText(QStringLiteral("tool-port-output"), QStringLiteral("结果"), itToolField(&PortToolTabState::output), Listen::mirror)) {
 }
 
 void PortToolEditors::loadShownOptions(ItToolTabState& record) {

@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "features/it_tools/tools/time/time_tool_logic.h"
+
 TimeToolEditors::TimeToolEditors(ItToolsUiState& tools)
     : ItToolEditors(tools, QStringLiteral("tool-time")),
-      input(addLineText(QStringLiteral("tool-time-input"), QStringLiteral("时间输入"), itToolField(&TimeToolTabState::input), Listen::mirrorClearingError)),
+      input(addLongText(QStringLiteral("tool-time-input"), QStringLiteral("时间输入"), itToolField(&TimeToolTabState::input), Listen::mirror)),
       output(addLongText(QStringLiteral("tool-time-output"), QStringLiteral("转换结果"), itToolField(&TimeToolTabState::output), Listen::mirror)),
       year(addLineText(QStringLiteral("tool-time-year"), QStringLiteral("年"), itToolField(&TimeToolTabState::year), Listen::none)),
       month(addLineText(QStringLiteral("tool-time-month"), QStringLiteral("月"), itToolField(&TimeToolTabState::month), Listen::none)),
@@ -27,10 +29,44 @@ void TimeToolEditors::syncSessionEditorFields(TimeToolTabState& record) const {
   record.second = second->text().trimmed();
 }
 
+void TimeToolEditors::loadShownOptions(ItToolTabState& record) {
+  // A tab restored with an input but no date fields is parsed as it is shown.
+  auto* time = dynamic_cast<TimeToolTabState*>(&record);
+  if (!time || !time->year.isEmpty() || !time->month.isEmpty() || !time->day.isEmpty()) return;
+  prepareTimeToolLoad(*time);
+  if (time->year.isEmpty()) return;
+  setEditorText(output, time->output);
+  writeFields(*time);
+  setShownError(time->error);
+  setShownResultLabel(time->resultLabel);
+}
+
+void TimeToolEditors::writeFields(const TimeToolTabState& record) {
+  const bool wasTimeLoading = timeLoading;
+  timeLoading = true;
+  const std::array<QLineEdit*, 6> fields{year, month, day, hour, minute, second};
+  const std::array<const QString*, 6> texts{&record.year, &record.month, &record.day, &record.hour, &record.minute, &record.second};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]->text() != *texts[i]) fields[i]->setText(*texts[i]);
+    fields[i]->setCursorPosition(static_cast<int>(texts[i]->size()));
+  }
+  timeLoading = wasTimeLoading;
+}
+
+std::array<QString, 6> TimeToolEditors::fieldTexts() const {
+  return {year->text(), month->text(), day->text(), hour->text(), minute->text(), second->text()};
+}
+
 void TimeToolEditors::edited(QWidget* editor) {
   // The input's listener saves (done by the caller) and, unless the tool writes its own
   // editors, recomputes the preview from the input.
-  if (editor == input && !timeLoading) Q_EMIT previewWanted(RefreshSource::input);
+  if (editor != input) return;
+  // Cleared here, not on every caret move: the refresh may set a new error at once.
+  if (ItToolTabState* record = currentRecord(); record && record->error) {
+    record->error.reset();
+    setShownError(std::nullopt);
+  }
+  if (!timeLoading) Q_EMIT previewWanted(RefreshSource::input);
 }
 
 void TimeToolEditors::onFieldEdited() {

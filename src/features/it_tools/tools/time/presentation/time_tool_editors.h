@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "features/it_tools/presentation/it_tool_editors.h"
 #include "features/it_tools/tools/time/time_tool_tab_state.h"
 
@@ -12,7 +14,7 @@ class TimeToolEditors : public ItToolEditors {
  public:
   explicit TimeToolEditors(ItToolsUiState& tools);
 
-  QLineEdit* const input;
+  QPlainTextEdit* const input;
   QPlainTextEdit* const output;
   QLineEdit* const year;
   QLineEdit* const month;
@@ -27,12 +29,16 @@ class TimeToolEditors : public ItToolEditors {
   bool timeLoading = false;
   // Copies the six date and time editors, trimmed, into the record.
   void syncSessionEditorFields(TimeToolTabState& record) const;
+  // Writes the record's six fields into the editors with timeLoading raised.
+  void writeFields(const TimeToolTabState& record);
+  std::array<QString, 6> fieldTexts() const;
 
  Q_SIGNALS:
   void previewWanted(RefreshSource source);
 
  protected:
   void edited(QWidget* editor) override;
+  void loadShownOptions(ItToolTabState& record) override;
 
  private:
   void onFieldEdited();

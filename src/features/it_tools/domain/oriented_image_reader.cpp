@@ -1,0 +1,193 @@
+#include "features/it_tools/domain/oriented_image_reader.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <QColorSpace>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+void initialiseExiv2Once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
+
+// Where upright pixel (ux, uy) lies in the stored image of width sw and height sh.
+struct OrientedSource {
+  int x;
+  int y;
+};
+OrientedSource storedPixelOf(int orientation, int ux, int uy, int sw, int sh) {
+  switch (orientation) {
+    case 2: return {sw - 1 - ux, uy};
+    case 3: return {sw - 1 - ux, sh - 1 - uy};
+    case 4: return {ux, sh - 1 - uy};
+    case 5: return {uy, ux};
+    case 6: return {uy, sh - 1 - ux};
+    case 7: return {sw - 1 - uy, sh - 1 - ux};
+    case 8: return {sw - 1 - uy, ux};
+    default: return {ux, uy};
+  }
+}
+
+bool orientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+[[noreturn]] void failImage(const char* why) { throw std::runtime_error(why); }
+
+}  // namespace
+
+OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits limits)
+    : limits_(limits), file_(path) {
+  if (!file_.open(QIODevice::ReadOnly)) failImage("the image cannot be opened");
+  // By content, whatever the name says; the pixels come as stored, the orientation is ours.
+  reader_.setDevice(&file_);
+  reader_.setDecideFormatFromContent(true);
+  reader_.setAutoTransform(false);
+  if (!reader_.canRead()) failImage("no decoder recognises the image");
+  storedSize_ = reader_.size();
+  // Counted once: for some formats every count scans the whole file.
+  frameCount_ = reader_.imageCount();
+  if (storedSize_.isValid()) {
+    const qint64 pixels = qint64(storedSize_.width()) * storedSize_.height();
+    if (pixels > limits_.maxFramePixels) failImage("the image has too many pixels");
+    if (frameCount_ > 1 && pixels * 4 * frameCount_ > limits_.maxTotalFrameBytes) {
+      failImage("the frames are too large in all");
+    }
+  }
+  readCarriedExif(path);
+  if (!exifOrientationFound_) orientation_ = orientationOfTransformation(reader_.transformation());
+}
+
+QSize OrientedImageReader::uprightSize() const {
+  return orientationSwapsSides(orientation_) ? storedSize_.transposed() : storedSize_;
+}
+
+void OrientedImageReader::readCarriedExif(const QString& path) {
+  initialiseExiv2Once();
+  try {
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    if (!image.get()) return;
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != exif.end()) {
+      const long value = orientation->toLong();
+      if (value >= 1 && value <= 8) {
+        orientation_ = int(value);
+        exifOrientationFound_ = true;
+      }
+      // Baked into the pixels below, so a viewer must not turn the result again.
+      exif.erase(orientation);
+    }
+    if (image->iccProfileDefined()) {
+      const Exiv2::DataBuf* icc = image->iccProfile();
+      metadata_.iccProfile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
+    }
+    if (exif.empty()) return;
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    if (blob.size() > 65527) {
+      // A JPEG APP1 segment holds 64 KiB: the embedded thumbnail goes first.
+      Exiv2::ExifThumb(exif).erase();
+      blob.clear();
+      Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    }
+    metadata_.exifTiff = QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+  } catch (const std::exception&) {
+    // Metadata exiv2 cannot read is left behind; the pixels still convert.
+  }
+}
+
+bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
+  // Each read of an animation moves on to its next frame.
+  if (framesRead_ > 0) {
+    if ((frameCount_ > 0 && framesRead_ >= frameCount_) || !reader_.canRead()) return false;
+  }
+  QImage decoded;
+  if (!reader_.read(&decoded)) {
+    if (framesRead_ == 0) failImage("the image cannot be decoded");
+    return false;
+  }
+  const qint64 pixels = qint64(decoded.width()) * decoded.height();
+  decodedBytes_ += decoded.sizeInBytes();
+  if (pixels > limits_.maxFramePixels) failImage("the image has too many pixels");
+  if (decodedBytes_ > limits_.maxTotalFrameBytes) failImage("the frames are too large in all");
+  if (framesRead_ == 0) {
+    if (!storedSize_.isValid() || storedSize_ != decoded.size()) storedSize_ = decoded.size();
+    if (metadata_.iccProfile.isEmpty() && decoded.colorSpace().isValid()) {
+      metadata_.iccProfile = decoded.colorSpace().iccProfile();
+    }
+    for (const QString& key : decoded.textKeys()) metadata_.texts.append({key, decoded.text(key)});
+    const int loops = reader_.loopCount();
+    metadata_.loopCount = loops < 0 ? 0 : qMax(1, loops);
+  }
+  ++framesRead_;
+  *delayMs = qMax(0, reader_.nextImageDelay());
+  const bool alpha = decoded.hasAlphaChannel();
+  if (decoded.format() != QImage::Format_ARGB32 && decoded.format() != QImage::Format_RGB32) {
+    decoded = decoded.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  }
+  const QSize upright = orientationSwapsSides(orientation_) ? decoded.size().transposed() : decoded.size();
+  if (!target.isValid()) target = upright;
+  *frame = orientation_ == 1 && target == upright ? decoded : sampleUpright(decoded, orientation_, target);
+  return true;
+}
+
+QImage OrientedImageReader::sampleUpright(const QImage& source, int orientation, QSize target) {
+  const int sw = source.width();
+  const int sh = source.height();
+  const bool swaps = orientationSwapsSides(orientation);
+  const qint64 uw = swaps ? sh : sw;
+  const qint64 uh = swaps ? sw : sh;
+  QImage out(target, source.format());
+  if (out.isNull()) throw std::runtime_error("no memory for the scaled image");
+  const int tw = target.width();
+  const int th = target.height();
+  // Upright column and row of each target column and row, then their stored coordinates:
+  // without a swap a stored x follows the target column, with one it follows the target row.
+  std::vector<int> columnSource(std::size_t(tw), 0);
+  std::vector<int> rowSource(std::size_t(th), 0);
+  for (int x = 0; x < tw; ++x) {
+    const int ux = int(qint64(x) * uw / tw);
+    const OrientedSource at = storedPixelOf(orientation, ux, 0, sw, sh);
+    columnSource[std::size_t(x)] = swaps ? at.y : at.x;
+  }
+  for (int y = 0; y < th; ++y) {
+    const int uy = int(qint64(y) * uh / th);
+    const OrientedSource at = storedPixelOf(orientation, 0, uy, sw, sh);
+    rowSource[std::size_t(y)] = swaps ? at.x : at.y;
+  }
+  const uchar* bits = source.constBits();
+  const qsizetype stride = source.bytesPerLine();
+  for (int y = 0; y < th; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    if (!swaps) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(bits + stride * rowSource[std::size_t(y)]);
+      for (int x = 0; x < tw; ++x) line[x] = row[columnSource[std::size_t(x)]];
+    } else {
+      const int sx = rowSource[std::size_t(y)];
+      for (int x = 0; x < tw; ++x) {
+        line[x] = reinterpret_cast<const QRgb*>(bits + stride * columnSource[std::size_t(x)])[sx];
+      }
+    }
+  }
+  return out;
+}
+
+int OrientedImageReader::orientationOfTransformation(QImageIOHandler::Transformations transformation) {
+  switch (int(transformation)) {
+    case QImageIOHandler::TransformationMirror: return 2;
+    case QImageIOHandler::TransformationRotate180: return 3;
+    case QImageIOHandler::TransformationFlip: return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
+    case QImageIOHandler::TransformationRotate90: return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
+    case QImageIOHandler::TransformationRotate270: return 8;
+    default: return 1;
+  }
+}

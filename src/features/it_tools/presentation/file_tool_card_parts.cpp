@@ -1,0 +1,124 @@
+#include "features/it_tools/presentation/file_tool_card_parts.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/shell/app_theme.h"
+#include "features/it_tools/presentation/it_tool_card_frame.h"
+
+namespace {
+
+constexpr int kActionRingSize = 16;
+
+}  // namespace
+
+FileToolActionButton::FileToolActionButton(const QString& text, const QString& glyph, bool filled, QWidget* parent)
+    : QPushButton(text, parent), label_(text), glyph_(glyph), filled_(filled) {
+  setStyleSheet(itToolSharpButtonStyle(filled ? ItToolButtonStyle::filled : ItToolButtonStyle::outlined));
+  setCursor(Qt::PointingHandCursor);
+  setIcon(glyphIcon(glyph, filled ? Qt::white : QColor::fromRgba(AppColors::seed), kActionRingSize));
+  setIconSize(QSize(kActionRingSize, kActionRingSize));
+  setAccessibleName(text);
+  spin_ = new QTimer(this);
+  spin_->setInterval(60);
+  connect(spin_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 30) % 360;
+    drawRing();
+  });
+}
+
+void FileToolActionButton::setBusy(bool busy, const QString& busyText, bool ring) {
+  busy_ = busy;
+  ring_ = busy && ring;
+  setText(busy && !busyText.isEmpty() ? busyText : label_);
+  setAccessibleName(text());
+  if (busy) setEnabled(false);
+  if (ring_) {
+    drawRing();
+    if (!spin_->isActive()) spin_->start();
+  } else {
+    spin_->stop();
+    setIcon(glyphIcon(glyph_, filled_ ? Qt::white : QColor::fromRgba(AppColors::seed), kActionRingSize));
+  }
+}
+
+void FileToolActionButton::drawRing() {
+  const qreal scale = devicePixelRatioF();
+  QPixmap pixmap(QSize(kActionRingSize, kActionRingSize) * scale);
+  pixmap.setDevicePixelRatio(scale);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(filled_ ? QColor(255, 255, 255, 220) : QColor::fromRgba(AppColors::seed), 2, Qt::SolidLine,
+                      Qt::RoundCap));
+  painter.drawArc(QRectF(2, 2, kActionRingSize - 4, kActionRingSize - 4), -angle_ * 16, 270 * 16);
+  painter.end();
+  QIcon icon;
+  icon.addPixmap(pixmap, QIcon::Normal);
+  icon.addPixmap(pixmap, QIcon::Disabled);
+  setIcon(icon);
+}
+
+namespace {
+
+QLabel* fileToolCentredLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+}  // namespace
+
+FileToolResultSection::FileToolResultSection(const QString& waitingTitle, const QString& hint, QWidget* resultView,
+                                             QWidget* parent)
+    : SectionCard(waitingTitle, new QStackedWidget, true, parent), resultView_(resultView) {
+  stack_ = qobject_cast<QStackedWidget*>(child());
+  hint_ = fileToolCentredLabel(hint, stack_);
+  hint_->setObjectName(QStringLiteral("fileToolHint"));
+  hint_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssColor(AppColors::hintText)));
+  failure_ = fileToolCentredLabel(QString(), stack_);
+  failure_->setObjectName(QStringLiteral("fileToolFailure"));
+  failure_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssColor(AppColors::destructive)));
+  stack_->addWidget(hint_);
+  stack_->addWidget(failure_);
+  stack_->addWidget(resultView_);
+  stack_->setCurrentWidget(hint_);
+}
+
+void FileToolResultSection::showHint(const QString& title) {
+  setTitle(title);
+  stack_->setCurrentWidget(hint_);
+}
+
+void FileToolResultSection::showFailure(const QString& title, const QString& message) {
+  setTitle(title);
+  failure_->setText(message);
+  stack_->setCurrentWidget(failure_);
+}
+
+void FileToolResultSection::showResult(const QString& title) {
+  setTitle(title);
+  stack_->setCurrentWidget(resultView_);
+}
+
+bool FileToolResultSection::showingResult() const { return stack_->currentWidget() == resultView_; }
+
+QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
+  auto* note = new QLabel(text, parent);
+  note->setWordWrap(true);
+  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
+  return note;
+}
+
+QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  if (buddy) buddy->setAccessibleName(text);
+  return label;
+}

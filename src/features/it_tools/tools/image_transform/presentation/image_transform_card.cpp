@@ -1,0 +1,434 @@
+#include "features/it_tools/tools/image_transform/presentation/image_transform_card.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSet>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/diagnostics/detached_task.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/flow_layout.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "features/it_tools/domain/file_tool_outputs.h"
+#include "features/it_tools/it_tools_actions.h"
+#include "features/it_tools/presentation/file_drop_zone.h"
+#include "features/it_tools/presentation/file_image_preview_dialog.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
+#include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/it_tools_ui_state.h"
+
+namespace {
+
+const QString kImageTransformFailed = QStringLiteral("图片处理失败，请确认输入格式。");
+
+QToolButton* imageTransformPagerButton(const QString& glyph, const QString& tip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(glyphIcon(glyph, QColor::fromRgb(AppColors::iconDark), 20));
+  button->setToolTip(tip);
+  button->setAccessibleName(tip);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+// A label and its control in one unit of the wrapping row.
+QWidget* imageTransformField(const QString& label, QWidget* control, QWidget* parent) {
+  auto* field = new QWidget(parent);
+  auto* row = new QHBoxLayout(field);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(makeFileToolFieldLabel(label, control, field));
+  control->setParent(field);
+  row->addWidget(control);
+  return field;
+}
+
+}  // namespace
+
+ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : ItToolFramedCard(services, tools, kToolId, parent) {
+  dropZone_ = new FileDropZone(QStringLiteral("add_photo_alternate"), QStringLiteral("拖入一张或多张图片，或点击选择文件"),
+                               QStringLiteral("仅选择，不自动处理"), this);
+  body()->addWidget(dropZone_);
+  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { selectImagesForTransform(paths); });
+  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseImagesForTransform(); });
+
+  auto* rowHost = new QWidget(this);
+  auto* row = new FlowLayout(10, 8, rowHost);
+  row->setContentsMargins(0, 0, 0, 0);
+  maxSideBox_ = new QComboBox;
+  maxSideBox_->addItem(QStringLiteral("保持尺寸"), 0);
+  for (int side : {1280, 1920, 2560}) maxSideBox_->addItem(QString::number(side) + QStringLiteral(" 像素"), side);
+  maxSideBox_->setAccessibleName(QStringLiteral("最长边"));
+  row->addWidget(imageTransformField(QStringLiteral("最长边"), maxSideBox_, rowHost));
+  formatBox_ = new QComboBox;
+  formatBox_->addItem(QStringLiteral("JPEG"), QStringLiteral("jpg"));
+  formatBox_->addItem(QStringLiteral("PNG"), QStringLiteral("png"));
+  formatBox_->addItem(QStringLiteral("WebP"), QStringLiteral("webp"));
+  formatBox_->setAccessibleName(QStringLiteral("输出格式"));
+  row->addWidget(imageTransformField(QStringLiteral("输出格式"), formatBox_, rowHost));
+  auto* qualityGroup = new QWidget(rowHost);
+  auto* qualityRow = new QHBoxLayout(qualityGroup);
+  qualityRow->setContentsMargins(0, 0, 0, 0);
+  qualitySlider_ = new QSlider(Qt::Horizontal, qualityGroup);
+  qualitySlider_->setRange(40, 100);
+  qualitySlider_->setSingleStep(5);
+  qualitySlider_->setPageStep(5);
+  qualitySlider_->setTickInterval(5);
+  qualitySlider_->setTickPosition(QSlider::TicksBelow);
+  qualitySlider_->setFixedWidth(160);
+  qualitySlider_->setAccessibleName(QStringLiteral("质量"));
+  qualityRow->addWidget(makeFileToolFieldLabel(QStringLiteral("质量"), qualitySlider_, qualityGroup));
+  qualityRow->addWidget(qualitySlider_);
+  qualityValue_ = new QLabel(qualityGroup);
+  qualityValue_->setObjectName(QStringLiteral("imageTransformQuality"));
+  qualityValue_->setMinimumWidth(28);
+  qualityRow->addWidget(qualityValue_);
+  row->addWidget(qualityGroup);
+  run_ = new FileToolActionButton(QStringLiteral("开始处理"), QStringLiteral("tune"), true, rowHost);
+  export_ = new FileToolActionButton(QStringLiteral("导出全部"), QStringLiteral("save"), true, rowHost);
+  row->addWidget(run_);
+  row->addWidget(export_);
+  body()->addWidget(rowHost);
+  body()->addWidget(makeFileToolNote(
+      QStringLiteral("图片在本机后台处理，结果先生成临时预览，确认后再导出；PNG 为无损格式，不使用质量设置。"), this));
+
+  connect(maxSideBox_, &QComboBox::activated, this, [this] {
+    maxSide_ = maxSideBox_->currentData().toInt();
+    refresh();
+  });
+  connect(formatBox_, &QComboBox::activated, this, [this] {
+    format_ = formatBox_->currentData().toString();
+    refresh();
+  });
+  // Only a move by the user stores a value: the start value 82 lies between two steps.
+  connect(qualitySlider_, &QSlider::valueChanged, this, [this](int value) {
+    if (qualitySlider_->signalsBlocked()) return;
+    quality_ = int(std::lround(value / 5.0) * 5);
+    refresh();
+  });
+  connect(run_, &QPushButton::clicked, this, [this] { runImageTransform(); });
+  connect(export_, &QPushButton::clicked, this, [this] { exportImageTransformResults(); });
+
+  resultView_ = new QWidget(this);
+  resultLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, resultView_);
+  resultLayout_->setContentsMargins(0, 0, 0, 0);
+  resultLayout_->setSpacing(16);
+  auto* viewer = new QWidget(resultView_);
+  auto* viewerColumn = new QVBoxLayout(viewer);
+  viewerColumn->setContentsMargins(0, 0, 0, 0);
+  auto* pager = new QHBoxLayout;
+  previous_ = imageTransformPagerButton(QStringLiteral("chevron_left"), QStringLiteral("上一张"), viewer);
+  position_ = new QLabel(viewer);
+  position_->setObjectName(QStringLiteral("imageTransformPosition"));
+  next_ = imageTransformPagerButton(QStringLiteral("chevron_right"), QStringLiteral("下一张"), viewer);
+  pager->addStretch(1);
+  pager->addWidget(previous_);
+  pager->addWidget(position_);
+  pager->addWidget(next_);
+  pager->addStretch(1);
+  viewerColumn->addLayout(pager);
+  image_ = new QLabel(viewer);
+  image_->setObjectName(QStringLiteral("imageTransformShown"));
+  image_->setAlignment(Qt::AlignCenter);
+  image_->setMinimumSize(160, 120);
+  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  image_->setCursor(Qt::PointingHandCursor);
+  image_->setAccessibleName(QStringLiteral("处理后的图片"));
+  image_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::surface)));
+  image_->installEventFilter(this);
+  viewerColumn->addWidget(image_, 1);
+  resultLayout_->addWidget(viewer, 1);
+
+  auto* details = new QWidget(resultView_);
+  auto* detailsColumn = new QVBoxLayout(details);
+  detailsColumn->setContentsMargins(0, 0, 0, 0);
+  sizes_ = new QLabel(details);
+  sizes_->setObjectName(QStringLiteral("imageTransformSizes"));
+  setTextStyle(sizes_, 14, QFont::Bold);
+  bytes_ = new QLabel(details);
+  bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
+  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  failures_ = new QLabel(details);
+  failures_->setObjectName(QStringLiteral("imageTransformFailures"));
+  failures_->setWordWrap(true);
+  failures_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
+  list_ = new QListWidget(details);
+  list_->setAccessibleName(QStringLiteral("处理结果列表"));
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->setUniformItemSizes(true);
+  list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 2px 6px; } QListWidget::item:selected { background: %1; color: %2; }")
+                           .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::text)));
+  detailsColumn->addWidget(sizes_);
+  detailsColumn->addWidget(bytes_);
+  detailsColumn->addWidget(failures_);
+  detailsColumn->addWidget(list_, 1);
+  resultLayout_->addWidget(details, 1);
+  section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
+                                       QStringLiteral("拖入或选择图片，设置尺寸、格式和质量后开始处理。"), resultView_, this);
+  body()->addWidget(section_, 1);
+
+  connect(previous_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ - 1); });
+  connect(next_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ + 1); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0 && row != selectedIndex_) showItem(row);
+  });
+  refresh();
+}
+
+void ImageTransformCard::sync(const ItToolCardContext& context) {
+  syncFrame(context);
+  scheduleImageToolTemporaryCleanup();
+  refresh();
+}
+
+void ImageTransformCard::scheduleImageToolTemporaryCleanup() {
+  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, ImageTransformer::temporaryRoot(),
+                                   [self = QPointer<ImageTransformCard>(this)] {
+                                     return self && self->result_ ? self->result_->outputDirectory : QString();
+                                   });
+}
+
+void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
+  QStringList kept;
+  QSet<QString> seen;
+  for (const QString& raw : paths) {
+    const QString path = raw.trimmed();
+    if (path.isEmpty() || seen.contains(path) || !ImageTransformer::supportsPath(path) || !QFileInfo(path).isFile()) continue;
+    seen.insert(path);
+    kept.append(path);
+  }
+  if (kept.isEmpty()) {
+    showFileToolToast(this, services(), QStringLiteral("请选择或拖入支持的图片文件。"));
+    return;
+  }
+  // A running conversion goes on with the images it started with and stores its result.
+  paths_ = kept;
+  result_.reset();
+  selectedIndex_ = 0;
+  rebuildResultView();
+  refresh();
+}
+
+void ImageTransformCard::chooseImagesForTransform() {
+  if (running_) return;
+  chooseFileToolFile(this, QStringLiteral("选择图片文件"),
+                     [this](const QString& path) { selectImagesForTransform({path}); },
+                     QStringLiteral("it_tools.image_transform_pick"));
+}
+
+void ImageTransformCard::runImageTransform() {
+  if (running_ || paths_.isEmpty()) return;
+  running_ = true;
+  done_ = 0;
+  total_ = int(paths_.size());
+  refresh();
+  startDetached(convert(QPointer<ImageTransformCard>(this), paths_, format_, maxSide_, quality_));
+}
+
+QCoro::Task<void> ImageTransformCard::convert(QPointer<ImageTransformCard> self, QStringList paths, QString format,
+                                              int maxSide, int quality) {
+  const QString previous = self->result_ ? self->result_->outputDirectory : QString();
+  auto deleting = ImageTransformer::deleteTemporaryOutput(previous);
+  co_await std::move(deleting);
+  auto sweeping = ImageTransformer::cleanupExpiredTemporaryOutputs();
+  co_await std::move(sweeping);
+  if (!self) co_return;
+  self->result_.reset();
+  self->selectedIndex_ = 0;
+  self->done_ = 0;
+  self->total_ = int(paths.size());
+  self->rebuildResultView();
+  self->refresh();
+  std::optional<ImageTransformResult> result;
+  try {
+    auto converting = ImageTransformer::transform(
+        paths, format, maxSide,
+        [self](int done, int total) {
+          if (!self) return;
+          self->done_ = done;
+          self->total_ = total;
+          self->refresh();
+        },
+        quality);
+    result.emplace(co_await std::move(converting));
+  } catch (...) {
+    logFileToolFailure(QStringLiteral("it_tools.image_transform_run"), std::current_exception());
+  }
+  if (!self) co_return;
+  self->running_ = false;
+  if (!result) {
+    self->refresh();
+    showFileToolToast(self, self->services(), kImageTransformFailed);
+    co_return;
+  }
+  const qsizetype converted = result->items.size();
+  self->result_ = std::move(*result);
+  self->selectedIndex_ = 0;
+  self->rebuildResultView();
+  self->refresh();
+  ItToolsActions(self->services().controller())
+      .recordItToolRun(kToolId, converted > 0 ? QStringLiteral("success") : QStringLiteral("failed"),
+                       converted > 0 ? QStringLiteral("处理 ") + QString::number(converted) + QStringLiteral(" 张图片")
+                                     : QStringLiteral("没有图片处理成功"));
+  showFileToolToast(self, self->services(),
+                    converted > 0 ? QStringLiteral("已处理 ") + QString::number(converted) + QStringLiteral(" 张图片。")
+                                  : kImageTransformFailed);
+}
+
+void ImageTransformCard::exportImageTransformResults() {
+  if (exporting_ || !result_ || !result_->success()) return;
+  const ImageTransformResult current = *result_;
+  QPointer<ImageTransformCard> self(this);
+  startDetached(runFileToolExport<QString>(
+      this, services(), QStringLiteral("it_tools.image_transform_export"),
+      [self](bool on) {
+        if (!self) return;
+        self->exporting_ = on;
+        self->refresh();
+      },
+      [items = current.items](const QString& folder) { return ImageTransformer::exportAllNow(items, folder); },
+      [self, current](QString target) {
+        startFileToolOutputDeletion(ImageTransformer::temporaryRoot(), current.outputDirectory);
+        if (self && self->result_ && self->result_->outputDirectory == current.outputDirectory) {
+          self->result_ = ImageTransformer::exportedResult(current, target);
+          self->rebuildResultView();
+        }
+        return QStringLiteral("图片已导出。");
+      },
+      QStringLiteral("导出图片失败。")));
+}
+
+void ImageTransformCard::showItem(int index) {
+  if (!result_ || result_->items.isEmpty()) return;
+  const int clamped = std::clamp(index, 0, int(result_->items.size()) - 1);
+  if (clamped == selectedIndex_ && index != clamped) return;
+  selectedIndex_ = clamped;
+  showSelected();
+}
+
+void ImageTransformCard::refresh() {
+  dropZone_->setBusy(running_);
+  dropZone_->setChosen(paths_.isEmpty() ? QString()
+                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
+  maxSideBox_->setCurrentIndex(maxSideBox_->findData(maxSide_));
+  formatBox_->setCurrentIndex(formatBox_->findData(format_));
+  maxSideBox_->setEnabled(!running_);
+  formatBox_->setEnabled(!running_);
+  qualitySlider_->blockSignals(true);
+  qualitySlider_->setValue(quality_);
+  qualitySlider_->blockSignals(false);
+  qualitySlider_->setEnabled(!running_ && format_ != QLatin1String("png"));
+  qualitySlider_->setToolTip(QString::number(quality_));
+  qualityValue_->setText(QString::number(quality_));
+  const QString progress = total_ < 1 ? QStringLiteral("正在处理...")
+                                      : QStringLiteral("正在处理 ") + QString::number(done_) + QStringLiteral(" / ") +
+                                            QString::number(total_) + QStringLiteral(" 张");
+  run_->setBusy(running_, progress);
+  run_->setEnabled(!running_ && !paths_.isEmpty());
+  const bool succeeded = result_ && result_->success();
+  export_->setVisible(succeeded);
+  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  export_->setEnabled(!exporting_);
+  if (!result_) {
+    section_->showHint(QStringLiteral("等待选择图片"));
+  } else if (!succeeded) {
+    section_->showFailure(QStringLiteral("处理失败"), QStringLiteral("没有图片处理成功，请确认输入格式。"));
+  } else {
+    section_->showResult(QStringLiteral("处理完成"));
+  }
+}
+
+void ImageTransformCard::rebuildResultView() {
+  list_->blockSignals(true);
+  list_->clear();
+  if (result_) {
+    for (int i = 0; i < result_->items.size(); ++i) {
+      list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + QFileInfo(result_->items[i].outputPath).fileName());
+    }
+    failures_->setText(QStringLiteral("失败：") + result_->failures.join(QStringLiteral("、")));
+    failures_->setVisible(!result_->failures.isEmpty());
+  }
+  list_->blockSignals(false);
+  showSelected();
+}
+
+void ImageTransformCard::showSelected() {
+  if (!result_ || result_->items.isEmpty()) {
+    shownPixmap_ = QPixmap();
+    image_->clear();
+    return;
+  }
+  const int count = int(result_->items.size());
+  selectedIndex_ = std::clamp(selectedIndex_, 0, count - 1);
+  const ImageTransformItem& item = result_->items[selectedIndex_];
+  position_->setText(QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") + QString::number(count));
+  previous_->setEnabled(selectedIndex_ > 0);
+  next_->setEnabled(selectedIndex_ + 1 < count);
+  sizes_->setText(QString::number(item.originalWidth) + QStringLiteral("×") + QString::number(item.originalHeight) +
+                  QStringLiteral(" → ") + QString::number(item.outputWidth) + QStringLiteral("×") +
+                  QString::number(item.outputHeight));
+  bytes_->setText(formatImageBytes(item.originalBytes) + QStringLiteral(" → ") + formatImageBytes(item.outputBytes));
+  list_->blockSignals(true);
+  list_->setCurrentRow(selectedIndex_);
+  list_->blockSignals(false);
+  shownPixmap_ = QPixmap(item.outputPath);
+  if (shownPixmap_.isNull()) {
+    image_->setPixmap(QPixmap());
+    image_->setText(QStringLiteral("无法预览图片。"));
+    return;
+  }
+  fitShownImage();
+}
+
+void ImageTransformCard::fitShownImage() {
+  if (shownPixmap_.isNull()) return;
+  const QSize room = image_->size().isEmpty() ? QSize(400, 300) : image_->size();
+  image_->setPixmap(shownPixmap_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool ImageTransformCard::resultSideBySide() const { return resultLayout_->direction() == QBoxLayout::LeftToRight; }
+
+void ImageTransformCard::placeResultBlocks() {
+  resultLayout_->setDirection(section_->width() >= kWideResultWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void ImageTransformCard::resizeEvent(QResizeEvent* event) {
+  ItToolFramedCard::resizeEvent(event);
+  placeResultBlocks();
+}
+
+bool ImageTransformCard::eventFilter(QObject* watched, QEvent* event) {
+  // The label gets its final size only after the result shows: the image follows it.
+  if (watched == image_ && event->type() == QEvent::Resize) fitShownImage();
+  if (watched == image_ && result_ && !result_->items.isEmpty()) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      QStringList outputs;
+      for (const ImageTransformItem& item : result_->items) outputs.append(item.outputPath);
+      showImagePreview(this, services(), outputs, selectedIndex_);
+      return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+      showImageFileContextMenu(this, services(), result_->items.value(selectedIndex_).outputPath,
+                               static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    }
+  }
+  return ItToolFramedCard::eventFilter(watched, event);
+}
+
+namespace {
+
+const ItToolCardRegistration imageTransformCard("tool-image-transform", [](ShellServices& services, ItToolsUiState& tools,
+                                                                            QWidget* parent) -> ItToolCard* {
+  return new ImageTransformCard(services, tools, parent);
+});
+
+}  // namespace

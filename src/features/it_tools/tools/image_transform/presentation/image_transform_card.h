@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/it_tools/domain/image_transformer.h"
+#include "features/it_tools/presentation/it_tool_framed_card.h"
+
+class FileDropZone;
+class FileToolActionButton;
+class FileToolResultSection;
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QSlider;
+class QToolButton;
+
+// The image transform tool's card: a batch of images chosen or dropped, the longest side,
+// format and quality, a run that converts them one by one into a private run folder, the
+// results paged with their sizes before and after, and the export of them all.
+class ImageTransformCard : public ItToolFramedCard {
+  Q_OBJECT
+ public:
+  static inline const QString kToolId = QStringLiteral("tool-image-transform");
+  // From this width of the result section on, the viewer and the details stand side by side.
+  static constexpr int kWideResultWidth = 780;
+
+  ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
+  void sync(const ItToolCardContext& context) override;
+
+  void selectImagesForTransform(const QStringList& paths);
+  void chooseImagesForTransform();
+  void runImageTransform();
+  void exportImageTransformResults();
+  void showItem(int index);
+
+  const QStringList& paths() const { return paths_; }
+  int maxSide() const { return maxSide_; }
+  const QString& format() const { return format_; }
+  int quality() const { return quality_; }
+  int done() const { return done_; }
+  int total() const { return total_; }
+  int selectedIndex() const { return selectedIndex_; }
+  bool running() const { return running_; }
+  bool exporting() const { return exporting_; }
+  const std::optional<ImageTransformResult>& result() const { return result_; }
+
+  FileDropZone* dropZone() const { return dropZone_; }
+  QComboBox* maxSideBox() const { return maxSideBox_; }
+  QComboBox* formatBox() const { return formatBox_; }
+  QSlider* qualitySlider() const { return qualitySlider_; }
+  QLabel* qualityLabel() const { return qualityValue_; }
+  FileToolActionButton* runButton() const { return run_; }
+  FileToolActionButton* exportButton() const { return export_; }
+  FileToolResultSection* section() const { return section_; }
+  QToolButton* previousButton() const { return previous_; }
+  QToolButton* nextButton() const { return next_; }
+  QLabel* positionLabel() const { return position_; }
+  QLabel* imageLabel() const { return image_; }
+  QLabel* sizesLabel() const { return sizes_; }
+  QLabel* bytesLabel() const { return bytes_; }
+  QLabel* failuresLabel() const { return failures_; }
+  QListWidget* itemList() const { return list_; }
+  bool resultSideBySide() const;
+
+ protected:
+  QString jobKey() const override { return kToolId; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The images and options are those of the moment the run was started.
+  static QCoro::Task<void> convert(QPointer<ImageTransformCard> self, QStringList paths, QString format, int maxSide,
+                                   int quality);
+  void scheduleImageToolTemporaryCleanup();
+  void refresh();
+  void rebuildResultView();
+  void showSelected();
+  void placeResultBlocks();
+  void fitShownImage();
+
+  QStringList paths_;
+  int maxSide_ = 1920;
+  QString format_ = QStringLiteral("jpg");
+  int quality_ = 82;
+  int done_ = 0;
+  int total_ = 0;
+  int selectedIndex_ = 0;
+  bool running_ = false;
+  bool exporting_ = false;
+  bool cleanupScheduled_ = false;
+  std::optional<ImageTransformResult> result_;
+  QPixmap shownPixmap_;
+
+  FileDropZone* dropZone_ = nullptr;
+  QComboBox* maxSideBox_ = nullptr;
+  QComboBox* formatBox_ = nullptr;
+  QSlider* qualitySlider_ = nullptr;
+  QLabel* qualityValue_ = nullptr;
+  FileToolActionButton* run_ = nullptr;
+  FileToolActionButton* export_ = nullptr;
+  FileToolResultSection* section_ = nullptr;
+  QWidget* resultView_ = nullptr;
+  QBoxLayout* resultLayout_ = nullptr;
+  QToolButton* previous_ = nullptr;
+  QToolButton* next_ = nullptr;
+  QLabel* position_ = nullptr;
+  QLabel* image_ = nullptr;
+  QLabel* sizes_ = nullptr;
+  QLabel* bytes_ = nullptr;
+  QLabel* failures_ = nullptr;
+  QListWidget* list_ = nullptr;
+};

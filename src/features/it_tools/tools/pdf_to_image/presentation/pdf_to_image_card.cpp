@@ -1,0 +1,378 @@
+#include "features/it_tools/tools/pdf_to_image/presentation/pdf_to_image_card.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+#include "app/diagnostics/detached_task.h"
+#include "app/platform/directory_picker.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/flow_layout.h"
+#include "app/shell/shell_services.h"
+#include "app/state/workspace_controller.h"
+#include "features/it_tools/domain/pdf_document_access.h"
+#include "features/it_tools/it_tools_actions.h"
+#include "features/it_tools/presentation/file_drop_zone.h"
+#include "features/it_tools/presentation/file_image_preview_dialog.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
+#include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/it_tools_ui_state.h"
+
+namespace {
+
+constexpr int kPdfImageWideLayoutWidth = 760;
+
+}  // namespace
+
+PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : ItToolFramedCard(services, tools, kToolId, parent) {
+  dropZone_ = new FileDropZone(QStringLiteral("upload_file"), QStringLiteral("拖入 PDF，或点击这里选择文件"),
+                               QStringLiteral("仅选择，不自动转换"), this);
+  body()->addWidget(dropZone_);
+  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { dropPaths(paths); });
+  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { choosePdfForImageConversion(); });
+
+  auto* rowHost = new QWidget(this);
+  auto* row = new FlowLayout(10, 8, rowHost);
+  row->setContentsMargins(0, 0, 0, 0);
+  dpiBox_ = new QComboBox;
+  for (int value : {72, 96, 144, 216}) dpiBox_->addItem(QString::number(value) + QStringLiteral(" DPI"), value);
+  auto* dpiField = new QWidget(rowHost);
+  auto* dpiRow = new QHBoxLayout(dpiField);
+  dpiRow->setContentsMargins(0, 0, 0, 0);
+  dpiRow->addWidget(makeFileToolFieldLabel(QStringLiteral("清晰度"), dpiBox_, dpiField));
+  dpiBox_->setParent(dpiField);
+  dpiRow->addWidget(dpiBox_);
+  row->addWidget(dpiField);
+  convert_ = new FileToolActionButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), true, rowHost);
+  export_ = new FileToolActionButton(QStringLiteral("导出图片"), QStringLiteral("download"), true, rowHost);
+  openFolder_ = new FileToolActionButton(QStringLiteral("打开图片文件夹"), QStringLiteral("folder_open"), false, rowHost);
+  for (QWidget* button : {static_cast<QWidget*>(convert_), static_cast<QWidget*>(export_),
+                          static_cast<QWidget*>(openFolder_)}) {
+    row->addWidget(button);
+  }
+  body()->addWidget(rowHost);
+  body()->addWidget(makeFileToolNote(
+      QStringLiteral("PDF 仅在本机读取。转换结果先进入临时目录；需要保留时请点击“导出图片”选择保存位置。"), this));
+  connect(dpiBox_, &QComboBox::currentIndexChanged, this, [this] {
+    dpi_ = dpiBox_->currentData().toInt();
+    refresh();
+  });
+  connect(convert_, &QPushButton::clicked, this, [this] { convertPdfToImages(); });
+  connect(export_, &QPushButton::clicked, this, [this] { exportPdfImages(); });
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (result_) startDetached(this->services().openPathInSystem(result_->outputDirectory));
+  });
+
+  resultView_ = new QWidget(this);
+  resultLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, resultView_);
+  resultLayout_->setContentsMargins(0, 0, 0, 0);
+  resultLayout_->setSpacing(16);
+  auto* viewer = new QWidget(resultView_);
+  auto* viewerColumn = new QVBoxLayout(viewer);
+  viewerColumn->setContentsMargins(0, 0, 0, 0);
+  auto* pager = new QHBoxLayout;
+  previous_ = new FileToolActionButton(QStringLiteral("上一张"), QStringLiteral("chevron_left"), false, viewer);
+  position_ = new QLabel(viewer);
+  position_->setObjectName(QStringLiteral("pdfImagePosition"));
+  next_ = new FileToolActionButton(QStringLiteral("下一张"), QStringLiteral("chevron_right"), false, viewer);
+  pager->addWidget(previous_);
+  pager->addStretch(1);
+  pager->addWidget(position_);
+  pager->addStretch(1);
+  pager->addWidget(next_);
+  viewerColumn->addLayout(pager);
+  image_ = new QLabel(viewer);
+  image_->setObjectName(QStringLiteral("pdfImageShown"));
+  image_->setAlignment(Qt::AlignCenter);
+  image_->setMinimumSize(160, 160);
+  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  image_->setCursor(Qt::PointingHandCursor);
+  image_->setAccessibleName(QStringLiteral("页面图片"));
+  image_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::paleSurface)));
+  image_->installEventFilter(this);
+  viewerColumn->addWidget(image_, 1);
+  resultLayout_->addWidget(viewer, 1);
+  auto* side = new QWidget(resultView_);
+  auto* sideColumn = new QVBoxLayout(side);
+  sideColumn->setContentsMargins(0, 0, 0, 0);
+  message_ = new QLabel(side);
+  message_->setObjectName(QStringLiteral("pdfImageMessage"));
+  setTextStyle(message_, 13, QFont::Bold);
+  folder_ = new QLabel(side);
+  folder_->setObjectName(QStringLiteral("pdfImageFolder"));
+  folder_->setWordWrap(true);
+  folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont mono(QStringLiteral("Consolas"), 12);
+  mono.setStyleHint(QFont::Monospace);
+  mono.setPixelSize(12);
+  folder_->setFont(mono);
+  list_ = new QListWidget(side);
+  list_->setAccessibleName(QStringLiteral("页面图片列表"));
+  list_->setTextElideMode(Qt::ElideRight);
+  sideColumn->addWidget(message_);
+  sideColumn->addWidget(folder_);
+  sideColumn->addWidget(list_, 1);
+  resultLayout_->addWidget(side, 1);
+  section_ = new FileToolResultSection(QStringLiteral("等待选择 PDF"),
+                                       QStringLiteral("拖入或选择 PDF，再点击“开始转换”。图片会按页导出为 PNG。"), resultView_, this);
+  body()->addWidget(section_, 1);
+
+  connect(previous_, &QPushButton::clicked, this, [this] {
+    selectedIndex_ = std::max(0, selectedIndex_ - 1);
+    showSelected();
+  });
+  connect(next_, &QPushButton::clicked, this, [this] {
+    ++selectedIndex_;
+    showSelected();
+  });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row < 0 || row == selectedIndex_) return;
+    selectedIndex_ = row;
+    showSelected();
+  });
+  // A long press on a row opens the preview at it.
+  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (result_) showImagePreview(this, this->services(), result_->imagePaths, list_->row(item));
+  });
+  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
+    if (key == kToolId) refresh();
+  });
+  refresh();
+}
+
+bool PdfToImageCard::converting() const { return tools().jobs().isBusy(kToolId); }
+
+void PdfToImageCard::sync(const ItToolCardContext& context) {
+  syncFrame(context);
+  schedulePdfImageTemporaryCleanup();
+  refresh();
+}
+
+void PdfToImageCard::schedulePdfImageTemporaryCleanup() {
+  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, PdfImageConverter::temporaryRoot(),
+                                   [self = QPointer<PdfToImageCard>(this)] {
+                                     return self && self->result_ ? self->result_->outputDirectory : QString();
+                                   });
+}
+
+void PdfToImageCard::dropPaths(const QStringList& paths) {
+  for (const QString& path : paths) {
+    if (hasPdfExtension(path)) {
+      selectPdfForImageConversion(path);
+      return;
+    }
+  }
+  showFileToolToast(this, services(), QStringLiteral("请拖入一个 PDF 文件。"));
+}
+
+void PdfToImageCard::selectPdfForImageConversion(const QString& rawPath) {
+  const QString path = rawPath.trimmed();
+  if (!hasPdfExtension(path) || !QFileInfo(path).isFile()) {
+    showFileToolToast(this, services(), QStringLiteral("请选择或拖入可访问的 PDF 文件。"));
+    return;
+  }
+  path_ = path;
+  result_.reset();
+  donePages_ = 0;
+  totalPages_ = 0;
+  selectedIndex_ = 0;
+  ++run_;  // progress of a conversion still running no longer shows
+  rebuildResultView();
+  refresh();
+}
+
+void PdfToImageCard::choosePdfForImageConversion() {
+  if (converting()) return;
+  chooseFileToolFile(this, QStringLiteral("选择 PDF 文件"), [this](const QString& path) { selectPdfForImageConversion(path); },
+                     QStringLiteral("it_tools.pdf_image_pick"));
+}
+
+void PdfToImageCard::onProgress(int done, int total, quint64 run) {
+  if (run != run_ || !converting()) return;
+  donePages_ = done;
+  totalPages_ = total;
+  refresh();
+}
+
+void PdfToImageCard::convertPdfToImages() {
+  if (converting() || path_.isEmpty() || shownTabId().isEmpty()) return;
+  const QString previous = result_ ? result_->outputDirectory : QString();
+  result_.reset();
+  donePages_ = 0;
+  totalPages_ = 0;
+  const quint64 run = ++run_;
+  rebuildResultView();
+  const QString path = path_;
+  const int dpi = dpi_;
+  QPointer<PdfToImageCard> self(this);
+  auto progress = [self, run](int done, int total) {
+    // Posted to the application object, which outlives the card; the card is checked there.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self, done, total, run] { if (self) self->onProgress(done, total, run); },
+        Qt::QueuedConnection);
+  };
+  tools().jobs().start<PdfImageConversionResult>(
+      kToolId, shownTabId(),
+      [path, dpi, previous, progress](const std::atomic<bool>& stop) {
+        const FileToolTemporaryRoot& root = PdfImageConverter::temporaryRoot();
+        root.deleteTemporaryOutput(previous);
+        root.cleanupExpiredTemporaryOutputs();
+        return PdfImageConverter::convertOnWorker(path, dpi, progress, &stop);
+      },
+      [self](ItToolJobOutcome<PdfImageConversionResult> outcome) {
+        if (!self) return;
+        PdfImageConversionResult result =
+            outcome.value ? std::move(*outcome.value)
+                          : PdfImageConversionResult{.success = false,
+                                                     .message = PdfImageConverter::friendlyError(outcome.error),
+                                                     .outputDirectory = {},
+                                                     .imagePaths = {}};
+        self->result_ = std::move(result);
+        self->selectedIndex_ = 0;
+        self->rebuildResultView();
+        self->refresh();
+        const PdfImageConversionResult& shown = *self->result_;
+        ItToolsActions(self->services().controller())
+            .recordItToolRun(kToolId, shown.success ? QStringLiteral("success") : QStringLiteral("failed"),
+                             shown.success ? QStringLiteral("导出 ") + QString::number(shown.imagePaths.size()) +
+                                                 QStringLiteral(" 页 PNG")
+                                           : shown.message);
+        showFileToolToast(self, self->services(), shown.message);
+      });
+  refresh();
+}
+
+void PdfToImageCard::exportPdfImages() {
+  if (exporting_ || !result_ || !result_->success) return;
+  const PdfImageConversionResult current = *result_;
+  const QString sourceName = QFileInfo(path_).fileName();
+  QPointer<PdfToImageCard> self(this);
+  startDetached(runFileToolExport<PdfImageExportResult>(
+      this, services(), QStringLiteral("it_tools.pdf_image_export"),
+      [self](bool on) {
+        if (!self) return;
+        self->exporting_ = on;
+        self->refresh();
+      },
+      [current, sourceName](const QString& folder) {
+        PdfImageExportResult exported = PdfImageConverter::exportImages(current.imagePaths, sourceName, folder);
+        if (exported.success) PdfImageConverter::temporaryRoot().deleteTemporaryOutput(current.outputDirectory);
+        return exported;
+      },
+      [self, current](PdfImageExportResult exported) {
+        if (exported.success && self && self->result_ && self->result_->outputDirectory == current.outputDirectory) {
+          self->result_ = PdfImageConversionResult{.success = true,
+                                                   .message = exported.message,
+                                                   .outputDirectory = exported.outputPath,
+                                                   .imagePaths = exported.files};
+          self->rebuildResultView();
+        }
+        return exported.message;
+      },
+      QStringLiteral("无法写入所选导出文件夹。")));
+}
+
+void PdfToImageCard::refresh() {
+  const bool busy = converting();
+  dropZone_->setBusy(busy);
+  dropZone_->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName(),
+                       path_.isEmpty() ? QString() : QStringLiteral("已选择："));
+  dpiBox_->blockSignals(true);
+  dpiBox_->setCurrentIndex(dpiBox_->findData(dpi_));
+  dpiBox_->blockSignals(false);
+  dpiBox_->setEnabled(!busy);
+  const QString progress = totalPages_ < 1 ? QStringLiteral("正在读取 PDF 页数...")
+                                           : QStringLiteral("正在转换第 ") + QString::number(donePages_) +
+                                                 QStringLiteral(" / ") + QString::number(totalPages_) + QStringLiteral(" 页");
+  convert_->setBusy(busy, progress);
+  convert_->setEnabled(!busy && !path_.isEmpty());
+  const bool succeeded = result_ && result_->success;
+  export_->setVisible(succeeded);
+  openFolder_->setVisible(succeeded);
+  export_->setBusy(exporting_, QStringLiteral("导出中..."));
+  export_->setEnabled(!exporting_);
+  if (!result_) {
+    section_->showHint(QStringLiteral("等待选择 PDF"));
+  } else if (!succeeded) {
+    section_->showFailure(QStringLiteral("转换失败"), result_->message);
+  } else {
+    section_->showResult(QStringLiteral("转换完成"));
+  }
+}
+
+void PdfToImageCard::rebuildResultView() {
+  list_->blockSignals(true);
+  list_->clear();
+  if (result_ && result_->success) {
+    message_->setText(result_->message);
+    folder_->setText(QStringLiteral("输出目录：") + result_->outputDirectory);
+    for (int i = 0; i < result_->imagePaths.size(); ++i) {
+      list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + QFileInfo(result_->imagePaths[i]).fileName());
+    }
+  }
+  list_->blockSignals(false);
+  showSelected();
+}
+
+void PdfToImageCard::showSelected() {
+  if (!result_ || !result_->success || result_->imagePaths.isEmpty()) {
+    image_->clear();
+    return;
+  }
+  const int count = static_cast<int>(result_->imagePaths.size());
+  selectedIndex_ = std::clamp(selectedIndex_, 0, count - 1);
+  position_->setText(QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") + QString::number(count));
+  previous_->setEnabled(selectedIndex_ > 0);
+  next_->setEnabled(selectedIndex_ + 1 < count);
+  list_->blockSignals(true);
+  list_->setCurrentRow(selectedIndex_);
+  list_->blockSignals(false);
+  const QPixmap pixmap(result_->imagePaths[selectedIndex_]);
+  if (pixmap.isNull()) {
+    image_->setPixmap(QPixmap());
+    image_->setText(QStringLiteral("无法预览当前图片。"));
+    return;
+  }
+  const QSize room = image_->size().isEmpty() ? QSize(400, 400) : image_->size();
+  image_->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void PdfToImageCard::resizeEvent(QResizeEvent* event) {
+  ItToolFramedCard::resizeEvent(event);
+  resultLayout_->setDirection(section_->width() >= kPdfImageWideLayoutWidth ? QBoxLayout::LeftToRight
+                                                                             : QBoxLayout::TopToBottom);
+}
+
+bool PdfToImageCard::eventFilter(QObject* watched, QEvent* event) {
+  // The shown page follows the room it gets.
+  if (watched == image_ && event->type() == QEvent::Resize && result_) showSelected();
+  if (watched == image_ && result_ && result_->success && !result_->imagePaths.isEmpty()) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      showImagePreview(this, services(), result_->imagePaths, selectedIndex_);
+      return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+      showImageFileContextMenu(this, services(), result_->imagePaths.value(selectedIndex_),
+                               static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    }
+  }
+  return ItToolFramedCard::eventFilter(watched, event);
+}
+
+namespace {
+
+const ItToolCardRegistration pdfToImageCard("tool-pdf-to-image", [](ShellServices& services, ItToolsUiState& tools,
+                                                                      QWidget* parent) -> ItToolCard* {
+  return new PdfToImageCard(services, tools, parent);
+});
+
+}  // namespace

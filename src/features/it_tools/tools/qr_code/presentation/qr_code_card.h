@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "features/it_tools/domain/qr_code_image_renderer.h"
+#include "features/it_tools/presentation/it_tool_framed_card.h"
+
+class FileToolActionButton;
+class FileToolResultSection;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The QR code tool's card: a text, an address or a Wi-Fi configuration turned into a
+// 1024 x 1024 PNG in a private run folder, shown, previewed and exported as "qrcode.png".
+class QrCodeCard : public ItToolFramedCard {
+  Q_OBJECT
+ public:
+  static inline const QString kToolId = QStringLiteral("tool-qr-code");
+
+  QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
+  void sync(const ItToolCardContext& context) override;
+
+  // The payload of the inputs; throws QrCodeFormatError.
+  QString buildQrCodePayload() const;
+  void generateQrCode();
+  void exportQrCode();
+  // Clears the result after applying change and deletes its run folder in the background.
+  void discardQrCodePreview(const std::function<void()>& change = {});
+
+  bool generating() const;
+  bool exporting() const { return exporting_; }
+  const std::optional<QrCodeImageResult>& result() const { return result_; }
+  const QString& contentType() const { return contentType_; }
+  QComboBox* contentTypeBox() const { return contentTypeBox_; }
+  QLineEdit* contentEditor() const { return content_; }
+  QLineEdit* ssidEditor() const { return ssid_; }
+  QLineEdit* passwordEditor() const { return password_; }
+  QComboBox* securityBox() const { return securityBox_; }
+  QPushButton* hiddenChip() const { return hiddenChip_; }
+  FileToolActionButton* generateButton() const { return generate_; }
+  FileToolActionButton* exportButton() const { return export_; }
+  FileToolResultSection* section() const { return section_; }
+  QLabel* imageLabel() const { return image_; }
+
+ protected:
+  QString jobKey() const override { return kToolId; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  void showResultImage();
+  void scheduleQrCodeTemporaryCleanup();
+
+  QString contentType_ = QStringLiteral("text");
+  QString wifiSecurity_ = QStringLiteral("WPA");
+  bool wifiHidden_ = false;
+  bool exporting_ = false;
+  bool cleanupScheduled_ = false;
+  std::optional<QrCodeImageResult> result_;
+
+  QComboBox* contentTypeBox_ = nullptr;
+  QWidget* contentField_ = nullptr;
+  QLabel* contentLabel_ = nullptr;
+  QLineEdit* content_ = nullptr;
+  QWidget* wifiFields_ = nullptr;
+  QLineEdit* ssid_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QComboBox* securityBox_ = nullptr;
+  QPushButton* hiddenChip_ = nullptr;
+  FileToolActionButton* generate_ = nullptr;
+  FileToolActionButton* export_ = nullptr;
+  FileToolResultSection* section_ = nullptr;
+  QWidget* resultView_ = nullptr;
+  QLabel* image_ = nullptr;
+  QLabel* length_ = nullptr;
+  QWidget* sideColumn_ = nullptr;
+  class QBoxLayout* resultLayout_ = nullptr;
+};

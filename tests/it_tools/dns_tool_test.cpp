@@ -1,0 +1,40 @@
+#include "features/it_tools/tools/dns/dns_lookup.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(DnsLookup, AnAddressLiteralResolvesToItself) {
+  const DnsLookupReport report = lookupDns(QStringLiteral("127.0.0.1"), resolveWithSystem);
+  EXPECT_EQ(report.report, QStringLiteral("Host: 127.0.0.1\n\nIPV4  127.0.0.1"));
+  EXPECT_EQ(report.count, 1);
+}
+
+TEST(DnsLookup, KeepsTheResolversOrderAndDuplicates) {
+  const ItToolResolver resolver = [](const QString& host) {
+    EXPECT_EQ(host, QStringLiteral("dual.test"));
+    return QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.2")), QHostAddress(QStringLiteral("2001:db8::1")),
+                               QHostAddress(QStringLiteral("10.0.0.1")), QHostAddress(QStringLiteral("10.0.0.2"))};
+  };
+  const DnsLookupReport report = lookupDns(QStringLiteral("dual.test"), resolver);
+  EXPECT_EQ(report.report, QStringLiteral("Host: dual.test\n\nIPV4  10.0.0.2\nIPV6  2001:db8::1\nIPV4  10.0.0.1\nIPV4  10.0.0.2"));
+  EXPECT_EQ(report.count, 4);
+}
+
+TEST(DnsLookup, FailuresKeepTheirText) {
+  try {
+    lookupDns(QStringLiteral("none.test"), [](const QString&) { return QList<QHostAddress>(); });
+    ADD_FAILURE();
+  } catch (const ItToolNetworkError& error) {
+    EXPECT_EQ(error.text(), QStringLiteral("Exception: 未解析到可用地址。"));
+  }
+  try {
+    lookupDns(QStringLiteral("down.test"), [](const QString&) -> QList<QHostAddress> {
+      throw ItToolNetworkError(QStringLiteral("SocketException: Failed host lookup: 'down.test'"));
+    });
+    ADD_FAILURE();
+  } catch (const ItToolNetworkError& error) {
+    EXPECT_EQ(error.text(), QStringLiteral("SocketException: Failed host lookup: 'down.test'"));
+  }
+}
+
+}  // namespace

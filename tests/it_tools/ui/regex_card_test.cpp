@@ -1,0 +1,62 @@
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "features/it_tools/presentation/it_tool_card_frame.h"
+#include "features/it_tools/tools/regex/presentation/regex_tool_card.h"
+#include "features/it_tools/tools/regex/presentation/regex_tool_editors.h"
+#include "it_tools/ui/it_tools_page_fixture.h"
+#include "support/typing.h"
+
+namespace {
+
+TEST_F(ItToolsPageTest, RegexPreviewFollowsTypingAndRunRecords) {
+  openFromMenu("通用", "正则表达式");
+  auto* card = qobject_cast<RegexToolCard*>(page->currentCard());
+  auto* editors = tools().editorsAs<RegexToolEditors>("tool-regex");
+  ASSERT_TRUE(card && editors);
+  auto* record = tools().tabs().recordAs<RegexToolTabState>(*tools().tabs().currentTabId());
+  ASSERT_NE(record, nullptr);
+
+  editors->sample->setFocus();
+  typeText(editors->sample, "banana");
+  QTRY_EQ(record->resultLabel, "等待正则");
+  editors->pattern->setFocus();
+  typeText(editors->pattern, "a");
+  QTRY_EQ(editors->output->toPlainText(), "命中数：3\n#1 [1, 2) a\n#2 [3, 4) a\n#3 [5, 6) a");
+  EXPECT_EQ(editors->output->placeholderText(), "3 个命中");
+  EXPECT_EQ(record->pattern, "a");
+  EXPECT_TRUE(record->runs.empty());  // live previews record nothing
+  EXPECT_EQ(toast(), "");
+
+  press(findButton(card, "运行"));
+  QTRY_EQ(record->runs.size(), 1u);
+  EXPECT_EQ(record->runs.front().detail, "3 matches");
+  QTRY_EQ(toast(), "3 个命中");
+
+  // A pattern that does not compile: the error shows, the output empties.
+  typeText(editors->pattern, "(");
+  QTRY_EQ(record->resultLabel, "匹配失败");
+  QTRY_TRUE(card->errorBox()->isVisible());
+  EXPECT_TRUE(card->errorBox()->text().startsWith("SyntaxError: ")) << card->errorBox()->text().toStdString();
+  EXPECT_EQ(editors->output->toPlainText(), "");
+
+  // A runaway search stops at the (test's small) limit and says why.
+  card->setLimitsForTests(RegexToolLimits{.matchLimit = 100000});
+  editors->sample->setPlainText(QString(40, u'a') + "b");
+  editors->pattern->setText("(a+)+$");
+  QTRY_TRUE(record->error && record->error->startsWith("RegexError: "));
+  EXPECT_EQ(record->resultLabel, "匹配失败");
+
+  click(findButton(card, "邮箱"));
+  QTRY_EQ(toast(), "已填入 邮箱 示例。");
+  QTRY_TRUE(editors->output->toPlainText().startsWith("命中数：2\n"));
+  EXPECT_FALSE(card->errorBox()->isVisible());
+
+  press(findButton(card, "清空"));
+  QTRY_EQ(record->resultLabel, "已清空");
+  EXPECT_EQ(editors->pattern->text(), "");
+  EXPECT_EQ(editors->output->placeholderText(), "已清空");
+  EXPECT_EQ(record->runs.size(), 1u);
+}
+
+}  // namespace
