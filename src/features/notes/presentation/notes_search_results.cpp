@@ -308,6 +308,47 @@ int NotesSearchResultsModel::rowOfKey(const QString& keyId) const {
   return -1;
 }
 
+// ---- the list -------------------------------------------------------------------------------
+
+NotesSearchResultsList::NotesSearchResultsList(NotesSearchResultsModel* model, QWidget* parent)
+    : QListView(parent), model_(model) {
+  installPaintedItemAccessibility();
+  setModel(model);
+}
+
+int NotesSearchResultsList::accessibleItemCount() const { return model_->rowCount(); }
+
+PaintedAccessibleItem NotesSearchResultsList::accessibleItem(int index) const {
+  PaintedAccessibleItem item;
+  const QModelIndex row = model_->index(index);
+  item.name = model_->rowText(index);
+  if (const std::optional<NotesSearchResult> result = model_->resultAt(index)) {
+    item.description = result->pathLabel;
+    if (result->snippet && !result->snippet->isEmpty()) {
+      item.description += u'\n' + *result->snippet;
+    }
+  }
+  const QRect shown = visualRect(row);
+  item.rect = shown.isValid() ? QRect(viewport()->mapTo(this, shown.topLeft()), shown.size()) : QRect();
+  item.selected = model_->data(row, NotesSearchResultsModel::selectedRole).toBool();
+  item.focused = item.selected;
+  return item;
+}
+
+void NotesSearchResultsList::pressAccessibleItem(int index) {
+  const int result = model_->resultOfRow(index);
+  if (result >= 0 && onPress) {
+    onPress(result);
+  }
+}
+
+int NotesSearchResultsList::accessibleFocusedItem() const { return model_->rowOfResult(model_->selectedIndex()); }
+
+int NotesSearchResultsList::accessibleItemAt(const QPoint& local) const {
+  const QModelIndex row = indexAt(viewport()->mapFrom(this, local));
+  return row.isValid() ? row.row() : -1;
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent) {
@@ -318,10 +359,11 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   layout->addWidget(stack_);
 
   model_ = new NotesSearchResultsModel(this);
-  list_ = new QListView(stack_);
+  auto* list = new NotesSearchResultsList(model_, stack_);
+  list->onPress = [this](int result) { Q_EMIT resultActivated(result); };
+  list_ = list;
   list_->setObjectName(QStringLiteral("notesSearchResultsList"));
   list_->setAccessibleName(QStringLiteral("搜索结果"));
-  list_->setModel(model_);
   list_->setItemDelegate(new SearchResultDelegate(model_, list_));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
