@@ -157,7 +157,7 @@ struct ReferenceTree {
     return QStringLiteral("2024-0%1-1%2 09:00").arg(1 + next() % 3).arg(next() % 3);
   }
   // Folders nested three deep, names that differ only in case, the same name under two parents.
-  ReferenceTree() {
+  explicit ReferenceTree(int noteCount = 240) {
     folders = {referenceFolder("notes/项目", "项目"),
                referenceFolder("notes/项目/Planning", "Planning", QStringLiteral("notes/项目")),
                referenceFolder("notes/项目/Planning/2024 plans", "2024 plans", QStringLiteral("notes/项目/Planning")),
@@ -168,7 +168,7 @@ struct ReferenceTree {
                referenceFolder("notes/Notes/a b", "a b", QStringLiteral("notes/Notes")),
                referenceFolder("notes/planning/Drafts", "Drafts", QStringLiteral("notes/planning")),
                referenceFolder("notes/项目/Planning/Ideas", "Ideas", QStringLiteral("notes/项目/Planning"))};
-    for (int i = 0; i < 240; ++i) {
+    for (int i = 0; i < noteCount; ++i) {
       const NoteFolder* folder = i % 9 == 0 ? nullptr : &folders[size_t(i) % folders.size()];
       const int shape = int(next() % 6);
       // Names repeat across folders and differ in case; some hold the words themselves.
@@ -293,6 +293,25 @@ TEST(NotesSearchReferenceTest, TheIndexedSearchGivesThePlainSearchsRowsInOrder) 
   NotesSearchTextCache texts;
   std::shared_ptr<const NotesSearchIndex> kept;
   expectLikeTheReference(state, texts, kept, QStringLiteral("as read"), true);
+}
+
+// A tree large enough that the notes are matched in slices at once: the joined slices keep the
+// order of one walk.
+TEST(NotesSearchReferenceTest, ALargeTreeMatchedInSlicesKeepsTheOrder) {
+  ReferenceTree tree(9000);
+  const WorkspaceState state = tree.state();
+  NotesSearchTextCache texts;
+  for (const NotesTreeSortMode mode : {NotesTreeSortMode::nameAsc, NotesTreeSortMode::createdDesc}) {
+    const auto index = NotesSearchIndex::build(state.folders, state.notes, mode, texts);
+    for (const QString& query : {QStringLiteral("plan"), QStringLiteral("e")}) {
+      const QString what = QStringLiteral("mode %1, query '%2'").arg(int(mode)).arg(query);
+      const NotesSearchResults expected = referenceSearch(state, query, mode);
+      ASSERT_GT(expected.notes.size(), 2000u);
+      const NotesSearchResults indexed = materialisedResults(*searchNotesIndex(index, query));
+      expectSameRows(indexed.folders, expected.folders, what);
+      expectSameRows(indexed.notes, expected.notes, what);
+    }
+  }
 }
 
 // The kept index after each kind of change to the notes, as a rescan or an edit brings them:
