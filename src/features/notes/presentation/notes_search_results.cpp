@@ -31,7 +31,7 @@ constexpr int kPadding = 8;
 constexpr int kHeadingHeight = 26;
 constexpr int kIconSize = 18;
 constexpr int kTextLeft = kPadding + kIconSize + 8;
-constexpr int kLayoutBatch = 128;
+constexpr int kLayoutBatch = 16;
 
 QFont sizedFont(const QFont& base, int pixelSize, bool bold) {
   QFont font = base;
@@ -195,6 +195,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
     int nameHeight = 0;
     int smallHeight = 0;
     qreal ellipsis = 0;
+    std::optional<QFontMetricsF> smallMetrics;
     QHash<char16_t, qreal> advances;
   };
 
@@ -203,7 +204,8 @@ class SearchResultDelegate : public QStyledItemDelegate {
       metrics_ = Metrics{base, sizedFont(base, 12, false)};
       metrics_->nameHeight = QFontMetrics(sizedFont(base, 14, true)).height();
       metrics_->smallHeight = QFontMetrics(metrics_->small).height();
-      metrics_->ellipsis = QFontMetricsF(metrics_->small).horizontalAdvance(QStringLiteral("..."));
+      metrics_->smallMetrics.emplace(metrics_->small);
+      metrics_->ellipsis = metrics_->smallMetrics->horizontalAdvance(QStringLiteral("..."));
     }
     return *metrics_;
   }
@@ -214,7 +216,6 @@ class SearchResultDelegate : public QStyledItemDelegate {
       return 0;
     }
     Metrics& metrics = *metrics_;
-    const QFontMetricsF fontMetrics(metrics.small);
     qreal sum = (span.leadingEllipsis ? metrics.ellipsis : 0) + (span.trailingEllipsis ? metrics.ellipsis : 0);
     bool plain = true;
     for (const QChar c : span.piece) {
@@ -225,7 +226,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
       }
       auto found = metrics.advances.constFind(c.unicode());
       if (found == metrics.advances.constEnd()) {
-        found = metrics.advances.insert(c.unicode(), fontMetrics.horizontalAdvance(c));
+        found = metrics.advances.insert(c.unicode(), metrics.smallMetrics->horizontalAdvance(c));
       }
       sum += *found;
     }
