@@ -4,8 +4,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/state/workspace_controller.h"
-#include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
 #include "bench_data_root.h"
 #include "data_root_generator.h"
@@ -150,33 +148,6 @@ void BM_BoardsTree_PersistAfterOneTick(benchmark::State& state) {
   counter.report(state);
 }
 
-// The same tick as the user makes it: the action on the controller and its persist through
-// the write queue, until the files are replaced (target: within 2x the floor above).
-void BM_BoardsTree_TickThroughTheController(benchmark::State& state) {
-  QTemporaryDir home;
-  qunsetenv("USERPROFILE");
-  qputenv("HOME", home.path().toUtf8());
-  waitForTask(WorkspaceStore::configureRoot(home.filePath(QStringLiteral("data")), std::nullopt));
-  WorkspaceController controller;
-  waitForTask(controller.load());
-  const QString spaceId = QStringLiteral("workspace-fifty");
-  controller.replaceState(controller.state().copyWith(
-      {.activeWorkspaceId = spaceId, .workspaces = makeSharedList(fiftyBoards())}));
-  controller.notifyAndPersist();
-  waitForTask(controller.waitForPersistIdle());
-  const TaskBoard& board = listItems(controller.state().workspaces).front().boards[25];
-  const QString boardId = board.id;
-  const QString taskId = board.tasks[50].id;
-  bool completed = false;
-  FileReplacementCounter counter;
-  for (auto _ : state) {
-    completed = !completed;
-    BoardsActions(controller).toggleTaskCompleted(spaceId, boardId, taskId, completed);
-    waitForTask(controller.waitForPersistIdle());
-  }
-  counter.report(state);
-}
-
 }  // namespace
 
 BENCHMARK(BM_BoardsTree_Floor_WriteTheTickFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -184,5 +155,3 @@ BENCHMARK(BM_BoardsTree_PersistAfterOneTick)->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_BoardsTree_Floor_ReadAllFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardsTree_Read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardsTree_PersistAfterToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-// Last: it points the process at a data root of its own.
-BENCHMARK(BM_BoardsTree_TickThroughTheController)->Unit(benchmark::kMillisecond)->MinTime(1.0);
