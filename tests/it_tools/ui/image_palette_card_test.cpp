@@ -62,7 +62,7 @@ TEST_F(FileToolCardTest, APaletteIsExtractedShownAndCopied) {
   EXPECT_EQ(swatches[1]->hexLabel()->text(), QStringLiteral("#3366CC"));
   EXPECT_EQ(swatches[1]->rgbLabel()->text(), QStringLiteral("RGB(51, 102, 204) · 25.0%"));
   EXPECT_EQ(swatches[1]->width(), ImagePaletteSwatch::kWidth);
-  EXPECT_EQ(card->preview()->isVisibleTo(card), card->section()->width() >= ImagePaletteCard::kPreviewWidth);
+  EXPECT_EQ(card->preview() != nullptr, card->section()->width() >= ImagePaletteCard::kPreviewWidth);
 
   press(swatches[1]);
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("#3366CC"));
@@ -81,7 +81,14 @@ TEST_F(FileToolCardTest, ThePaletteSourceShowsOnAWideCardAndOpensThePreview) {
   press(card->extractButton());
   QTRY_TRUE(card->result().has_value());
   QTRY_TRUE(card->section()->width() >= ImagePaletteCard::kPreviewWidth);
-  QTRY_TRUE(card->preview()->isVisibleTo(card));
+  QTRY_TRUE(card->preview() != nullptr);
+  // The swatches stand below the source image, never under it.
+  const auto swatchesBelowPreview = [card] {
+    const QList<ImagePaletteSwatch*> shown = card->swatches();
+    return card->preview() && !shown.isEmpty() &&
+           shown[0]->mapTo(card, QPoint(0, 0)).y() >= card->preview()->mapTo(card, QPoint(0, card->preview()->height())).y();
+  };
+  QTRY_TRUE(swatchesBelowPreview());
   QTest::mouseClick(card->preview(), Qt::LeftButton);
   QPointer<FileImagePreviewDialog> preview;
   QTRY_TRUE((preview = card->window()->findChild<FileImagePreviewDialog*>()) != nullptr);
@@ -91,7 +98,8 @@ TEST_F(FileToolCardTest, ThePaletteSourceShowsOnAWideCardAndOpensThePreview) {
 
   card->window()->resize(700, 900);
   QTRY_TRUE(card->section()->width() < ImagePaletteCard::kPreviewWidth);
-  QTRY_TRUE(!card->preview()->isVisibleTo(card));
+  QTRY_TRUE(card->preview() == nullptr);
+  EXPECT_EQ(card->swatches().size(), 2);
 }
 
 TEST_F(FileToolCardTest, AnInvisibleOrBrokenImageFailsWithoutARun) {

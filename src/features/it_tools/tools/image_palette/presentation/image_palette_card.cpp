@@ -67,35 +67,10 @@ ImagePaletteCard::ImagePaletteCard(ShellServices& services, ItToolsUiState& tool
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget(scroll_);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  preview_ = new FileToolResultImage(QStringLiteral("源图片"), content);
-  preview_->setFixedHeight(160);
-  column->addWidget(preview_);
-  connect(preview_, &FileToolResultImage::previewRequested, this, [this] {
-    if (result_) showImagePreview(this, this->services(), {result_->sourcePath}, 0);
-  });
-  connect(preview_, &FileToolResultImage::contextMenuRequested, this, [this](const QPoint& at) {
-    if (result_) showImageFileContextMenu(this, this->services(), result_->sourcePath, at);
-  });
-  swatchHost_ = new QWidget(content);
-  swatchFlow_ = new FlowLayout(12, 12, swatchHost_);
-  swatchFlow_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(swatchHost_);
-  copyCss_ = new FileToolActionButton(QStringLiteral("复制为 CSS 变量"), QStringLiteral("content_copy"), false, content);
-  auto* copyRow = new QHBoxLayout;
-  copyRow->addWidget(copyCss_);
-  copyRow->addStretch(1);
-  column->addLayout(copyRow);
-  column->addStretch(1);
-  scroll_->setWidget(content);
-  connect(copyCss_, &QPushButton::clicked, this, [this] { copyCssVariables(); });
-
   section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
                                        QStringLiteral("主色以本地采样和量化方式提取，适合作为设计与主题参考。"), scroll_, this);
   body()->addWidget(section_, 1);
+  rebuildSwatches();
   refresh();
 }
 
@@ -171,22 +146,51 @@ QList<ImagePaletteSwatch*> ImagePaletteCard::swatches() const {
   return shown;
 }
 
+// The scrolling list is built afresh for every result and whenever the source image comes or
+// goes with the width: a list whose rows change visibility in place keeps stale positions.
 void ImagePaletteCard::rebuildSwatches() {
-  while (QLayoutItem* item = swatchFlow_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  preview_->setImagePath(result_ ? result_->sourcePath : QString());
-  if (!result_) return;
-  for (const ImagePaletteColor& color : result_->colors) {
-    auto* swatch = new ImagePaletteSwatch(color, swatchHost_);
-    connect(swatch, &QPushButton::clicked, this, [this, hex = color.hex()] {
-      QApplication::clipboard()->setText(hex);
-      showFileToolToast(this, services(), hex + QStringLiteral(" 已复制。"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  previewShown_ = result_ && section_->width() >= kPreviewWidth;
+  preview_ = nullptr;
+  if (previewShown_) {
+    preview_ = new FileToolResultImage(QStringLiteral("源图片"), content);
+    preview_->setFixedHeight(160);
+    // Its own height: an ignored vertical policy would let the swatches slide under it.
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    preview_->setImagePath(result_->sourcePath);
+    column->addWidget(preview_);
+    connect(preview_, &FileToolResultImage::previewRequested, this, [this] {
+      if (result_) showImagePreview(this, this->services(), {result_->sourcePath}, 0);
     });
-    swatchFlow_->addWidget(swatch);
+    connect(preview_, &FileToolResultImage::contextMenuRequested, this, [this](const QPoint& at) {
+      if (result_) showImageFileContextMenu(this, this->services(), result_->sourcePath, at);
+    });
   }
-  placePreview();
+  auto* swatchHost = new QWidget(content);
+  swatchFlow_ = new FlowLayout(12, 12, swatchHost);
+  swatchFlow_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(swatchHost);
+  if (result_) {
+    for (const ImagePaletteColor& color : result_->colors) {
+      auto* swatch = new ImagePaletteSwatch(color, swatchHost);
+      connect(swatch, &QPushButton::clicked, this, [this, hex = color.hex()] {
+        QApplication::clipboard()->setText(hex);
+        showFileToolToast(this, services(), hex + QStringLiteral(" 已复制。"));
+      });
+      swatchFlow_->addWidget(swatch);
+    }
+  }
+  copyCss_ = new FileToolActionButton(QStringLiteral("复制为 CSS 变量"), QStringLiteral("content_copy"), false, content);
+  connect(copyCss_, &QPushButton::clicked, this, [this] { copyCssVariables(); });
+  auto* copyRow = new QHBoxLayout;
+  copyRow->addWidget(copyCss_);
+  copyRow->addStretch(1);
+  column->addLayout(copyRow);
+  column->addStretch(1);
+  scroll_->setWidget(content);
 }
 
 void ImagePaletteCard::refresh() {
@@ -202,11 +206,16 @@ void ImagePaletteCard::refresh() {
   }
 }
 
-void ImagePaletteCard::placePreview() { preview_->setVisible(result_ && section_->width() >= kPreviewWidth); }
+void ImagePaletteCard::placePreview() {
+  if ((result_ && section_->width() >= kPreviewWidth) != previewShown_) rebuildSwatches();
+}
 
 void ImagePaletteCard::resizeEvent(QResizeEvent* event) {
   ItToolFramedCard::resizeEvent(event);
-  placePreview();
+  // After the layouts of this resize are done: a child shown in the middle of them is not laid out.
+  QMetaObject::invokeMethod(this, [self = QPointer<ImagePaletteCard>(this)] {
+    if (self) self->placePreview();
+  }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -62,6 +62,7 @@ class ImagePaletteCard : public ItToolFramedCard {
   FileToolActionButton* extractButton() const { return extract_; }
   FileToolActionButton* copyCssButton() const { return copyCss_; }
   FileToolResultSection* section() const { return section_; }
+  // The source image above the swatches; null while it is not shown.
   FileToolResultImage* preview() const { return preview_; }
   QList<ImagePaletteSwatch*> swatches() const;
 
@@ -84,7 +85,7 @@ class ImagePaletteCard : public ItToolFramedCard {
   FileToolResultSection* section_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   FileToolResultImage* preview_ = nullptr;
-  QWidget* swatchHost_ = nullptr;
   FlowLayout* swatchFlow_ = nullptr;
   FileToolActionButton* copyCss_ = nullptr;
+  bool previewShown_ = false;
 };
