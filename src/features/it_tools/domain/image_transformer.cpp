@@ -50,6 +50,16 @@ bool ImageTransformer::supportsPath(const QString& path) {
   return std::any_of(suffixes.begin(), suffixes.end(), [&](const QString& suffix) { return lower.endsWith(suffix); });
 }
 
+QStringList ImageTransformer::supportedExistingPaths(const QStringList& paths) {
+  QStringList kept;
+  for (const QString& raw : paths) {
+    const QString path = raw.trimmed();
+    if (path.isEmpty() || kept.contains(path) || !supportsPath(path) || !QFileInfo(path).isFile()) continue;
+    kept.append(path);
+  }
+  return kept;
+}
+
 QString ImageTransformer::normalizedFormat(const QString& format) {
   if (format == QLatin1String("png") || format == QLatin1String("webp")) return format;
   return QStringLiteral("jpg");

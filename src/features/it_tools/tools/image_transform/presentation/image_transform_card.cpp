@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QSet>
 #include <QSlider>
 #include <QToolButton>
 
@@ -197,14 +196,7 @@ void ImageTransformCard::scheduleImageToolTemporaryCleanup() {
 }
 
 void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
-  QStringList kept;
-  QSet<QString> seen;
-  for (const QString& raw : paths) {
-    const QString path = raw.trimmed();
-    if (path.isEmpty() || seen.contains(path) || !ImageTransformer::supportsPath(path) || !QFileInfo(path).isFile()) continue;
-    seen.insert(path);
-    kept.append(path);
-  }
+  const QStringList kept = ImageTransformer::supportedExistingPaths(paths);
   if (kept.isEmpty()) {
     showFileToolToast(this, services(), QStringLiteral("请选择或拖入支持的图片文件。"));
     return;
