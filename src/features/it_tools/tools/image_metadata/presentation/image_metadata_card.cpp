@@ -137,6 +137,8 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(11);
   summary_->setFont(mono);
+  // Tag lines begin with a tab: two characters keep them readable in the narrow column.
+  summary_->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 2);
   summary_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px; }")
                               .arg(cssColor(AppColors::codeFill)));
   failures_ = new QLabel(details_);
