@@ -196,18 +196,18 @@ TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
   std::vector<ITToolCategory> categories = listItems(controller.state().itToolCategories);
   for (ITToolCategory& category : categories) {
     for (ITToolItem& tool : category.tools) {
-      if (tool.id == "tool-image-metadata") tool.status = "draft";
+      if (tool.id == "tool-image-collage") tool.status = "draft";
     }
   }
   controller.replaceState(controller.state().copyWith({.itToolCategories = makeSharedList(std::move(categories))}));
   controller.notify();
-  openFromMenu("通用", "图片元数据清理");
+  openFromMenu("通用", "图片拼接");
   ASSERT_NE(qobject_cast<ItToolCatalogueCard*>(card()), nullptr);
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
-  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-image-metadata")->recentRuns.front().result, "draft run");
+  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-image-collage")->recentRuns.front().result, "draft run");
 
   press(qobject_cast<ItToolCatalogueCard*>(card())->copyButton());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "原图不会修改，清理后生成不含元数据的副本。");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "支持拖入多张图片并调整顺序。");
   QTRY_EQ(toast(), "工具模板已复制。");
 }
 
