@@ -130,18 +130,6 @@ QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* par
   return label;
 }
 
-QStringList selectableImageFiles(const QStringList& paths) {
-  QStringList kept;
-  QSet<QString> seen;
-  for (const QString& raw : paths) {
-    const QString path = raw.trimmed();
-    if (path.isEmpty() || seen.contains(path) || !ImageTransformer::supportsPath(path) || !QFileInfo(path).isFile()) continue;
-    seen.insert(path);
-    kept.append(path);
-  }
-  return kept;
-}
-
 QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* parent) {
   auto* field = new QWidget(parent);
   auto* row = new QHBoxLayout(field);

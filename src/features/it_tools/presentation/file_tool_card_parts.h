@@ -60,10 +60,6 @@ QLabel* makeFileToolNote(const QString& text, QWidget* parent = nullptr);
 // A label before a drop-down or an input, named for it.
 QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* parent = nullptr);
 
-// The paths, trimmed, that name existing files the image tools take (by the name's text), each
-// once, in their order.
-QStringList selectableImageFiles(const QStringList& paths);
-
 // A label and its control as one unit of a wrapping row of options.
 QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* parent);
 

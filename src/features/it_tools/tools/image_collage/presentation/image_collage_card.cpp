@@ -166,7 +166,7 @@ void ImageCollageCard::setResult(std::optional<ImageCollageResult> result) {
 }
 
 void ImageCollageCard::selectImagesForCollage(const QStringList& paths) {
-  const QStringList kept = selectableImageFiles(paths);
+  const QStringList kept = ImageTransformer::supportedExistingPaths(paths);
   if (kept.isEmpty()) {
     showFileToolToast(this, services(), QStringLiteral("请选择或拖入支持的图片文件。"));
     return;

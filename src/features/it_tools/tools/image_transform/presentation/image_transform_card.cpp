@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
-#include <QSet>
 #include <QSlider>
 #include <QToolButton>
 
@@ -188,7 +187,7 @@ void ImageTransformCard::scheduleImageToolTemporaryCleanup() {
 }
 
 void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
-  const QStringList kept = selectableImageFiles(paths);
+  const QStringList kept = ImageTransformer::supportedExistingPaths(paths);
   if (kept.isEmpty()) {
     showFileToolToast(this, services(), QStringLiteral("请选择或拖入支持的图片文件。"));
     return;
