@@ -26,17 +26,28 @@ const QString& largeText() {
   return text;
 }
 
-void BM_ChooseLargeTab(benchmark::State& state) {
+// A shell whose current tool is "tool-json", with its tools state.
+struct TabSwitchShell {
   WorkspaceController controller;
-  WorkspaceState seeded = controller.state();
-  seeded.itToolCategories = makeSharedList(buildDefaultITToolCategories());
-  seeded.activeItToolCategoryId = QStringLiteral("tool-category-general");
-  seeded.activeItToolId = QStringLiteral("tool-json");
-  controller.replaceState(seeded);
+  const ITToolItem& json = seed(controller);
   QWidget window;
-  ShellServices services(controller, &window, DesktopShellConfig{});
+  ShellServices services{controller, &window, DesktopShellConfig{}};
   ItToolsUiState& tools = ItToolsUiState::of(services);
-  const ITToolItem& json = *itToolDefinitionById(controller.state(), QStringLiteral("tool-json"));
+  static const ITToolItem& seed(WorkspaceController& controller) {
+    WorkspaceState seeded = controller.state();
+    seeded.itToolCategories = makeSharedList(buildDefaultITToolCategories());
+    seeded.activeItToolCategoryId = QStringLiteral("tool-category-general");
+    seeded.activeItToolId = QStringLiteral("tool-json");
+    controller.replaceState(seeded);
+    return *itToolDefinitionById(controller.state(), QStringLiteral("tool-json"));
+  }
+};
+
+void BM_ChooseLargeTab(benchmark::State& state) {
+  TabSwitchShell shell;
+  WorkspaceController& controller = shell.controller;
+  ItToolsUiState& tools = shell.tools;
+  const ITToolItem& json = shell.json;
   tools.tabs().openTab(controller.state(), json, true);
   const QString large = tools.tabs().tabs().back().id;
   tools.tabs().recordAs<JsonToolTabState>(large)->input = largeText();
@@ -56,16 +67,10 @@ void BM_ChooseLargeTab(benchmark::State& state) {
 
 // The first time a tab with a 10 MB input is shown (its editor document is made then).
 void BM_ChooseLargeTabFirstTime(benchmark::State& state) {
-  WorkspaceController controller;
-  WorkspaceState seeded = controller.state();
-  seeded.itToolCategories = makeSharedList(buildDefaultITToolCategories());
-  seeded.activeItToolCategoryId = QStringLiteral("tool-category-general");
-  seeded.activeItToolId = QStringLiteral("tool-json");
-  controller.replaceState(seeded);
-  QWidget window;
-  ShellServices services(controller, &window, DesktopShellConfig{});
-  ItToolsUiState& tools = ItToolsUiState::of(services);
-  const ITToolItem& json = *itToolDefinitionById(controller.state(), QStringLiteral("tool-json"));
+  TabSwitchShell shell;
+  WorkspaceController& controller = shell.controller;
+  ItToolsUiState& tools = shell.tools;
+  const ITToolItem& json = shell.json;
   tools.tabs().openTab(controller.state(), json, true);
   const QString empty = tools.tabs().tabs().back().id;
   tools.syncTabs();
