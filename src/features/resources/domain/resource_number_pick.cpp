@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <random>
 
+ResourceNumberSpace resourceNumberWindow(ResourceNumberSpace space, qint64 start, qint64 end) {
+  return {std::max(space.lowest, start), std::min(space.highest, end)};
+}
+
 ResourceTakenNumbers::ResourceTakenNumbers(ResourceNumberSpace space)
-    : space_(space), taken_(static_cast<std::size_t>(space.highest - space.lowest + 1), false) {}
+    : space_(space),
+      taken_(space.highest >= space.lowest ? static_cast<std::size_t>(space.highest - space.lowest + 1) : 0, false) {}
 
 void ResourceTakenNumbers::take(qint64 number) {
   if (number >= space_.lowest && number <= space_.highest) {
