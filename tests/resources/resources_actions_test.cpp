@@ -9,11 +9,6 @@ namespace {
 using namespace register_records;
 using Strategy = ResourcePortAllocationStrategy;
 
-template <typename T>
-SharedList<T> list(std::vector<T> items) {
-  return makeSharedList(std::move(items));
-}
-
 QStringList namesOf(const WorkspaceState& state) {
   QStringList out;
   for (const ResourceNamespace& item : listItems(state.resourceNamespaces)) out.append(item.name);

@@ -5,11 +5,6 @@ namespace {
 using namespace register_records;
 using Section = ResourceManagementSection;
 
-template <typename T>
-SharedList<T> list(std::vector<T> items) {
-  return makeSharedList(std::move(items));
-}
-
 TEST_F(ResourcesPageTest, EverySectionShowsItsEmptyStateAndToolbarPreconditionsGoToTheSnackBar) {
   struct Case {
     Section section;
