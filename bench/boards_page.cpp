@@ -3,12 +3,15 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include "accessibility_bridge.h"
+
 #include "features/boards/presentation/board_cards.h"
 #include "model/boards/task_rules.h"
 
 // A board of 5,000 tasks on the boards page: opening its card (lay out and first paint of a
 // lane's visible height) and the redraw after one task is ticked, beside the floor of painting
-// the same 5,000 titles with QPainter.
+// the same 5,000 titles with QPainter; and opening the card in a window with the accessibility
+// bridge on and a screen reader reading it, beside the same without (target: within 1.5x).
 namespace {
 constexpr int kTasks = 5000;
 constexpr int kLaneWidth = 288;
@@ -82,5 +85,21 @@ void BM_BoardsPage_SyncAfterOneTick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BoardsPage_SyncAfterOneTick)->Unit(benchmark::kMillisecond);
+
+// Opening the card in a window as the page shows it: scrolled, a window's height visible.
+void openShownBoard(benchmark::State& state, bool bridge) {
+  const TaskBoard board = largeBoard();
+  openWithOrWithoutBridge(state, bridge, [&board](QWidget& window) -> QWidget* {
+    auto* card = new BoardWorkspaceCard;
+    card->setInputs(board, QStringLiteral("5000 个任务"), std::nullopt, true, true, std::nullopt);
+    placeScrolledIn(window, card, QSize(kLaneWidth + 40, kVisibleHeight));
+    return card->taskList();
+  });
+}
+
+void BM_BoardsPage_OpenShown_BridgeOff(benchmark::State& state) { openShownBoard(state, false); }
+void BM_BoardsPage_OpenShown_BridgeOn(benchmark::State& state) { openShownBoard(state, true); }
+BENCHMARK(BM_BoardsPage_OpenShown_BridgeOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardsPage_OpenShown_BridgeOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

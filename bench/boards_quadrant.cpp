@@ -1,15 +1,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <ctime>
+#include <optional>
 #include <utility>
 #include <benchmark/benchmark.h>
 
+#include "accessibility_bridge.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
 #include "bench_data_root.h"
@@ -20,8 +22,9 @@
 // The quadrant view over 5,000 tasks of one space: building it with its first paint of a
 // window's height, beside painting the same 5,000 titles with QPainter (the floor); the update
 // after one drop: the quadrant operation, the view's sync and the repaint of what changed in a
-// shown window (target: within 33 ms; sectionsRepainted: 2); and opening it in a window with a
-// screen reader reading it, beside the same without (target: within 1.5x).
+// shown window (target: within 33 ms; sectionsRepainted: 2); and opening it in a window with the
+// accessibility bridge on and a screen reader reading it, beside the same without (target:
+// within 1.5x).
 namespace {
 constexpr int kTasks = 5000;
 constexpr int kWidth = 1180;
@@ -88,6 +91,14 @@ void BM_BoardsQuadrant_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardsQuadrant_Open)->Unit(benchmark::kMillisecond);
 
+// This thread's processor time so far: what the UI thread itself spends, apart from the waits
+// a loaded machine adds.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Counts the sections whose task list was painted.
 class PaintCounter : public QObject {
  public:
@@ -101,18 +112,8 @@ class PaintCounter : public QObject {
 // The view in a window as the page shows it: scrolled, a window's height visible.
 struct ShownQuadrant {
   QWidget window;
-  QScrollArea* scroll;
-  BoardsQuadrantView* view;
-  ShownQuadrant() {
-    window.resize(kWidth, kVisibleHeight);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll = new QScrollArea(&window);
-    scroll->setWidgetResizable(true);
-    view = new BoardsQuadrantView;
-    scroll->setWidget(view);
-    layout->addWidget(scroll);
-  }
+  BoardsQuadrantView* view = new BoardsQuadrantView;
+  ShownQuadrant() { placeScrolledIn(window, view, QSize(kWidth, kVisibleHeight)); }
 };
 
 void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
@@ -135,10 +136,19 @@ void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
   view.setInputs(*controller.state().workspaces, true);
   shown.window.show();
   QApplication::processEvents();
+  // Laid out once more at the width it is shown at, as it is before the user drags anything.
+  view.setInputs(*controller.state().workspaces, true);
+  QApplication::processEvents();
   PaintCounter paints;
   for (QuadrantSectionCard* section : view.sections()) section->taskList()->installEventFilter(&paints);
   int round = 0;
   double repainted = 0;
+  double operationMs = 0;
+  double syncMs = 0;
+  double paintMs = 0;
+  double operationCpuMs = 0;
+  double syncCpuMs = 0;
+  double paintCpuMs = 0;
   for (auto _ : state) {
     // The first task of the first section goes to the top of the second one and back.
     const bool forth = round++ % 2 == 0;
@@ -146,66 +156,52 @@ void BM_BoardsQuadrant_UpdateAfterOneDrop(benchmark::State& state) {
         view.section(forth ? QStringLiteral("importantUrgent") : QStringLiteral("importantNotUrgent"))->taskList();
     const QuadrantTaskEntry entry = from->entries().front();
     paints.painted.clear();
+    QElapsedTimer phase;
+    phase.start();
+    double cpu = threadCpuMs();
     BoardsActions(controller)
         .moveTaskInQuadrant(entry.workspaceId, entry.boardId, entry.task.id,
                             forth ? QStringLiteral("importantNotUrgent") : QStringLiteral("importantUrgent"), 0, 0);
+    operationMs += double(phase.nsecsElapsed()) / 1e6;
+    operationCpuMs += threadCpuMs() - std::exchange(cpu, threadCpuMs());
+    phase.restart();
     view.setInputs(*controller.state().workspaces, true);
+    syncMs += double(phase.nsecsElapsed()) / 1e6;
+    syncCpuMs += threadCpuMs() - std::exchange(cpu, threadCpuMs());
+    phase.restart();
     // The window paints what changed, as at the next frame.
     QApplication::processEvents();
+    paintMs += double(phase.nsecsElapsed()) / 1e6;
+    paintCpuMs += threadCpuMs() - cpu;
     repainted += double(paints.painted.size());
     state.PauseTiming();
     waitForTask(controller.waitForPersistIdle());
     state.ResumeTiming();
   }
-  state.counters["sectionsRepainted"] = state.iterations() > 0 ? repainted / double(state.iterations()) : 0;
+  const double rounds = state.iterations() > 0 ? double(state.iterations()) : 1;
+  state.counters["sectionsRepainted"] = repainted / rounds;
+  // Where the time goes: the drop's operation and persist request, the view's sync, the paint.
+  state.counters["operationMs"] = operationMs / rounds;
+  state.counters["syncMs"] = syncMs / rounds;
+  state.counters["paintMs"] = paintMs / rounds;
+  state.counters["operationCpuMs"] = operationCpuMs / rounds;
+  state.counters["syncCpuMs"] = syncCpuMs / rounds;
+  state.counters["paintCpuMs"] = paintCpuMs / rounds;
 }
 // Each round waits for its persist untimed, so a fixed count keeps the run short.
 BENCHMARK(BM_BoardsQuadrant_UpdateAfterOneDrop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// What a screen reader asks of a window it arrives in: every object's role, name, state and
-// place among its parent's children; of a list, its count, the focused item and the items
-// on screen (found by position), each with its place and its parts.
-qint64 askedObjects = 0;
-void readLikeAScreenReader(QAccessibleInterface* iface, const QRect& screen) {
-  if (!iface || !iface->isValid()) return;
-  ++askedObjects;
-  benchmark::DoNotOptimize(iface->role());
-  benchmark::DoNotOptimize(iface->text(QAccessible::Name));
-  benchmark::DoNotOptimize(iface->state());
-  if (QAccessibleInterface* parent = iface->parent()) benchmark::DoNotOptimize(parent->indexOfChild(iface));
-  const int count = iface->childCount();
-  if (iface->role() != QAccessible::List) {
-    for (int i = 0; i < count; ++i) readLikeAScreenReader(iface->child(i), screen);
-    return;
-  }
-  if (QAccessibleInterface* focused = iface->focusChild()) readLikeAScreenReader(focused, screen);
-  const QRect shown = iface->rect().intersected(screen);
-  for (int y = shown.top() + 4; y < shown.bottom(); y += 24) {
-    if (QAccessibleInterface* item = iface->childAt(shown.center().x(), y)) readLikeAScreenReader(item, screen);
-  }
-}
-
 // Opening the view in a window until its first frame is painted and the keyboard is on its
-// first card, with the accessibility bridge off, or on: a screen reader then reads the
-// window as above (target: on within 1.5x of off).
+// first card, with the accessibility bridge off, or on: every change is then reported to it
+// as it happens, and a screen reader reads the window (target: on within 1.5x of off).
 void openShown(benchmark::State& state, bool bridge) {
   const std::vector<TaskWorkspace> spaces{largeSpace()};
-  askedObjects = 0;
-  for (auto _ : state) {
-    ShownQuadrant shown;
-    shown.view->setInputs(spaces, true);
-    shown.window.show();
-    QApplication::processEvents();
-    QuadrantTaskListView* list = shown.view->section(QStringLiteral("importantUrgent"))->taskList();
-    list->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    if (bridge) {
-      readLikeAScreenReader(QAccessible::queryAccessibleInterface(&shown.window),
-                            QRect(shown.window.mapToGlobal(QPoint(0, 0)), shown.window.size()));
-    }
-  }
-  state.counters["objectsReadPerOpen"] =
-      state.iterations() > 0 ? double(std::exchange(askedObjects, 0)) / double(state.iterations()) : 0;
+  openWithOrWithoutBridge(state, bridge, [&spaces](QWidget& window) -> QWidget* {
+    auto* view = new BoardsQuadrantView;
+    placeScrolledIn(window, view, QSize(kWidth, kVisibleHeight));
+    view->setInputs(spaces, true);
+    return view->section(QStringLiteral("importantUrgent"))->taskList();
+  });
 }
 
 void BM_BoardsQuadrant_OpenShown_BridgeOff(benchmark::State& state) { openShown(state, false); }

@@ -49,7 +49,8 @@ QByteArray page() {
 
 void BM_CanvasHostPage_Render5000(benchmark::State& state) {
   const Json scene = largeScene();
-  const QByteArray asset = page();
+  // The page is read and its markers found once per run; each editor start fills it.
+  const CanvasHostPage asset = indexCanvasHostPage(page());
   for (auto _ : state) {
     benchmark::DoNotOptimize(renderCanvasHostPage(asset, scene));
   }

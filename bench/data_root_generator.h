@@ -135,7 +135,7 @@ inline ResourceRegister resourceRegister(const DataRootSize& size) {
   return ResourceRegister{makeSharedList(std::move(namespaces)),
                           makeSharedList(std::move(hosts)),
                           makeSharedList(std::move(entries)),
-                          makeSharedList(std::move(ports)),
+                          makeSharedRecordList(std::move(ports)),
                           makeSharedList(std::move(plans)),
                           makeSharedList<ResourceRedisDatabasePlan>(),
                           makeSharedList(std::move(usages)),

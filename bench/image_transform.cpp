@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "bench_photo.h"
 #include "features/it_tools/domain/image_transformer.h"
 
 // A 24-megapixel photo to a 1920 px WebP through the image transform tool, beside the floor:
@@ -22,20 +23,7 @@ constexpr int kLimit = 1920;
 constexpr int kQuality = 82;
 constexpr int kBatch = 10;
 
-// A photo-like picture: gradients with grain, so the encoders have real work.
-QImage benchPhoto(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 seed = 12345;
-  for (int y = 0; y < height; ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = int(seed >> 27);
-      line[x] = qRgb((x * 255 / width + grain) & 0xff, (y * 255 / height + grain) & 0xff, ((x + y) / 40 + grain) & 0xff);
-    }
-  }
-  return image;
-}
+QImage benchPhoto(int width, int height) { return benchPhotoImage(width, height); }
 
 const QTemporaryDir& benchFolder() {
   static QTemporaryDir folder;

@@ -11,7 +11,8 @@
 
 // Choosing a JSON tab whose input holds 10 MB, from a tab with an empty input: the tab model's
 // choice and the loading of the shared editors, beside the floor of a bare
-// QPlainTextEdit::setPlainText of the same text (target: within 1.2x).
+// QPlainTextEdit::setPlainText of the same text (target: within 1.2x). Once a tab was shown its
+// editor document stays, so a choice again and the first choice are measured apart.
 namespace {
 
 const QString& largeText() {
@@ -25,17 +26,28 @@ const QString& largeText() {
   return text;
 }
 
-void BM_ChooseLargeTab(benchmark::State& state) {
+// A shell whose current tool is "tool-json", with its tools state.
+struct TabSwitchShell {
   WorkspaceController controller;
-  WorkspaceState seeded = controller.state();
-  seeded.itToolCategories = makeSharedList(buildDefaultITToolCategories());
-  seeded.activeItToolCategoryId = QStringLiteral("tool-category-general");
-  seeded.activeItToolId = QStringLiteral("tool-json");
-  controller.replaceState(seeded);
+  const ITToolItem& json = seed(controller);
   QWidget window;
-  ShellServices services(controller, &window, DesktopShellConfig{});
+  ShellServices services{controller, &window, DesktopShellConfig{}};
   ItToolsUiState& tools = ItToolsUiState::of(services);
-  const ITToolItem& json = *itToolDefinitionById(controller.state(), QStringLiteral("tool-json"));
+  static const ITToolItem& seed(WorkspaceController& controller) {
+    WorkspaceState seeded = controller.state();
+    seeded.itToolCategories = makeSharedList(buildDefaultITToolCategories());
+    seeded.activeItToolCategoryId = QStringLiteral("tool-category-general");
+    seeded.activeItToolId = QStringLiteral("tool-json");
+    controller.replaceState(seeded);
+    return *itToolDefinitionById(controller.state(), QStringLiteral("tool-json"));
+  }
+};
+
+void BM_ChooseLargeTab(benchmark::State& state) {
+  TabSwitchShell shell;
+  WorkspaceController& controller = shell.controller;
+  ItToolsUiState& tools = shell.tools;
+  const ITToolItem& json = shell.json;
   tools.tabs().openTab(controller.state(), json, true);
   const QString large = tools.tabs().tabs().back().id;
   tools.tabs().recordAs<JsonToolTabState>(large)->input = largeText();
@@ -53,6 +65,34 @@ void BM_ChooseLargeTab(benchmark::State& state) {
   benchmark::DoNotOptimize(tools.editorsAs<JsonToolEditors>(QStringLiteral("tool-json"))->input->document()->blockCount());
 }
 
+// The first time a tab with a 10 MB input is shown (its editor document is made then).
+void BM_ChooseLargeTabFirstTime(benchmark::State& state) {
+  TabSwitchShell shell;
+  WorkspaceController& controller = shell.controller;
+  ItToolsUiState& tools = shell.tools;
+  const ITToolItem& json = shell.json;
+  tools.tabs().openTab(controller.state(), json, true);
+  const QString empty = tools.tabs().tabs().back().id;
+  tools.syncTabs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    tools.tabs().openTab(controller.state(), json, true);
+    const QString fresh = tools.tabs().tabs().back().id;
+    tools.tabs().recordAs<JsonToolTabState>(fresh)->input = largeText();
+    tools.tabs().chooseTab(controller.state(), empty);
+    tools.syncTabs();
+    state.ResumeTiming();
+    tools.tabs().chooseTab(controller.state(), fresh);
+    tools.syncTabs();
+    state.PauseTiming();
+    tools.tabs().chooseTab(controller.state(), empty);
+    tools.syncTabs();
+    tools.tabs().closeTab(controller.state(), fresh);
+    tools.syncTabs();
+    state.ResumeTiming();
+  }
+}
+
 void BM_SetPlainTextFloor(benchmark::State& state) {
   QPlainTextEdit editor;
   for (auto _ : state) {
@@ -67,4 +107,5 @@ void BM_SetPlainTextFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChooseLargeTab)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChooseLargeTabFirstTime)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SetPlainTextFloor)->Unit(benchmark::kMillisecond)->Iterations(5);

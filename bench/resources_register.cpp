@@ -23,6 +23,8 @@ constexpr int kPorts = 600;
 struct RegisterFixture {
   WorkspaceController controller;
   WorkspaceState base;
+  // The same ports as a plain vector: the floors read this, so they stay plain loops.
+  std::vector<ResourcePort> plainPorts;
 
   RegisterFixture() {
     BenchRoot::instance();
@@ -32,12 +34,13 @@ struct RegisterFixture {
     size.portsPerHost = 8;
     size.portPlans = 20;
     ResourceRegister value = bench_detail::resourceRegister(size);
-    std::vector<ResourcePort> ports = listItems(value.ports);
+    std::vector<ResourcePort> ports = listItems(value.ports).toVector();
     ports.resize(kPorts);
+    plainPorts = ports;
     WorkspaceState next = controller.state();
     next.resourceNamespaces = value.namespaces;
     next.resourceHosts = value.hosts;
-    next.resourcePorts = makeSharedList(std::move(ports));
+    next.resourcePorts = makeSharedRecordList(std::move(ports));
     next.resourcePortPlans = value.portPlans;
     next.resourceNamespace = allResourceNamespaces();
     next.resourceManagementSection = QStringLiteral("ports");
@@ -59,7 +62,7 @@ RegisterFixture& fixture() {
 }
 
 void BM_ResourcesAllocation_Floor_SortedTakenNumbers(benchmark::State& state) {
-  const std::vector<ResourcePort>& ports = *fixture().base.resourcePorts;
+  const std::vector<ResourcePort>& ports = fixture().plainPorts;
   for (auto _ : state) {
     std::vector<qint64> taken;
     taken.reserve(ports.size());
@@ -70,10 +73,10 @@ void BM_ResourcesAllocation_Floor_SortedTakenNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourcesAllocation_Floor_SortedTakenNumbers)->Unit(benchmark::kMicrosecond);
 
-// What the state change alone costs: a new port list with one more record (the 600 records
-// copied), then the old one let go.
+// What the state change cost while the state held a plain list: a new list with one more
+// record (the 600 records copied), then the old one let go.
 void BM_ResourcesAllocation_PortListCopyOnly(benchmark::State& state) {
-  const SharedList<ResourcePort>& ports = fixture().base.resourcePorts;
+  const SharedList<ResourcePort> ports = makeSharedList(fixture().plainPorts);
   for (auto _ : state) {
     std::vector<ResourcePort> copy;
     copy.reserve(ports->size() + 1);
@@ -84,6 +87,16 @@ void BM_ResourcesAllocation_PortListCopyOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ResourcesAllocation_PortListCopyOnly)->Unit(benchmark::kMicrosecond);
+
+// The same change on the list that shares its records: one pointer copied per record.
+void BM_ResourcesAllocation_SharedPortListAppendOnly(benchmark::State& state) {
+  const SharedRecordList<ResourcePort>& ports = fixture().base.resourcePorts;
+  for (auto _ : state) {
+    SharedRecordList<ResourcePort> next = makeSharedRecordList(ports->appended(ports->front()));
+    benchmark::DoNotOptimize(next.get());
+  }
+}
+BENCHMARK(BM_ResourcesAllocation_SharedPortListAppendOnly)->Unit(benchmark::kMicrosecond);
 
 void allocate(benchmark::State& state, ResourcePortAllocationStrategy strategy) {
   RegisterFixture& f = fixture();
@@ -133,7 +146,7 @@ void BM_ResourcesPortsTable_Floor_ResetPlainModel(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<QStringList> rows;
     rows.reserve(kPorts);
-    for (const ResourcePort& port : *f.base.resourcePorts) {
+    for (const ResourcePort& port : f.plainPorts) {
       rows.push_back({hostNames.value(port.hostId), QString::number(port.port), QStringLiteral("手工登记"),
                       port.note.isEmpty() ? QStringLiteral("—") : port.note, QStringLiteral("⋯")});
     }

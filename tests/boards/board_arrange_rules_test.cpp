@@ -1,4 +1,7 @@
 #include "features/boards/domain/board_arrange_rules.h"
+
+#include <functional>
+
 #include "model/boards/task_rules.h"
 
 namespace {
@@ -170,6 +173,71 @@ TEST(BoardArrangeRules, QuadrantEntriesWalkTheSpacesAndHideCompleted) {
             QStringList({"二:t0", "一:t2", "一:t1"}));
   EXPECT_EQ(ids(quadrantEntriesForWorkspaces({one, two}, "importantUrgent", false)), QStringList({"二:t0", "一:t2"}));
   EXPECT_EQ(ids(quadrantEntriesForWorkspaces({one}, "notImportantNotUrgent", true)), QStringList({"一:t3"}));
+}
+
+TEST(BoardArrangeRules, QuadrantSectionsChangedFollowTheTaskListsThatChanged) {
+  auto task = [](const QString& id, const QString& importance, const QString& urgency) {
+    TaskItem t;
+    t.id = id;
+    t.title = id;
+    t.status = kTaskStatusPlanned;
+    t.completed = false;
+    t.priority = "medium";
+    t.importance = importance;
+    t.urgency = urgency;
+    return t;
+  };
+  const std::vector<TaskWorkspace> base{
+      TaskWorkspace{"ws-1", "一", "",
+                    {TaskBoard{"b1", "板一", "", "", {task("t1", "high", "high"), task("t2", "low", "low")}},
+                     TaskBoard{"b2", "板二", "", "", {task("t3", "high", "low")}}},
+                    {}}};
+  using Edit = std::function<void(std::vector<TaskWorkspace>&)>;
+  auto tasksOf = [](std::vector<TaskWorkspace>& spaces, int board) -> QList<TaskItem>& {
+    return spaces[0].boards[board].tasks;
+  };
+  const struct {
+    const char* name;
+    Edit edit;
+    QuadrantSectionFlags expected;
+  } cases[] = {
+      {"nothing", [](auto&) {}, {false, false, false, false}},
+      {"a task moves to another section", [&](auto& s) { tasksOf(s, 0)[0].urgency = "low"; },
+       {true, true, false, false}},
+      {"a task is renamed", [&](auto& s) { tasksOf(s, 0)[1].title = "新"; }, {false, false, false, true}},
+      {"a task is added", [&](auto& s) { tasksOf(s, 1).append(task("t4", "low", "high")); },
+       {false, false, true, false}},
+      {"a task is removed", [&](auto& s) { tasksOf(s, 1).removeFirst(); }, {false, true, false, false}},
+      {"tasks change places", [&](auto& s) { std::swap(tasksOf(s, 0)[0], tasksOf(s, 0)[1]); },
+       {true, false, false, true}},
+      {"a board is renamed", [](auto& s) { s[0].boards[1].name = "改名"; }, {true, true, true, true}},
+      {"a space is added", [](auto& s) { s.push_back(TaskWorkspace{"ws-2", "二", "", {}, {}}); },
+       {true, true, true, true}},
+  };
+  auto ids = [](const QList<QuadrantTaskEntry>& entries) {
+    QStringList out;
+    for (const QuadrantTaskEntry& e : entries) out.append(e.boardName + ":" + e.task.id + ":" + e.task.title);
+    return out;
+  };
+  const auto before = quadrantEntriesBySection(base, true);
+  for (const auto& c : cases) {
+    std::vector<TaskWorkspace> after = base;
+    c.edit(after);
+    const QuadrantSectionFlags changed = quadrantSectionsChanged(base, after);
+    EXPECT_EQ(changed, c.expected) << c.name;
+    // A section not reported keeps exactly the entries a full build gives.
+    const auto rebuilt = quadrantEntriesBySection(after, true);
+    for (size_t i = 0; i < changed.size(); ++i) {
+      if (!changed[i]) {
+        EXPECT_EQ(ids(rebuilt[i]), ids(before[i])) << c.name << " section " << i;
+      }
+    }
+  }
+  // Only the wanted sections are built.
+  const auto some = quadrantEntriesBySection(base, true, {false, true, false, true});
+  EXPECT_TRUE(some[0].isEmpty());
+  EXPECT_EQ(ids(some[1]), QStringList{"板二:t3:t3"});
+  EXPECT_EQ(ids(some[3]), QStringList{"板一:t2:t2"});
 }
 
 TEST(BoardArrangeRules, QuadrantHoverTextNamesItsParts) {

@@ -9,6 +9,7 @@
 #include "app/state/workspace_seed.h"
 #include "app/storage/storage_fs.h"
 #include "base/json_value.h"
+#include "features/boards/boards_actions.h"
 #include "features/boards/infrastructure/boards_module_storage.h"
 #include "model/boards/boards_records.h"
 #include "model/boards/boards_seed.h"
@@ -218,9 +219,8 @@ QMap<QString, QString> treeFiles(const QString& folder) {
 // task and that board's order alone, found by the lists that stayed the same; the tree is then
 // what a whole write of the same state makes. Anything else, or a folder gone by hand, is
 // written as a whole again.
-TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
-  TempRoot root;
-  TempRoot whole;
+// Boards "Board 0".."Board 2" (b0..b2), each with tasks "Task b-0".."Task b-3" (tb-0..tb-3).
+QList<TaskBoard> threeBoardsOfFourTasks() {
   QList<TaskBoard> boards;
   for (int b = 0; b < 3; ++b) {
     QList<TaskItem> tasks;
@@ -228,7 +228,13 @@ TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
       tasks.append(makeTask(QStringLiteral("t%1-%2").arg(b).arg(t), QStringLiteral("Task %1-%2").arg(b).arg(t)));
     boards.append(makeBoard(QStringLiteral("b%1").arg(b), QStringLiteral("Board %1").arg(b), tasks));
   }
-  std::vector<TaskWorkspace> spaces = {makeSpace("w", "S", boards)};
+  return boards;
+}
+
+TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
+  TempRoot root;
+  TempRoot whole;
+  std::vector<TaskWorkspace> spaces = {makeSpace("w", "S", threeBoardsOfFourTasks())};
   Storage::write(root.path(), spaces);
 
   QStringList replaced;
@@ -259,6 +265,32 @@ TEST(BoardsModuleStorage, ATickWritesTheChangedTaskAloneAndTheSameFiles) {
   Storage::write(root.path(), spaces);
   detail::setFsFaultInjector({});
   Storage::write(whole.path(), spaces);
+  EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
+}
+
+TEST(BoardsModuleStorage, ATickByTheActionKeepsTheOtherBoardsSharedAndWritesItsTwoFiles) {
+  TempRoot root;
+  TempRoot whole;
+  const SharedList<TaskWorkspace> before = makeSharedList(std::vector{makeSpace("w", "S", threeBoardsOfFourTasks())});
+  Storage::write(root.path(), listItems(before));
+
+  QStringList replaced;
+  detail::setFsFaultInjector([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::Rename) replaced.append(QDir(root.path()).relativeFilePath(path));
+    return 0;
+  });
+  const SharedList<TaskWorkspace> after = BoardsActions::applyTaskCompletionToWorkspaces(before, true, "t1-0");
+  // Only the board holding the task has a new list; the write finds it by that.
+  const TaskWorkspace& was = listItems(before)[0];
+  const TaskWorkspace& now = listItems(after)[0];
+  EXPECT_EQ(now.boards[0].tasks.constData(), was.boards[0].tasks.constData());
+  EXPECT_EQ(now.boards[2].tasks.constData(), was.boards[2].tasks.constData());
+  EXPECT_NE(now.boards[1].tasks.constData(), was.boards[1].tasks.constData());
+  Storage::write(root.path(), listItems(after));
+  detail::setFsFaultInjector({});
+  replaced.sort();
+  EXPECT_EQ(replaced, (QStringList{"boards/S/Board 1/Task 1-0/content.txt", "boards/S/Board 1/meta.json"}));
+  Storage::write(whole.path(), listItems(after));
   EXPECT_EQ(treeFiles(root.file("boards")), treeFiles(whole.file("boards")));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "app/state/workspace_controller.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/resources/resources_actions.h"
@@ -7,6 +9,16 @@
 
 // Records of the register as the dialogs build them.
 namespace register_records {
+
+// The register's list kind for T: ports share their records, the rest are plain lists.
+template <typename T>
+auto list(std::vector<T> items) {
+  if constexpr (std::is_same_v<T, ResourcePort>) {
+    return makeSharedRecordList(std::move(items));
+  } else {
+    return makeSharedList(std::move(items));
+  }
+}
 
 inline ResourceNamespace ns(const QString& id, const QString& name) { return {id, name, {}, {}}; }
 

@@ -113,7 +113,7 @@ ResourceRegister seedRegister() {
   return {makeSharedList<ResourceNamespace>({{"resource-namespace-default", "默认", "", ""}}),
           makeSharedList<ResourceHost>(),
           makeSharedList<ResourceEntry>(),
-          makeSharedList<ResourcePort>(),
+          makeSharedRecordList<ResourcePort>(),
           makeSharedList<ResourcePortPlan>(),
           makeSharedList<ResourceRedisDatabasePlan>(),
           makeSharedList<ResourceRedisDatabaseUsage>(),

@@ -7,8 +7,9 @@
 
 namespace {
 
-template <typename T>
-Json listToJson(const SharedList<T>& records) {
+// Either kind of shared list (SharedList, SharedRecordList): both iterate their records.
+template <typename List>
+Json listToJson(const std::shared_ptr<const List>& records) {
   return recordsToJson(listItems(records));
 }
 
@@ -25,8 +26,8 @@ void replaceField(T& field, const std::optional<T>& change) {
 
 // A null list is no list: the field keeps its own, as if nothing were given, so that no
 // persist ever reads a missing list as an empty one.
-template <typename T>
-void replaceField(SharedList<T>& field, const std::optional<SharedList<T>>& change) {
+template <typename List>
+void replaceField(std::shared_ptr<const List>& field, const std::optional<std::shared_ptr<const List>>& change) {
   if (change && *change) field = *change;
 }
 
@@ -63,8 +64,8 @@ static_assert(detail::aggregateFieldCount<WorkspaceState>() == detail::kListedSt
 namespace {
 bool sameValue(const QString& a, const QString& b) { return a == b; }
 bool sameValue(WorkspaceRoute a, WorkspaceRoute b) { return a == b; }
-template <typename T>
-bool sameValue(const SharedList<T>& a, const SharedList<T>& b) {
+template <typename List>
+bool sameValue(const std::shared_ptr<const List>& a, const std::shared_ptr<const List>& b) {
   return a == b;
 }
 template <typename T>
@@ -80,8 +81,8 @@ Json fieldJson(const SharedList<WorkspaceRoute>& routes) { return routesToJson(l
 Json fieldJson(const SharedList<ResourceTopologyPositionEntry>& positions) {
   return resourceTopologyPositionsToJson(listItems(positions));
 }
-template <typename T>
-Json fieldJson(const SharedList<T>& records) {
+template <typename List>
+Json fieldJson(const std::shared_ptr<const List>& records) {
   return listToJson(records);
 }
 template <typename T>

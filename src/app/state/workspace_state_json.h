@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,8 +51,10 @@ SharedList<T> recordsOr(const Json& json, const char* key, const SharedList<T>& 
 }
 
 // The register's lists keep what its file reader keeps: object items that read as valid records.
-template <typename T>
-SharedList<T> validRecordsOr(const Json& json, const char* key, const SharedList<T>& fallback) {
+template <typename List>
+std::shared_ptr<const List> validRecordsOr(const Json& json, const char* key,
+                                           const std::shared_ptr<const List>& fallback) {
+  using T = typename List::value_type;
   const Json* value = jsonField(json, key);
   if (!value || !value->is_array()) return fallback;
   std::vector<T> records;
@@ -64,7 +67,7 @@ SharedList<T> validRecordsOr(const Json& json, const char* key, const SharedList
     } catch (const std::exception&) {
     }
   }
-  return makeSharedList(std::move(records));
+  return std::make_shared<const List>(std::move(records));
 }
 
 inline std::optional<QStringList> readTexts(const Json& json, const char* key) {

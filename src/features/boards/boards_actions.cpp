@@ -438,16 +438,17 @@ SharedList<TaskWorkspace> BoardsActions::applyTaskCompletionToWorkspaces(const S
                                                                          bool completed, const QString& taskId) {
   const QString id = taskId.trimmed();
   if (id.isEmpty()) return spaces;
+  // Only the boards holding the task get new lists: the others stay the lists the state
+  // shares, so the views and the write find what changed by identity.
   Spaces out;
   for (const TaskWorkspace& space : listItems(spaces)) {
     QList<TaskBoard> boards = space.boards;
     bool spaceChanged = false;
-    for (TaskBoard& board : boards) {
-      bool changed = false;
-      QList<TaskItem> tasks = board.tasks;
+    for (qsizetype b = 0; b < space.boards.size(); ++b) {
+      if (findTask(space.boards[b], id) < 0) continue;
+      QList<TaskItem> tasks = space.boards[b].tasks;
       for (TaskItem& task : tasks) {
         if (task.id != id) continue;
-        changed = true;
         task.completed = completed;
         if (completed) {
           task.status = kTaskStatusDone;
@@ -455,10 +456,8 @@ SharedList<TaskWorkspace> BoardsActions::applyTaskCompletionToWorkspaces(const S
           task.status = kTaskStatusPlanned;
         }
       }
-      if (changed) {
-        board = withTasks(board, sortTaskItems(tasks));
-        spaceChanged = true;
-      }
+      boards[b] = withTasks(space.boards[b], sortTaskItems(tasks));
+      spaceChanged = true;
     }
     out.push_back(spaceChanged ? withBoards(space, boards) : space);
   }
@@ -585,25 +584,40 @@ TaskWorkspace BoardsActions::reflowQuadrantOrder(const TaskWorkspace& space, con
   QHash<QString, qint64> targetNumbers;
   for (qsizetype i = 0; i < sourceList.size(); ++i) sourceNumbers.insert(sourceList[i].id, i);
   for (qsizetype i = 0; i < targetList.size(); ++i) targetNumbers.insert(targetList[i].id, i);
+  // The task's new values, or none when it keeps its number.
+  const auto reflowed = [&](const TaskItem& task) -> std::optional<TaskItem> {
+    if (task.id == taskId) {
+      TaskItem next = moved;
+      next.quadrantOrder = targetNumbers.value(taskId);
+      return next;
+    }
+    std::optional<qint64> number;
+    if (const auto target = targetNumbers.constFind(task.id); target != targetNumbers.cend()) {
+      number = *target;
+    } else if (const auto source = sourceNumbers.constFind(task.id); source != sourceNumbers.cend()) {
+      number = *source;
+    }
+    if (!number || task.quadrantOrder == number) return std::nullopt;
+    TaskItem next = task;
+    next.quadrantOrder = number;
+    return next;
+  };
+  // A board whose tasks all keep their numbers keeps its list, shared with the state before.
   QList<TaskBoard> boards = space.boards;
-  for (TaskBoard& board : boards) {
-    QList<TaskItem> tasks = board.tasks;
+  for (qsizetype b = 0; b < space.boards.size(); ++b) {
+    const QList<TaskItem>& before = space.boards[b].tasks;
+    QList<TaskItem> tasks;
     bool changed = false;
-    for (TaskItem& task : tasks) {
-      if (task.id == taskId) {
-        TaskItem next = moved;
-        next.quadrantOrder = targetNumbers.value(taskId);
-        task = next;
-        changed = true;
-      } else if (targetNumbers.contains(task.id)) {
-        task.quadrantOrder = targetNumbers.value(task.id);
-        changed = true;
-      } else if (sourceNumbers.contains(task.id)) {
-        task.quadrantOrder = sourceNumbers.value(task.id);
+    for (qsizetype t = 0; t < before.size(); ++t) {
+      std::optional<TaskItem> next = reflowed(before[t]);
+      if (!next) continue;
+      if (!changed) {
+        tasks = before;
         changed = true;
       }
+      tasks[t] = std::move(*next);
     }
-    if (changed) board = withTasks(board, tasks);
+    if (changed) boards[b] = withTasks(space.boards[b], tasks);
   }
   return withBoards(space, boards);
 }

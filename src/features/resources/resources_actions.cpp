@@ -31,7 +31,7 @@ bool hasResourceNamespaceName(const std::vector<ResourceNamespace>& namespaces, 
   });
 }
 
-std::optional<QString> resourcePortConflict(const std::vector<ResourcePort>& ports) {
+std::optional<QString> resourcePortConflict(const RecordList<ResourcePort>& ports) {
   QSet<QString> seen;
   seen.reserve(qsizetype(ports.size()));
   for (const ResourcePort& port : ports) {
@@ -300,7 +300,7 @@ std::optional<QString> ResourcesActions::createPort(const ResourcePort& value) {
   if (containsId(state().resourcePorts, port.id)) {
     return QStringLiteral("端口 ID 已存在。");
   }
-  SharedList<ResourcePort> ports = appended(state().resourcePorts, port);
+  SharedRecordList<ResourcePort> ports = appended(state().resourcePorts, port);
   if (auto conflict = resourcePortConflict(*ports)) {
     return conflict;
   }
@@ -319,7 +319,7 @@ std::optional<QString> ResourcesActions::updatePort(const QString& id, const Res
   if (auto error = validatePort(port)) {
     return error;
   }
-  SharedList<ResourcePort> ports = replacedById(state().resourcePorts, id, port);
+  SharedRecordList<ResourcePort> ports = replacedById(state().resourcePorts, id, port);
   if (auto conflict = resourcePortConflict(*ports)) {
     return conflict;
   }

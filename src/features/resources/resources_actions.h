@@ -72,7 +72,7 @@ class ResourcesActions {
     std::optional<SharedList<ResourceNamespace>> namespaces;
     std::optional<SharedList<ResourceHost>> hosts;
     std::optional<SharedList<ResourceEntry>> resources;
-    std::optional<SharedList<ResourcePort>> ports;
+    std::optional<SharedRecordList<ResourcePort>> ports;
     std::optional<SharedList<ResourcePortPlan>> portPlans;
     std::optional<SharedList<ResourceRedisDatabasePlan>> redisDatabasePlans;
     std::optional<SharedList<ResourceRedisDatabaseUsage>> redisDatabaseUsages;
@@ -95,4 +95,4 @@ class ResourcesActions {
 bool hasResourceNamespaceName(const std::vector<ResourceNamespace>& namespaces, const QString& name,
                               const QString& excludedId = QString());
 // The first "host id|port" pair that repeats in the list: "该主机上的 N 已登记。", else none.
-std::optional<QString> resourcePortConflict(const std::vector<ResourcePort>& ports);
+std::optional<QString> resourcePortConflict(const RecordList<ResourcePort>& ports);

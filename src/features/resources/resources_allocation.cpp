@@ -1,11 +1,11 @@
 // The two allocations of ResourcesActions: each decides and stores its number in one step
 // against the controller's current state, so allocations started back to back never hand out
 // one number twice.
-#include <QSet>
 
 #include "app/state/workspace_controller.h"
 #include "base/date_time.h"
 #include "base/unique_clock.h"
+#include "features/resources/domain/resource_id_set.h"
 #include "features/resources/domain/resource_lists.h"
 #include "features/resources/domain/resource_number_pick.h"
 #include "features/resources/resources_actions.h"
@@ -38,21 +38,24 @@ ResourcePortAllocationResult ResourcesActions::allocatePort(const QString& hostI
   if (!plan && !requested) {
     return {std::nullopt, QStringLiteral("未选择端口规划时，请指定端口。")};
   }
-  ResourceTakenNumbers taken(kPortNumberSpace);
+  if (plan && requested && (*requested < plan->startPort || *requested > plan->endPort)) {
+    return {std::nullopt,
+            QStringLiteral("指定端口必须位于规划范围 %1-%2 内。").arg(plan->startPort).arg(plan->endPort)};
+  }
+  // Only the numbers this allocation may hand out are looked at: the plan's, or the one asked for.
+  ResourceTakenNumbers taken(plan ? resourceNumberWindow(kPortNumberSpace, plan->startPort, plan->endPort)
+                                  : resourceNumberWindow(kPortNumberSpace, *requested, *requested));
   if (!plan) {
     for (const ResourcePort& port : listItems(current.resourcePorts)) {
       if (port.hostId == hostId) taken.take(port.port);
     }
   } else {
-    if (requested && (*requested < plan->startPort || *requested > plan->endPort)) {
-      return {std::nullopt,
-              QStringLiteral("指定端口必须位于规划范围 %1-%2 内。").arg(plan->startPort).arg(plan->endPort)};
-    }
     // The whole namespace shares one port space, plan or no plan.
-    QSet<QString> namespaceHosts;
+    std::vector<QStringView> namespaceHostIds;
     for (const ResourceHost& item : hosts) {
-      if (item.namespaceName == plan->namespaceName) namespaceHosts.insert(item.id);
+      if (item.namespaceName == plan->namespaceName) namespaceHostIds.push_back(item.id);
     }
+    const ResourceIdSet namespaceHosts(std::move(namespaceHostIds));
     for (const ResourcePort& port : listItems(current.resourcePorts)) {
       if (namespaceHosts.contains(port.hostId)) taken.take(port.port);
     }
@@ -95,14 +98,14 @@ ResourceRedisDatabaseAllocationResult ResourcesActions::allocateRedisDatabase(co
     return {std::nullopt, QStringLiteral("规划关联的主机不存在。")};
   }
   // One host has one space of database numbers, whatever the plan.
-  ResourceTakenNumbers taken(kRedisDatabaseNumberSpace);
-  for (const ResourceRedisDatabaseUsage& usage : listItems(current.resourceRedisDatabaseUsages)) {
-    if (usage.hostId == plan->hostId) taken.take(usage.database);
-  }
   if (requested && (*requested < plan->startDatabase || *requested > plan->endDatabase)) {
     return {std::nullopt, QStringLiteral("指定 DB 编号必须位于规划范围 %1-%2 内。")
                               .arg(plan->startDatabase)
                               .arg(plan->endDatabase)};
+  }
+  ResourceTakenNumbers taken(resourceNumberWindow(kRedisDatabaseNumberSpace, plan->startDatabase, plan->endDatabase));
+  for (const ResourceRedisDatabaseUsage& usage : listItems(current.resourceRedisDatabaseUsages)) {
+    if (usage.hostId == plan->hostId) taken.take(usage.database);
   }
   std::optional<qint64> pick;
   if (requested) {

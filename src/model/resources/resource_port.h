@@ -25,6 +25,7 @@ struct ResourcePort {
   Json toJson() const;
   static ResourcePort fromJson(const Json& json);
   bool isValid() const { return !id.isEmpty() && !hostId.isEmpty() && port >= 1 && port <= 65535; }
+  bool operator==(const ResourcePort&) const = default;
 };
 
 ResourcePort normalizeResourcePort(ResourcePort value);

@@ -66,7 +66,7 @@
   X(SharedList<ResourceNamespace>, resourceNamespaces, makeSharedList<ResourceNamespace>())                   \
   X(SharedList<ResourceHost>, resourceHosts, makeSharedList<ResourceHost>())                                  \
   X(SharedList<ResourceEntry>, resources, makeSharedList<ResourceEntry>())                                    \
-  X(SharedList<ResourcePort>, resourcePorts, makeSharedList<ResourcePort>())                                  \
+  X(SharedRecordList<ResourcePort>, resourcePorts, makeSharedRecordList<ResourcePort>())                      \
   X(SharedList<ResourcePortPlan>, resourcePortPlans, makeSharedList<ResourcePortPlan>())                      \
   X(SharedList<ResourceRedisDatabasePlan>, resourceRedisDatabasePlans,                                        \
     makeSharedList<ResourceRedisDatabasePlan>())                                                              \

@@ -306,14 +306,22 @@ TEST_F(BoardsArrangeTest, ADropRepaintsTheTwoSectionsItChangedOnly) {
   for (QuadrantSectionCard* section : view->sections()) section->taskList()->installEventFilter(&paints);
   QuadrantTaskListView* from = view->section("importantUrgent")->taskList();
   QuadrantTaskListView* to = view->section("importantNotUrgent")->taskList();
+  const QList<QuadrantSectionCard*> sections = view->sections();
+  QuadrantTaskListView* other = view->section("notImportantUrgent")->taskList();
+  const QList<QuadrantTaskEntry> otherEntries = other->entries();
   const QuadrantTaskEntry entry = from->entries()[1];
   auto* data = encodeTaskDrag({entry.workspaceId, entry.boardId, entry.task, 1}, page, {});
   EXPECT_TRUE(deliver(view, data, to->mapTo(view, to->dropAreaRect().center())).dropped);
   QTRY_EQ(pills(), (QStringList{"2 项待办", "1 项待办", "2 项待办", "0 项待办"}));
   QTRY_TRUE(paints.counts.value(from) > 0 && paints.counts.value(to) > 0);
   QApplication::processEvents();
-  EXPECT_EQ(paints.counts.value(view->section("notImportantUrgent")->taskList()), 0);
+  EXPECT_EQ(paints.counts.value(other), 0);
   EXPECT_EQ(paints.counts.value(view->section("notImportantNotUrgent")->taskList()), 0);
+  // The same section widgets, and the untouched section was handed nothing new.
+  EXPECT_EQ(view->sections(), sections);
+  EXPECT_EQ(view->section("notImportantUrgent")->taskList(), other);
+  EXPECT_EQ(other->entries().constData(), otherEntries.constData());
+  EXPECT_EQ(to->entries().last().task.id, entry.task.id);
 }
 
 TEST_F(BoardsArrangeTest, QuadrantCardOpensInTheBoardViewAndOffersTheTaskMenu) {

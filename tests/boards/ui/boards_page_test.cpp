@@ -452,6 +452,53 @@ TEST_F(BoardsPageTest, PaintedCardsExposeTheirPillAndMenuButton) {
   EXPECT_TRUE(ia->child(0)->state().invisible);
 }
 
+// With the accessibility bridge switched on, as a screen reader switches it on, the painted
+// cards of both views are still found by name, and pressed and opened through their actions.
+TEST_F(BoardsPageTest, WithTheBridgeOnPaintedCardsAreFoundByNameAndPressed) {
+  struct BridgeOn : QAccessible::ActivationObserver {
+    bool heard = false;
+    BridgeOn() {
+      QAccessible::installActivationObserver(this);
+      QAccessible::setActive(true);
+    }
+    ~BridgeOn() override {
+      QAccessible::setActive(false);
+      QAccessible::removeActivationObserver(this);
+    }
+    void accessibilityActiveChanged(bool active) override { heard = heard || active; }
+  } bridge;
+  EXPECT_TRUE(bridge.heard);
+  QAccessibleInterface* chip =
+      QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_TRUE(page->quadrantView()->isVisible());
+  QuadrantTaskListView* section = page->quadrantView()->section("notImportantUrgent")->taskList();
+  ASSERT_GT(section->entryCount(), 0);
+  const QString title = section->entries().front().task.title;
+  section->setFocus(Qt::TabFocusReason);
+  QAccessibleInterface* sectionList = QAccessible::queryAccessibleInterface(section);
+  QTRY_TRUE(sectionList->focusChild() != nullptr);
+  EXPECT_EQ(sectionList->focusChild()->text(QAccessible::Name), title);
+  QAccessibleInterface* quadrantCard = accessibleChildNamed(sectionList, title);
+  ASSERT_NE(quadrantCard, nullptr);
+  EXPECT_EQ(sectionList->indexOfChild(quadrantCard), 0);
+  quadrantCard->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(section->openMenu() && section->openMenu()->isVisible());
+  section->openMenu()->close();
+  // Pressing the card opens it in the board view, where its lane card is found by name too.
+  const QString id = section->entries().front().task.id;
+  quadrantCard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), id);
+  QTRY_TRUE(page->lanesView()->isVisible());
+  BoardTaskListView* lane = card("board-mvp")->taskList();
+  QAccessibleInterface* laneCard = accessibleChildNamed(QAccessible::queryAccessibleInterface(lane), "梳理入口信息架构");
+  ASSERT_NE(laneCard, nullptr);
+  EXPECT_FALSE(laneCard->state().invisible);
+  laneCard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_EQ(BoardsUiState::of(shell->services()).selectedTaskId(), "task-ia");
+  EXPECT_TRUE(laneCard->state().selected);
+}
+
 // The quadrant's cards open their menu through the accessible button, and an idle empty
 // section says where to drop.
 TEST_F(BoardsPageTest, QuadrantCardsExposeTheirMenuAndEmptySectionsTheirHint) {

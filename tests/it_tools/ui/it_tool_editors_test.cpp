@@ -1,9 +1,14 @@
+#include <QPointer>
+#include <QTextDocument>
+
 #include "features/it_tools/tools/dice/dice_tool_tab_state.h"
 #include "features/it_tools/tools/dice/presentation/dice_tool_editors.h"
 #include "features/it_tools/tools/dns/dns_tool_tab_state.h"
 #include "features/it_tools/tools/dns/presentation/dns_tool_editors.h"
 #include "features/it_tools/tools/http/http_tool_tab_state.h"
 #include "features/it_tools/tools/http/presentation/http_tool_editors.h"
+#include "features/it_tools/tools/json/json_tool_tab_state.h"
+#include "features/it_tools/tools/json/presentation/json_tool_editors.h"
 #include "features/it_tools/tools/jwt/presentation/jwt_tool_editors.h"
 #include "features/it_tools/tools/uuid/presentation/uuid_tool_editors.h"
 #include "it_tools/ui/it_tools_page_fixture.h"
@@ -106,3 +111,50 @@ TEST_F(ItToolsPageTest, ResetsKeepRunsAndJwtLoadsRaiseEpochs) {
 }
 
 }  // namespace
+
+// A long text editor shows each tab's own document: going back shows the same document with
+// its text and undo steps, a record changed while away (a run's result, a restore) is shown
+// on return, and a closed tab's document goes.
+TEST_F(ItToolsPageTest, EachTabKeepsItsOwnLongTextDocument) {
+  openFromMenu("通用", "JSON");
+  auto* json = tools().editorsAs<JsonToolEditors>("tool-json");
+  ASSERT_NE(json, nullptr);
+  json->input->show();
+  json->input->setFocus();
+  typeText(json->input, "{\"a\":1}");
+  const QPointer<QTextDocument> first = json->input->document();
+  press(findButton(tabBar(), "新建标签页"));
+  QTRY_EQ(checkedChip(), "标签2");
+  const QPointer<QTextDocument> second = json->input->document();
+  EXPECT_NE(second, first);
+  typeText(json->input, "[2]");
+
+  click(chip("标签1"));
+  QTRY_EQ(json->input->document(), first.data());
+  EXPECT_EQ(json->input->toPlainText(), "{\"a\":1}");
+  EXPECT_EQ(json->input->textCursor().position(), 7);
+  EXPECT_TRUE(json->input->document()->isUndoAvailable());
+  json->input->undo();
+  const QString undone = json->input->toPlainText();
+  EXPECT_NE(undone, "{\"a\":1}");
+  EXPECT_EQ(second->toPlainText(), "[2]");
+
+  const QString firstId = tools().tabs().tabsOf("tool-json")[0].id;
+  const QString secondId = tools().tabs().tabsOf("tool-json")[1].id;
+  click(chip("标签2"));
+  QTRY_EQ(json->input->document(), second.data());
+  await(tools().tabs().flushPendingSave());
+  EXPECT_EQ(tools().tabs().recordAs<JsonToolTabState>(firstId)->input, undone);
+  tools().tabs().recordAs<JsonToolTabState>(firstId)->input = "changed away";
+  tools().tabs().recordAs<JsonToolTabState>(firstId)->output = "a result";
+  click(chip("标签1"));
+  QTRY_EQ(json->input->toPlainText(), "changed away");
+  EXPECT_EQ(json->output->toPlainText(), "a result");
+  EXPECT_EQ(json->input->document(), first.data());
+
+  tools().apply(tools().tabs().closeTab(controller.state(), secondId));
+  QTRY_EQ(chipTitles(), QStringList{"标签1"});
+  QTRY_TRUE(second.isNull());
+  EXPECT_EQ(json->input->toPlainText(), "changed away");
+  json->input->hide();
+}

@@ -181,38 +181,60 @@ TEST_F(ItToolsPageTest, MenuPaneFavouritesAndCategories) {
   await(restarted.waitForPersistIdle());
 }
 
-TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
-  openFromMenu("通用", "图片颜色提取");
-  auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
-  ASSERT_NE(catalogueCard, nullptr);
-  for (int i = 0; i < 7; ++i) press(catalogueCard->runButton());
-  QTRY_EQ(toast(), "已模拟运行「图片颜色提取」。");
-  const ITToolItem* palette = itToolDefinitionById(controller.state(), "tool-image-palette");
-  ASSERT_EQ(palette->recentRuns.size(), 6u);
-  EXPECT_EQ(palette->recentRuns[0].result, "simulated");
-  EXPECT_EQ(palette->recentRuns[0].detail, "拖入或选择图片 · 本地工作台回放");
+// Every built-in tool has a card of its own: the generic catalogue card is shown for a
+// catalogue entry without one, added here beside the palette tool.
+const QString kCatalogueOnlyTitle = QStringLiteral("样例目录工具");
 
-  // Every built-in draft tool has a card of its own by now: mark a catalogue-only tool draft.
+void setCatalogueOnlyTool(WorkspaceController& controller, const QString& status) {
   std::vector<ITToolCategory> categories = listItems(controller.state().itToolCategories);
   for (ITToolCategory& category : categories) {
-    for (ITToolItem& tool : category.tools) {
-      if (tool.id == "tool-image-metadata") tool.status = "draft";
+    const auto palette = std::find_if(category.tools.begin(), category.tools.end(),
+                                      [](const ITToolItem& tool) { return tool.id == "tool-image-palette"; });
+    if (palette == category.tools.end()) continue;
+    const auto existing = std::find_if(category.tools.begin(), category.tools.end(),
+                                       [](const ITToolItem& tool) { return tool.id == "tool-catalogue-only"; });
+    if (existing != category.tools.end()) {
+      existing->status = status;
+    } else {
+      ITToolItem sample = *palette;
+      sample.id = QStringLiteral("tool-catalogue-only");
+      sample.title = kCatalogueOnlyTitle;
+      sample.status = status;
+      sample.recentRuns.clear();
+      category.tools.push_back(sample);
     }
   }
   controller.replaceState(controller.state().copyWith({.itToolCategories = makeSharedList(std::move(categories))}));
   controller.notify();
-  openFromMenu("通用", "图片元数据清理");
+}
+
+TEST_F(ItToolsPageTest, TheGenericCardRecordsSimulatedRuns) {
+  setCatalogueOnlyTool(controller, QStringLiteral("ready"));
+  openFromMenu("通用", kCatalogueOnlyTitle);
+  auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
+  ASSERT_NE(catalogueCard, nullptr);
+  for (int i = 0; i < 7; ++i) press(catalogueCard->runButton());
+  QTRY_EQ(toast(), "已模拟运行「样例目录工具」。");
+  const ITToolItem* sample = itToolDefinitionById(controller.state(), "tool-catalogue-only");
+  ASSERT_EQ(sample->recentRuns.size(), 6u);
+  EXPECT_EQ(sample->recentRuns[0].result, "simulated");
+  EXPECT_EQ(sample->recentRuns[0].detail, "拖入或选择图片 · 本地工作台回放");
+
+  // A draft tool's run is a draft run.
+  setCatalogueOnlyTool(controller, QStringLiteral("draft"));
+  openFromMenu("通用", kCatalogueOnlyTitle);
   ASSERT_NE(qobject_cast<ItToolCatalogueCard*>(card()), nullptr);
   press(qobject_cast<ItToolCatalogueCard*>(card())->runButton());
-  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-image-metadata")->recentRuns.front().result, "draft run");
+  QTRY_EQ(itToolDefinitionById(controller.state(), "tool-catalogue-only")->recentRuns.front().result, "draft run");
 
   press(qobject_cast<ItToolCatalogueCard*>(card())->copyButton());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "原图不会修改，清理后生成不含元数据的副本。");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "采样图片可见像素，在本地提取主要颜色。");
   QTRY_EQ(toast(), "工具模板已复制。");
 }
 
 TEST_F(ItToolsPageTest, TheGenericCardStacksBelow860) {
-  openFromMenu("通用", "图片拼接");
+  setCatalogueOnlyTool(controller, QStringLiteral("ready"));
+  openFromMenu("通用", kCatalogueOnlyTitle);
   auto* catalogueCard = qobject_cast<ItToolCatalogueCard*>(card());
   ASSERT_NE(catalogueCard, nullptr);
   struct Case {

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <type_traits>
+
 #include "app/state/workspace_state.h"
 
 namespace state_fixtures {
 
 using R = WorkspaceRoute;
 
+// The state's list kind for T: ports share their records, the rest are plain lists.
 template <typename T>
-SharedList<T> records(const char* jsonArray) {
+auto records(const char* jsonArray) {
   std::vector<T> out;
   for (const Json& item : Json::parse(jsonArray)) out.push_back(T::fromJson(item));
-  return makeSharedList(std::move(out));
+  if constexpr (std::is_same_v<T, ResourcePort>) {
+    return makeSharedRecordList(std::move(out));
+  } else {
+    return makeSharedList(std::move(out));
+  }
 }
 
 inline SharedList<QString> texts(std::vector<QString> items) { return makeSharedList(std::move(items)); }

@@ -8,8 +8,8 @@ using namespace state_fixtures;
 
 bool sameObject(R a, R b) { return a == b; }
 bool sameObject(const QString& a, const QString& b) { return a.size() == b.size() && a.constData() == b.constData(); }
-template <typename T>
-bool sameObject(const SharedList<T>& a, const SharedList<T>& b) {
+template <typename List>
+bool sameObject(const std::shared_ptr<const List>& a, const std::shared_ptr<const List>& b) {
   return a == b;
 }
 bool sameObject(const StorageProfile& a, const StorageProfile& b) { return sameObject(a.path, b.path); }
@@ -20,9 +20,9 @@ bool sameObject(const PasswordsGeneration& a, const PasswordsGeneration& b) { re
 // A different value of the same type; for lists a new object with the same items.
 R changed(R route) { return route == R::boards ? R::notes : R::boards; }
 QString changed(const QString& text) { return text + "-changed"; }
-template <typename T>
-SharedList<T> changed(const SharedList<T>& list) {
-  return makeSharedList(listItems(list));
+template <typename List>
+std::shared_ptr<const List> changed(const std::shared_ptr<const List>& list) {
+  return std::make_shared<const List>(listItems(list));
 }
 StorageProfile changed(const StorageProfile& profile) { return StorageProfile{profile.path + "/other"}; }
 PreferenceProfile changed(PreferenceProfile profile) {

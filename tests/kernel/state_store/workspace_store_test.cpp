@@ -199,7 +199,7 @@ TEST(WorkspaceWriteScope, ListRowsFollowListIdentity) {
       {"hosts", [](WorkspaceState& s) { s.resourceHosts = makeSharedList<ResourceHost>(); }, false, true},
       {"namespaces", [](WorkspaceState& s) { s.resourceNamespaces = makeSharedList<ResourceNamespace>(); }, false,
        true},
-      {"ports", [](WorkspaceState& s) { s.resourcePorts = makeSharedList<ResourcePort>(); }, false, true},
+      {"ports", [](WorkspaceState& s) { s.resourcePorts = makeSharedRecordList<ResourcePort>(); }, false, true},
       {"port plans", [](WorkspaceState& s) { s.resourcePortPlans = makeSharedList<ResourcePortPlan>(); }, false, true},
       {"redis plans",
        [](WorkspaceState& s) { s.resourceRedisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>(); }, false,

@@ -1,4 +1,7 @@
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +232,64 @@ TEST_F(NotesSearchUiTest, HeadingsCountEveryMatchOfALongList) {
   EXPECT_EQ(last->pathLabel, QStringLiteral("Planning"));
   EXPECT_EQ(last->level, 3);
   EXPECT_EQ(last->snippet, QStringLiteral("a plan for 1499"));
+}
+
+// Another program changes the notes folder while a search is shown: after the rescan the rows
+// are those of the files on disk, created, renamed, deleted and edited ones alike.
+TEST_F(NotesSearchUiTest, ResultsFollowFilesChangedOnDiskByAnotherProgram) {
+  type(QStringLiteral("plan"));
+  ASSERT_EQ(shownRows(), (QStringList{"目录 (2)", "Planning", "旧 plans", "文件与笔记 (3)", "plan-a.txt", "plan-b.txt",
+                                      "plan-c.txt"}));
+  writeFileText(file("notes/plan-d.txt"), QStringLiteral("new"));
+  ASSERT_TRUE(QFile::rename(file("notes/plan-a.txt"), file("notes/zz-plan.txt")));
+  ASSERT_TRUE(QFile::remove(file("notes/plan-b.txt")));
+  writeFileText(file("notes/other.txt"), QStringLiteral("now there is a plan in here"));
+  writeFileText(file("notes/旧 plans/inner.txt"), QStringLiteral("x"));
+  // The pane's rescan button, pressed as a screen reader presses it.
+  QAbstractButton* rescan = nullptr;
+  for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
+    if (button->accessibleName() == QStringLiteral("刷新目录") || button->toolTip() == QStringLiteral("刷新目录")) {
+      rescan = button;
+    }
+  }
+  ASSERT_NE(rescan, nullptr);
+  QAccessible::queryAccessibleInterface(rescan)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_EQ(shownRows(), (QStringList{"目录 (2)", "Planning", "旧 plans", "文件与笔记 (5)", "plan-c.txt", "plan-d.txt",
+                                    "zz-plan.txt", "inner.txt", "other.txt"}));
+  const std::optional<NotesSearchResult> edited = view->model()->resultAt(8);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(edited->level, 4);
+  EXPECT_EQ(edited->snippet, QStringLiteral("now there is a plan in here"));
+  EXPECT_EQ(view->model()->resultAt(7)->pathLabel, QStringLiteral("旧 plans"));
+  EXPECT_EQ(field->text(), QStringLiteral("plan"));
+}
+
+// Each row of the list is an accessible item named by its text; pressing a result opens it as a
+// click does, and a heading presses to nothing.
+TEST_F(NotesSearchUiTest, ResultRowsArePressedThroughTheirAccessibleAction) {
+  type(QStringLiteral("plan"));
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->list());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->childCount(), 7);
+  QStringList names;
+  for (int i = 0; i < list->childCount(); ++i) {
+    names << list->child(i)->text(QAccessible::Name);
+  }
+  EXPECT_EQ(names, shownRows());
+  QAccessibleInterface* planB = list->child(5);
+  EXPECT_EQ(planB->text(QAccessible::Description), QStringLiteral("笔记根目录\nsome text"));
+  EXPECT_TRUE(list->child(1)->state().selected);
+  EXPECT_FALSE(planB->state().selected);
+  EXPECT_TRUE(planB->rect().isValid());
+  EXPECT_EQ(list->childAt(planB->rect().center().x(), planB->rect().center().y()), planB);
+  ASSERT_NE(planB->actionInterface(), nullptr);
+  planB->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(controller.state().activeNoteId, QStringLiteral("notes/plan-b.txt"));
+  list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(controller.state().activeFolderId, QStringLiteral("notes/旧 plans"));
+  list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(controller.state().activeFolderId, QStringLiteral("notes/旧 plans"));
+  EXPECT_EQ(pane->searchSelectedIndex(), 0);
 }
 
 // A run overtaken by a newer one never reports: only the newest query's rows are shown.

@@ -277,7 +277,7 @@ TEST_F(PasswordsInteropTest, AVaultOfTheProgramKeepsWhatTheToolsAddedThroughItsU
   ASSERT_TRUE(QFile::copy(vault, olderCopy));
 
   unlockWith(kMasterText, [&] { return page->gateTitle().isEmpty(); });
-  EXPECT_EQ(page->listedTitles().size(), 4);
+  EXPECT_TRUE(settle([&] { return page->listedTitles().size() == 4; }));
   useTheVaultAndQuit();
 
   expectKeptAndChanged(before, vault, kMasterText);
@@ -311,7 +311,7 @@ TEST_F(PasswordsInteropTest, AnImportedVaultKeepsWhatTheToolsPutInItAndTheSource
   type(second, QStringLiteral("confirmPasswordField"), kMasterText);
   click(second, QStringLiteral("确认"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("KDBX 密码库已导入。"); }));
-  EXPECT_EQ(page->listedTitles().size(), 4);
+  EXPECT_TRUE(settle([&] { return page->listedTitles().size() == 4; }));
   useTheVaultAndQuit();
 
   ASSERT_EQ(vaultFiles().size(), 1);

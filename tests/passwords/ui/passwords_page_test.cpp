@@ -235,14 +235,16 @@ TEST_F(PasswordsModulePageTest, HiddenGatePagesLeaveTheWindowItsSize) {
 }
 
 TEST_F(PasswordsModulePageTest, ListsFavouritesFirstAndNeverSearchesPasswords) {
+  // The list is built off the UI thread: each check waits for it.
+  ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 3; }));
   EXPECT_EQ(page->listedTitles(), (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
   EXPECT_TRUE(hasLabel(page, QStringLiteral("3 条")));
   QTest::keyClicks(page->searchField(), QStringLiteral("Secret2024"));
+  ASSERT_TRUE(settle([&] { return hasLabel(page, QStringLiteral("当前密码库下还没有匹配条目。")); }));
   EXPECT_TRUE(page->listedTitles().isEmpty());
-  EXPECT_TRUE(hasLabel(page, QStringLiteral("当前密码库下还没有匹配条目。")));
   page->searchField()->clear();
   QTest::keyClicks(page->searchField(), QStringLiteral("  WORK "));
-  EXPECT_EQ(page->listedTitles().size(), 3);
+  ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 3; }));
 }
 
 TEST_F(PasswordsModulePageTest, RowsSelectOnClickAndOfferTheirMenu) {
@@ -510,6 +512,7 @@ TEST_F(PasswordsPageTest, ImportingAKdbxFileAsksForTheFileThenBothPasswords) {
   click(shown, QStringLiteral("确认"));
   ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("KDBX 密码库已导入。"); }));
   EXPECT_EQ(page->gateTitle(), QString());
+  ASSERT_TRUE(settle([&] { return !page->listedTitles().isEmpty(); }));
   EXPECT_EQ(page->listedTitles(), QStringList{QStringLiteral("Mail")});
   EXPECT_EQ(secrets.items[root()], QString::fromLatin1(kMaster));
   await(controller.waitForPersistIdle());

@@ -2,9 +2,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsView>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -406,6 +409,59 @@ TEST_F(StickiesPageTest, APanIsSavedAfterItsPauseAndTheViewStaysPut) {
   EXPECT_EQ(controller.state().stickyViewport.offsetY, 0);
   QTRY_EQ(controller.state().stickyViewport.offsetY, -60.0);
   EXPECT_EQ(page->boardView()->currentViewport().offsetY, -60);
+}
+
+}  // namespace
+
+namespace {
+
+// The board as painted with no part kept in a cache, for comparing with what the caches show.
+QImage stickyBoardPaintedDirectly(QGraphicsView* view) {
+  QHash<QGraphicsItem*, QGraphicsItem::CacheMode> modes;
+  for (QGraphicsItem* item : view->scene()->items()) {
+    modes.insert(item, item->cacheMode());
+    item->setCacheMode(QGraphicsItem::NoCache);
+  }
+  const QImage image = view->viewport()->grab().toImage();
+  for (auto it = modes.begin(); it != modes.end(); ++it) it.key()->setCacheMode(it.value());
+  return image;
+}
+
+// A cached part is blended once into its pixmap and once onto the board: antialiased edges may
+// round one or two steps apart from painting directly, nothing more.
+int stickyLargestColourDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return worst;
+}
+
+TEST_F(StickiesPageTest, CardsPaintedFromTheirCachesAfterAPanShowWhatIsTypedAndTicked) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({note("a", 20, 20, 2, "first"), note("b", 400, 20, 1, "second")}, {1, 0, 0});
+  const QImage before = board()->grab().toImage();
+  for (const int dy : {-120, 120}) {
+    QWheelEvent wheel(QPointF(300, 300), board()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, dy),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(board(), &wheel);
+    (void)board()->grab();
+  }
+  EXPECT_NE(page->cardFor("a")->cacheMode(), QGraphicsItem::NoCache);
+  EXPECT_LE(stickyLargestColourDifference(board()->grab().toImage(), before), 2);
+
+  typeInto("a", "XYZ");
+  EXPECT_EQ(page->cardFor("a")->bodyEditor()->document()->toPlainText(), "firstXYZ");
+  EXPECT_LE(stickyLargestColourDifference(board()->grab().toImage(), stickyBoardPaintedDirectly(page->boardView())), 2);
+  const QPointF tick = page->cardFor("b")->tickBox()->sceneBoundingRect().center();
+  QTest::mouseClick(board(), Qt::LeftButton, {}, page->boardView()->mapFromScene(tick));
+  ASSERT_TRUE(stored("b")->checked);
+  EXPECT_LE(stickyLargestColourDifference(board()->grab().toImage(), stickyBoardPaintedDirectly(page->boardView())), 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/boards/task_rules.h"
+#include "model/boards/task_values.h"
 
 std::optional<BoardDropPlacement> boardCardDropPlacement(const QPointF& local, const QSizeF& size) {
   const double w = size.width();
@@ -91,22 +92,41 @@ int compareQuadrantTaskEntries(const QuadrantTaskEntry& a, const QuadrantTaskEnt
   return 0;
 }
 
-std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vector<TaskWorkspace>& spaces,
-                                                                 bool showCompleted) {
-  std::array<QList<QuadrantTaskEntry>, 4> sections;
+namespace {
+
+// The section a task is drawn in, as an index of quadrantSections(); -1 for none.
+int quadrantSectionIndex(const TaskItem& task) {
+  const QString quadrant = taskQuadrantId(task);
   const QList<QuadrantSection>& order = quadrantSections();
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (order[i].id == quadrant) {
+      return int(i);
+    }
+  }
+  return -1;
+}
+
+void markQuadrantSectionOf(const TaskItem& task, QuadrantSectionFlags& flags) {
+  const int index = quadrantSectionIndex(task);
+  if (index >= 0) {
+    flags[size_t(index)] = true;
+  }
+}
+
+}  // namespace
+
+std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vector<TaskWorkspace>& spaces,
+                                                                 bool showCompleted, QuadrantSectionFlags wanted) {
+  std::array<QList<QuadrantTaskEntry>, 4> sections;
   for (const TaskWorkspace& space : spaces) {
     for (const TaskBoard& board : space.boards) {
       for (const TaskItem& task : board.tasks) {
         if (!showCompleted && isTaskCompleted(task)) {
           continue;
         }
-        const QString quadrant = taskQuadrantId(task);
-        for (size_t i = 0; i < sections.size(); ++i) {
-          if (order[qsizetype(i)].id == quadrant) {
-            sections[i].append({space.id, space.name, board.id, board.name, task});
-            break;
-          }
+        const int index = quadrantSectionIndex(task);
+        if (index >= 0 && wanted[size_t(index)]) {
+          sections[size_t(index)].append({space.id, space.name, board.id, board.name, task});
         }
       }
     }
@@ -117,6 +137,49 @@ std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vect
     });
   }
   return sections;
+}
+
+QuadrantSectionFlags quadrantSectionsChanged(const std::vector<TaskWorkspace>& before,
+                                             const std::vector<TaskWorkspace>& after) {
+  const QuadrantSectionFlags all = {true, true, true, true};
+  if (before.size() != after.size()) {
+    return all;
+  }
+  QuadrantSectionFlags changed = {false, false, false, false};
+  for (size_t s = 0; s < after.size(); ++s) {
+    const TaskWorkspace& old = before[s];
+    const TaskWorkspace& now = after[s];
+    if (old.id != now.id || old.name != now.name || old.boards.size() != now.boards.size()) {
+      return all;
+    }
+    if (old.boards.constData() == now.boards.constData()) {
+      continue;
+    }
+    for (qsizetype b = 0; b < now.boards.size(); ++b) {
+      const TaskBoard& oldBoard = old.boards[b];
+      const TaskBoard& board = now.boards[b];
+      if (oldBoard.id != board.id || oldBoard.name != board.name) {
+        return all;
+      }
+      if (oldBoard.tasks.size() == board.tasks.size() && oldBoard.tasks.constData() == board.tasks.constData()) {
+        continue;
+      }
+      // A task at another place among equal ones changes where ties fall: compared by place.
+      const qsizetype common = std::min(oldBoard.tasks.size(), board.tasks.size());
+      for (qsizetype t = 0; t < common; ++t) {
+        if (!sameTaskValues(oldBoard.tasks[t], board.tasks[t])) {
+          markQuadrantSectionOf(oldBoard.tasks[t], changed);
+          markQuadrantSectionOf(board.tasks[t], changed);
+        }
+      }
+      for (qsizetype t = common; t < oldBoard.tasks.size(); ++t) markQuadrantSectionOf(oldBoard.tasks[t], changed);
+      for (qsizetype t = common; t < board.tasks.size(); ++t) markQuadrantSectionOf(board.tasks[t], changed);
+      if (changed == all) {
+        return all;
+      }
+    }
+  }
+  return changed;
 }
 
 QList<QuadrantTaskEntry> quadrantEntriesForWorkspaces(const std::vector<TaskWorkspace>& spaces,

@@ -54,8 +54,17 @@ int compareQuadrantTaskEntries(const QuadrantTaskEntry& a, const QuadrantTaskEnt
 QList<QuadrantTaskEntry> quadrantEntriesForWorkspaces(const std::vector<TaskWorkspace>& spaces,
                                                       const QString& quadrantId, bool showCompleted);
 // The four sections' entries at once, in the order of quadrantSections(): one walk of the tasks.
+// Only the wanted sections are filled; the others stay empty.
+using QuadrantSectionFlags = std::array<bool, 4>;
 std::array<QList<QuadrantTaskEntry>, 4> quadrantEntriesBySection(const std::vector<TaskWorkspace>& spaces,
-                                                                 bool showCompleted);
+                                                                 bool showCompleted,
+                                                                 QuadrantSectionFlags wanted = {true, true, true,
+                                                                                                true});
+// The sections whose entries may differ between the two states, found by the identity of the
+// task lists that stayed: a task changed, added, removed or moved marks the sections it left
+// and joined. All four when a space or board was renamed, added, removed or moved.
+QuadrantSectionFlags quadrantSectionsChanged(const std::vector<TaskWorkspace>& before,
+                                             const std::vector<TaskWorkspace>& after);
 QString quadrantTaskTooltipMessage(const QuadrantTaskEntry& entry, const std::optional<QString>& description);
 // "n 项待办"
 QString quadrantPillText(int count);

@@ -17,6 +17,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
+#include "model/boards/task_values.h"
 
 namespace {
 
@@ -723,14 +724,6 @@ class TreeWriter {
   int unsavedCode_ = 0;
 };
 
-// Every field a task's files are built from.
-bool sameTask(const TaskItem& a, const TaskItem& b) {
-  return a.id == b.id && a.title == b.title && a.description == b.description && a.status == b.status &&
-         a.priority == b.priority && a.importance == b.importance && a.urgency == b.urgency &&
-         a.quadrantOrder == b.quadrantOrder && a.completed == b.completed && a.createdAt == b.createdAt &&
-         a.due == b.due && a.assignee == b.assignee && a.tags == b.tags && a.colorHex == b.colorHex;
-}
-
 template <typename T>
 bool sameList(const QList<T>& a, const QList<T>& b) {
   return a.size() == b.size() && a.constData() == b.constData();
@@ -778,7 +771,7 @@ std::optional<ChangedTasks> changedTasksOnly(const std::vector<TaskWorkspace>& b
       for (const TaskItem& task : board.tasks) {
         const TaskItem* oldTask = oldById.value(task.id);
         if (oldTask == nullptr || oldTask->title != task.title) return std::nullopt;
-        if (sameTask(*oldTask, task)) continue;
+        if (sameTaskValues(*oldTask, task)) continue;
         const QString folder = known.folders[2].value(task.id);
         if (folder.isEmpty() || parentOf(folder) != boardFolder || !QFileInfo(folder).isDir()) return std::nullopt;
         changed.tasks.emplace_back(&task, folder);

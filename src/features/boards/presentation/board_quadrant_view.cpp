@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
+#include "base/date_time.h"
 #include "app/shell/menu_position.h"
 #include "features/boards/domain/boards_page_rules.h"
 #include "features/boards/presentation/board_lanes_view.h"
@@ -597,11 +598,20 @@ QuadrantSectionCard* BoardsQuadrantView::section(const QString& quadrantId) cons
 }
 
 void BoardsQuadrantView::setInputs(const std::vector<TaskWorkspace>& spaces, bool showCompleted) {
+  // A drop changes two sections: the others keep their entries and are not painted again.
+  // A new day may move tasks whose urgency follows their due date: then all are built again.
+  const QString today = todayTaskDate();
+  const QuadrantSectionFlags changed = drawn_ && showCompleted == showCompleted_ && today == builtDay_
+                                           ? quadrantSectionsChanged(spaces_, spaces)
+                                           : QuadrantSectionFlags{true, true, true, true};
   spaces_ = spaces;
   showCompleted_ = showCompleted;
-  std::array<QList<QuadrantTaskEntry>, 4> entries = quadrantEntriesBySection(spaces_, showCompleted_);
+  builtDay_ = today;
+  std::array<QList<QuadrantTaskEntry>, 4> entries = quadrantEntriesBySection(spaces_, showCompleted_, changed);
   for (int i = 0; i < sections_.size() && i < int(entries.size()); ++i) {
-    sections_[i]->setEntries(std::move(entries[size_t(i)]), layout_.compact, layout_.narrow);
+    if (changed[size_t(i)]) {
+      sections_[i]->setEntries(std::move(entries[size_t(i)]), layout_.compact, layout_.narrow);
+    }
   }
   drawn_ = true;
   arrange(width());

@@ -185,4 +185,5 @@ class BoardsQuadrantView : public QWidget {
   std::vector<TaskWorkspace> spaces_;
   bool showCompleted_ = true;
   bool drawn_ = false;
+  QString builtDay_;  // the day the sections were last built on
 };

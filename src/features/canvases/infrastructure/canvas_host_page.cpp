@@ -1,5 +1,7 @@
 #include "features/canvases/infrastructure/canvas_host_page.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@ namespace {
 const QByteArray kQuotedMarker = QByteArrayLiteral("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\"");
 
 struct PageRead {
-  QByteArray bytes;
+  CanvasHostPage page;
   QString error;
 };
 
@@ -36,12 +38,11 @@ PageRead readPage(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) {
     return {{}, QStringLiteral("Unable to load asset: \"%1\" (%2)").arg(QDir::toNativeSeparators(path), file.errorString())};
   }
-  PageRead read;
-  read.bytes = file.readAll();
+  QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     return {{}, QStringLiteral("Unable to load asset: \"%1\" (%2)").arg(QDir::toNativeSeparators(path), file.errorString())};
   }
-  return read;
+  return {indexCanvasHostPage(std::move(bytes)), {}};
 }
 
 }  // namespace
@@ -58,7 +59,16 @@ void setCanvasHostPagePathForTesting(const QString& path) {
   pageRead().reset();
 }
 
-QCoro::Task<QByteArray> loadCanvasHostPage() {
+CanvasHostPage indexCanvasHostPage(QByteArray bytes) {
+  CanvasHostPage page{std::move(bytes), {}};
+  for (qsizetype found = page.bytes.indexOf(kQuotedMarker); found >= 0;
+       found = page.bytes.indexOf(kQuotedMarker, found + kQuotedMarker.size())) {
+    page.markers.append(found);
+  }
+  return page;
+}
+
+QCoro::Task<CanvasHostPage> loadCanvasHostPage() {
   if (!pageRead()) {
     const QString path = canvasHostPagePath();
     pageRead() = QtConcurrent::run(fileIoPool(), [path] { return readPage(path); });
@@ -68,34 +78,38 @@ QCoro::Task<QByteArray> loadCanvasHostPage() {
   if (!result.error.isEmpty()) {
     throw std::runtime_error(result.error.toStdString());
   }
-  co_return result.bytes;
+  co_return result.page;
 }
 
 QString canvasSceneJsonText(const Json& scene) {
   return QString::fromStdString(scene.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-QByteArray renderCanvasHostPage(const QByteArray& page, const Json& scene) {
+QByteArray renderCanvasHostPage(const CanvasHostPage& page, const Json& scene) {
+  if (page.markers.isEmpty()) {
+    return page.bytes;
+  }
   const std::string json = scene.dump(-1, ' ', false, Json::error_handler_t::replace);
   const QByteArray base64 = QByteArray::fromRawData(json.data(), qsizetype(json.size())).toBase64();
-  // The page is tens of megabytes: find the markers once and copy each byte once.
-  QList<qsizetype> at;
-  for (qsizetype found = page.indexOf(kQuotedMarker); found >= 0;
-       found = page.indexOf(kQuotedMarker, found + kQuotedMarker.size())) {
-    at.append(found);
-  }
-  if (at.isEmpty()) {
-    return page;
-  }
-  QByteArray rendered;
-  rendered.reserve(page.size() + at.size() * (base64.size() + 2 - kQuotedMarker.size()));
+  // Each byte of the page is copied once, straight into its place.
+  QByteArray rendered(page.bytes.size() + page.markers.size() * (base64.size() + 2 - kQuotedMarker.size()),
+                      Qt::Uninitialized);
+  char* out = rendered.data();
+  const char* in = page.bytes.constData();
   qsizetype from = 0;
-  for (const qsizetype found : at) {
-    rendered.append(page.constData() + from, found - from).append('"').append(base64).append('"');
+  for (const qsizetype found : page.markers) {
+    out = std::copy(in + from, in + found, out);
+    *out++ = '"';
+    out = std::copy(base64.constData(), base64.constData() + base64.size(), out);
+    *out++ = '"';
     from = found + kQuotedMarker.size();
   }
-  rendered.append(page.constData() + from, page.size() - from);
+  std::copy(in + from, in + page.bytes.size(), out);
   return rendered;
+}
+
+QByteArray renderCanvasHostPage(const QByteArray& page, const Json& scene) {
+  return renderCanvasHostPage(indexCanvasHostPage(page), scene);
 }
 
 std::optional<Json> decodeCanvasHostPayload(const QVariant& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -18,13 +19,22 @@ QString canvasHostPagePath();
 // Chooses the page file and forgets what was read (tests only).
 void setCanvasHostPagePathForTesting(const QString& path);
 
-// The page's bytes. Every caller during a run shares one read: a second caller waits for the
-// first read, later callers get its result at once, and a failed read fails the same way for
-// the rest of the run (std::runtime_error with the reason).
-QCoro::Task<QByteArray> loadCanvasHostPage();
+// The page's bytes with where its scene markers stand, found once: the page is tens of
+// megabytes and is filled again for every start and reload of an editor.
+struct CanvasHostPage {
+  QByteArray bytes;
+  QList<qsizetype> markers;
+};
+CanvasHostPage indexCanvasHostPage(QByteArray bytes);
+
+// The page. Every caller during a run shares one read: a second caller waits for the first
+// read, later callers get its result at once, and a failed read fails the same way for the
+// rest of the run (std::runtime_error with the reason).
+QCoro::Task<CanvasHostPage> loadCanvasHostPage();
 
 // The page with the scene in it: every quoted marker "__ORVIK_INITIAL_SCENE_BASE64_VALUE__"
 // (its quotes included) becomes the double-quoted Base64 of the scene's compact UTF-8 JSON.
+QByteArray renderCanvasHostPage(const CanvasHostPage& page, const Json& scene);
 QByteArray renderCanvasHostPage(const QByteArray& page, const Json& scene);
 
 // The scene's compact JSON text, keys in their order.

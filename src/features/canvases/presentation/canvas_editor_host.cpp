@@ -146,7 +146,7 @@ void CanvasEditorHost::reloadHost() { startDetached(runReload()); }
 QCoro::Task<QByteArray> CanvasEditorHost::renderHostPage() {
   const CanvasScene scene = scene_;
   auto loading = loadCanvasHostPage();
-  const QByteArray page = co_await std::move(loading);
+  const CanvasHostPage page = co_await std::move(loading);
   co_return renderCanvasHostPage(page, scene ? *scene : Json::object());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -48,6 +49,18 @@ bool ImageTransformer::supportsPath(const QString& path) {
                                        QStringLiteral(".tif"), QStringLiteral(".tiff")};
   const QString lower = path.toLower();
   return std::any_of(suffixes.begin(), suffixes.end(), [&](const QString& suffix) { return lower.endsWith(suffix); });
+}
+
+QStringList ImageTransformer::supportedExistingPaths(const QStringList& paths) {
+  QStringList kept;
+  QSet<QString> seen;
+  for (const QString& raw : paths) {
+    const QString path = raw.trimmed();
+    if (path.isEmpty() || seen.contains(path) || !supportsPath(path) || !QFileInfo(path).isFile()) continue;
+    seen.insert(path);
+    kept.append(path);
+  }
+  return kept;
 }
 
 QString ImageTransformer::normalizedFormat(const QString& format) {

@@ -45,6 +45,9 @@ class ImageTransformer {
  public:
   // The one test of a supported image file for every image tool: by the path's text.
   static bool supportsPath(const QString& path);
+  // The paths that name existing files supportsPath accepts: trimmed, first occurrences only,
+  // in the given order.
+  static QStringList supportedExistingPaths(const QStringList& paths);
 
   // Converts paths into a new run folder of the temporary root. progress gets (n, total) after
   // every image, on the caller's thread. Throws only when the run folder cannot be made.

@@ -9,14 +9,6 @@
 
 namespace {
 
-void initialiseExiv2Once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::XmpParser::initialize();
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-  });
-}
-
 // Where upright pixel (ux, uy) lies in the stored image of width sw and height sh.
 struct OrientedSource {
   int x;
@@ -40,6 +32,14 @@ bool orientationSwapsSides(int orientation) { return orientation >= 5 && orienta
 [[noreturn]] void failImage(const char* why) { throw std::runtime_error(why); }
 
 }  // namespace
+
+void ensureExiv2Ready() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
 
 OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits limits)
     : limits_(limits), file_(path) {
@@ -68,7 +68,7 @@ QSize OrientedImageReader::uprightSize() const {
 }
 
 void OrientedImageReader::readCarriedExif(const QString& path) {
-  initialiseExiv2Once();
+  ensureExiv2Ready();
   try {
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     if (!image.get()) return;

@@ -9,6 +9,10 @@
 
 #include "features/it_tools/domain/image_frame_encoders.h"
 
+// Sets exiv2 up once per process (thread-safe XMP parsing, no log output); every exiv2 user
+// calls it before opening an image.
+void ensureExiv2Ready();
+
 // Bounds on what one image from outside may make us decode: a frame's pixel count and the
 // decoded bytes of all its frames together. QImageReader's own allocation limit stays as well.
 struct ImageDecodeLimits {

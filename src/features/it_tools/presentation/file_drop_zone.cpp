@@ -71,6 +71,10 @@ void FileDropZone::setChosen(const QString& name, const QString& prefix) {
   updateLine();
 }
 
+void FileDropZone::setNote(const QString& note) { note_->setText(note); }
+
+QString FileDropZone::note() const { return note_->text(); }
+
 QString FileDropZone::lineText() const { return name_.isEmpty() ? hint_ : prefix_ + name_; }
 
 QSize FileDropZone::sizeHint() const { return QSize(400, 58); }

@@ -20,6 +20,9 @@ class FileDropZone : public QAbstractButton {
   // The chosen file's name after an optional prefix ("已选择："); an empty name shows the hint.
   void setChosen(const QString& name, const QString& prefix = QString());
   QString lineText() const;
+  // The short note at the right ("读取中..." while a tool reads).
+  void setNote(const QString& note);
+  QString note() const;
   // While busy a click does nothing; drops are still taken.
   void setBusy(bool busy) { busy_ = busy; }
   bool busy() const { return busy_; }

@@ -1,12 +1,19 @@
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QFileInfo>
+#include <QSet>
+
 #include "app/shell/app_theme.h"
+#include "features/it_tools/domain/image_transformer.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 
 namespace {
@@ -121,4 +128,69 @@ QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* par
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
   if (buddy) buddy->setAccessibleName(text);
   return label;
+}
+
+QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* parent) {
+  auto* field = new QWidget(parent);
+  auto* row = new QHBoxLayout(field);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(makeFileToolFieldLabel(label, control, field));
+  control->setParent(field);
+  row->addWidget(control);
+  return field;
+}
+
+FileToolResultImage::FileToolResultImage(const QString& accessibleName, QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setMinimumSize(160, 120);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(accessibleName);
+  setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::surface)));
+}
+
+bool FileToolResultImage::setImagePath(const QString& path) {
+  path_ = path;
+  pixmap_ = path.isEmpty() ? QPixmap() : QPixmap(path);
+  if (pixmap_.isNull()) {
+    setPixmap(QPixmap());
+    setText(path.isEmpty() ? QString() : QStringLiteral("无法预览图片。"));
+    return false;
+  }
+  fit();
+  return true;
+}
+
+void FileToolResultImage::fit() {
+  if (pixmap_.isNull()) return;
+  // The label gets its final size only after the result shows: the image follows it.
+  const QSize room = size().isEmpty() ? QSize(400, 300) : size();
+  setPixmap(pixmap_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void FileToolResultImage::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  fit();
+}
+
+void FileToolResultImage::mousePressEvent(QMouseEvent* event) {
+  // Taken, so the release that opens the preview comes here too.
+  if (event->button() == Qt::LeftButton && !pixmap_.isNull()) {
+    event->accept();
+    return;
+  }
+  QLabel::mousePressEvent(event);
+}
+
+void FileToolResultImage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && !pixmap_.isNull() && rect().contains(event->position().toPoint())) {
+    Q_EMIT previewRequested();
+    return;
+  }
+  QLabel::mouseReleaseEvent(event);
+}
+
+void FileToolResultImage::contextMenuEvent(QContextMenuEvent* event) {
+  if (path_.isEmpty()) return;
+  Q_EMIT contextMenuRequested(event->globalPos());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include "app/shell/section_card.h"
 
-class QLabel;
 class QStackedWidget;
 class QTimer;
 
@@ -57,3 +59,35 @@ class FileToolResultSection : public SectionCard {
 QLabel* makeFileToolNote(const QString& text, QWidget* parent = nullptr);
 // A label before a drop-down or an input, named for it.
 QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* parent = nullptr);
+
+// A label and its control as one unit of a wrapping row of options.
+QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* parent);
+
+// A result image shown scaled to fit its room (following every resize) on the surface colour,
+// with a pointing-hand cursor: a click (or the press action) asks for the preview, a secondary
+// click for the image's context menu.
+class FileToolResultImage : public QLabel {
+  Q_OBJECT
+ public:
+  explicit FileToolResultImage(const QString& accessibleName, QWidget* parent = nullptr);
+  // False (and "无法预览图片。" shown) when the file cannot be decoded; an empty path clears.
+  bool setImagePath(const QString& path);
+  const QString& imagePath() const { return path_; }
+  bool hasImage() const { return !pixmap_.isNull(); }
+
+ Q_SIGNALS:
+  void previewRequested();
+  void contextMenuRequested(const QPoint& globalPosition);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void fit();
+
+  QString path_;
+  QPixmap pixmap_;
+};

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include "features/it_tools/domain/it_tool_tab_state.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
@@ -131,7 +133,12 @@ void ItToolEditors::flushToRecord() {
   for (const auto& binding : bindings_) {
     if (!binding->dirty) continue;
     binding->dirty = false;
-    if (record && binding->editor) binding->field(*record) = editorText(binding->editor);
+    if (record && binding->editor) {
+      binding->field(*record) = editorText(binding->editor);
+      if (auto found = binding->documents.find(loadedTabId_); found != binding->documents.end()) {
+        found->synced = binding->field(*record);
+      }
+    }
   }
 }
 
@@ -160,8 +167,7 @@ void ItToolEditors::load(const QString& tabId, const std::shared_ptr<ItToolTabSt
     const QString& text = binding->field(*record);
     const int caret = binding->caretByTab.value(tabId, -1);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(binding->editor.data())) {
-      // The same text object as shown: nothing to set (a large text is never set twice).
-      if (plain->document()->isEmpty() != text.isEmpty() || plain->toPlainText() != text) plain->setPlainText(text);
+      showTabDocument(*binding, plain, tabId, text);
       QTextCursor cursor = plain->textCursor();
       cursor.setPosition(caret >= 0 ? std::min(caret, static_cast<int>(plain->document()->characterCount() - 1))
                                     : plain->document()->characterCount() - 1);
@@ -171,12 +177,52 @@ void ItToolEditors::load(const QString& tabId, const std::shared_ptr<ItToolTabSt
       line->setCursorPosition(caret >= 0 ? std::min(caret, static_cast<int>(text.size())) : static_cast<int>(text.size()));
     }
     binding->dirty = false;
+    dropClosedTabDocuments(*binding);
   }
   shownError_ = record->error;
   shownResultLabel_ = record->resultLabel;
   loadShownOptions(*record);
   loading_ = false;
   Q_EMIT shownValuesChanged();
+}
+
+// The tab's own document is shown; its text is set only when it is new or the record's text
+// changed since (a run's result, a restore), so going back to a tab with a large text costs no
+// more than showing it.
+void ItToolEditors::showTabDocument(Binding& binding, QPlainTextEdit* editor, const QString& tabId,
+                                    const QString& text) {
+  Binding::TabDocument& entry = binding.documents[tabId];
+  const bool fresh = entry.document.isNull();
+  if (fresh) {
+    QTextDocument* shown = editor->document();
+    auto* document = new QTextDocument(editor);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(shown->defaultFont());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setDocumentMargin(shown->documentMargin());
+    if (binding.listen != Listen::none) {
+      Binding* raw = &binding;
+      connect(document, &QTextDocument::contentsChanged, this, [this, raw] { onEdited(*raw); });
+    }
+    entry.document = document;
+  }
+  if (editor->document() != entry.document) editor->setDocument(entry.document);
+  const bool same = entry.synced.size() == text.size() && (entry.synced.constData() == text.constData() || entry.synced == text);
+  if (fresh ? !text.isEmpty() : !same) editor->setPlainText(text);
+  entry.synced = text;
+}
+
+void ItToolEditors::dropClosedTabDocuments(Binding& binding) {
+  for (auto it = binding.documents.begin(); it != binding.documents.end();) {
+    if (tools_.tabs().hasTab(it.key())) {
+      ++it;
+      continue;
+    }
+    if (it->document && binding.editor && it->document != qobject_cast<QPlainTextEdit*>(binding.editor.data())->document()) {
+      delete it->document.data();
+    }
+    it = binding.documents.erase(it);
+  }
 }
 
 void ItToolEditors::resetShownValues() {
@@ -209,6 +255,14 @@ void ItToolEditors::setEditorText(QWidget* editor, const QString& text) {
     plain->setPlainText(text);
     plain->moveCursor(QTextCursor::End);
     plain->verticalScrollBar()->setValue(0);
+    // The record holds this text already: its tab's document is in step with it.
+    for (const auto& binding : bindings_) {
+      if (binding->editor != editor) continue;
+      if (auto found = binding->documents.find(loadedTabId_); found != binding->documents.end() &&
+                                                               found->document == plain->document()) {
+        found->synced = text;
+      }
+    }
   } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(text);
   }

@@ -13,6 +13,7 @@ class ItToolTabState;
 class ItToolsUiState;
 class QLineEdit;
 class QPlainTextEdit;
+class QTextDocument;
 class QWidget;
 
 // The bounds of a numeric editor: a text that is no integer becomes the fallback, a number is
@@ -96,7 +97,16 @@ class ItToolEditors : public QObject {
     bool longText = false;
     bool dirty = false;
     QHash<QString, int> caretByTab;
+    // A long text's own document per tab (a switch shows it again instead of setting the whole
+    // text anew), with the record's text it was last known to hold.
+    struct TabDocument {
+      QPointer<QTextDocument> document;
+      QString synced;
+    };
+    QHash<QString, TabDocument> documents;
   };
+  void showTabDocument(Binding& binding, QPlainTextEdit* editor, const QString& tabId, const QString& text);
+  void dropClosedTabDocuments(Binding& binding);
   void onEdited(Binding& binding);
   void rememberCarets();
 

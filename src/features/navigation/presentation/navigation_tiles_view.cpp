@@ -41,6 +41,24 @@ QString buttonName(const NavItem& item, int button) {
   return button == 1 ? QStringLiteral("复制链接") : QStringLiteral("链接操作");
 }
 
+// The icon centred in the tile's icon box and clipped to its rounded corners, made once when
+// the icon is read: a clip path per tile and paint would cost more than the whole tile.
+QPixmap navRoundedIconTile(const QPixmap& icon, qreal ratio) {
+  if (icon.isNull()) return icon;
+  QPixmap tile(QSize(kIconBox, kIconBox) * ratio);
+  tile.setDevicePixelRatio(ratio);
+  tile.fill(Qt::transparent);
+  QPainter p(&tile);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0, 0, kIconBox, kIconBox);
+  QPainterPath clip;
+  clip.addRoundedRect(box, 10, 10);
+  p.setClipPath(clip);
+  const QSizeF size = icon.deviceIndependentSize();
+  p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), icon, QRectF(icon.rect()));
+  return tile;
+}
+
 void paintGlobe(QPainter& p, const QRectF& box) {
   const QRectF r(box.center() - QPointF(9, 9), QSizeF(18, 18));
   p.setPen(QPen(kAccent, 1.6));
@@ -147,7 +165,7 @@ const QPixmap* NavTilesView::iconFor(const NavItem& item) {
                            Qt::SmoothTransformation);
       image.setDevicePixelRatio(devicePixelRatio());
     }
-    const QPixmap pixmap = QPixmap::fromImage(image);
+    const QPixmap pixmap = navRoundedIconTile(QPixmap::fromImage(image), devicePixelRatio());
     icons_.insert(path, pixmap);
     return pixmap.isNull() ? nullptr : &icons_[path];
   }
@@ -175,6 +193,8 @@ void NavTilesView::paintEvent(QPaintEvent* event) {
   QFont titleFont = font();
   titleFont.setPixelSize(12);
   titleFont.setWeight(QFont::DemiBold);
+  QFont starFont = font();
+  starFont.setPixelSize(16);
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
     const QRect tile = tileRect(i);
     if (!tile.intersects(event->rect())) continue;
@@ -190,12 +210,7 @@ void NavTilesView::paintEvent(QPaintEvent* event) {
     p.setBrush(QColor(0xE8, 0xF0, 0xFC));
     p.drawPath(clip);
     if (const QPixmap* icon = iconFor(item)) {
-      p.save();
-      p.setClipPath(clip);
-      const QSizeF size = icon->deviceIndependentSize();
-      p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), *icon,
-                   QRectF(icon->rect()));
-      p.restore();
+      p.drawPixmap(box.topLeft(), *icon);
     } else if (navIsLikelyLocalTarget(item.url)) {
       paintApplication(p, box);
     } else {
@@ -217,9 +232,7 @@ void NavTilesView::paintEvent(QPaintEvent* event) {
         p.drawRoundedRect(r, 8, 8);
       }
       if (button == 0) {
-        QFont star = font();
-        star.setPixelSize(16);
-        p.setFont(star);
+        p.setFont(starFont);
         p.setPen(item.favorite ? QColor::fromRgba(AppColors::amber) : QColor::fromRgba(AppColors::iconGrey));
         p.drawText(r, Qt::AlignCenter, item.favorite ? QStringLiteral("★") : QStringLiteral("☆"));
       } else if (button == 1) {

@@ -1,8 +1,10 @@
 #include "features/notes/domain/notes_search.h"
 
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <array>
+#include <future>
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
@@ -51,28 +53,38 @@ NoteSearchText deriveSearchText(const NoteEntry& note) {
   return text;
 }
 
-std::optional<QString> snippetOf(const QString& collapsed, const QString& collapsedLower, const QString& query) {
+std::optional<NotesSnippetSpan> snippetSpanOf(const QString& collapsed, const QString& collapsedLower,
+                                               const QString& query) {
   if (collapsed.isEmpty()) {
     return std::nullopt;
   }
   const qsizetype position = query.isEmpty() ? -1 : collapsedLower.indexOf(query);
   if (position < 0) {
-    return collapsed.size() <= kWhole ? collapsed : collapsed.left(kWhole) + kEllipsis;
+    return collapsed.size() <= kWhole ? NotesSnippetSpan{QStringView(collapsed), false, false}
+                                      : NotesSnippetSpan{QStringView(collapsed).left(kWhole), false, true};
   }
   const qsizetype start = std::max<qsizetype>(0, position - kBefore);
   const qsizetype end = std::min<qsizetype>(collapsed.size(), position + query.size() + kAfter);
-  // One allocation per snippet: a search over every note builds thousands of them.
   const QStringView piece = QStringView(collapsed).mid(start, end - start).trimmed();
   if (piece.isEmpty()) {
     return std::nullopt;
   }
+  return NotesSnippetSpan{piece, start > 0, end < collapsed.size()};
+}
+
+std::optional<QString> snippetOf(const QString& collapsed, const QString& collapsedLower, const QString& query) {
+  const std::optional<NotesSnippetSpan> span = snippetSpanOf(collapsed, collapsedLower, query);
+  if (!span) {
+    return std::nullopt;
+  }
+  // One allocation per snippet: a search over every note builds thousands of them.
   QString snippet;
-  snippet.reserve(piece.size() + 2 * kEllipsis.size());
-  if (start > 0) {
+  snippet.reserve(span->piece.size() + 2 * kEllipsis.size());
+  if (span->leadingEllipsis) {
     snippet += kEllipsis;
   }
-  snippet += piece;
-  if (end < collapsed.size()) {
+  snippet += span->piece;
+  if (span->trailingEllipsis) {
     snippet += kEllipsis;
   }
   return snippet;
@@ -191,6 +203,10 @@ bool sameTieOrder(const std::vector<NoteEntry>& before, const std::vector<NoteEn
 }
 
 constexpr int kCancelStride = 64;
+// Below this many notes per slice a helper thread costs more than it saves.
+constexpr size_t kNotesPerSearchSlice = 2000;
+constexpr size_t kMaxSearchSlices = 4;
+using NoteLevelBuckets = std::array<std::vector<NotesSearchMatch>, 5>;
 
 }  // namespace
 
@@ -287,39 +303,67 @@ std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const N
   for (size_t i = 0; i < labels.size(); ++i) {
     labelHit[i] = labels[i].lower.contains(query);
   }
-  std::array<std::vector<NotesSearchMatch>, 5> noteLevels;
+  // The notes are matched in a few slices at once, each bucketing its own hits by level; the
+  // slices' buckets joined in slice order are the buckets of one walk.
   const std::vector<NotesSearchIndex::Note>& notes = index->notes();
-  for (size_t i = 0; i < notes.size(); ++i) {
-    if (i % (kCancelStride * 16) == 0 && cancelled()) {
-      return std::nullopt;
+  const size_t sliceCountUsed = std::clamp<size_t>(
+      notes.size() / kNotesPerSearchSlice, 1, std::min(kMaxSearchSlices, size_t(std::max(1, QThread::idealThreadCount()))));
+  std::vector<NoteLevelBuckets> slices(sliceCountUsed);
+  std::atomic<bool> stopped{false};
+  const auto matchSlice = [&](size_t slice) {
+    const size_t from = notes.size() * slice / sliceCountUsed;
+    const size_t to = notes.size() * (slice + 1) / sliceCountUsed;
+    NoteLevelBuckets& levels = slices[slice];
+    for (size_t i = from; i < to; ++i) {
+      if ((i - from) % (kCancelStride * 16) == 0 && (cancelled() || stopped.load(std::memory_order_relaxed))) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const NotesSearchIndex::Note& note = notes[i];
+      // One look for both name levels: at the start is level 0, further in level 1.
+      const qsizetype inName = note.text.lowerFileName.indexOf(query);
+      int level;
+      if (inName == 0) {
+        level = 0;
+      } else if (inName > 0) {
+        level = 1;
+      } else if (note.text.lowerTitle.contains(query)) {
+        level = 2;
+      } else if (labelHit[size_t(note.label)]) {
+        level = 3;
+      } else if (note.text.lower.contains(query)) {
+        level = 4;
+      } else {
+        continue;
+      }
+      levels[size_t(level)].push_back({int(i), level});
     }
-    const NotesSearchIndex::Note& note = notes[i];
-    int level;
-    if (note.text.lowerFileName.startsWith(query)) {
-      level = 0;
-    } else if (note.text.lowerFileName.contains(query)) {
-      level = 1;
-    } else if (note.text.lowerTitle.contains(query)) {
-      level = 2;
-    } else if (labelHit[size_t(note.label)]) {
-      level = 3;
-    } else if (note.text.lower.contains(query)) {
-      level = 4;
-    } else {
-      continue;
-    }
-    noteLevels[size_t(level)].push_back({int(i), level});
+  };
+  std::vector<std::future<void>> helpers;
+  for (size_t slice = 1; slice < sliceCountUsed; ++slice) {
+    helpers.push_back(std::async(std::launch::async, matchSlice, slice));
+  }
+  matchSlice(0);
+  for (std::future<void>& helper : helpers) {
+    helper.get();
+  }
+  if (stopped.load() || cancelled()) {
+    return std::nullopt;
   }
   for (const auto& level : folderLevels) {
     matches.folders.insert(matches.folders.end(), level.begin(), level.end());
   }
   size_t total = 0;
-  for (const auto& level : noteLevels) {
-    total += level.size();
+  for (const NoteLevelBuckets& levels : slices) {
+    for (const auto& level : levels) {
+      total += level.size();
+    }
   }
   matches.notes.reserve(total);
-  for (const auto& level : noteLevels) {
-    matches.notes.insert(matches.notes.end(), level.begin(), level.end());
+  for (size_t level = 0; level < 5; ++level) {
+    for (const NoteLevelBuckets& levels : slices) {
+      matches.notes.insert(matches.notes.end(), levels[level].begin(), levels[level].end());
+    }
   }
   return matches;
 }
@@ -343,6 +387,14 @@ NotesSearchResult NotesSearchMatches::at(int position) const {
           index->labels()[size_t(note.label)].text,
           match.level,
           snippetOf(note.text.collapsed, note.text.collapsedLower, query)};
+}
+
+std::optional<NotesSnippetSpan> NotesSearchMatches::snippetSpanAt(int position) const {
+  if (position < folderCount()) {
+    return std::nullopt;
+  }
+  const NotesSearchIndex::Note& note = index->notes()[size_t(notes[size_t(position - folderCount())].item)];
+  return snippetSpanOf(note.text.collapsed, note.text.collapsedLower, query);
 }
 
 const QString& NotesSearchMatches::idAt(int position) const {

@@ -82,6 +82,14 @@ struct NotesSearchCancel {
 
 class NotesSearchIndex;
 
+// Where a snippet stands in a file's collapsed text, without copying it: "..." before the
+// piece when leadingEllipsis, after it when trailingEllipsis. Valid while the index lives.
+struct NotesSnippetSpan {
+  QStringView piece;
+  bool leadingEllipsis = false;
+  bool trailingEllipsis = false;
+};
+
 struct NotesSearchMatch {
   int item = 0;  // position in the index's ranked folders or notes
   int level = 0;
@@ -107,6 +115,8 @@ struct NotesSearchMatches {
   }
   const QString& idAt(int index) const;
   const QString& nameAt(int index) const;
+  // The span the row's snippet is made of; none for a folder or a file without text.
+  std::optional<NotesSnippetSpan> snippetSpanAt(int index) const;
 };
 
 // The folders and files of one state ranked for searching: lower-cased names, titles, path

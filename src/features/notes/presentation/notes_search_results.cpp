@@ -1,6 +1,7 @@
 #include "features/notes/presentation/notes_search_results.h"
 
 #include <QEasingCurve>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,13 +124,24 @@ class SearchResultDelegate : public QStyledItemDelegate {
   SearchResultDelegate(NotesSearchResultsModel* model, QListView* view)
       : QStyledItemDelegate(view), model_(model), view_(view) {}
 
+  // Every row is measured for the list's layout, but only a drawn row gets its snippet: the
+  // snippet's line count comes from the width of its span in the text, summed from cached
+  // character widths, and only a span near the width's edge is laid out to be sure.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int width = view_->viewport()->width();
     if (model_->isHeading(index.row())) {
       return QSize(width, kHeadingHeight);
     }
-    const std::optional<NotesSearchResult> result = model_->resultAt(index.row());
-    return QSize(width, result ? kGap + boxHeight(option.font, *result, width) : 0);
+    const int result = model_->resultOfRow(index.row());
+    if (result < 0) {
+      return QSize(width, 0);
+    }
+    const Metrics& metrics = metricsFor(option.font);
+    int height = kPadding * 2 + metrics.nameHeight + metrics.smallHeight;
+    if (const std::optional<NotesSnippetSpan> span = model_->matches().snippetSpanAt(result)) {
+      height += snippetLines(*span, result, width - kTextLeft - kPadding) * metrics.smallHeight;
+    }
+    return QSize(width, kGap + height);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -177,17 +189,63 @@ class SearchResultDelegate : public QStyledItemDelegate {
   }
 
  private:
-  static int boxHeight(const QFont& base, const NotesSearchResult& result, int width) {
-    const QFont name = sizedFont(base, 14, true);
-    const QFont small = sizedFont(base, 12, false);
-    int height = kPadding * 2 + QFontMetrics(name).height() + QFontMetrics(small).height();
-    if (result.snippet && !result.snippet->isEmpty()) {
-      height += layoutMarkedText(nullptr, QPointF(), width - kTextLeft - kPadding, *result.snippet, {}, small, QColor(),
-                                 QTextCharFormat(), 2);
+  struct Metrics {
+    QFont base;
+    QFont small;
+    int nameHeight = 0;
+    int smallHeight = 0;
+    qreal ellipsis = 0;
+    std::optional<QFontMetricsF> smallMetrics;
+    QHash<char16_t, qreal> advances;
+  };
+
+  const Metrics& metricsFor(const QFont& base) const {
+    if (!metrics_ || metrics_->base != base) {
+      metrics_ = Metrics{base, sizedFont(base, 12, false)};
+      metrics_->nameHeight = QFontMetrics(sizedFont(base, 14, true)).height();
+      metrics_->smallHeight = QFontMetrics(metrics_->small).height();
+      metrics_->smallMetrics.emplace(metrics_->small);
+      metrics_->ellipsis = metrics_->smallMetrics->horizontalAdvance(QStringLiteral("..."));
     }
-    return height;
+    return *metrics_;
   }
 
+  // One or two lines (a snippet is cut after two), as the text layout would wrap it.
+  int snippetLines(const NotesSnippetSpan& span, int result, int width) const {
+    if (width <= 0 || span.piece.isEmpty()) {
+      return 0;
+    }
+    Metrics& metrics = *metrics_;
+    qreal sum = (span.leadingEllipsis ? metrics.ellipsis : 0) + (span.trailingEllipsis ? metrics.ellipsis : 0);
+    bool plain = true;
+    for (const QChar c : span.piece) {
+      // Joined or combining characters are shaped together: their widths do not add up.
+      if (c.isSurrogate() || c.isMark() || c.unicode() == 0x200D) {
+        plain = false;
+        break;
+      }
+      auto found = metrics.advances.constFind(c.unicode());
+      if (found == metrics.advances.constEnd()) {
+        found = metrics.advances.insert(c.unicode(), metrics.smallMetrics->horizontalAdvance(c));
+      }
+      sum += *found;
+    }
+    // Kerning moves a text's width by a few percent at most: well inside or well beyond the
+    // width, the count is sure without laying the text out.
+    if (plain && sum <= width * 0.85) {
+      return 1;
+    }
+    if (plain && sum >= width * 1.2) {
+      return 2;
+    }
+    const std::optional<QString> snippet = model_->matches().at(result).snippet;
+    return snippet ? layoutMarkedText(nullptr, QPointF(), width, *snippet, {}, metrics.small, QColor(),
+                                      QTextCharFormat(), 2) /
+                         metrics.smallHeight
+                   : 0;
+  }
+
+  mutable std::optional<Metrics> metrics_;
   NotesSearchResultsModel* model_;
   QListView* view_;
 };
@@ -308,6 +366,47 @@ int NotesSearchResultsModel::rowOfKey(const QString& keyId) const {
   return -1;
 }
 
+// ---- the list -------------------------------------------------------------------------------
+
+NotesSearchResultsList::NotesSearchResultsList(NotesSearchResultsModel* model, QWidget* parent)
+    : QListView(parent), model_(model) {
+  installPaintedItemAccessibility();
+  setModel(model);
+}
+
+int NotesSearchResultsList::accessibleItemCount() const { return model_->rowCount(); }
+
+PaintedAccessibleItem NotesSearchResultsList::accessibleItem(int index) const {
+  PaintedAccessibleItem item;
+  const QModelIndex row = model_->index(index);
+  item.name = model_->rowText(index);
+  if (const std::optional<NotesSearchResult> result = model_->resultAt(index)) {
+    item.description = result->pathLabel;
+    if (result->snippet && !result->snippet->isEmpty()) {
+      item.description += u'\n' + *result->snippet;
+    }
+  }
+  const QRect shown = visualRect(row);
+  item.rect = shown.isValid() ? QRect(viewport()->mapTo(this, shown.topLeft()), shown.size()) : QRect();
+  item.selected = model_->data(row, NotesSearchResultsModel::selectedRole).toBool();
+  item.focused = item.selected;
+  return item;
+}
+
+void NotesSearchResultsList::pressAccessibleItem(int index) {
+  const int result = model_->resultOfRow(index);
+  if (result >= 0 && onPress) {
+    onPress(result);
+  }
+}
+
+int NotesSearchResultsList::accessibleFocusedItem() const { return model_->rowOfResult(model_->selectedIndex()); }
+
+int NotesSearchResultsList::accessibleItemAt(const QPoint& local) const {
+  const QModelIndex row = indexAt(viewport()->mapFrom(this, local));
+  return row.isValid() ? row.row() : -1;
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent) {
@@ -318,10 +417,11 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   layout->addWidget(stack_);
 
   model_ = new NotesSearchResultsModel(this);
-  list_ = new QListView(stack_);
+  auto* list = new NotesSearchResultsList(model_, stack_);
+  list->onPress = [this](int result) { Q_EMIT resultActivated(result); };
+  list_ = list;
   list_->setObjectName(QStringLiteral("notesSearchResultsList"));
   list_->setAccessibleName(QStringLiteral("搜索结果"));
-  list_->setModel(model_);
   list_->setItemDelegate(new SearchResultDelegate(model_, list_));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);

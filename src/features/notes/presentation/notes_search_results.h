@@ -3,8 +3,10 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
+#include "app/shell/painted_item_accessible.h"
 #include "features/notes/domain/notes_search.h"
 
 class QLabel;
@@ -48,6 +50,26 @@ class NotesSearchResultsModel : public QAbstractListModel {
 
   NotesSearchMatches matches_;
   int selected_ = 0;
+};
+
+// The list of results: to a screen reader (and a UI test) each row is an item whose press
+// action opens the result, as a click does; headings are items that press to nothing.
+class NotesSearchResultsList : public QListView, public PaintedItemList {
+ public:
+  NotesSearchResultsList(NotesSearchResultsModel* model, QWidget* parent);
+
+  // Runs with the index into the combined list of a pressed result row.
+  std::function<void(int)> onPress;
+
+  int accessibleItemCount() const override;
+  PaintedAccessibleItem accessibleItem(int index) const override;
+  void pressAccessibleItem(int index) override;
+  void toggleAccessibleItem(int) override {}
+  int accessibleFocusedItem() const override;
+  int accessibleItemAt(const QPoint& local) const override;
+
+ private:
+  NotesSearchResultsModel* model_;
 };
 
 // The results list in the notes pane: the two sections with marked names, path labels and

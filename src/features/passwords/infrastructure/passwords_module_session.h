@@ -21,6 +21,9 @@ struct VaultFileMemo {
   QString vaultName;
   QString vaultDescription;
   std::vector<PasswordEntry> entries;
+  // The vault id entries were decoded from database for; empty when a save gave them. A read
+  // of the same bytes for the same vault takes them instead of decoding the file again.
+  QString entriesReadFor;
   // Ids the app gave new entries, to the UUID text each one got in the file.
   QHash<QString, QString> uuidOf;
 };

@@ -153,6 +153,17 @@ std::vector<const PasswordEntry*> entriesOfVault(const std::vector<PasswordEntry
   return own;
 }
 
+// A vault's entries from its opened file: the ones the session decoded from these very bytes
+// for this vault when it has them (a reload right after an unlock or a read), else decoded now.
+std::vector<PasswordEntry> decodedEntries(const PasswordVaultIndexRecord& record,
+                                          const passwords_vault_files::Opened& opened) {
+  std::optional<VaultFileMemo> memo = PasswordsModuleSession::memoFor(record.fileName);
+  if (memo && memo->database == opened.database && memo->entriesReadFor == record.id) {
+    return std::move(memo->entries);
+  }
+  return PasswordsModuleStorage::entriesOf(*opened.database, record.id);
+}
+
 // The secure snapshot with the session open: every vault file's entries. The session keeps
 // each file's content for the saves that follow. earlier: files an unlock already opened.
 PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMetadata& metadata,
@@ -172,7 +183,7 @@ PasswordsSnapshot readOpenSnapshot(const QString& root, const PasswordsStorageMe
     if (!opened[i].present) {
       continue;
     }
-    std::vector<PasswordEntry> entries = PasswordsModuleStorage::entriesOf(*opened[i].database, record.id);
+    std::vector<PasswordEntry> entries = decodedEntries(record, opened[i]);
     passwords_vault_files::rememberRead(record, opened[i], entries);
     for (PasswordEntry& entry : entries) {
       snapshot.entries.push_back(std::move(entry));

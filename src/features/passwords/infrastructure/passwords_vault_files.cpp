@@ -239,6 +239,7 @@ void rememberRead(const PasswordVaultIndexRecord& record, const Opened& opened,
   memo.vaultName = record.name;
   memo.vaultDescription = record.description;
   memo.entries = entries;
+  memo.entriesReadFor = record.id;
   PasswordsModuleSession::remember(record.fileName, std::move(memo));
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/storage/io_queues.h"
 #include "app/platform/directory_picker.h"
 #include "app/platform/password_secure_store.h"
 #include "app/shell/app_theme.h"
@@ -32,6 +33,7 @@
 #include "features/passwords/presentation/password_clipboard.h"
 #include "features/passwords/presentation/password_editor_dialogs.h"
 #include "features/passwords/presentation/password_entry_list.h"
+#include "features/passwords/presentation/password_entry_listing.h"
 #include "features/passwords/presentation/password_gate_dialogs.h"
 #include "features/passwords/presentation/passwords_ui_state.h"
 #include "features/passwords/presentation/passwords_vault_pane.h"
@@ -437,16 +439,49 @@ void PasswordsPage::renderModule() {
   const auto vault = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
   createEntryButton_->setEnabled(vault.has_value() && !busy_);
   emptyVaultCard_->setVisible(!vault);
+  const QDateTime now = services_.clockNow();
   const ListingInputs inputs{state.passwordEntries,
                              state.passwordVaults,
                              state.activePasswordVaultId,
                              state.activePasswordEntryId,
                              searchQuery_,
-                             services_.clockNow().toSecsSinceEpoch() / 60,
+                             now.toSecsSinceEpoch() / 60,
                              width()};
   if (vault && columns_ && shownListing_ == inputs) {
+    // What is shown is what is asked for again: a listing still being built is stale.
+    ++listingRun_;
+    pendingListing_.reset();
     return;
   }
+  if (vault && pendingListing_ == inputs) {
+    return;
+  }
+  const quint64 run = ++listingRun_;
+  pendingListing_.reset();
+  if (!vault) {
+    dropColumns();
+    return;
+  }
+  pendingListing_ = inputs;
+  startDetached(buildListing(run, inputs, *vault, now));
+}
+
+QCoro::Task<void> PasswordsPage::buildListing(quint64 run, ListingInputs inputs, PasswordVault vault, QDateTime now) {
+  QPointer<PasswordsPage> self = this;
+  // Filtering, sorting and scoring a whole vault take longer than a frame: they run on the
+  // listing's own worker, and only the newest run is shown.
+  auto building = runOn(passwordListingPool(), [inputs, vaultId = vault.id, now] {
+    return buildPasswordEntryListing(inputs.entries, vaultId, inputs.vaultId, inputs.entryId, inputs.query, now);
+  });
+  PasswordEntryListing listing = co_await std::move(building);
+  if (!self || self->listingRun_ != run) {
+    co_return;
+  }
+  self->pendingListing_.reset();
+  self->showListing(inputs, std::move(listing), vault);
+}
+
+void PasswordsPage::dropColumns() {
   shownListing_.reset();
   // Deleted later: a click on a row or its menu may be what asked for this rebuild.
   if (columns_) {
@@ -456,84 +491,46 @@ void PasswordsPage::renderModule() {
     columns_ = nullptr;
   }
   listedTitles_.clear();
-  if (!vault) {
-    return;
-  }
-  const QSet<QString> reused = reusedPasswordEntryIds(state.passwordEntries);
-  const std::vector<PasswordEntry> listed = passwordEntriesForVault(state.passwordEntries, vault->id, searchQuery_);
-  std::optional<PasswordEntry> current;
-  if (!state.activePasswordVaultId.trimmed().isEmpty() && state.activePasswordVaultId == vault->id &&
-      !state.activePasswordEntryId.trimmed().isEmpty()) {
-    for (const PasswordEntry& entry : listed) {
-      if (entry.id == state.activePasswordEntryId) {
-        current = entry;
-      }
-    }
-  }
+}
 
+void PasswordsPage::showListing(const ListingInputs& inputs, PasswordEntryListing listing,
+                                const PasswordVault& vault) {
+  dropColumns();
   columns_ = new QWidget(module_);
   auto* row = new QHBoxLayout(columns_);
   row->setContentsMargins(0, 8, 0, 0);
-  row->setSpacing(width() >= 760 ? 12 : 8);
+  row->setSpacing(inputs.width >= 760 ? 12 : 8);
   QFrame* listCard = card(columns_, QStringLiteral("passwordEntryListCard"));
   auto* listColumn = new QVBoxLayout(listCard);
   auto* header = new QHBoxLayout;
   auto* heading = new QLabel(QStringLiteral("密码条目"), listCard);
   setTextStyle(heading, 15, QFont::Bold);
-  auto* count = new QLabel(QStringLiteral("%1 条").arg(listed.size()), listCard);
+  auto* count = new QLabel(QStringLiteral("%1 条").arg(listing.rows.size()), listCard);
   count->setObjectName(QStringLiteral("passwordEntryCount"));
   header->addWidget(heading);
   header->addStretch();
   header->addWidget(count);
   listColumn->addLayout(header);
-  if (listed.empty()) {
+  if (listing.rows.empty()) {
     auto* none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
     none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
     listColumn->addWidget(none, 1, Qt::AlignCenter);
   } else {
     auto* list = new PasswordEntryList(listCard);
-    std::vector<PasswordEntryRow> rows;
-    rows.reserve(listed.size());
-    const QDateTime now = services_.clockNow();
-    for (const PasswordEntry& entry : listed) {
-      listedTitles_.append(entry.title);
-      rows.push_back(entryRow(entry, entry.id == state.activePasswordEntryId, reused, now));
-    }
-    list->setRows(std::move(rows));
+    list->setRows(std::move(listing.rows));
     connect(list, &PasswordEntryList::entryClicked, this,
             [this](const QString& id) { PasswordsActions(services_.controller()).selectPasswordEntry(id); });
     connect(list, &PasswordEntryList::menuRequested, this, &PasswordsPage::showEntryMenu);
     listColumn->addWidget(list, 1);
   }
   row->addWidget(listCard, 1);
-  QWidget* side = current ? buildDetailCard(*current, reused) : buildVaultInfoCard(state, vault->id, reused);
-  side->setFixedWidth(std::clamp(int(width() * 0.34), 240, 360));
+  QWidget* side = listing.detail ? buildDetailCard(*listing.detail) : buildVaultInfoCard(vault, listing.figures);
+  side->setFixedWidth(std::clamp(int(inputs.width * 0.34), 240, 360));
   row->addWidget(side);
   moduleBody_->addWidget(columns_, 1);
   columns_->show();
+  listedTitles_ = std::move(listing.titles);
   shownListing_ = inputs;
-}
-
-PasswordEntryRow PasswordsPage::entryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused,
-                                         const QDateTime& now) const {
-  const PasswordHealth health = passwordHealth(entry, reused, now);
-  PasswordEntryRow row;
-  row.id = entry.id;
-  row.title = entry.title;
-  row.account = entry.account.trimmed().isEmpty() ? QStringLiteral("未填写账号") : entry.account;
-  row.healthLabel = passwordHealthLabel(health);
-  row.healthTone = passwordHealthTone(health);
-  row.selected = selected;
-  if (entry.favorite) {
-    row.chips.append(QStringLiteral("收藏"));
-  }
-  if (!entry.website.trimmed().isEmpty()) {
-    row.chips.append(hostnameLabel(entry.website));
-  }
-  if (!entry.tags.isEmpty()) {
-    row.chips.append(entry.tags.join(QStringLiteral(" / ")));
-  }
-  return row;
 }
 
 QMenu* PasswordsPage::showEntryMenu(const QString& entryId, const QPoint& globalPosition) {
@@ -548,12 +545,10 @@ QMenu* PasswordsPage::showEntryMenu(const QString& entryId, const QPoint& global
   return menu;
 }
 
-QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused) {
+QWidget* PasswordsPage::buildDetailCard(const PasswordEntryDetail& entry) {
   QFrame* detail = card(columns_, QStringLiteral("passwordDetailCard"));
   detail->setAccessibleName(entry.title);
   auto* column = new QVBoxLayout(detail);
-  const QDateTime now = services_.clockNow();
-  const PasswordHealth health = passwordHealth(entry, reused, now);
   auto* head = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   auto* title = new QLabel(entry.title, detail);
@@ -562,8 +557,7 @@ QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<Q
   names->addWidget(title);
   names->addWidget(new QLabel(entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website, detail));
   head->addLayout(names, 1);
-  head->addWidget(new StatusPill(passwordHealthLabel(health), QColor::fromRgba(passwordHealthTone(health)), detail),
-                  0, Qt::AlignTop);
+  head->addWidget(new StatusPill(entry.healthLabel, QColor::fromRgba(entry.healthTone), detail), 0, Qt::AlignTop);
   column->addLayout(head);
   auto* buttons = new QHBoxLayout;
   const QString id = entry.id;
@@ -577,7 +571,7 @@ QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<Q
   buttons->addStretch();
   column->addLayout(buttons);
   column->addWidget(detailLine(QStringLiteral("账号"), entry.account, detail));
-  column->addWidget(detailLine(QStringLiteral("密码"), maskPassword(entry.password), detail, true));
+  column->addWidget(detailLine(QStringLiteral("密码"), entry.maskedPassword, detail, true));
   column->addWidget(detailLine(QStringLiteral("标签"),
                                entry.tags.isEmpty() ? QStringLiteral("未设置标签") : entry.tags.join(QStringLiteral(" / ")),
                                detail));
@@ -585,8 +579,7 @@ QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<Q
                                entry.lastUsedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.lastUsedAt, detail));
   column->addWidget(detailLine(QStringLiteral("最近更新"),
                                entry.updatedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.updatedAt, detail));
-  column->addWidget(detailLine(QStringLiteral("安全评分"),
-                               QStringLiteral("%1 / 100").arg(passwordSecurityScore(entry, reused, now)), detail));
+  column->addWidget(detailLine(QStringLiteral("安全评分"), QStringLiteral("%1 / 100").arg(entry.score), detail));
   if (!entry.notes.trimmed().isEmpty()) {
     column->addWidget(detailLine(QStringLiteral("备注"), entry.notes, detail, false, true));
   }
@@ -594,38 +587,24 @@ QWidget* PasswordsPage::buildDetailCard(const PasswordEntry& entry, const QSet<Q
   return detail;
 }
 
-QWidget* PasswordsPage::buildVaultInfoCard(const WorkspaceState& state, const QString& vaultId,
-                                           const QSet<QString>& reused) {
+QWidget* PasswordsPage::buildVaultInfoCard(const PasswordVault& vault, const PasswordVaultFigures& figures) {
   QFrame* info = card(columns_, QStringLiteral("passwordVaultInfoCard"));
   auto* column = new QVBoxLayout(info);
-  const auto vault = currentPasswordVault(state.passwordVaults, vaultId);
-  auto* name = new QLabel(vault ? vault->name : QString(), info);
+  auto* name = new QLabel(vault.name, info);
   setTextStyle(name, 20, QFont::Bold);
   column->addWidget(name);
-  auto* description = new QLabel(vault && !vault->description.trimmed().isEmpty()
-                                     ? vault->description
+  auto* description = new QLabel(!vault.description.trimmed().isEmpty()
+                                     ? vault.description
                                      : QStringLiteral("本地密码库条目会存放在 data root 的 passwords 目录下。"),
                                  info);
   description->setWordWrap(true);
   column->addWidget(description);
-  int entries = 0, favorites = 0, weak = 0, shared = 0, stale = 0;
-  const QDateTime now = services_.clockNow();
-  for (const PasswordEntry& entry : *state.passwordEntries) {
-    if (entry.vaultId != vaultId) {
-      continue;
-    }
-    ++entries;
-    favorites += entry.favorite ? 1 : 0;
-    weak += isWeakPassword(entry.password) ? 1 : 0;
-    shared += reused.contains(entry.id) ? 1 : 0;
-    stale += isStalePassword(entry.updatedAt, now) ? 1 : 0;
-  }
   auto* chips = new FlowLayout(6, 6);
-  chips->addWidget(new MiniTag(QStringLiteral("%1 条目").arg(entries), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 收藏").arg(favorites), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 弱密码").arg(weak), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 重复使用").arg(shared), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 久未更新").arg(stale), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 条目").arg(figures.entries), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 收藏").arg(figures.favorites), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 弱密码").arg(figures.weak), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 重复使用").arg(figures.shared), false, info));
+  chips->addWidget(new MiniTag(QStringLiteral("%1 久未更新").arg(figures.stale), false, info));
   column->addLayout(chips);
   column->addWidget(detailLine(QStringLiteral("提示"),
                                QStringLiteral("当前未选中具体密码项。点击左侧某个条目后，这里会切换为条目详情。"), info,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -16,7 +17,9 @@
 #include "model/passwords/password_vault.h"
 
 class PasswordClipboard;
-struct PasswordEntryRow;
+struct PasswordEntryDetail;
+struct PasswordEntryListing;
+struct PasswordVaultFigures;
 class QMenu;
 struct PasswordEntry;
 class QFrame;
@@ -85,10 +88,12 @@ class PasswordsPage : public ShellPage {
   void ensurePasswordModuleStatus(const QString& rootPath);
   void render();
   void renderModule();
-  PasswordEntryRow entryRow(const PasswordEntry& entry, bool selected, const QSet<QString>& reused,
-                           const QDateTime& now) const;
-  QWidget* buildDetailCard(const PasswordEntry& entry, const QSet<QString>& reused);
-  QWidget* buildVaultInfoCard(const WorkspaceState& state, const QString& vaultId, const QSet<QString>& reused);
+  struct ListingInputs;
+  QCoro::Task<void> buildListing(quint64 run, ListingInputs inputs, PasswordVault vault, QDateTime now);
+  void showListing(const ListingInputs& inputs, PasswordEntryListing listing, const PasswordVault& vault);
+  void dropColumns();
+  QWidget* buildDetailCard(const PasswordEntryDetail& entry);
+  QWidget* buildVaultInfoCard(const PasswordVault& vault, const PasswordVaultFigures& figures);
   // Runs an operation that opens the store with a master password: busy while it runs, the
   // password kept for quick unlock, the status refreshed, then the message or the error line.
   QCoro::Task<void> runStoreFlow(std::function<QCoro::Task<void>()> work, QString masterPassword,
@@ -140,5 +145,8 @@ class PasswordsPage : public ShellPage {
     bool operator==(const ListingInputs&) const = default;
   };
   std::optional<ListingInputs> shownListing_;
+  // The listing being built off the UI thread, and the number of the newest run.
+  std::optional<ListingInputs> pendingListing_;
+  quint64 listingRun_ = 0;
   PasswordClipboard* clipboard_ = nullptr;
 };

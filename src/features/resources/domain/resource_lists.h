@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "base/shared_list.h"
@@ -9,9 +10,9 @@
 // a new list (an unchanged list stays the same object).
 namespace resource_lists {
 
-template <typename T>
-const T* findById(const SharedList<T>& list, const QString& id) {
-  for (const T& item : listItems(list)) {
+template <typename List>
+const typename List::value_type* findById(const std::shared_ptr<const List>& list, const QString& id) {
+  for (const auto& item : listItems(list)) {
     if (item.id == id) {
       return &item;
     }
@@ -19,8 +20,8 @@ const T* findById(const SharedList<T>& list, const QString& id) {
   return nullptr;
 }
 
-template <typename T>
-bool containsId(const SharedList<T>& list, const QString& id) {
+template <typename List>
+bool containsId(const std::shared_ptr<const List>& list, const QString& id) {
   return findById(list, id) != nullptr;
 }
 
@@ -55,6 +56,22 @@ SharedList<T> without(const SharedList<T>& list, Pred remove) {
     }
   }
   return makeSharedList(std::move(items));
+}
+
+// The same steps on a list that shares its records: one pointer copied per record.
+template <typename T>
+SharedRecordList<T> replacedById(const SharedRecordList<T>& list, const QString& id, const T& value) {
+  return makeSharedRecordList(listItems(list).replaced([&id](const T& item) { return item.id == id; }, value));
+}
+
+template <typename T>
+SharedRecordList<T> appended(const SharedRecordList<T>& list, T value) {
+  return makeSharedRecordList(listItems(list).appended(std::move(value)));
+}
+
+template <typename T, typename Pred>
+SharedRecordList<T> without(const SharedRecordList<T>& list, Pred remove) {
+  return makeSharedRecordList(listItems(list).filtered([&remove](const T& item) { return !remove(item); }));
 }
 
 }  // namespace resource_lists

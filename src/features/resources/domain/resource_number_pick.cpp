@@ -1,10 +1,45 @@
 #include "features/resources/domain/resource_number_pick.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
+namespace {
+
+// A small generator (splitmix64) for the one draw of a pick: a large engine's seeding and first
+// twist would cost more than the whole allocation.
+class ResourcePickEngine {
+ public:
+  using result_type = std::uint64_t;
+  explicit ResourcePickEngine(std::uint64_t seed) : state_(seed) {}
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return ~result_type(0); }
+  result_type operator()() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A fresh seed for every pick from the system's entropy source, opened once per thread.
+std::uint64_t resourcePickSeed() {
+  thread_local std::random_device source;
+  return (std::uint64_t(source()) << 32) ^ source();
+}
+
+}  // namespace
+
+ResourceNumberSpace resourceNumberWindow(ResourceNumberSpace space, qint64 start, qint64 end) {
+  return {std::max(space.lowest, start), std::min(space.highest, end)};
+}
+
 ResourceTakenNumbers::ResourceTakenNumbers(ResourceNumberSpace space)
-    : space_(space), taken_(static_cast<std::size_t>(space.highest - space.lowest + 1), false) {}
+    : space_(space),
+      taken_(space.highest >= space.lowest ? static_cast<std::size_t>(space.highest - space.lowest + 1) : 0, false) {}
 
 void ResourceTakenNumbers::take(qint64 number) {
   if (number >= space_.lowest && number <= space_.highest) {
@@ -38,7 +73,7 @@ std::optional<qint64> pickFreeResourceNumber(qint64 start, qint64 end, const Res
   if (freeCount == 0) {
     return std::nullopt;
   }
-  std::mt19937_64 engine(std::random_device{}());
+  ResourcePickEngine engine(resourcePickSeed());
   qint64 index = std::uniform_int_distribution<qint64>(0, freeCount - 1)(engine);
   for (qint64 number = from; number <= to; ++number) {
     if (!taken.taken(number) && index-- == 0) {

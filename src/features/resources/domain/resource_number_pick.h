@@ -15,12 +15,16 @@ struct ResourceNumberSpace {
 inline constexpr ResourceNumberSpace kPortNumberSpace{1, 65535};
 inline constexpr ResourceNumberSpace kRedisDatabaseNumberSpace{0, 1023};
 
+// The part of the space inside start..end (inclusive); empty (lowest > highest) when they do not
+// meet. An allocation only ever looks at its plan's part, so only that part needs flags.
+ResourceNumberSpace resourceNumberWindow(ResourceNumberSpace space, qint64 start, qint64 end);
+
 // Which numbers of a space are taken: one flag per number from space.lowest up.
 class ResourceTakenNumbers {
  public:
   explicit ResourceTakenNumbers(ResourceNumberSpace space);
   ResourceNumberSpace space() const { return space_; }
-  // Numbers outside the space are ignored: nothing could be handed out there anyway.
+  // Numbers outside the space are ignored and count as taken: nothing is handed out there.
   void take(qint64 number);
   bool taken(qint64 number) const;
 

@@ -143,7 +143,7 @@ ResourcesModuleStorage::ReadResult ResourcesModuleStorage::read(const QString& d
     }
     result.value.hosts = makeSharedList(std::move(hosts));
     result.value.resources = makeSharedList(readRecords<ResourceEntry>(json, "resources", damaged));
-    result.value.ports = makeSharedList(readRecords<ResourcePort>(json, "ports", damaged));
+    result.value.ports = makeSharedRecordList(readRecords<ResourcePort>(json, "ports", damaged));
     result.value.portPlans = makeSharedList(readRecords<ResourcePortPlan>(json, "portPlans", damaged));
     result.value.redisDatabasePlans =
         makeSharedList(readRecords<ResourceRedisDatabasePlan>(json, "redisDatabasePlans", damaged));

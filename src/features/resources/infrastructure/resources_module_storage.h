@@ -11,7 +11,7 @@ struct ResourceRegister {
   SharedList<ResourceNamespace> namespaces;
   SharedList<ResourceHost> hosts;
   SharedList<ResourceEntry> resources;
-  SharedList<ResourcePort> ports;
+  SharedRecordList<ResourcePort> ports;
   SharedList<ResourcePortPlan> portPlans;
   SharedList<ResourceRedisDatabasePlan> redisDatabasePlans;
   SharedList<ResourceRedisDatabaseUsage> redisDatabaseUsages;

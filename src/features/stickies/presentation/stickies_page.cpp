@@ -1,6 +1,7 @@
 #include "features/stickies/presentation/stickies_page.h"
 
 #include <QGraphicsScene>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -98,6 +99,7 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   boardView_->setObjectName(QStringLiteral("stickyBoardView"));
   boardView_->setAccessibleName(QStringLiteral("便签板"));
   boardView_->onPan = [this](QPointF delta, bool dragging) {
+    cacheCardPainting();
     panBy(delta, dragging);
     if (!dragging) scheduleViewportSave();
   };
@@ -383,7 +385,18 @@ StickyCardItem* StickiesPage::makeCard(const QString& id, bool large) {
   }
   auto* card = new StickyCardItem(id, documents.title.get(), documents.text.get(), large, std::move(callbacks),
                                   large ? nullptr : boardView_->board());
+  if (cardsCached_ && !large) card->cachePainting();
   return card;
+}
+
+void StickiesPage::cacheCardPainting() {
+  if (std::exchange(cardsCached_, true)) return;
+  // Painting each card again is most of a pan step. The first build paints without caches
+  // (filling them would cost more than painting); once the board moves they pay off. The
+  // process's pixmap cache must hold the cards in view, or each step would paint them again.
+  constexpr int kCardCacheKb = 64 * 1024;
+  if (QPixmapCache::cacheLimit() < kCardCacheKb) QPixmapCache::setCacheLimit(kCardCacheKb);
+  for (const auto& [id, card] : cards_) card->cachePainting();
 }
 
 void StickiesPage::syncCards() {

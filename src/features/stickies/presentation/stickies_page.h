@@ -83,6 +83,7 @@ class StickiesPage : public ShellPage {
   void scheduleSave(Field field, const QString& id, const QString& value);
   void commitSave(Field field, const QString& id);
   void syncCards();
+  void cacheCardPainting();
   StickyCardItem* makeCard(const QString& id, bool large);
   void syncLargeCard();
   void layoutLargeCard();
@@ -122,4 +123,5 @@ class StickiesPage : public ShellPage {
   std::optional<StickyViewport> inputViewport_;
   int textSaveDelayMs_ = kTextSaveDelayMs;
   bool settingDocuments_ = false;
+  bool cardsCached_ = false;
 };

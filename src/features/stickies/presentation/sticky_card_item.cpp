@@ -210,7 +210,18 @@ void StickyTextItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   QGraphicsTextItem::mousePressEvent(event);
 }
 
+void StickyTextItem::cacheWhenIdle() {
+  cacheWhenIdle_ = true;
+  if (!hasFocus()) setCacheMode(DeviceCoordinateCache);
+}
+
+void StickyTextItem::focusOutEvent(QFocusEvent* event) {
+  QGraphicsTextItem::focusOutEvent(event);
+  if (cacheWhenIdle_) setCacheMode(DeviceCoordinateCache);
+}
+
 void StickyTextItem::focusInEvent(QFocusEvent* event) {
+  setCacheMode(NoCache);
   QGraphicsTextItem::focusInEvent(event);
   keepCaretVisible();
 }
@@ -423,6 +434,14 @@ void StickyCardItem::setNote(const StickyNote& note) {
   title_->setTextLook(QColor::fromRgba(look.title), checked_);
   body_->setTextLook(QColor::fromRgba(look.text), checked_);
   update();
+}
+
+void StickyCardItem::cachePainting() {
+  for (QGraphicsItem* part : std::initializer_list<QGraphicsItem*>{this, tick_, open_, delete_, grip_}) {
+    if (part) part->setCacheMode(DeviceCoordinateCache);
+  }
+  title_->cacheWhenIdle();
+  body_->cacheWhenIdle();
 }
 
 void StickyCardItem::setCardSize(QSizeF size) {

@@ -40,6 +40,8 @@ class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
   static QFont titleFont();
   static QFont bodyFont();
   const QString& hint() const { return hint_; }
+  // Keeps its pixels in a cache while it is not being edited (a cached text item shows no caret).
+  void cacheWhenIdle();
   // Puts the caret at that position (clamped to the text).
   void setCaret(int position);
   int caret() const { return textCursor().position(); }
@@ -56,6 +58,7 @@ class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  private:
@@ -68,6 +71,7 @@ class StickyTextItem : public QGraphicsTextItem, public StickyAccessiblePart {
   bool singleLine_;
   QString hint_;
   bool hintShown_ = false;
+  bool cacheWhenIdle_ = false;
   QRectF box_;
   QPointF scroll_;
 };
@@ -125,6 +129,9 @@ class StickyCardItem : public QGraphicsObject {
   bool isChecked() const { return checked_; }
   void setCardSize(QSizeF size);
   QSizeF cardSize() const { return size_; }
+  // Each painted part keeps its pixels and is blitted while the board only moves (any change of
+  // a part repaints that part's cache; a zoom repaints them all).
+  void cachePainting();
   // The fields stop editing the page's documents (the card is going).
   void releaseDocuments();
 

@@ -2,13 +2,10 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QSet>
 #include <QSlider>
 #include <QToolButton>
 
@@ -39,17 +36,6 @@ QToolButton* imageTransformPagerButton(const QString& glyph, const QString& tip,
   return button;
 }
 
-// A label and its control in one unit of the wrapping row.
-QWidget* imageTransformField(const QString& label, QWidget* control, QWidget* parent) {
-  auto* field = new QWidget(parent);
-  auto* row = new QHBoxLayout(field);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(makeFileToolFieldLabel(label, control, field));
-  control->setParent(field);
-  row->addWidget(control);
-  return field;
-}
-
 }  // namespace
 
 ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
@@ -67,13 +53,13 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   maxSideBox_->addItem(QStringLiteral("保持尺寸"), 0);
   for (int side : {1280, 1920, 2560}) maxSideBox_->addItem(QString::number(side) + QStringLiteral(" 像素"), side);
   maxSideBox_->setAccessibleName(QStringLiteral("最长边"));
-  row->addWidget(imageTransformField(QStringLiteral("最长边"), maxSideBox_, rowHost));
+  row->addWidget(makeFileToolField(QStringLiteral("最长边"), maxSideBox_, rowHost));
   formatBox_ = new QComboBox;
   formatBox_->addItem(QStringLiteral("JPEG"), QStringLiteral("jpg"));
   formatBox_->addItem(QStringLiteral("PNG"), QStringLiteral("png"));
   formatBox_->addItem(QStringLiteral("WebP"), QStringLiteral("webp"));
   formatBox_->setAccessibleName(QStringLiteral("输出格式"));
-  row->addWidget(imageTransformField(QStringLiteral("输出格式"), formatBox_, rowHost));
+  row->addWidget(makeFileToolField(QStringLiteral("输出格式"), formatBox_, rowHost));
   auto* qualityGroup = new QWidget(rowHost);
   auto* qualityRow = new QHBoxLayout(qualityGroup);
   qualityRow->setContentsMargins(0, 0, 0, 0);
@@ -135,15 +121,19 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   pager->addWidget(next_);
   pager->addStretch(1);
   viewerColumn->addLayout(pager);
-  image_ = new QLabel(viewer);
+  image_ = new FileToolResultImage(QStringLiteral("处理后的图片"), viewer);
   image_->setObjectName(QStringLiteral("imageTransformShown"));
-  image_->setAlignment(Qt::AlignCenter);
-  image_->setMinimumSize(160, 120);
-  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  image_->setCursor(Qt::PointingHandCursor);
-  image_->setAccessibleName(QStringLiteral("处理后的图片"));
-  image_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::surface)));
-  image_->installEventFilter(this);
+  connect(image_, &FileToolResultImage::previewRequested, this, [this] {
+    if (!result_ || result_->items.isEmpty()) return;
+    QStringList outputs;
+    for (const ImageTransformItem& item : result_->items) outputs.append(item.outputPath);
+    showImagePreview(this, this->services(), outputs, selectedIndex_);
+  });
+  connect(image_, &FileToolResultImage::contextMenuRequested, this, [this](const QPoint& at) {
+    if (result_ && !result_->items.isEmpty()) {
+      showImageFileContextMenu(this, this->services(), result_->items.value(selectedIndex_).outputPath, at);
+    }
+  });
   viewerColumn->addWidget(image_, 1);
   resultLayout_->addWidget(viewer, 1);
 
@@ -197,14 +187,7 @@ void ImageTransformCard::scheduleImageToolTemporaryCleanup() {
 }
 
 void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
-  QStringList kept;
-  QSet<QString> seen;
-  for (const QString& raw : paths) {
-    const QString path = raw.trimmed();
-    if (path.isEmpty() || seen.contains(path) || !ImageTransformer::supportsPath(path) || !QFileInfo(path).isFile()) continue;
-    seen.insert(path);
-    kept.append(path);
-  }
+  const QStringList kept = ImageTransformer::supportedExistingPaths(paths);
   if (kept.isEmpty()) {
     showFileToolToast(this, services(), QStringLiteral("请选择或拖入支持的图片文件。"));
     return;
@@ -362,8 +345,7 @@ void ImageTransformCard::rebuildResultView() {
 
 void ImageTransformCard::showSelected() {
   if (!result_ || result_->items.isEmpty()) {
-    shownPixmap_ = QPixmap();
-    image_->clear();
+    image_->setImagePath(QString());
     return;
   }
   const int count = int(result_->items.size());
@@ -379,19 +361,7 @@ void ImageTransformCard::showSelected() {
   list_->blockSignals(true);
   list_->setCurrentRow(selectedIndex_);
   list_->blockSignals(false);
-  shownPixmap_ = QPixmap(item.outputPath);
-  if (shownPixmap_.isNull()) {
-    image_->setPixmap(QPixmap());
-    image_->setText(QStringLiteral("无法预览图片。"));
-    return;
-  }
-  fitShownImage();
-}
-
-void ImageTransformCard::fitShownImage() {
-  if (shownPixmap_.isNull()) return;
-  const QSize room = image_->size().isEmpty() ? QSize(400, 300) : image_->size();
-  image_->setPixmap(shownPixmap_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  image_->setImagePath(item.outputPath);
 }
 
 bool ImageTransformCard::resultSideBySide() const { return resultLayout_->direction() == QBoxLayout::LeftToRight; }
@@ -403,25 +373,6 @@ void ImageTransformCard::placeResultBlocks() {
 void ImageTransformCard::resizeEvent(QResizeEvent* event) {
   ItToolFramedCard::resizeEvent(event);
   placeResultBlocks();
-}
-
-bool ImageTransformCard::eventFilter(QObject* watched, QEvent* event) {
-  // The label gets its final size only after the result shows: the image follows it.
-  if (watched == image_ && event->type() == QEvent::Resize) fitShownImage();
-  if (watched == image_ && result_ && !result_->items.isEmpty()) {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      QStringList outputs;
-      for (const ImageTransformItem& item : result_->items) outputs.append(item.outputPath);
-      showImagePreview(this, services(), outputs, selectedIndex_);
-      return true;
-    }
-    if (event->type() == QEvent::ContextMenu) {
-      showImageFileContextMenu(this, services(), result_->items.value(selectedIndex_).outputPath,
-                               static_cast<QContextMenuEvent*>(event)->globalPos());
-      return true;
-    }
-  }
-  return ItToolFramedCard::eventFilter(watched, event);
 }
 
 namespace {

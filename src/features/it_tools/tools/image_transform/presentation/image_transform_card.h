@@ -13,6 +13,7 @@
 
 class FileDropZone;
 class FileToolActionButton;
+class FileToolResultImage;
 class FileToolResultSection;
 class QBoxLayout;
 class QComboBox;
@@ -62,7 +63,7 @@ class ImageTransformCard : public ItToolFramedCard {
   QToolButton* previousButton() const { return previous_; }
   QToolButton* nextButton() const { return next_; }
   QLabel* positionLabel() const { return position_; }
-  QLabel* imageLabel() const { return image_; }
+  FileToolResultImage* imageLabel() const { return image_; }
   QLabel* sizesLabel() const { return sizes_; }
   QLabel* bytesLabel() const { return bytes_; }
   QLabel* failuresLabel() const { return failures_; }
@@ -71,7 +72,6 @@ class ImageTransformCard : public ItToolFramedCard {
 
  protected:
   QString jobKey() const override { return kToolId; }
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -83,7 +83,6 @@ class ImageTransformCard : public ItToolFramedCard {
   void rebuildResultView();
   void showSelected();
   void placeResultBlocks();
-  void fitShownImage();
 
   QStringList paths_;
   int maxSide_ = 1920;
@@ -96,7 +95,6 @@ class ImageTransformCard : public ItToolFramedCard {
   bool exporting_ = false;
   bool cleanupScheduled_ = false;
   std::optional<ImageTransformResult> result_;
-  QPixmap shownPixmap_;
 
   FileDropZone* dropZone_ = nullptr;
   QComboBox* maxSideBox_ = nullptr;
@@ -111,7 +109,7 @@ class ImageTransformCard : public ItToolFramedCard {
   QToolButton* previous_ = nullptr;
   QToolButton* next_ = nullptr;
   QLabel* position_ = nullptr;
-  QLabel* image_ = nullptr;
+  FileToolResultImage* image_ = nullptr;
   QLabel* sizes_ = nullptr;
   QLabel* bytes_ = nullptr;
   QLabel* failures_ = nullptr;

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/it_tools/domain/image_collage_builder.h"
+#include "features/it_tools/presentation/it_tool_framed_card.h"
+
+class FileDropZone;
+class FileToolActionButton;
+class FileToolResultImage;
+class FileToolResultSection;
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// The image collage tool's card: images chosen or dropped into an ordered list (moved up and
+// down, removed, cleared), the layout, size, columns, spacing, background and format, a build
+// into a private run folder shown as a preview with its figures, and its export.
+class ImageCollageCard : public ItToolFramedCard {
+  Q_OBJECT
+ public:
+  static inline const QString kToolId = QStringLiteral("tool-image-collage");
+  // From this width of the result section on, the collage and its figures stand side by side.
+  static constexpr int kWideResultWidth = 780;
+  static constexpr int kListHeight = 104;
+
+  ImageCollageCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
+  void sync(const ItToolCardContext& context) override;
+
+  void selectImagesForCollage(const QStringList& paths);
+  void chooseImagesForCollage();
+  void removeCollageImage(int index);
+  void moveCollageImage(int index, int step);
+  void clearCollageImages();
+  void buildImageCollage();
+  void exportImageCollage();
+
+  const QStringList& paths() const { return paths_; }
+  const QString& layout() const { return layout_; }
+  int size() const { return size_; }
+  int columns() const { return columns_; }
+  int spacing() const { return spacing_; }
+  const QString& background() const { return background_; }
+  const QString& format() const { return format_; }
+  bool building() const { return building_; }
+  bool exporting() const { return exporting_; }
+  const std::optional<ImageCollageResult>& result() const { return result_; }
+
+  FileDropZone* dropZone() const { return dropZone_; }
+  QScrollArea* imageList() const { return list_; }
+  // The buttons of each row of the image list, in order.
+  QList<QToolButton*> rowButtons(const QString& accessibleName) const;
+  QList<QLabel*> rowNames() const;
+  QPushButton* clearButton() const { return clear_; }
+  QComboBox* layoutBox() const { return layoutBox_; }
+  QComboBox* sizeBox() const { return sizeBox_; }
+  QLabel* sizeLabel() const { return sizeLabel_; }
+  QComboBox* columnsBox() const { return columnsBox_; }
+  QWidget* columnsField() const { return columnsField_; }
+  QComboBox* spacingBox() const { return spacingBox_; }
+  QComboBox* backgroundBox() const { return backgroundBox_; }
+  QComboBox* formatBox() const { return formatBox_; }
+  FileToolActionButton* buildButton() const { return build_; }
+  FileToolActionButton* exportButton() const { return export_; }
+  FileToolResultSection* section() const { return section_; }
+  FileToolResultImage* collageImage() const { return image_; }
+  QLabel* summaryLabel() const { return summary_; }
+  QLabel* failuresLabel() const { return failures_; }
+  bool resultSideBySide() const;
+
+ protected:
+  QString jobKey() const override { return kToolId; }
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The list and options are those of the moment the build was started.
+  static QCoro::Task<void> runBuild(QPointer<ImageCollageCard> self, QStringList paths, ImageCollageOptions options);
+  void scheduleImageCollageTemporaryCleanup();
+  void refresh();
+  void rebuildList();
+  void showResult();
+  void placeResultBlocks();
+  void setResult(std::optional<ImageCollageResult> result);
+
+  QStringList paths_;
+  QString layout_ = QStringLiteral("vertical");
+  int size_ = 1080;
+  int columns_ = 2;
+  int spacing_ = 8;
+  QString background_ = QStringLiteral("white");
+  QString format_ = QStringLiteral("png");
+  bool building_ = false;
+  bool exporting_ = false;
+  bool cleanupScheduled_ = false;
+  std::optional<ImageCollageResult> result_;
+
+  FileDropZone* dropZone_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QComboBox* layoutBox_ = nullptr;
+  QComboBox* sizeBox_ = nullptr;
+  QLabel* sizeLabel_ = nullptr;
+  QComboBox* columnsBox_ = nullptr;
+  QWidget* columnsField_ = nullptr;
+  QComboBox* spacingBox_ = nullptr;
+  QComboBox* backgroundBox_ = nullptr;
+  QComboBox* formatBox_ = nullptr;
+  FileToolActionButton* build_ = nullptr;
+  FileToolActionButton* export_ = nullptr;
+  FileToolResultSection* section_ = nullptr;
+  QBoxLayout* resultLayout_ = nullptr;
+  FileToolResultImage* image_ = nullptr;
+  QWidget* details_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QLabel* failures_ = nullptr;
+};
