@@ -42,8 +42,8 @@ TEST_F(ResourceRegisterTest, CreatingANamespaceWritesItAfterTheSeedAndMakesItThe
 }
 
 TEST_F(ResourceRegisterTest, PlanAllocationSharesTheNamespaceAndRefusesInItsOrder) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("ns-default", "默认"), ns("ns-prod", "prod")}),
-       .hosts = makeSharedList<ResourceHost>({host("host-a", "prod", "A"), host("host-b", "prod", "B")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-default", "默认"), ns("ns-prod", "prod")}),
+       .hosts = list<ResourceHost>({host("host-a", "prod", "A"), host("host-b", "prod", "B")})});
   ASSERT_EQ(actions().createPortPlan(plan("plan-1", "prod", 10100, 10109, "服务端口")), std::nullopt);
   ASSERT_EQ(actions().createPort(port("port-b", "host-b", 10100)), std::nullopt);
 
@@ -110,11 +110,11 @@ TEST_F(ResourceRegisterTest, PlanAllocationSharesTheNamespaceAndRefusesInItsOrde
 }
 
 TEST_F(ResourceRegisterTest, RedisAllocationRefusesInItsOrderAndCountsEveryPlanOfTheHost) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("ns-1", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认")}),
-       .redisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>(
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-1", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认")}),
+       .redisDatabasePlans = list<ResourceRedisDatabasePlan>(
            {redisPlan("r1", "h1", 0, 15), redisPlan("orphan", "gone", 0, 3), redisPlan("full", "h1", 20, 20)}),
-       .redisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>(
+       .redisDatabaseUsages = list<ResourceRedisDatabaseUsage>(
            {usage("u0", "some-other-plan", "h1", 0), usage("u20", "full", "h1", 20)})});
   struct Case {
     QString planId;
@@ -146,12 +146,12 @@ TEST_F(ResourceRegisterTest, RandomAllocationFindsTheOneFreeNumberAndHugePlansSt
   for (int p = 20000; p <= 20009; ++p) {
     if (p != 20006) ports.push_back(port(QStringLiteral("p%1").arg(p), "h1", p));
   }
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("ns-1", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认")}),
-       .ports = makeSharedList(ports),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("narrow", "默认", 20000, 20009),
-                                                      plan("huge", "默认", 1, 1000000000000LL),
-                                                      plan("beyond", "默认", 70000, 80000)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-1", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认")}),
+       .ports = list(ports),
+       .portPlans = list<ResourcePortPlan>({plan("narrow", "默认", 20000, 20009),
+                                            plan("huge", "默认", 1, 1000000000000LL),
+                                            plan("beyond", "默认", 70000, 80000)})});
   for (int i = 0; i < 20; ++i) {
     const auto result = actions().allocatePort("h1", "", "narrow", std::nullopt, Strategy::Random);
     ASSERT_TRUE(result.succeeded());
@@ -170,9 +170,9 @@ TEST_F(ResourceRegisterTest, RandomAllocationFindsTheOneFreeNumberAndHugePlansSt
 }
 
 TEST_F(ResourceRegisterTest, TwoAllocationsBackToBackGetTwoPortsAndBothReachTheFile) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("ns-1", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认")}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan", "默认", 9000, 9001)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-1", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认")}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 9000, 9001)})});
   // The second starts while the first one's persist is still on its way.
   const auto first = actions().allocatePort("h1", "", "plan", std::nullopt, Strategy::Sequential);
   const auto second = actions().allocatePort("h1", "", "plan", std::nullopt, Strategy::Sequential);
@@ -186,11 +186,10 @@ TEST_F(ResourceRegisterTest, TwoAllocationsBackToBackGetTwoPortsAndBothReachTheF
 }
 
 TEST_F(ResourceRegisterTest, NamespaceOperationsCheckNamesCarryRenamesAndKeepOneNamespace) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "默认"), ns("n2", "dev"), ns("n3", "prod")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "dev"), host("h2", "dev"), host("h3", "PROD")}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("p1", "dev", 10, 20)}),
-       .topologyPositions =
-           makeSharedList<ResourceTopologyPositionEntry>({{"namespace:n1", {1, 2}}, {"host:h1", {3, 4}}})},
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "默认"), ns("n2", "dev"), ns("n3", "prod")}),
+       .hosts = list<ResourceHost>({host("h1", "dev"), host("h2", "dev"), host("h3", "PROD")}),
+       .portPlans = list<ResourcePortPlan>({plan("p1", "dev", 10, 20)}),
+       .topologyPositions = list<ResourceTopologyPositionEntry>({{"namespace:n1", {1, 2}}, {"host:h1", {3, 4}}})},
       QStringLiteral("dev"));
   EXPECT_EQ(actions().createNamespace(ns("n4", " Prod ")), "命名空间名称已存在。");
   EXPECT_EQ(actions().createNamespace(ns(" ", "x")), "命名空间 ID 不能为空。");
@@ -224,23 +223,23 @@ TEST_F(ResourceRegisterTest, NamespaceOperationsCheckNamesCarryRenamesAndKeepOne
 }
 
 TEST_F(ResourceRegisterTest, ReorderPutsNamedIdsFirstAndSkipsUnknownOnes) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("a", "A"), ns("b", "B"), ns("c", "C")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("a", "A"), ns("b", "B"), ns("c", "C")})});
   EXPECT_EQ(actions().reorderNamespaces({"c"}), std::nullopt);
   EXPECT_EQ(namesOf(state()), (QStringList{"C", "A", "B"}));
   EXPECT_EQ(actions().reorderNamespaces({"zzz", "b", "b", "a"}), std::nullopt);
   EXPECT_EQ(namesOf(state()), (QStringList{"B", "A", "C"}));
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("a", "A"), ns("a", "A2"), ns("c", "C")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("a", "A"), ns("a", "A2"), ns("c", "C")})});
   EXPECT_EQ(actions().reorderNamespaces({"c", "a"}), "命名空间排序数据无效。");
 }
 
 TEST_F(ResourceRegisterTest, HostPortAndPlanChecksReportTheirFirstFailure) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod"), ns("n3", "dev")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "prod"), host("h2", "dev")}),
-       .resources = makeSharedList<ResourceEntry>({entry("e1", "h1"), entry("e2", "h2")}),
-       .ports = makeSharedList<ResourcePort>({port("p1", "h1", 10100, "plan-1"), port("p2", "h1", 8080)}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan-1", "prod", 10100, 10199)}),
-       .redisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>({redisPlan("r1", "h1", 0, 15)}),
-       .redisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>({usage("u1", "r1", "h1", 3)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod"), ns("n3", "dev")}),
+       .hosts = list<ResourceHost>({host("h1", "prod"), host("h2", "dev")}),
+       .resources = list<ResourceEntry>({entry("e1", "h1"), entry("e2", "h2")}),
+       .ports = list<ResourcePort>({port("p1", "h1", 10100, "plan-1"), port("p2", "h1", 8080)}),
+       .portPlans = list<ResourcePortPlan>({plan("plan-1", "prod", 10100, 10199)}),
+       .redisDatabasePlans = list<ResourceRedisDatabasePlan>({redisPlan("r1", "h1", 0, 15)}),
+       .redisDatabaseUsages = list<ResourceRedisDatabaseUsage>({usage("u1", "r1", "h1", 3)})});
   auto a = actions();
   auto withPort = [](ResourcePort p, auto change) {
     change(p);
@@ -331,14 +330,14 @@ TEST_F(ResourceRegisterTest, HostPortAndPlanChecksReportTheirFirstFailure) {
 }
 
 TEST_F(ResourceRegisterTest, DeletingAHostTakesEverythingOnItAndItsPositions) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认"), host("h2", "默认")}),
-       .resources = makeSharedList<ResourceEntry>({entry("e1", "h1"), entry("e2", "h2")}),
-       .ports = makeSharedList<ResourcePort>({port("p1", "h1", 80), port("p2", "h2", 80)}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan", "默认", 1, 10)}),
-       .redisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>({redisPlan("r1", "h1", 0, 15)}),
-       .redisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>({usage("u1", "r1", "h1", 0)}),
-       .topologyPositions = makeSharedList<ResourceTopologyPositionEntry>(
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认"), host("h2", "默认")}),
+       .resources = list<ResourceEntry>({entry("e1", "h1"), entry("e2", "h2")}),
+       .ports = list<ResourcePort>({port("p1", "h1", 80), port("p2", "h2", 80)}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 1, 10)}),
+       .redisDatabasePlans = list<ResourceRedisDatabasePlan>({redisPlan("r1", "h1", 0, 15)}),
+       .redisDatabaseUsages = list<ResourceRedisDatabaseUsage>({usage("u1", "r1", "h1", 0)}),
+       .topologyPositions = list<ResourceTopologyPositionEntry>(
            {{"host:h1", {}}, {"resource:e1", {}}, {"port:p1", {}}, {"port:p2", {}}, {"namespace:n1", {}}})});
   const auto plans = state().resourcePortPlans;
   ASSERT_EQ(actions().deleteHost("h1"), std::nullopt);
@@ -352,7 +351,7 @@ TEST_F(ResourceRegisterTest, DeletingAHostTakesEverythingOnItAndItsPositions) {
 }
 
 TEST_F(ResourceRegisterTest, FilterAndSectionFollowTheirRules) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod")})});
   actions().setResourceNamespace(" prod ");
   EXPECT_EQ(state().resourceNamespace, "prod");
   actions().setResourceNamespace("Prod");

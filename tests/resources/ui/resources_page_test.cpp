@@ -56,7 +56,7 @@ TEST_F(ResourcesPageTest, EverySectionShowsItsEmptyStateAndToolbarPreconditionsG
   ASSERT_NE(waitDialog("resourceEditDialog"), nullptr);
   closeDialogs();
 
-  lay({.namespaces = makeSharedList<ResourceNamespace>({})});
+  lay({.namespaces = list<ResourceNamespace>({})});
   section(Section::hosts);
   click(page->toolbar(), "新建主机");
   QTRY_EQ(snack(), QStringLiteral("请先创建一个命名空间，再登记主机。"));
@@ -64,7 +64,7 @@ TEST_F(ResourcesPageTest, EverySectionShowsItsEmptyStateAndToolbarPreconditionsG
 }
 
 TEST_F(ResourcesPageTest, HostsPlansAndAnAllocationMadeThroughTheDialogsShowInTheTables) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("ns-default", "默认"), ns("ns-prod", "prod")})}, "prod");
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-default", "默认"), ns("ns-prod", "prod")})}, "prod");
   section(Section::hosts);
   for (const QString& name : {QStringLiteral("B"), QStringLiteral("A")}) {
     click(page->toolbar(), "新建主机");
@@ -136,9 +136,9 @@ TEST_F(ResourcesPageTest, HostsPlansAndAnAllocationMadeThroughTheDialogsShowInTh
 }
 
 TEST_F(ResourcesPageTest, AllocationShowsItsBusyLabelsAndEnterTwiceAllocatesOnce) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认", "db")}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan", "默认", 9000, 9010)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认", "db")}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 9000, 9010)})});
   section(Section::ports);
   click(page->toolbar(), "申请端口");
   QDialog* dialog = waitDialog("resourcePortAllocationDialog");
@@ -166,11 +166,11 @@ TEST_F(ResourcesPageTest, EditingAPortKeepsWhatTheDialogDoesNotShow) {
   kept.softwareName = "nginx";
   kept.credentialReference = "vault:api";
   kept.allocatedAt = "2026-03-21 10:58";
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认")}),
-       .resources = makeSharedList<ResourceEntry>({entry("e1", "h1")}),
-       .ports = makeSharedList<ResourcePort>({kept}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan", "默认", 8000, 8100)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认")}),
+       .resources = list<ResourceEntry>({entry("e1", "h1")}),
+       .ports = list<ResourcePort>({kept}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 8000, 8100)})});
   section(Section::ports);
   QTRY_EQ(page->model(Section::ports)->rowCount(), 1);
   page->openRowActions(Section::ports, 0);
@@ -206,12 +206,12 @@ TEST_F(ResourcesPageTest, EditingAPortKeepsWhatTheDialogDoesNotShow) {
 }
 
 TEST_F(ResourcesPageTest, DeleteFlowsRefuseInUsePlansAndAskBeforeRemoving) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n", "默认")}),
-       .hosts = makeSharedList<ResourceHost>({host("h1", "默认")}),
-       .ports = makeSharedList<ResourcePort>({port("p1", "h1", 9000, "plan")}),
-       .portPlans = makeSharedList<ResourcePortPlan>({plan("plan", "默认", 9000, 9010)}),
-       .redisDatabasePlans = makeSharedList<ResourceRedisDatabasePlan>({redisPlan("r", "h1", 0, 15)}),
-       .redisDatabaseUsages = makeSharedList<ResourceRedisDatabaseUsage>({usage("u", "r", "h1", 3)})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n", "默认")}),
+       .hosts = list<ResourceHost>({host("h1", "默认")}),
+       .ports = list<ResourcePort>({port("p1", "h1", 9000, "plan")}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 9000, 9010)}),
+       .redisDatabasePlans = list<ResourceRedisDatabasePlan>({redisPlan("r", "h1", 0, 15)}),
+       .redisDatabaseUsages = list<ResourceRedisDatabaseUsage>({usage("u", "r", "h1", 3)})});
   section(Section::portPlans);
   await(page->deletePortPlan("plan"));
   QTRY_EQ(snack(), QStringLiteral("该规划已有 1 个已分配端口，请先释放或改为手工端口。"));
@@ -231,9 +231,8 @@ TEST_F(ResourcesPageTest, DeleteFlowsRefuseInUsePlansAndAskBeforeRemoving) {
 }
 
 TEST_F(ResourcesPageTest, NamespaceMenuScopesTheTablesAndTheManagerRefusesDeletingANamespaceWithHosts) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod"), ns("n3", "dev")}),
-       .hosts =
-           makeSharedList<ResourceHost>({host("h1", "prod", "b"), host("h2", "prod", "B"), host("h3", "默认", "a")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "默认"), ns("n2", "prod"), ns("n3", "dev")}),
+       .hosts = list<ResourceHost>({host("h1", "prod", "b"), host("h2", "prod", "B"), host("h3", "默认", "a")})});
   section(Section::hosts);
   QTRY_EQ(page->model(Section::hosts)->rowCount(), 3);
   EXPECT_EQ(cells(Section::hosts, 0)[1], "B");
@@ -274,7 +273,7 @@ TEST_F(ResourcesPageTest, NamespaceMenuScopesTheTablesAndTheManagerRefusesDeleti
 }
 
 TEST_F(ResourcesPageTest, DraggingANamespaceByItsHandleReordersThem) {
-  lay({.namespaces = makeSharedList<ResourceNamespace>({ns("n1", "one"), ns("n2", "two"), ns("n3", "three")})});
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "one"), ns("n2", "two"), ns("n3", "three")})});
   pane->chooseMenuValue("manage");
   auto* manager = qobject_cast<ResourceNamespaceManagerDialog*>(waitDialog("resourceNamespaceManager"));
   ASSERT_NE(manager, nullptr);

@@ -444,7 +444,7 @@ int stickyLargestColourDifference(const QImage& a, const QImage& b) {
 
 TEST_F(StickiesPageTest, CardsPaintedFromTheirCachesAfterAPanShowWhatIsTypedAndTicked) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 2, "first"), note("b", 400, 20, 1, "second")}, {1, 0, 0});
+  setNotes({sticky("a", 20, 20, 2, "first"), sticky("b", 400, 20, 1, "second")}, {1, 0, 0});
   const QImage before = board()->grab().toImage();
   for (const int dy : {-120, 120}) {
     QWheelEvent wheel(QPointF(300, 300), board()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, dy),
