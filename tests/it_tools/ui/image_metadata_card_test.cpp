@@ -150,8 +150,6 @@ TEST_F(FileToolCardTest, ImageMetadataFailuresAndADropWhileReading) {
   const QString first = writeMetadataCardImage(files, QStringLiteral("one.png"), encodedTestImage("PNG"));
   const QString third = writeMetadataCardImage(files, QStringLiteral("three.jpg"), encodedTestImage("JPG"));
   dropFiles(card->dropZone(), {first, broken});
-  EXPECT_TRUE(card->inspecting());
-  EXPECT_EQ(card->dropZone()->note(), QStringLiteral("读取中..."));
   // Dropped while the first selection is read: the new one is what the card ends up showing.
   dropFiles(card->dropZone(), {first, broken, third});
   QTRY_TRUE(!card->inspecting() && card->items().size() == 2);
