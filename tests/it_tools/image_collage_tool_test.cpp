@@ -176,7 +176,7 @@ TEST_F(ImageCollageToolTest, TransparencyBlendsOverTheBackgroundAndTurnsWhiteInJ
 
 TEST_F(ImageCollageToolTest, BrokenImagesAreSkippedOneByOneAndAnUprightSizeCounts) {
   const QString photo = solid(QStringLiteral("photo.jpg"), QSize(40, 30), Qt::gray, "JPG");
-  const ToolRun run = runTool(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation Short 6"), photo});
+  const ToolRun run = setExifTags(photo, {QStringLiteral("set Exif.Image.Orientation Short 6")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QString broken = writeImage(QStringLiteral("坏 图.png"), QByteArray("not an image"));
   const QString missing = work_.file(QStringLiteral("gone.png"));

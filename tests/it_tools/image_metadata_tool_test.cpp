@@ -20,12 +20,8 @@ QString metadataExiv2(const QStringList& arguments) {
   return QString::fromUtf8(run.out + run.err);
 }
 
-// Sets EXIF tags with the exiv2 CLI ("set Exif.Image.Make Ascii Verdalis" …), no shell between.
 void setMetadataTags(const QString& file, const QStringList& commands) {
-  QStringList arguments;
-  for (const QString& command : commands) arguments << QStringLiteral("-M") << command;
-  arguments << file;
-  const ToolRun run = runTool(QStringLiteral("exiv2"), arguments);
+  const ToolRun run = setExifTags(file, commands);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
@@ -40,22 +36,6 @@ const QStringList kMetadataGpsTags = {
     QStringLiteral("set Exif.GPSInfo.GPSLongitudeRef Ascii E"),
     QStringLiteral("set Exif.GPSInfo.GPSLongitude Rational 13/1 24/1 0/1"),
 };
-
-bool metadataNear(QRgb actual, QRgb expected, int tolerance) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-QList<QByteArray> metadataPngChunkTypes(const QByteArray& file) {
-  QList<QByteArray> types;
-  for (qsizetype at = 8; at + 12 <= file.size();) {
-    const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
-    types.append(file.mid(at + 4, 4));
-    at += 12 + qsizetype(length);
-  }
-  return types;
-}
 
 class ImageMetadataToolTest : public ::testing::Test {
  protected:
@@ -201,7 +181,7 @@ TEST_F(ImageMetadataToolTest, CleanedCopiesCarryNoMetadataAtAll) {
   EXPECT_TRUE(result.outputDirectory.startsWith(ImageMetadataCleaner::temporaryOutputRoot() + u'/'));
   for (const QString& output : result.outputs) {
     EXPECT_EQ(metadataExiv2({QStringLiteral("-pa"), output}).trimmed(), QString()) << output.toStdString();
-    const QList<QByteArray> chunks = metadataPngChunkTypes(readFileBytes(output));
+    const QList<QByteArray> chunks = pngChunkTypes(readFileBytes(output));
     for (const char* type : {"eXIf", "tEXt", "iTXt", "zTXt", "iCCP", "sRGB"}) EXPECT_FALSE(chunks.contains(type)) << type;
     const QImage copy(output);
     EXPECT_TRUE(copy.textKeys().isEmpty());
@@ -247,8 +227,8 @@ TEST_F(ImageMetadataToolTest, AnOrientedJpegIsCleanedUpright) {
     reader.setAutoTransform(false);
     const QImage upright = reader.read();
     EXPECT_EQ(upright.size(), QSize(16, 32)) << format;
-    EXPECT_TRUE(metadataNear(upright.pixel(8, 4), qRgb(220, 20, 20), 30)) << format;
-    EXPECT_TRUE(metadataNear(upright.pixel(8, 28), qRgb(20, 20, 220), 30)) << format;
+    EXPECT_TRUE(imagePixelNear(upright.pixel(8, 4), qRgb(220, 20, 20), 30)) << format;
+    EXPECT_TRUE(imagePixelNear(upright.pixel(8, 28), qRgb(20, 20, 220), 30)) << format;
     EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone);
   }
 }
@@ -257,7 +237,7 @@ TEST_F(ImageMetadataToolTest, ADisplayP3PatchCleansToTheSrgbColourItShowsAs) {
   const QRgb p3Red = qRgb(200, 60, 50);
   const QRgb shown = QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb).map(p3Red);
   // Dropping the profile alone would show the raw numbers: far from the colour meant.
-  EXPECT_FALSE(metadataNear(shown, p3Red, 10));
+  EXPECT_FALSE(imagePixelNear(shown, p3Red, 10));
   QImage patch(12, 12, QImage::Format_RGB32);
   patch.fill(p3Red);
   patch.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
@@ -276,7 +256,7 @@ TEST_F(ImageMetadataToolTest, ADisplayP3PatchCleansToTheSrgbColourItShowsAs) {
     EXPECT_FALSE(image.colorSpace().isValid()) << copy.toStdString();
     EXPECT_FALSE(metadataExiv2({QStringLiteral("-pS"), copy}).contains(QStringLiteral("ICC")));
     const QRgb pixel = image.pixel(6, 6);
-    EXPECT_TRUE(metadataNear(pixel, shown, 2))
+    EXPECT_TRUE(imagePixelNear(pixel, shown, 2))
         << copy.toStdString() << " " << qRed(pixel) << "," << qGreen(pixel) << "," << qBlue(pixel) << " vs "
         << qRed(shown) << "," << qGreen(shown) << "," << qBlue(shown);
   }

@@ -126,7 +126,7 @@ TEST_F(ImagePaletteToolTest, UnreadableInvisibleAndUnknownImagesFail) {
 TEST_F(ImagePaletteToolTest, TheContentDecidesTheDecoderAndTheExifOrientationTheSize) {
   // A JPEG named .png, stored 40 × 30 and turned by orientation 6.
   const QString path = writeImage(QStringLiteral("photo.png"), encodedTestImage("JPG", QSize(40, 30), QColor(0, 128, 255)));
-  const ToolRun run = runTool(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation Short 6"), path});
+  const ToolRun run = setExifTags(path, {QStringLiteral("set Exif.Image.Orientation Short 6")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const ImagePaletteResult result = extract(path);
   EXPECT_EQ(result.width, 30);

@@ -34,30 +34,8 @@ QString exiv2Print(const QString& option, const QString& file) {
 }
 
 void setExifOrientation(const QString& file, int orientation) {
-  const ToolRun run = runTool(QStringLiteral("exiv2"),
-                              {QStringLiteral("-M"),
-                               QStringLiteral("set Exif.Image.Orientation Short %1").arg(orientation), file});
+  const ToolRun run = setExifTags(file, {QStringLiteral("set Exif.Image.Orientation Short %1").arg(orientation)});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-}
-
-bool near(QRgb actual, QRgb expected, int tolerance = 40) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-struct PngChunkRead {
-  QByteArray type;
-  QByteArray data;
-};
-std::vector<PngChunkRead> readPngChunks(const QByteArray& file) {
-  std::vector<PngChunkRead> chunks;
-  for (qsizetype at = 8; at + 12 <= file.size();) {
-    const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
-    chunks.push_back({file.mid(at + 4, 4), file.mid(at + 8, length)});
-    at += 12 + qsizetype(length);
-  }
-  return chunks;
 }
 
 QStringList riffChunkTypes(const QByteArray& file) {
@@ -142,6 +120,13 @@ TEST(ImageTransformNames, ConvertedFileNamesKeepASanitisedStemAndThePosition) {
               QString::fromUtf8(c.expected))
         << c.source;
   }
+  // A name near the file system's 255-byte limit, CJK in particular, still gives a name that fits,
+  // cut on a character boundary.
+  const QString longName = QStringLiteral("/in/") + QString(120, QChar(0x65C5)) + QStringLiteral(".jpg");
+  const QString cut = ImageTransformer::outputFileName(longName, 12, QStringLiteral("webp"));
+  EXPECT_LE(cut.toUtf8().size(), 255);
+  EXPECT_TRUE(cut.endsWith(QStringLiteral("旅-12.webp"))) << cut.toStdString();
+  EXPECT_EQ(cut.toUtf8().size(), 198 + QByteArray("-12.webp").size());
 }
 
 TEST(ImageTransformNames, TheLongestSideLimitScalesWithHalvesAwayFromZero) {
@@ -214,8 +199,8 @@ TEST_F(ImageTransformToolTest, AnOrientedPhotoIsWrittenUprightWithoutItsOrientat
   written.setAutoTransform(false);
   const QImage upright = written.read();
   EXPECT_EQ(upright.size(), QSize(1440, 1920));
-  EXPECT_TRUE(near(upright.pixel(100, 960), qRgb(20, 20, 220)));
-  EXPECT_TRUE(near(upright.pixel(1340, 960), qRgb(220, 20, 20)));
+  EXPECT_TRUE(imagePixelNear(upright.pixel(100, 960), qRgb(20, 20, 220), 40));
+  EXPECT_TRUE(imagePixelNear(upright.pixel(1340, 960), qRgb(220, 20, 20), 40));
   EXPECT_EQ(written.transformation(), QImageIOHandler::TransformationNone);
   EXPECT_FALSE(exiv2Print(QStringLiteral("-pa"), item.outputPath).contains(QStringLiteral("Orientation")));
 }
@@ -239,9 +224,9 @@ TEST_F(ImageTransformToolTest, AJpegIsBaseline444WithExifMinusOrientationAndTheD
   const QImage image(item.outputPath);
   EXPECT_EQ(image.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
   // Stored (x, y) = (x < 12 ? 230 : 20, y < 8 ? 200 : 30, 90); upright (0, 0) is stored (0, 15).
-  EXPECT_TRUE(near(image.pixel(0, 0), qRgb(230, 30, 90)));
-  EXPECT_TRUE(near(image.pixel(15, 0), qRgb(230, 200, 90)));
-  EXPECT_TRUE(near(image.pixel(15, 23), qRgb(20, 200, 90)));
+  EXPECT_TRUE(imagePixelNear(image.pixel(0, 0), qRgb(230, 30, 90), 40));
+  EXPECT_TRUE(imagePixelNear(image.pixel(15, 0), qRgb(230, 200, 90), 40));
+  EXPECT_TRUE(imagePixelNear(image.pixel(15, 23), qRgb(20, 200, 90), 40));
 }
 
 TEST_F(ImageTransformToolTest, AWebpIsLossyWithExifAndIccpChunksEvenAtQuality100) {
@@ -275,8 +260,8 @@ TEST_F(ImageTransformToolTest, AThreeFrameGifStaysThreeFramesAsWebpAndApngAndOne
     webpDelays.append(webpReader.nextImageDelay());
   }
   EXPECT_EQ(webpDelays, (QList<int>{100, 200, 300}));
-  EXPECT_TRUE(near(webpColours[0], qRgb(255, 0, 0)) && near(webpColours[1], qRgb(0, 255, 0)) &&
-              near(webpColours[2], qRgb(0, 0, 255)));
+  EXPECT_TRUE(imagePixelNear(webpColours[0], qRgb(255, 0, 0), 40) && imagePixelNear(webpColours[1], qRgb(0, 255, 0), 40) &&
+              imagePixelNear(webpColours[2], qRgb(0, 0, 255), 40));
 
   const ImageTransformItem png = convert(gif, QStringLiteral("png"), 1920, 82, 2);
   const auto chunks = readPngChunks(readFileBytes(png.outputPath));
@@ -298,12 +283,12 @@ TEST_F(ImageTransformToolTest, AThreeFrameGifStaysThreeFramesAsWebpAndApngAndOne
   EXPECT_EQ(chunks.front().type, QByteArray("IHDR"));
   EXPECT_EQ(chunks.back().type, QByteArray("IEND"));
   const QImage still(png.outputPath);  // a reader without APNG support shows the first frame
-  EXPECT_TRUE(near(still.pixel(5, 5), qRgb(255, 0, 0), 0));
+  EXPECT_TRUE(imagePixelNear(still.pixel(5, 5), qRgb(255, 0, 0), 0));
 
   const ImageTransformItem jpeg = convert(gif, QStringLiteral("jpg"), 1920, 82, 3);
   QImageReader jpegReader(jpeg.outputPath);
   EXPECT_EQ(jpegReader.imageCount(), 1);
-  EXPECT_TRUE(near(jpegReader.read().pixel(5, 5), qRgb(255, 0, 0)));
+  EXPECT_TRUE(imagePixelNear(jpegReader.read().pixel(5, 5), qRgb(255, 0, 0), 40));
 }
 
 TEST_F(ImageTransformToolTest, TransparencyAndTextSurviveInPngAndWebpAndTurnWhiteInJpeg) {
@@ -319,15 +304,14 @@ TEST_F(ImageTransformToolTest, TransparencyAndTextSurviveInPngAndWebpAndTurnWhit
   EXPECT_EQ(qAlpha(webp.pixel(4, 4)), 255);
 
   const QImage jpeg(convert(source, QStringLiteral("jpg"), 1920, 82, 3).outputPath);
-  EXPECT_TRUE(near(jpeg.pixel(0, 0), qRgb(255, 255, 255), 8));
+  EXPECT_TRUE(imagePixelNear(jpeg.pixel(0, 0), qRgb(255, 255, 255), 8));
 
   // An opaque source gets no alpha in WebP, and a PNG carries the ICC profile but no EXIF.
   const QString p3 = copyFixture(QStringLiteral("p3-oriented.jpg"), QStringLiteral("p3.jpg"));
   const QStringList opaque = riffChunkTypes(readFileBytes(convert(p3, QStringLiteral("webp"), 0, 82, 4).outputPath));
   EXPECT_FALSE(opaque.contains(QStringLiteral("ALPH")));
   const ImageTransformItem p3png = convert(p3, QStringLiteral("png"), 0, 82, 5);
-  QList<QByteArray> types;
-  for (const PngChunkRead& chunk : readPngChunks(readFileBytes(p3png.outputPath))) types.append(chunk.type);
+  const QList<QByteArray> types = pngChunkTypes(readFileBytes(p3png.outputPath));
   EXPECT_TRUE(types.contains("iCCP"));
   EXPECT_FALSE(types.contains("eXIf"));
   EXPECT_EQ(QImage(p3png.outputPath).colorSpace(), QColorSpace(QColorSpace::DisplayP3));

@@ -116,6 +116,15 @@ FileToolNameParts splitFileToolName(const QString& name) {
   return {name.left(dot), name.mid(dot)};
 }
 
+QString fileToolOutputStem(const QString& sourcePath) {
+  QString stem = splitFileToolName(QFileInfo(sourcePath).fileName()).base;
+  static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
+  for (QChar& c : stem) {
+    if (unsafe.contains(c)) c = u'_';
+  }
+  return StorageFs::cutToUtf8Bytes(stem, 200);
+}
+
 QString numberedFileToolFileName(const QString& name, int n) {
   const FileToolNameParts parts = splitFileToolName(name);
   return parts.base + u'-' + QString::number(n) + parts.extension;

@@ -28,6 +28,10 @@ struct FileToolNameParts {
   QString extension;
 };
 FileToolNameParts splitFileToolName(const QString& name);
+// The stem an output file takes from its source file: the name without its last extension (a
+// name whose only dot comes first keeps it), the characters other systems refuse in names as
+// "_", cut on a character boundary to 200 UTF-8 bytes so a suffix and extension still fit 255.
+QString fileToolOutputStem(const QString& sourcePath);
 // The n-th candidate of the next-free rule (n >= 2): "page-1-2.png"; a folder: "x-images-2".
 QString numberedFileToolFileName(const QString& name, int n);
 QString numberedFileToolFolderName(const QString& name, int n);

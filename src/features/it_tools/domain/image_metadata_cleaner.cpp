@@ -133,17 +133,7 @@ QString ImageMetadataCleaner::formatLabel(const QString& path) {
 QString ImageMetadataCleaner::normalizedFormat(const QString& format) { return ImageTransformer::normalizedFormat(format); }
 
 QString ImageMetadataCleaner::outputFileName(const QString& sourcePath, int n, const QString& format) {
-  const QString name = imageMetadataFileName(sourcePath);
-  const qsizetype dot = name.lastIndexOf(u'.');
-  // A name whose only dot comes first keeps it; nothing is trimmed, so no name turns hidden.
-  QString stem = dot > 0 ? name.left(dot) : name;
-  static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
-  for (QChar& c : stem) {
-    if (unsafe.contains(c)) c = u'_';
-  }
-  // Long CJK names are cut on a character boundary so the whole name fits a file system's limit.
-  stem = StorageFs::cutToUtf8Bytes(stem, 200);
-  return stem + QStringLiteral("_clean-") + QString::number(n) + u'.' + normalizedFormat(format);
+  return fileToolOutputStem(sourcePath) + QStringLiteral("_clean-") + QString::number(n) + u'.' + normalizedFormat(format);
 }
 
 QVariantMap ImageMetadataCleaner::inspectOne(const QString& path) {

@@ -80,15 +80,7 @@ QSize ImageTransformer::scaledSize(QSize upright, int maxSide) {
 }
 
 QString ImageTransformer::outputFileName(const QString& sourcePath, int n, const QString& format) {
-  const QString name = imageTransformFileName(sourcePath);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  // A name whose only dot comes first keeps it: never cut down to a hidden or empty stem.
-  QString stem = dot > 0 ? name.left(dot) : name;
-  static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
-  for (QChar& c : stem) {
-    if (unsafe.contains(c)) c = QLatin1Char('_');
-  }
-  return stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + normalizedFormat(format);
+  return fileToolOutputStem(sourcePath) + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + normalizedFormat(format);
 }
 
 ImageDecodeLimits ImageTransformer::decodeLimits() {
