@@ -218,7 +218,13 @@ void StickyTextItem::focusOutEvent(QFocusEvent* event) {
   QGraphicsTextItem::focusOutEvent(event);
   // Another window or a popup took the focus: it comes back to this editor, caret and all.
   const Qt::FocusReason reason = event->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && onFocusLeft) onFocusLeft();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  // After the focus change is over: the focus may come straight back (a click into the same
+  // field). The field that lets this editor go clears the callback first.
+  QTimer::singleShot(0, this, [this] {
+    const std::function<void()> left = onFocusLeft;
+    if (left) left();
+  });
 }
 
 void StickyTextItem::focusInEvent(QFocusEvent* event) {
@@ -278,7 +284,13 @@ StickyFieldItem::StickyFieldItem(bool title, QString hint, QGraphicsItem* parent
   }
 }
 
-StickyFieldItem::~StickyFieldItem() { releaseEditor(); }
+StickyFieldItem::~StickyFieldItem() {
+  // The editor goes with this item; it must not leave the page's document behind with it.
+  if (editor_) {
+    editor_->onFocusLeft = nullptr;
+    if (editor_->document()->parent() != editor_) editor_->setDocument(new QTextDocument(editor_));
+  }
+}
 
 QFont StickyFieldItem::font() const {
   QFont shown = title_ ? StickyTextItem::titleFont() : StickyTextItem::bodyFont();
@@ -395,11 +407,7 @@ StickyTextItem* StickyFieldItem::enter(Qt::FocusReason reason) {
     editor_->setTextLook(color_, struck_);
     editor_->setBox(box_);
     editor_->onPress = onPress;
-    editor_->onFocusLeft = [this] {
-      // After the focus change is over: the focus may come straight back (a click into the
-      // same field), and the editor is still inside its own event.
-      QTimer::singleShot(0, editor_, [this] { leaveWhenIdle(); });
-    };
+    editor_->onFocusLeft = [this] { leaveWhenIdle(); };
     update();
   }
   if (editor_ && !editor_->hasFocus()) editor_->setFocus(reason);

@@ -56,7 +56,8 @@ class StickyTextItem : public QGraphicsTextItem {
   void takeFirstPointer(QGraphicsSceneMouseEvent* event);
 
   std::function<void()> onPress;
-  // Focus went elsewhere in the board (not to another window): the field may drop the editor.
+  // Focus went elsewhere in the board (not to another window), told once that change is over:
+  // the field may drop the editor.
   std::function<void()> onFocusLeft;
 
  protected:
