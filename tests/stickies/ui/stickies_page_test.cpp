@@ -505,6 +505,9 @@ TEST_F(StickiesPageTest, CardsHaveNoEditorsUntilAFieldIsEnteredByMouse) {
 
   typeText(page->boardView(), "HEY");
   EXPECT_EQ(card->bodyField()->text(), "HEY world");
+  // Below the text a press puts the caret at its end.
+  QTest::mouseClick(board(), Qt::LeftButton, {}, onCard("a", {box.left() + 40, box.bottom() - 4}).toPoint());
+  EXPECT_EQ(card->bodyEditor()->caret(), 9);
   // Entering the other note's title lets the first editor go; its text stays shown.
   StickyCardItem* other = page->cardFor("b");
   QTest::mouseClick(board(), Qt::LeftButton, {}, onCard("b", other->titleField()->boundingRect().topLeft() + QPointF(4, 17)).toPoint());

@@ -377,8 +377,9 @@ void StickyFieldItem::layOut() {
 
 QRectF StickyFieldItem::textRect() {
   layOut();
-  if (!title_) return box_;
-  return {box_.topLeft(), QSizeF(std::min(box_.width(), laidOutSize_.width()), laidOutSize_.height())};
+  // The body's lines span its width; below them a press is the card's (caret at the end).
+  const double width = title_ ? std::min(box_.width(), laidOutSize_.width()) : box_.width();
+  return {box_.topLeft(), QSizeF(width, std::min(box_.height(), laidOutSize_.height()))};
 }
 
 void StickyFieldItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
