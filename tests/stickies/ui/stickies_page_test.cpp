@@ -483,7 +483,7 @@ namespace {
 
 TEST_F(StickiesPageTest, CardsHaveNoEditorsUntilAFieldIsEnteredByMouse) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 1, "hello world"), note("b", 400, 20, 2, "other")});
+  setNotes({sticky("a", 20, 20, 1, "hello world"), sticky("b", 400, 20, 2, "other")});
   for (const QString id : {"a", "b"}) {
     EXPECT_EQ(page->cardFor(id)->titleEditor(), nullptr);
     EXPECT_EQ(page->cardFor(id)->bodyEditor(), nullptr);
@@ -533,7 +533,7 @@ TEST_F(StickiesPageTest, CardsHaveNoEditorsUntilAFieldIsEnteredByMouse) {
 
 TEST_F(StickiesPageTest, TabEntersTheFieldsInTurnAndLeavesTheBoardAfterTheLast) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("low", 20, 20, 1, "first"), note("high", 400, 20, 2, "second")});
+  setNotes({sticky("low", 20, 20, 1, "first"), sticky("high", 400, 20, 2, "second")});
   page->toolbar()->createButton()->setFocus(Qt::OtherFocusReason);
   QWidget* view = page->boardView();
   view->setFocus(Qt::TabFocusReason);
@@ -571,7 +571,7 @@ TEST_F(StickiesPageTest, TabEntersTheFieldsInTurnAndLeavesTheBoardAfterTheLast) 
 
 TEST_F(StickiesPageTest, AFieldWithoutEditorSpeaksItsTextAndItsFocusActionEntersIt) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 1, "read me")});
+  setNotes({sticky("a", 20, 20, 1, "read me")});
   StickyCardItem* card = page->cardFor("a");
   QAccessibleInterface* body = accessiblePart(page->boardView(), "临时记一笔...", QAccessible::EditableText);
   QAccessibleInterface* title = accessiblePart(page->boardView(), "标题", QAccessible::EditableText);
@@ -598,7 +598,7 @@ TEST_F(StickiesPageTest, AFieldWithoutEditorSpeaksItsTextAndItsFocusActionEnters
 }
 
 TEST_F(StickiesPageTest, AnEditorKeepsItsCompositionWhenTheFocusLeaves) {
-  setNotes({note("a", 20, 20, 1, "abc"), note("b", 400, 20, 2)});
+  setNotes({sticky("a", 20, 20, 1, "abc"), sticky("b", 400, 20, 2)});
   typeInto("a", QString());
   StickyTextItem* editor = page->cardFor("a")->bodyEditor();
   QInputMethodEvent composing(QStringLiteral("ni"), {});
@@ -621,10 +621,10 @@ TEST_F(StickiesPageTest, AnEditorKeepsItsCompositionWhenTheFocusLeaves) {
 TEST_F(StickiesPageTest, AFieldPaintsItsTextAsItsEditorDoes) {
   page->setSaveDelaysForTests(3600000, 3600000);
   const QString text = QStringLiteral("A first line long enough to wrap across the card\n\nthird 段落 with\ttab");
-  StickyNote ticked = note("t", 300, 20, 2, text);
+  StickyNote ticked = sticky("t", 300, 20, 2, text);
   ticked.checked = true;
   ticked.title = QStringLiteral("A title");
-  setNotes({note("a", 20, 20, 1, text), ticked});
+  setNotes({sticky("a", 20, 20, 1, text), ticked});
   struct Case {
     const char* id;
     bool title;
