@@ -345,7 +345,9 @@ TEST_F(StickiesPageTest, ATickMutesTheCardAndAnEmptyTitleShowsTheBody) {
   EXPECT_FALSE(card->bodyField()->font().strikeOut());
   EXPECT_EQ(card->bodyField()->textColor(), QColor("#1C2530"));
   EXPECT_EQ(card->headerColor(), QColor("#FFF7D6"));
-  if (card->bodyEditor()) EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+  if (card->bodyEditor()) {
+    EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+  }
 }
 
 TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
