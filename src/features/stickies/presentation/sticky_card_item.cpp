@@ -33,7 +33,7 @@ constexpr QRgb kGripColor = 0xFF9AA7B5;
 constexpr double kShadow = 8;
 constexpr double kButtonSize = 26;
 // The body's lines are at least 1.5 times its 14-point text high.
-constexpr double kBodyLineHeight = 21;
+constexpr double kStickyBodyLineHeight = 21;
 
 // A strip that reports a pan that starts on it (the header's drag, the grip's resize).
 class PanHandle : public QGraphicsItem {
@@ -342,7 +342,7 @@ void StickyFieldItem::layOut() {
   const QFont shown = font();
   // The same lines the editor's document makes: a title is its first line unwrapped; the body
   // wraps at word boundaries (anywhere in a word longer than the line), each line at least
-  // kBodyLineHeight high with the text at its bottom.
+  // kStickyBodyLineHeight high with the text at its bottom.
   QTextOption option;
   option.setWrapMode(title_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(80);
@@ -362,7 +362,7 @@ void StickyFieldItem::layOut() {
     double lineY = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
       line.setLineWidth(std::max(1.0, box_.width()));
-      const double height = title_ ? line.height() : std::max(kBodyLineHeight, line.height());
+      const double height = title_ ? line.height() : std::max(kStickyBodyLineHeight, line.height());
       line.setPosition(QPointF(0, lineY + height - line.height()));
       lineY += height;
       laidOutSize_.setWidth(std::max(laidOutSize_.width(), line.naturalTextWidth()));
