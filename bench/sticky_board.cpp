@@ -112,8 +112,7 @@ void BM_StickyBoard_TypeOneCharacterToFile(benchmark::State& state) {
   page.sync(fixture.controller.state());
   QObject::connect(&fixture.controller, &WorkspaceController::changed, &page,
                    [&] { page.sync(fixture.controller.state()); });
-  StickyTextItem* body = page.cardFor(QStringLiteral("sticky-0"))->bodyEditor();
-  body->pressPart();
+  StickyTextItem* body = page.cardFor(QStringLiteral("sticky-0"))->bodyField()->enter(Qt::OtherFocusReason);
   body->setCaret(1 << 20);
   for (auto _ : state) {
     // The character goes in where a key press puts it: at the field's caret, in its document.

@@ -240,8 +240,9 @@ TEST_F(StickiesPageTest, QuittingRightAfterTypingStoresTheTextTitleAndPan) {
   page->setSaveDelaysForTests(3600000, 3600000);
   setNotes({sticky("a", 20, 20, 1, "body")});
   typeInto("a", "!");
+  page->cardFor("a")->titleField()->pressPart();
   StickyTextItem* title = page->cardFor("a")->titleEditor();
-  title->pressPart();
+  ASSERT_NE(title, nullptr);
   title->setCaret(100);
   typeText(page->boardView(), "T");
   page->boardView()->onPan(QPointF(-30, -10), false);
@@ -313,7 +314,7 @@ TEST_F(StickiesPageTest, TypingKeepsFocusAndCaretWhileAnotherNoteChanges) {
   EXPECT_TRUE(body->hasFocus());
   EXPECT_EQ(body->caret(), 2);
   EXPECT_EQ(body->document()->toPlainText(), "hello");
-  EXPECT_EQ(page->cardFor("b")->bodyEditor()->document()->toPlainText(), "changed elsewhere");
+  EXPECT_EQ(page->cardFor("b")->bodyField()->text(), "changed elsewhere");
   typeText(page->boardView(), "X");
   EXPECT_EQ(body->document()->toPlainText(), "heXllo");
 }
@@ -321,24 +322,32 @@ TEST_F(StickiesPageTest, TypingKeepsFocusAndCaretWhileAnotherNoteChanges) {
 TEST_F(StickiesPageTest, ATickMutesTheCardAndAnEmptyTitleShowsTheBody) {
   setNotes({sticky("a", 20, 20, 1, "  first   line  \nsecond")});
   StickyCardItem* card = page->cardFor("a");
-  EXPECT_EQ(card->titleEditor()->document()->toPlainText(), "first line");
-  EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+  EXPECT_EQ(card->titleField()->text(), "first line");
+  EXPECT_FALSE(card->bodyField()->font().strikeOut());
 
   pressAccessible(accessiblePart(page->boardView(), "完成", QAccessible::CheckBox),
                   QAccessibleActionInterface::toggleAction());
   EXPECT_TRUE(stored("a")->checked);
-  EXPECT_TRUE(card->bodyEditor()->font().strikeOut());
-  EXPECT_TRUE(card->titleEditor()->font().strikeOut());
-  EXPECT_EQ(card->bodyEditor()->defaultTextColor(), QColor("#6C7885"));
-  EXPECT_EQ(card->titleEditor()->defaultTextColor(), QColor("#687686"));
+  EXPECT_TRUE(card->bodyField()->font().strikeOut());
+  EXPECT_TRUE(card->titleField()->font().strikeOut());
+  EXPECT_EQ(card->bodyField()->textColor(), QColor("#6C7885"));
+  EXPECT_EQ(card->titleField()->textColor(), QColor("#687686"));
   EXPECT_EQ(card->headerColor(), QColor("#F1F3F6"));
   EXPECT_EQ(card->bodyColor(), QColor("#EFF4FA"));
+  // The editor made when the body is entered shows the same look.
+  typeInto("a", QString());
+  ASSERT_NE(card->bodyEditor(), nullptr);
+  EXPECT_TRUE(card->bodyEditor()->font().strikeOut());
+  EXPECT_EQ(card->bodyEditor()->defaultTextColor(), QColor("#6C7885"));
 
   QTest::mouseClick(board(), Qt::LeftButton, {}, page->boardView()->mapFromScene(card->tickBox()->sceneBoundingRect().center()));
   EXPECT_FALSE(stored("a")->checked);
-  EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
-  EXPECT_EQ(card->bodyEditor()->defaultTextColor(), QColor("#1C2530"));
+  EXPECT_FALSE(card->bodyField()->font().strikeOut());
+  EXPECT_EQ(card->bodyField()->textColor(), QColor("#1C2530"));
   EXPECT_EQ(card->headerColor(), QColor("#FFF7D6"));
+  if (card->bodyEditor()) {
+    EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
+  }
 }
 
 TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
@@ -389,7 +398,7 @@ TEST_F(StickiesPageTest, ANoteOpensLargeAndClosesWithEscape) {
   EXPECT_EQ(page->largeCard(), nullptr);
   EXPECT_FALSE(page->largeView()->isVisible());
   ASSERT_NE(page->cardFor("a"), nullptr);
-  EXPECT_EQ(page->cardFor("a")->bodyEditor()->document()->toPlainText(), "body!");
+  EXPECT_EQ(page->cardFor("a")->bodyField()->text(), "body!");
 
   // Deleting from the large card closes it before asking.
   page->focusSticky("b");
@@ -427,19 +436,25 @@ QImage stickyBoardPaintedDirectly(QGraphicsView* view) {
   return image;
 }
 
-// A cached part is blended once into its pixmap and once onto the board: antialiased edges may
-// round one or two steps apart from painting directly, nothing more.
-int stickyLargestColourDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 255;
+// The largest colour difference inside a rect of two images, leaving out one rect (a caret).
+int stickyDifferenceInside(const QImage& a, const QImage& b, const QRect& area, const QRect& leftOut = {}) {
   int worst = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (leftOut.contains(x, y)) continue;
       const QRgb p = a.pixel(x, y);
       const QRgb q = b.pixel(x, y);
       worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   }
   return worst;
+}
+
+// A cached part is blended once into its pixmap and once onto the board: antialiased edges may
+// round one or two steps apart from painting directly, nothing more.
+int stickyLargestColourDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  return stickyDifferenceInside(a, b, a.rect());
 }
 
 TEST_F(StickiesPageTest, CardsPaintedFromTheirCachesAfterAPanShowWhatIsTypedAndTicked) {
@@ -462,6 +477,177 @@ TEST_F(StickiesPageTest, CardsPaintedFromTheirCachesAfterAPanShowWhatIsTypedAndT
   QTest::mouseClick(board(), Qt::LeftButton, {}, page->boardView()->mapFromScene(tick));
   ASSERT_TRUE(stored("b")->checked);
   EXPECT_LE(stickyLargestColourDifference(board()->grab().toImage(), stickyBoardPaintedDirectly(page->boardView())), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StickiesPageTest, CardsHaveNoEditorsUntilAFieldIsEnteredByMouse) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({sticky("a", 20, 20, 1, "hello world"), sticky("b", 400, 20, 2, "other")});
+  for (const QString id : {"a", "b"}) {
+    EXPECT_EQ(page->cardFor(id)->titleEditor(), nullptr);
+    EXPECT_EQ(page->cardFor(id)->bodyEditor(), nullptr);
+  }
+  StickyCardItem* card = page->cardFor("a");
+  // A press inside the text puts the caret where it went down, and a drag selects.
+  const QRectF box = card->bodyField()->boundingRect();
+  const double afterHello = QFontMetricsF(card->bodyField()->font()).horizontalAdvance("hello");
+  const QPointF start = onCard("a", {box.left() + 12 + 1, box.top() + 10});
+  const QPointF end = onCard("a", {box.left() + 12 + afterHello, box.top() + 10});
+  sendMouse(board(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+  ASSERT_NE(card->bodyEditor(), nullptr);
+  EXPECT_TRUE(card->bodyEditor()->hasFocus());
+  sendMouse(board(), QEvent::MouseMove, end, Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseButtonRelease, end, Qt::NoButton);
+  EXPECT_EQ(card->bodyEditor()->textCursor().selectedText(), "hello");
+  // The press raised the note, as any tap on a card does.
+  EXPECT_EQ(stored("a")->zIndex, 3);
+
+  typeText(page->boardView(), "HEY");
+  EXPECT_EQ(card->bodyField()->text(), "HEY world");
+  // Below the text a press puts the caret at its end.
+  QTest::mouseClick(board(), Qt::LeftButton, {}, onCard("a", {box.left() + 40, box.bottom() - 4}).toPoint());
+  EXPECT_EQ(card->bodyEditor()->caret(), 9);
+  // Entering the other note's title lets the first editor go; its text stays shown.
+  StickyCardItem* other = page->cardFor("b");
+  QTest::mouseClick(board(), Qt::LeftButton, {}, onCard("b", other->titleField()->boundingRect().topLeft() + QPointF(4, 17)).toPoint());
+  ASSERT_NE(other->titleEditor(), nullptr);
+  EXPECT_TRUE(other->titleEditor()->hasFocus());
+  QTRY_EQ(card->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
+  EXPECT_EQ(card->bodyField()->text(), "HEY world");
+  EXPECT_EQ(storedText("a"), "hello world");
+  page->flushPendingSaves();
+  EXPECT_EQ(storedText("a"), "HEY world");
+
+  // Beyond its text a title's press is the header's: it drags, it does not enter the title.
+  QTest::mouseClick(board(), Qt::LeftButton, {}, page->boardView()->mapFromScene(page->boardView()->board()->mapToScene(10, 10)));
+  QTRY_EQ(other->titleEditor(), static_cast<StickyTextItem*>(nullptr));
+  const QRectF title = card->titleField()->boundingRect();
+  const QPointF header = onCard("a", {title.right() - 4, 17});
+  sendMouse(board(), QEvent::MouseButtonPress, header, Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseMove, header + QPointF(30, 0), Qt::LeftButton);
+  sendMouse(board(), QEvent::MouseButtonRelease, header + QPointF(30, 0), Qt::NoButton);
+  EXPECT_EQ(card->titleEditor(), nullptr);
+  EXPECT_EQ(stored("a")->x, 50);
+}
+
+TEST_F(StickiesPageTest, TabEntersTheFieldsInTurnAndLeavesTheBoardAfterTheLast) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({sticky("low", 20, 20, 1, "first"), sticky("high", 400, 20, 2, "second")});
+  page->toolbar()->createButton()->setFocus(Qt::OtherFocusReason);
+  QWidget* view = page->boardView();
+  view->setFocus(Qt::TabFocusReason);
+  // Into the board: the bottom card's title, then its body, then the next card.
+  StickyCardItem* low = page->cardFor("low");
+  StickyCardItem* high = page->cardFor("high");
+  ASSERT_NE(low->titleEditor(), nullptr);
+  EXPECT_TRUE(low->titleEditor()->hasFocus());
+  QTest::keyClick(view, Qt::Key_Tab);
+  ASSERT_NE(low->bodyEditor(), nullptr);
+  EXPECT_TRUE(low->bodyEditor()->hasFocus());
+  typeText(view, "!");
+  EXPECT_EQ(low->bodyField()->text(), "first!");
+  QTest::keyClick(view, Qt::Key_Tab);
+  ASSERT_NE(high->titleEditor(), nullptr);
+  EXPECT_TRUE(high->titleEditor()->hasFocus());
+  QTRY_EQ(low->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
+  // Tab moves without raising cards, so the order stays.
+  EXPECT_EQ(stored("low")->zIndex, 1);
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_NE(low->bodyEditor(), nullptr);
+  EXPECT_TRUE(low->bodyEditor()->hasFocus());
+  QTest::keyClick(view, Qt::Key_Tab);
+  QTest::keyClick(view, Qt::Key_Tab);
+  ASSERT_NE(high->bodyEditor(), nullptr);
+  EXPECT_TRUE(high->bodyEditor()->hasFocus());
+  // Past the last field the focus leaves the board, and the editors go.
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_FALSE(view->hasFocus());
+  QTRY_EQ(high->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
+  EXPECT_EQ(high->titleEditor(), nullptr);
+  page->flushPendingSaves();
+  EXPECT_EQ(storedText("low"), "first!");
+}
+
+TEST_F(StickiesPageTest, AFieldWithoutEditorSpeaksItsTextAndItsFocusActionEntersIt) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  setNotes({sticky("a", 20, 20, 1, "read me")});
+  StickyCardItem* card = page->cardFor("a");
+  QAccessibleInterface* body = accessiblePart(page->boardView(), "临时记一笔...", QAccessible::EditableText);
+  QAccessibleInterface* title = accessiblePart(page->boardView(), "标题", QAccessible::EditableText);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(body->text(QAccessible::Value), "read me");
+  EXPECT_EQ(title->text(QAccessible::Value), "read me");
+  EXPECT_FALSE(body->state().focused);
+  EXPECT_EQ(card->bodyEditor(), nullptr);
+
+  pressAccessible(body, QAccessibleActionInterface::setFocusAction());
+  ASSERT_NE(card->bodyEditor(), nullptr);
+  EXPECT_TRUE(card->bodyEditor()->hasFocus());
+  EXPECT_TRUE(body->state().focused);
+  card->bodyEditor()->setCaret(1 << 20);
+  typeText(page->boardView(), "!");
+  EXPECT_EQ(body->text(QAccessible::Value), "read me!");
+
+  pressAccessible(title, QAccessibleActionInterface::setFocusAction());
+  ASSERT_NE(card->titleEditor(), nullptr);
+  EXPECT_TRUE(title->state().focused);
+  QTRY_EQ(card->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
+  EXPECT_EQ(body->text(QAccessible::Value), "read me!");
+}
+
+TEST_F(StickiesPageTest, AnEditorKeepsItsCompositionWhenTheFocusLeaves) {
+  setNotes({sticky("a", 20, 20, 1, "abc"), sticky("b", 400, 20, 2)});
+  typeInto("a", QString());
+  StickyTextItem* editor = page->cardFor("a")->bodyEditor();
+  QInputMethodEvent composing(QStringLiteral("ni"), {});
+  QApplication::sendEvent(page->boardView(), &composing);
+  ASSERT_TRUE(editor->composing());
+  editor->clearFocus();
+  // One turn of the event loop lets a field that is not composing drop its editor.
+  QApplication::processEvents();
+  EXPECT_EQ(page->cardFor("a")->bodyEditor(), editor);
+
+  editor->setFocus(Qt::OtherFocusReason);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("你"));
+  QApplication::sendEvent(page->boardView(), &commit);
+  EXPECT_EQ(page->cardFor("a")->bodyField()->text(), "abc你");
+  editor->clearFocus();
+  QTRY_EQ(page->cardFor("a")->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
+}
+
+TEST_F(StickiesPageTest, AFieldPaintsItsTextAsItsEditorDoes) {
+  page->setSaveDelaysForTests(3600000, 3600000);
+  const QString text = QStringLiteral("A first line long enough to wrap across the card\n\nthird 段落 with\ttab");
+  StickyNote ticked = sticky("t", 300, 20, 2, text);
+  ticked.checked = true;
+  ticked.title = QStringLiteral("A title");
+  setNotes({sticky("a", 20, 20, 1, text), ticked});
+  struct Case {
+    const char* id;
+    bool title;
+  };
+  for (const Case& c : {Case{"a", false}, Case{"t", false}, Case{"a", true}, Case{"t", true}}) {
+    SCOPED_TRACE(std::string(c.id) + (c.title ? " title" : " body"));
+    StickyCardItem* card = page->cardFor(c.id);
+    StickyFieldItem* field = c.title ? card->titleField() : card->bodyField();
+    const QRect area = page->boardView()->mapFromScene(field->sceneBoundingRect()).boundingRect().adjusted(1, 1, -1, -1);
+    const QImage painted = board()->grab().toImage();
+    StickyTextItem* editor = field->enter(Qt::OtherFocusReason);
+    ASSERT_NE(editor, nullptr);
+    editor->setCaret(0);
+    const QImage edited = board()->grab().toImage();
+    const QRect caret = page->boardView()->mapFromScene(editor->mapToScene(QRectF(-3, 0, 6, 24))).boundingRect();
+    // The same glyphs at the same places; a strike-through at a fractional height may blend a
+    // few steps apart.
+    EXPECT_LE(stickyDifferenceInside(painted, edited, area, caret), 4);
+    editor->clearFocus();
+    QTRY_TRUE(field->editor() == nullptr);
+  }
 }
 
 }  // namespace

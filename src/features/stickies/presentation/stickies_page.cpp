@@ -98,6 +98,7 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   boardView_ = new StickyBoardView(stackHost);
   boardView_->setObjectName(QStringLiteral("stickyBoardView"));
   boardView_->setAccessibleName(QStringLiteral("便签板"));
+  boardView_->onTabKey = [this](bool forward) { return tabToField(boardView_, forward); };
   boardView_->onPan = [this](QPointF delta, bool dragging) {
     cacheCardPainting();
     panBy(delta, dragging);
@@ -121,6 +122,7 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   largeView_ = new StickyPartsView(stackHost);
   largeView_->setObjectName(QStringLiteral("stickyLargeView"));
   largeView_->setAccessibleName(QStringLiteral("放大编辑"));
+  largeView_->onTabKey = [this](bool forward) { return tabToField(largeView_, forward); };
   auto* largeScene = new QGraphicsScene(largeView_);
   // The veil over the board: it takes every pointer event there.
   largeScene->setBackgroundBrush(QColor(0, 0, 0, 0x40));
@@ -245,33 +247,46 @@ StickiesPage::NoteDocuments& StickiesPage::ensureDocuments(const StickyNote& not
   auto found = documents_.find(note.id);
   if (found != documents_.end()) return found->second;
   NoteDocuments& documents = documents_[note.id];
-  documents.title = std::make_unique<QTextDocument>();
-  documents.text = std::make_unique<QTextDocument>();
-  for (QTextDocument* document : {documents.title.get(), documents.text.get()}) {
-    document->setDocumentMargin(0);
-  }
-  QTextOption oneLine = documents.title->defaultTextOption();
-  oneLine.setWrapMode(QTextOption::NoWrap);
-  documents.title->setDefaultTextOption(oneLine);
-  documents.title->setDefaultFont(StickyTextItem::titleFont());
-  documents.text->setDefaultFont(StickyTextItem::bodyFont());
-  documents.text->setTextWidth(std::max(1.0, note.width - 24));
   documents.shownTitle = stickyResolvedTitle(note);
   documents.shownText = note.text;
-  setDocumentText(documents.title.get(), documents.shownTitle, false);
-  setDocumentText(documents.text.get(), documents.shownText, true);
-  const QString id = note.id;
-  connect(documents.title.get(), &QTextDocument::contentsChanged, this, [this, id] { documentEdited(id, Field::title); });
-  connect(documents.text.get(), &QTextDocument::contentsChanged, this, [this, id] { documentEdited(id, Field::text); });
   return documents;
+}
+
+QTextDocument* StickiesPage::documentFor(const QString& id, Field field) {
+  auto found = documents_.find(id);
+  if (found == documents_.end()) return nullptr;
+  NoteDocuments& documents = found->second;
+  std::unique_ptr<QTextDocument>& document = field == Field::title ? documents.title : documents.text;
+  if (document) return document.get();
+  document = std::make_unique<QTextDocument>();
+  document->setDocumentMargin(0);
+  if (field == Field::title) {
+    QTextOption oneLine = document->defaultTextOption();
+    oneLine.setWrapMode(QTextOption::NoWrap);
+    document->setDefaultTextOption(oneLine);
+    document->setDefaultFont(StickyTextItem::titleFont());
+    setDocumentText(document.get(), documents.shownTitle, false);
+  } else {
+    document->setDefaultFont(StickyTextItem::bodyFont());
+    if (const StickyNote* note = noteById(id)) document->setTextWidth(std::max(1.0, note->width - 24));
+    setDocumentText(document.get(), documents.shownText, true);
+  }
+  connect(document.get(), &QTextDocument::contentsChanged, this, [this, id, field] { documentEdited(id, field); });
+  return document.get();
+}
+
+StickyCardItem* StickiesPage::shownCard(const QString& id) const {
+  return largeCard_ && largeCard_->noteId() == id ? largeCard_ : cardFor(id);
 }
 
 void StickiesPage::showDocumentText(const QString& id, Field field, const QString& text) {
   NoteDocuments& documents = documents_.at(id);
-  QTextDocument* document = field == Field::title ? documents.title.get() : documents.text.get();
   (field == Field::title ? documents.shownTitle : documents.shownText) = text;
+  StickyCardItem* card = shownCard(id);
+  if (card) (field == Field::title ? card->titleField() : card->bodyField())->setText(text);
+  QTextDocument* document = field == Field::title ? documents.title.get() : documents.text.get();
+  if (!document) return;
   // The field that shows it keeps its caret where it was, as far as the new text reaches.
-  StickyCardItem* card = largeCard_ && largeCard_->noteId() == id ? largeCard_ : cardFor(id);
   StickyTextItem* editor = card ? (field == Field::title ? card->titleEditor() : card->bodyEditor()) : nullptr;
   const int caret = editor ? editor->caret() : 0;
   settingDocuments_ = true;
@@ -291,6 +306,8 @@ void StickiesPage::documentEdited(const QString& id, Field field) {
   if (field == Field::title) text.replace(u'\n', u' ');
   if (text == shown) return;
   shown = text;
+  // What the field paints once its editor goes.
+  if (StickyCardItem* card = shownCard(id)) (field == Field::title ? card->titleField() : card->bodyField())->setText(text);
   scheduleSave(field, id, text);
 }
 
@@ -363,8 +380,10 @@ StickyCardItem* StickiesPage::cardFor(const QString& id) const {
 }
 
 StickyCardItem* StickiesPage::makeCard(const QString& id, bool large) {
-  NoteDocuments& documents = documents_.at(id);
+  const NoteDocuments& documents = documents_.at(id);
   StickyCardCallbacks callbacks;
+  callbacks.document = [this, id](bool title) { return documentFor(id, title ? Field::title : Field::text); };
+
   callbacks.tap = [this, id] { bringToFront(id); };
   callbacks.tick = [this, id](bool checked) { StickiesActions(services_.controller()).setStickyChecked(id, checked); };
   if (large) {
@@ -383,8 +402,8 @@ StickyCardItem* StickiesPage::makeCard(const QString& id, bool large) {
     callbacks.resizeUpdate = [this, id](QPointF delta) { updateResizing(id, delta); };
     callbacks.resizeEnd = [this, id] { endResizing(id); };
   }
-  auto* card = new StickyCardItem(id, documents.title.get(), documents.text.get(), large, std::move(callbacks),
-                                  large ? nullptr : boardView_->board());
+  auto* card = new StickyCardItem(id, large, std::move(callbacks), large ? nullptr : boardView_->board());
+  card->setTexts(documents.shownTitle, documents.shownText);
   if (cardsCached_ && !large) card->cachePainting();
   return card;
 }
@@ -445,8 +464,9 @@ void StickiesPage::syncLargeCard() {
   layoutLargeCard();
   if (opened) {
     largeView_->setFocus(Qt::OtherFocusReason);
-    largeCard_->bodyEditor()->setFocus(Qt::OtherFocusReason);
-    largeCard_->bodyEditor()->setCaret(largeCard_->bodyEditor()->document()->characterCount());
+    if (StickyTextItem* body = largeCard_->bodyField()->enter(Qt::OtherFocusReason)) {
+      body->setCaret(body->document()->characterCount());
+    }
   }
 }
 
@@ -475,6 +495,35 @@ void StickiesPage::collapseFocusedSticky() {
   if (!focusedId_) return;
   focusedId_.reset();
   syncCards();
+}
+
+bool StickiesPage::tabToField(StickyPartsView* view, bool forward) {
+  std::vector<StickyFieldItem*> fields;
+  if (view == largeView_) {
+    if (largeCard_) fields = {largeCard_->titleField(), largeCard_->bodyField()};
+  } else {
+    std::vector<StickyCardItem*> ordered;
+    for (const auto& [id, card] : cards_) ordered.push_back(card);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const StickyCardItem* a, const StickyCardItem* b) { return a->zValue() < b->zValue(); });
+    for (StickyCardItem* card : ordered) {
+      fields.push_back(card->titleField());
+      fields.push_back(card->bodyField());
+    }
+  }
+  const auto current = std::find_if(fields.begin(), fields.end(), [](StickyFieldItem* field) { return field->partFocused(); });
+  long next = 0;
+  if (current == fields.end()) {
+    next = forward ? 0 : long(fields.size()) - 1;
+  } else {
+    next = (current - fields.begin()) + (forward ? 1 : -1);
+  }
+  if (next < 0 || next >= long(fields.size())) return false;
+  // Tab moves between fields without raising their cards, so the order it follows stays put.
+  if (StickyTextItem* editor = fields[size_t(next)]->enter(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason)) {
+    editor->setCaret(editor->document()->characterCount());
+  }
+  return true;
 }
 
 // --- gestures ------------------------------------------------------------------------------------

@@ -64,6 +64,7 @@ class StickiesPage : public ShellPage {
 
  private:
   enum class Field { title, text };
+  // What a note's fields show; its documents are made when a field is first entered.
   struct NoteDocuments {
     std::unique_ptr<QTextDocument> title;
     std::unique_ptr<QTextDocument> text;
@@ -78,6 +79,11 @@ class StickiesPage : public ShellPage {
   const StickyNote* noteById(const QString& id) const;
   void syncDocuments();
   NoteDocuments& ensureDocuments(const StickyNote& note);
+  QTextDocument* documentFor(const QString& id, Field field);
+  // The card (board or large) that shows the note now, or null.
+  StickyCardItem* shownCard(const QString& id) const;
+  // Tab from field to field: title then body of each card, bottom card first.
+  bool tabToField(StickyPartsView* view, bool forward);
   void showDocumentText(const QString& id, Field field, const QString& text);
   void documentEdited(const QString& id, Field field);
   void scheduleSave(Field field, const QString& id, const QString& value);

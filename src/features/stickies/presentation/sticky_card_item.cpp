@@ -6,11 +6,14 @@
 #include <QGraphicsSceneWheelEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QtMath>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/shell/app_theme.h"
@@ -29,25 +32,8 @@ constexpr QRgb kHintColor = 0xFF98A4B2;
 constexpr QRgb kGripColor = 0xFF9AA7B5;
 constexpr double kShadow = 8;
 constexpr double kButtonSize = 26;
-
-// Clips its children to a shape and paints nothing itself.
-class ClipItem : public QGraphicsItem {
- public:
-  explicit ClipItem(QGraphicsItem* parent) : QGraphicsItem(parent) {
-    setFlag(ItemClipsChildrenToShape);
-    setFlag(ItemHasNoContents);
-  }
-  void setPath(const QPainterPath& path) {
-    prepareGeometryChange();
-    path_ = path;
-  }
-  QRectF boundingRect() const override { return path_.boundingRect(); }
-  QPainterPath shape() const override { return path_; }
-  void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-
- private:
-  QPainterPath path_;
-};
+// The body's lines are at least 1.5 times its 14-point text high.
+constexpr double kStickyBodyLineHeight = 21;
 
 // A strip that reports a pan that starts on it (the header's drag, the grip's resize).
 class PanHandle : public QGraphicsItem {
@@ -189,11 +175,29 @@ void StickyTextItem::setCaret(int position) {
   keepCaretVisible();
 }
 
-QString StickyTextItem::partValue() const { return document()->toPlainText(); }
+bool StickyTextItem::composing() const {
+  const QTextBlock block = textCursor().block();
+  return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
+}
 
-void StickyTextItem::pressPart() {
-  if (onPress) onPress();
-  setFocus(Qt::OtherFocusReason);
+void StickyTextItem::takeFirstPointer(QGraphicsSceneMouseEvent* event) {
+  const QPointF scenePos = event->scenePos();
+  const QPointF oldPos = event->pos();
+  event->setPos(mapFromScene(scenePos));
+  switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress:
+      QGraphicsTextItem::mousePressEvent(event);
+      break;
+    case QEvent::GraphicsSceneMouseMove:
+      QGraphicsTextItem::mouseMoveEvent(event);
+      break;
+    case QEvent::GraphicsSceneMouseRelease:
+      QGraphicsTextItem::mouseReleaseEvent(event);
+      break;
+    default:
+      break;
+  }
+  event->setPos(oldPos);
 }
 
 void StickyTextItem::keyPressEvent(QKeyEvent* event) {
@@ -210,18 +214,20 @@ void StickyTextItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   QGraphicsTextItem::mousePressEvent(event);
 }
 
-void StickyTextItem::cacheWhenIdle() {
-  cacheWhenIdle_ = true;
-  if (!hasFocus()) setCacheMode(DeviceCoordinateCache);
-}
-
 void StickyTextItem::focusOutEvent(QFocusEvent* event) {
   QGraphicsTextItem::focusOutEvent(event);
-  if (cacheWhenIdle_) setCacheMode(DeviceCoordinateCache);
+  // Another window or a popup took the focus: it comes back to this editor, caret and all.
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  // After the focus change is over: the focus may come straight back (a click into the same
+  // field). The field that lets this editor go clears the callback first.
+  QTimer::singleShot(0, this, [this] {
+    const std::function<void()> left = onFocusLeft;
+    if (left) left();
+  });
 }
 
 void StickyTextItem::focusInEvent(QFocusEvent* event) {
-  setCacheMode(NoCache);
   QGraphicsTextItem::focusInEvent(event);
   keepCaretVisible();
 }
@@ -263,6 +269,208 @@ void StickyTextItem::keepCaretVisible() {
   scroll_.setX(std::clamp(scroll_.x(), 0.0, std::max(0.0, content.width() - box_.width() + 2)));
   scroll_.setY(std::clamp(scroll_.y(), 0.0, std::max(0.0, content.height() - box_.height())));
   setPos(box_.topLeft() - scroll_);
+}
+
+// --- field ---------------------------------------------------------------------------------
+
+StickyFieldItem::StickyFieldItem(bool title, QString hint, QGraphicsItem* parent)
+    : QGraphicsItem(parent), title_(title), hint_(std::move(hint)) {
+  // The editor, while there is one, shows only inside the field's clip.
+  setFlag(ItemClipsChildrenToShape);
+  if (title_) {
+    setAcceptHoverEvents(true);
+  } else {
+    setCursor(Qt::IBeamCursor);
+  }
+}
+
+StickyFieldItem::~StickyFieldItem() {
+  // The editor goes with this item; it must not leave the page's document behind with it.
+  if (editor_) {
+    editor_->onFocusLeft = nullptr;
+    if (editor_->document()->parent() != editor_) editor_->setDocument(new QTextDocument(editor_));
+  }
+}
+
+QFont StickyFieldItem::font() const {
+  QFont shown = title_ ? StickyTextItem::titleFont() : StickyTextItem::bodyFont();
+  shown.setStrikeOut(struck_);
+  return shown;
+}
+
+void StickyFieldItem::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  laidOut_ = false;
+  if (!editor_) update();
+}
+
+void StickyFieldItem::setTextLook(const QColor& color, bool struckThrough) {
+  if (color == color_ && struckThrough == struck_) return;
+  color_ = color;
+  struck_ = struckThrough;
+  laidOut_ = false;
+  if (editor_) editor_->setTextLook(color_, struck_);
+  update();
+}
+
+void StickyFieldItem::setGeometry(const QRectF& clip, const QRectF& box) {
+  if (clip != clip_) {
+    prepareGeometryChange();
+    clip_ = clip;
+  }
+  if (box != box_) {
+    if (box.width() != box_.width()) laidOut_ = false;
+    box_ = box;
+    update();
+  }
+  if (editor_) editor_->setBox(box_);
+}
+
+QPainterPath StickyFieldItem::shape() const {
+  QPainterPath path;
+  path.addRect(clip_);
+  return path;
+}
+
+void StickyFieldItem::layOut() {
+  if (laidOut_) return;
+  laidOut_ = true;
+  layouts_.clear();
+  laidOutSize_ = {};
+  if (text_.isEmpty()) return;
+  const QFont shown = font();
+  // The same lines the editor's document makes: a title is its first line unwrapped; the body
+  // wraps at word boundaries (anywhere in a word longer than the line), each line at least
+  // kStickyBodyLineHeight high with the text at its bottom.
+  QTextOption option;
+  option.setWrapMode(title_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(80);
+  const QStringList paragraphs = title_ ? QStringList{text_.section(u'\n', 0, 0)} : text_.split(u'\n');
+  double y = 0;
+  for (const QString& paragraph : paragraphs) {
+    auto layout = std::make_unique<QTextLayout>(paragraph, shown);
+    layout->setTextOption(option);
+    if (struck_) {
+      // As a character format, like the document's, the line goes through tabs too.
+      QTextCharFormat struckFormat;
+      struckFormat.setFontStrikeOut(true);
+      layout->setFormats({QTextLayout::FormatRange{0, int(paragraph.size()), struckFormat}});
+    }
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    double lineY = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(std::max(1.0, box_.width()));
+      const double height = title_ ? line.height() : std::max(kStickyBodyLineHeight, line.height());
+      line.setPosition(QPointF(0, lineY + height - line.height()));
+      lineY += height;
+      laidOutSize_.setWidth(std::max(laidOutSize_.width(), line.naturalTextWidth()));
+    }
+    layout->endLayout();
+    layout->setPosition(QPointF(0, y));
+    y += lineY;
+    layouts_.push_back(std::move(layout));
+  }
+  laidOutSize_.setHeight(y);
+}
+
+QRectF StickyFieldItem::textRect() {
+  layOut();
+  // The body's lines span its width; below them a press is the card's (caret at the end).
+  const double width = title_ ? std::min(box_.width(), laidOutSize_.width()) : box_.width();
+  return {box_.topLeft(), QSizeF(width, std::min(box_.height(), laidOutSize_.height()))};
+}
+
+void StickyFieldItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  if (editor_) return;
+  painter->save();
+  painter->setClipRect(clip_, Qt::IntersectClip);
+  if (text_.isEmpty()) {
+    const QFont shown = font();
+    painter->setFont(shown);
+    painter->setPen(QColor::fromRgba(kHintColor));
+    painter->drawText(QRectF(box_.topLeft(), QSizeF(std::max(box_.width(), 200.0), QFontMetricsF(shown).height() + 2)),
+                      Qt::AlignLeft | Qt::AlignTop, hint_);
+  } else {
+    layOut();
+    painter->setPen(color_);
+    for (const auto& layout : layouts_) layout->draw(painter, box_.topLeft());
+  }
+  painter->restore();
+}
+
+StickyTextItem* StickyFieldItem::enter(Qt::FocusReason reason) {
+  if (!editor_ && document) {
+    editor_ = new StickyTextItem(document(), title_, hint_, this);
+    const QFont shown = title_ ? StickyTextItem::titleFont() : StickyTextItem::bodyFont();
+    if (editor_->document()->defaultFont() != shown) editor_->setFont(shown);
+    editor_->setTextLook(color_, struck_);
+    editor_->setBox(box_);
+    editor_->onPress = onPress;
+    editor_->onFocusLeft = [this] { leaveWhenIdle(); };
+    update();
+  }
+  if (editor_ && !editor_->hasFocus()) editor_->setFocus(reason);
+  return editor_;
+}
+
+void StickyFieldItem::leaveWhenIdle() {
+  if (!editor_ || editor_->hasFocus() || editor_->composing() || forwarding_) return;
+  // Past the window's own focus: a field left while the window is inactive waits for its return.
+  if (scene() && scene()->focusItem() == editor_) return;
+  dropEditor();
+}
+
+void StickyFieldItem::dropEditor() {
+  StickyTextItem* editor = std::exchange(editor_, nullptr);
+  editor->onFocusLeft = nullptr;
+  if (editor->document()->parent() != editor) editor->setDocument(new QTextDocument(editor));
+  if (editor->scene()) editor->scene()->removeItem(editor);
+  editor->deleteLater();
+  update();
+}
+
+void StickyFieldItem::releaseEditor() {
+  if (editor_) dropEditor();
+}
+
+bool StickyFieldItem::partFocused() const { return editor_ && editor_->hasFocus(); }
+
+void StickyFieldItem::pressPart() {
+  if (onPress) onPress();
+  enter(Qt::OtherFocusReason);
+}
+
+void StickyFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  // Outside the text a title's press belongs to the header (the drag) and a body's to the card
+  // (which puts the caret at the end).
+  if (event->button() != Qt::LeftButton || !textRect().contains(event->pos())) {
+    event->ignore();
+    return;
+  }
+  if (onPress) onPress();
+  StickyTextItem* editor = enter(Qt::MouseFocusReason);
+  if (!editor) return;
+  forwarding_ = true;
+  editor->takeFirstPointer(event);
+  event->accept();
+}
+
+void StickyFieldItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  if (forwarding_ && editor_) editor_->takeFirstPointer(event);
+}
+
+void StickyFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  if (forwarding_ && editor_) editor_->takeFirstPointer(event);
+  forwarding_ = false;
+}
+
+void StickyFieldItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+  // Over its text a title shows the text pointer; around it the header's open hand.
+  const bool overText = textRect().contains(event->pos());
+  if (overText && !hasCursor()) setCursor(Qt::IBeamCursor);
+  if (!overText && hasCursor()) unsetCursor();
 }
 
 // --- buttons ---------------------------------------------------------------------------------
@@ -354,8 +562,7 @@ void StickyCardButton::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
 
 // --- card ------------------------------------------------------------------------------------
 
-StickyCardItem::StickyCardItem(const QString& id, QTextDocument* title, QTextDocument* body, bool large,
-                               StickyCardCallbacks callbacks, QGraphicsItem* parent)
+StickyCardItem::StickyCardItem(const QString& id, bool large, StickyCardCallbacks callbacks, QGraphicsItem* parent)
     : QGraphicsObject(parent), id_(id), large_(large), callbacks_(std::move(callbacks)) {
   auto tap = [this] {
     if (callbacks_.tap) callbacks_.tap();
@@ -394,15 +601,12 @@ StickyCardItem::StickyCardItem(const QString& id, QTextDocument* title, QTextDoc
     if (callbacks_.remove) callbacks_.remove();
   };
 
-  titleClip_ = new ClipItem(this);
-  title_ = new StickyTextItem(title, true, QStringLiteral("标题"), titleClip_);
-  if (title->defaultFont() != StickyTextItem::titleFont()) title_->setFont(StickyTextItem::titleFont());
+  title_ = new StickyFieldItem(true, QStringLiteral("标题"), this);
   title_->onPress = tap;
-
-  bodyClip_ = new ClipItem(this);
-  body_ = new StickyTextItem(body, false, QStringLiteral("临时记一笔..."), bodyClip_);
-  if (body->defaultFont() != StickyTextItem::bodyFont()) body_->setFont(StickyTextItem::bodyFont());
+  title_->document = [this] { return callbacks_.document ? callbacks_.document(true) : nullptr; };
+  body_ = new StickyFieldItem(false, QStringLiteral("临时记一笔..."), this);
   body_->onPress = tap;
+  body_->document = [this] { return callbacks_.document ? callbacks_.document(false) : nullptr; };
 
   if (!large_) {
     auto* grip = new PanHandle(
@@ -436,12 +640,16 @@ void StickyCardItem::setNote(const StickyNote& note) {
   update();
 }
 
+void StickyCardItem::setTexts(const QString& title, const QString& body) {
+  title_->setText(title);
+  body_->setText(body);
+}
+
 void StickyCardItem::cachePainting() {
-  for (QGraphicsItem* part : std::initializer_list<QGraphicsItem*>{this, tick_, open_, delete_, grip_}) {
+  // An editor is never cached (a cached text item shows no caret); the field under it is.
+  for (QGraphicsItem* part : std::initializer_list<QGraphicsItem*>{this, tick_, open_, delete_, grip_, title_, body_}) {
     if (part) part->setCacheMode(DeviceCoordinateCache);
   }
-  title_->cacheWhenIdle();
-  body_->cacheWhenIdle();
 }
 
 void StickyCardItem::setCardSize(QSizeF size) {
@@ -452,9 +660,8 @@ void StickyCardItem::setCardSize(QSizeF size) {
 }
 
 void StickyCardItem::releaseDocuments() {
-  for (StickyTextItem* field : {title_, body_}) {
-    if (field->document()->parent() != field) field->setDocument(new QTextDocument(field));
-  }
+  title_->releaseEditor();
+  body_->releaseEditor();
 }
 
 QColor StickyCardItem::headerColor() const { return QColor::fromRgba((checked_ ? kTickedLook : kOpenLook).header); }
@@ -477,21 +684,16 @@ void StickyCardItem::layoutParts() {
   }
   const double titleLeft = 6 + kButtonSize + 4;
   const QRectF titleBox(titleLeft, 0, std::max(0.0, right - 6 - titleLeft), kHeaderHeight);
-  QPainterPath titlePath;
-  titlePath.addRect(titleBox);
-  static_cast<ClipItem*>(titleClip_)->setPath(titlePath);
-  const double lineHeight = QFontMetricsF(title_->font()).height();
-  title_->setBox(QRectF(titleBox.left(), (kHeaderHeight - lineHeight) / 2, titleBox.width(), lineHeight));
+  static const double titleLineHeight = QFontMetricsF(StickyTextItem::titleFont()).height();
+  title_->setGeometry(titleBox, QRectF(titleBox.left(), (kHeaderHeight - titleLineHeight) / 2, titleBox.width(),
+                                       titleLineHeight));
 
   // The body's text stays inside its margins: a plain rectangle clips it (a curved clip would
   // cost a mask per card at every paint), and the margins keep it off the rounded corners.
   const QRectF body = bodyRect();
   const QRectF textBox(body.left() + 12, body.top() + 10, std::max(0.0, body.width() - 24),
                        std::max(0.0, body.height() - 16));
-  QPainterPath bodyPath;
-  bodyPath.addRect(QRectF(body.left(), textBox.top(), body.width(), textBox.height()));
-  static_cast<ClipItem*>(bodyClip_)->setPath(bodyPath);
-  body_->setBox(textBox);
+  body_->setGeometry(QRectF(body.left(), textBox.top(), body.width(), textBox.height()), textBox);
   if (grip_) {
     static_cast<PanHandle*>(grip_)->setRect(
         QRectF(size_.width() - kGripSize - 1, size_.height() - kGripSize - 1, kGripSize, kGripSize));
@@ -510,6 +712,48 @@ QPainterPath StickyCardItem::shape() const {
 }
 
 void StickyCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  const QTransform& toDevice = painter->worldTransform();
+  if (toDevice.type() > QTransform::TxScale) {
+    paintBackground(painter);
+    return;
+  }
+  // Cards of one size and look share their picture at each scale: a board of many cards blits
+  // it instead of filling three antialiased shapes per card. It is placed on whole pixels.
+  const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const QRectF area = boundingRect();
+  const QString key = QStringLiteral("sticky-card/%1x%2/%3%4/%5x%6@%7")
+                          .arg(size_.width())
+                          .arg(size_.height())
+                          .arg(checked_ ? 't' : 'o')
+                          .arg(large_ ? 'l' : 'b')
+                          .arg(toDevice.m11())
+                          .arg(toDevice.m22())
+                          .arg(ratio);
+  QPixmap picture;
+  if (!QPixmapCache::find(key, &picture)) {
+    const QSize pixels(qCeil(area.width() * toDevice.m11() * ratio) + 1, qCeil(area.height() * toDevice.m22() * ratio) + 1);
+    if (pixels.width() <= 0 || pixels.height() <= 0 || pixels.width() * qint64(pixels.height()) > 4096 * 4096) {
+      paintBackground(painter);
+      return;
+    }
+    picture = QPixmap(pixels);
+    picture.fill(Qt::transparent);
+    QPainter into(&picture);
+    into.scale(toDevice.m11() * ratio, toDevice.m22() * ratio);
+    into.translate(-area.topLeft());
+    paintBackground(&into);
+    into.end();
+    picture.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, picture);
+  }
+  const QPointF corner = toDevice.map(area.topLeft());
+  painter->save();
+  painter->resetTransform();
+  painter->drawPixmap(QPointF(std::round(corner.x() * ratio) / ratio, std::round(corner.y() * ratio) / ratio), picture);
+  painter->restore();
+}
+
+void StickyCardItem::paintBackground(QPainter* painter) const {
   painter->setRenderHint(QPainter::Antialiasing);
   const QRectF card(QPointF(0, 0), size_);
   // A soft shadow below, the card filled and framed in one stroke, then the header over it.
@@ -544,7 +788,8 @@ void StickyCardItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   }
   if (callbacks_.tap) callbacks_.tap();
   if (bodyRect().contains(event->pos())) {
-    body_->setFocus(Qt::MouseFocusReason);
-    body_->setCaret(body_->document()->characterCount());
+    if (StickyTextItem* editor = body_->enter(Qt::MouseFocusReason)) {
+      editor->setCaret(editor->document()->characterCount());
+    }
   }
 }

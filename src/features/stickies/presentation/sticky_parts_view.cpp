@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -58,7 +59,7 @@ class PartInterface : public QAccessibleInterface, public QAccessibleActionInter
     if (part_->partRole() == QAccessible::EditableText) {
       state.editable = true;
       state.focusable = true;
-      state.focused = part_->partItem()->hasFocus();
+      state.focused = part_->partFocused();
     }
     return state;
   }
@@ -145,4 +146,26 @@ QList<StickyAccessiblePart*> StickyPartsView::accessibleParts() const {
     }
   }
   return parts;
+}
+
+bool StickyPartsView::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress && onTabKey) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+      // The fields come first; past the last one the focus leaves the view as usual.
+      if (!onTabKey(forward)) QAbstractScrollArea::focusNextPrevChild(forward);
+      key->accept();
+      return true;
+    }
+  }
+  return QGraphicsView::event(event);
+}
+
+void StickyPartsView::focusInEvent(QFocusEvent* event) {
+  QGraphicsView::focusInEvent(event);
+  // Tabbing into the view enters its first (or, backwards, its last) field.
+  const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  if (tabbed && onTabKey && scene() && !scene()->focusItem()) onTabKey(event->reason() == Qt::TabFocusReason);
 }

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QGraphicsView>
 #include <QString>
+#include <functional>
 
 class QAccessibleInterface;
 class QGraphicsItem;
@@ -18,6 +19,7 @@ class StickyAccessiblePart {
   virtual QAccessible::Role partRole() const = 0;
   virtual QString partValue() const { return {}; }
   virtual bool partChecked() const { return false; }
+  virtual bool partFocused() const { return false; }
   // A click on it: presses a button, ticks a box, puts the caret into a field.
   virtual void pressPart() = 0;
 
@@ -34,4 +36,12 @@ class StickyPartsView : public QGraphicsView {
   explicit StickyPartsView(QWidget* parent = nullptr);
   // The visible parts, bottom to top.
   QList<StickyAccessiblePart*> accessibleParts() const;
+
+  // Tab or Shift+Tab while the view has the focus (forward for Tab): true when a field of the
+  // board took it, false to let the focus leave the view.
+  std::function<bool(bool forward)> onTabKey;
+
+ protected:
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 };
