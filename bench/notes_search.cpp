@@ -31,7 +31,9 @@
 // - Keystrokes: the notes pane of a real shell, each key typed into the search field until
 //   its results are listed and the list's first screen is painted; the index is ready (it is
 //   built in the background once the notes are read). p95 per keystroke; target: within
-//   30 ms and 4x the floor.
+//   30 ms and 4x the floor. Beside it, where a keystroke's time goes (each a p95): the key
+//   handled until the run is asked for (key_p95_ms), the run's answer on the UI thread and
+//   listed (listed_p95_ms), the first screen painted (paint_p95_ms).
 // - ColdFirstKeystroke: the first search of a runner whose index is not built yet (every
 //   note's text derived once), reported beside the others, not against the floor.
 // - UiGapWhileTyping: the six keys typed 60 ms apart while a 10 ms timer runs on the UI
@@ -175,6 +177,9 @@ void BM_NotesSearch_Keystrokes(benchmark::State& state) {
   ShownNotesPane shown;
   QImage image(400, 900, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> samples;
+  std::vector<double> typed;
+  std::vector<double> listed;
+  std::vector<double> painted;
   for (auto _ : state) {
     state.PauseTiming();
     shown.clearAndWait();
@@ -183,13 +188,22 @@ void BM_NotesSearch_Keystrokes(benchmark::State& state) {
       QElapsedTimer timer;
       timer.start();
       typeKey(shown.field, kTyped[length - 1]);
+      const qint64 afterKey = timer.nsecsElapsed();
       shown.waitForResults();
+      const qint64 afterList = timer.nsecsElapsed();
       shown.paintList(image);
-      samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+      const qint64 afterPaint = timer.nsecsElapsed();
+      samples.push_back(double(afterPaint) / 1e6);
+      typed.push_back(double(afterKey) / 1e6);
+      listed.push_back(double(afterList - afterKey) / 1e6);
+      painted.push_back(double(afterPaint - afterList) / 1e6);
     }
     benchmark::DoNotOptimize(shown.pane->searchMatches().size());
   }
   state.counters["p95_ms"] = p95(samples);
+  state.counters["key_p95_ms"] = p95(typed);
+  state.counters["listed_p95_ms"] = p95(listed);
+  state.counters["paint_p95_ms"] = p95(painted);
   state.counters["results"] = shown.pane->searchMatches().size();
 }
 

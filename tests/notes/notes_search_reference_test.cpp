@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -295,9 +296,8 @@ TEST(NotesSearchReferenceTest, TheIndexedSearchGivesThePlainSearchsRowsInOrder) 
   expectLikeTheReference(state, texts, kept, QStringLiteral("as read"), true);
 }
 
-// A tree large enough that the notes are matched in slices at once: the joined slices keep the
-// order of one walk.
-TEST(NotesSearchReferenceTest, ALargeTreeMatchedInSlicesKeepsTheOrder) {
+// A tree of thousands of notes, many of them alike: the order of the plain search holds.
+TEST(NotesSearchReferenceTest, ALargeTreeKeepsTheOrder) {
   ReferenceTree tree(9000);
   const WorkspaceState state = tree.state();
   NotesSearchTextCache texts;
@@ -310,6 +310,82 @@ TEST(NotesSearchReferenceTest, ALargeTreeMatchedInSlicesKeepsTheOrder) {
       const NotesSearchResults indexed = materialisedResults(*searchNotesIndex(index, query));
       expectSameRows(indexed.folders, expected.folders, what);
       expectSameRows(indexed.notes, expected.notes, what);
+    }
+  }
+}
+
+// A query typed on letter by letter from the previous run's trail, also past a backspace, a
+// run that was cancelled, and an index rebuilt under it: each step gives the plain search's rows.
+TEST(NotesSearchReferenceTest, TypingOnFromTheLastRunGivesThePlainSearchsRows) {
+  ReferenceTree tree;
+  NotesSearchTextCache texts;
+  const WorkspaceState before = tree.state();
+  auto index = NotesSearchIndex::build(before.folders, before.notes, NotesTreeSortMode::nameAsc, texts);
+  NotesSearchTrail trail;
+  const auto expectStep = [&](const WorkspaceState& state, const QString& typed) {
+    const QString what = QStringLiteral("typed '%1' after '%2'").arg(typed, trail.query);
+    const NotesSearchResults expected = referenceSearch(state, typed, NotesTreeSortMode::nameAsc);
+    const QString query = normalizedNotesSearch(typed);
+    const std::optional<NotesSearchMatches> matches = searchNotesIndex(index, query, {}, &trail);
+    ASSERT_TRUE(matches.has_value());
+    // The next letter starts where this run left off.
+    EXPECT_EQ(trail.query, query);
+    EXPECT_TRUE(trail.leadsTo(index, query + u'x'));
+    const NotesSearchResults indexed = materialisedResults(*matches);
+    expectSameRows(indexed.folders, expected.folders, what + QStringLiteral(" (folders)"));
+    expectSameRows(indexed.notes, expected.notes, what + QStringLiteral(" (files)"));
+  };
+  // Hits by name, title, folder and text, texts without the query (and so without any longer
+  // one), blanks inside the query, case, umlauts, CJK, and a query that stops matching.
+  const QStringList words{QStringLiteral("plan"),   QStringLiteral("an"),   QStringLiteral("a b"),
+                          QStringLiteral("ÄRGER"),  QStringLiteral("计划 总结"), QStringLiteral("note"),
+                          QStringLiteral("planzz"), QStringLiteral("e")};
+  for (const QString& word : words) {
+    for (qsizetype length = 1; length <= word.size(); ++length) {
+      expectStep(before, word.left(length));
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  // Backspace: a shorter query starts afresh.
+  for (const QString& typed : {QStringLiteral("plan"), QStringLiteral("pla"), QStringLiteral("plan")}) {
+    expectStep(before, typed);
+  }
+  // A cancelled run leaves the trail of the last finished one.
+  std::atomic<quint64> generation{2};
+  EXPECT_FALSE(searchNotesIndex(index, QStringLiteral("planz"), NotesSearchCancel{&generation, 1}, &trail));
+  EXPECT_EQ(trail.query, QStringLiteral("plan"));
+  expectStep(before, QStringLiteral("plann"));
+  // Texts edited under the trail: the rebuilt index is searched from the start.
+  tree.notes[3] = referenceNote(nullptr, tree.notes[3].fileName, NoteEntryKind::nativeNote,
+                                QStringLiteral("a planned budget"), tree.notes[3].createdAt);
+  tree.notes[3].id = tree.notes[3].relativePath;
+  tree.notes[4].content = QString();
+  const WorkspaceState after = tree.state();
+  expectStep(before, QStringLiteral("pla"));
+  index = NotesSearchIndex::build(after.folders, after.notes, NotesTreeSortMode::nameAsc, texts, index.get());
+  expectStep(after, QStringLiteral("plan"));
+  expectStep(after, QStringLiteral("plann"));
+}
+
+// Typed on in a tree of thousands of notes: each step matches as a run without a trail does.
+TEST(NotesSearchReferenceTest, TypingOnInALargeTreeMatchesAsAFreshRun) {
+  ReferenceTree tree(9000);
+  const WorkspaceState state = tree.state();
+  NotesSearchTextCache texts;
+  const auto index = NotesSearchIndex::build(state.folders, state.notes, NotesTreeSortMode::createdDesc, texts);
+  NotesSearchTrail trail;
+  for (const QString& word : {QStringLiteral("plan"), QStringLiteral("budget")}) {
+    for (qsizetype length = 1; length <= word.size(); ++length) {
+      const QString query = word.left(length);
+      const NotesSearchMatches fresh = *searchNotesIndex(index, query);
+      const NotesSearchMatches typedOn = *searchNotesIndex(index, query, {}, &trail);
+      ASSERT_EQ(typedOn.folderCount(), fresh.folderCount()) << query.toStdString();
+      ASSERT_EQ(typedOn.noteCount(), fresh.noteCount()) << query.toStdString();
+      for (int i = 0; i < fresh.size(); ++i) {
+        ASSERT_EQ(typedOn.idAt(i), fresh.idAt(i)) << query.toStdString() << " row " << i;
+      }
     }
   }
 }

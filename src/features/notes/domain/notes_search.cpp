@@ -1,10 +1,8 @@
 #include "features/notes/domain/notes_search.h"
 
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <array>
-#include <future>
 
 #include "app/state/workspace_state.h"
 #include "features/notes/domain/explorer_tree_rows.h"
@@ -53,12 +51,35 @@ NoteSearchText deriveSearchText(const NoteEntry& note) {
   return text;
 }
 
+// The first hit of the query at or after from, -1 when none: what indexOf answers, without the
+// skip table it would set up per text for a longer query. The first letter is sought with the
+// vectorised character scan, the rest compared in place.
+qsizetype notesQueryHitFrom(QStringView text, QStringView query, qsizetype from) {
+  if (query.isEmpty()) {
+    return from <= text.size() ? from : -1;
+  }
+  const qsizetype last = text.size() - query.size();
+  const QChar first = query.front();
+  const QStringView rest = query.mid(1);
+  while (from <= last) {
+    const qsizetype at = text.indexOf(first, from);
+    if (at < 0 || at > last) {
+      return -1;
+    }
+    if (text.mid(at + 1, rest.size()) == rest) {
+      return at;
+    }
+    from = at + 1;
+  }
+  return -1;
+}
+
 std::optional<NotesSnippetSpan> snippetSpanOf(const QString& collapsed, const QString& collapsedLower,
                                                const QString& query) {
   if (collapsed.isEmpty()) {
     return std::nullopt;
   }
-  const qsizetype position = query.isEmpty() ? -1 : collapsedLower.indexOf(query);
+  const qsizetype position = query.isEmpty() ? -1 : notesQueryHitFrom(collapsedLower, query, 0);
   if (position < 0) {
     return collapsed.size() <= kWhole ? NotesSnippetSpan{QStringView(collapsed), false, false}
                                       : NotesSnippetSpan{QStringView(collapsed).left(kWhole), false, true};
@@ -203,9 +224,6 @@ bool sameTieOrder(const std::vector<NoteEntry>& before, const std::vector<NoteEn
 }
 
 constexpr int kCancelStride = 64;
-// Below this many notes per slice a helper thread costs more than it saves.
-constexpr size_t kNotesPerSearchSlice = 2000;
-constexpr size_t kMaxSearchSlices = 4;
 using NoteLevelBuckets = std::array<std::vector<NotesSearchMatch>, 5>;
 
 }  // namespace
@@ -275,7 +293,8 @@ std::shared_ptr<const NotesSearchIndex> NotesSearchIndex::build(const SharedList
 }
 
 std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const NotesSearchIndex>& index,
-                                                   const QString& query, const NotesSearchCancel& cancelled) {
+                                                   const QString& query, const NotesSearchCancel& cancelled,
+                                                   NotesSearchTrail* trail) {
   NotesSearchMatches matches;
   matches.index = index;
   matches.query = query;
@@ -303,67 +322,55 @@ std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const N
   for (size_t i = 0; i < labels.size(); ++i) {
     labelHit[i] = labels[i].lower.contains(query);
   }
-  // The notes are matched in a few slices at once, each bucketing its own hits by level; the
-  // slices' buckets joined in slice order are the buckets of one walk.
+  // A query typed on from the last run's looks only where its hits can be; a finished run
+  // leaves what it learned for the next one.
   const std::vector<NotesSearchIndex::Note>& notes = index->notes();
-  const size_t sliceCountUsed = std::clamp<size_t>(
-      notes.size() / kNotesPerSearchSlice, 1, std::min(kMaxSearchSlices, size_t(std::max(1, QThread::idealThreadCount()))));
-  std::vector<NoteLevelBuckets> slices(sliceCountUsed);
-  std::atomic<bool> stopped{false};
-  const auto matchSlice = [&](size_t slice) {
-    const size_t from = notes.size() * slice / sliceCountUsed;
-    const size_t to = notes.size() * (slice + 1) / sliceCountUsed;
-    NoteLevelBuckets& levels = slices[slice];
-    for (size_t i = from; i < to; ++i) {
-      if ((i - from) % (kCancelStride * 16) == 0 && (cancelled() || stopped.load(std::memory_order_relaxed))) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
-      const NotesSearchIndex::Note& note = notes[i];
-      // One look for both name levels: at the start is level 0, further in level 1.
-      const qsizetype inName = note.text.lowerFileName.indexOf(query);
-      int level;
-      if (inName == 0) {
-        level = 0;
-      } else if (inName > 0) {
-        level = 1;
-      } else if (note.text.lowerTitle.contains(query)) {
-        level = 2;
-      } else if (labelHit[size_t(note.label)]) {
+  const bool typedOn = trail && trail->leadsTo(index, query) && trail->notes.size() == notes.size();
+  std::vector<NotesSearchTrail::Note> learned(trail ? notes.size() : 0);
+  NoteLevelBuckets levels;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (i % (kCancelStride * 16) == 0 && cancelled()) {
+      return std::nullopt;
+    }
+    NotesSearchTrail::Note seen = typedOn ? trail->notes[i] : NotesSearchTrail::Note{};
+    // One look for both name levels: at the start is level 0, further in level 1.
+    const qsizetype inName = seen.nameMayHold ? notesQueryHitFrom(notes[i].text.lowerFileName, query, 0) : -1;
+    seen.nameMayHold = inName >= 0;
+    int level = 4;
+    if (inName == 0) {
+      level = 0;
+    } else if (inName > 0) {
+      level = 1;
+    } else if (seen.titleMayHold && notesQueryHitFrom(notes[i].text.lowerTitle, query, 0) >= 0) {
+      level = 2;
+    } else {
+      seen.titleMayHold = false;
+      if (labelHit[size_t(notes[i].label)]) {
         level = 3;
-      } else if (note.text.lower.contains(query)) {
-        level = 4;
       } else {
-        continue;
+        seen.textFrom = seen.textFrom < 0 ? -1 : int(notesQueryHitFrom(notes[i].text.lower, query, seen.textFrom));
       }
+    }
+    if (trail) {
+      learned[i] = seen;
+    }
+    if (level < 4 || seen.textFrom >= 0) {
       levels[size_t(level)].push_back({int(i), level});
     }
-  };
-  std::vector<std::future<void>> helpers;
-  for (size_t slice = 1; slice < sliceCountUsed; ++slice) {
-    helpers.push_back(std::async(std::launch::async, matchSlice, slice));
   }
-  matchSlice(0);
-  for (std::future<void>& helper : helpers) {
-    helper.get();
-  }
-  if (stopped.load() || cancelled()) {
-    return std::nullopt;
+  if (trail) {
+    *trail = NotesSearchTrail{index, query, std::move(learned)};
   }
   for (const auto& level : folderLevels) {
     matches.folders.insert(matches.folders.end(), level.begin(), level.end());
   }
   size_t total = 0;
-  for (const NoteLevelBuckets& levels : slices) {
-    for (const auto& level : levels) {
-      total += level.size();
-    }
+  for (const auto& level : levels) {
+    total += level.size();
   }
   matches.notes.reserve(total);
-  for (size_t level = 0; level < 5; ++level) {
-    for (const NoteLevelBuckets& levels : slices) {
-      matches.notes.insert(matches.notes.end(), levels[level].begin(), levels[level].end());
-    }
+  for (const auto& level : levels) {
+    matches.notes.insert(matches.notes.end(), level.begin(), level.end());
   }
   return matches;
 }

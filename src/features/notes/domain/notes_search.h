@@ -166,11 +166,36 @@ class NotesSearchIndex {
   std::vector<int> order_;  // list position of each ranked note
 };
 
+// What a finished run learned about each file's text, so that a query typed on from it looks
+// only where its hits can be: every hit of the longer query is a hit of the shorter one, so
+// its first hit is never before the shorter one's, and a text without the shorter has
+// neither. Belongs to one index.
+struct NotesSearchTrail {
+  // Not kept alive by the trail: a rebuilt index never passes for the one it replaced.
+  std::weak_ptr<const NotesSearchIndex> index;
+  QString query;
+  struct Note {
+    // No hit before this position in the lower-cased text; -1 when the text holds none.
+    int textFrom = 0;
+    // False when the file name (the title) holds no hit.
+    bool nameMayHold = true;
+    bool titleMayHold = true;
+  };
+  std::vector<Note> notes;  // per ranked note
+
+  // Whether a run for that query on that index may start from this trail.
+  bool leadsTo(const std::shared_ptr<const NotesSearchIndex>& other, const QString& longer) const {
+    return other && index.lock() == other && !query.isEmpty() && longer.startsWith(query);
+  }
+};
+
 // Folder rows by level (name starts with / contains the query, path label starts with /
 // contains it); file rows by level (file name starts with / contains, title, folder path
-// label, text); each level in the index's tie order. None when cancelled.
+// label, text); each level in the index's tie order. None when cancelled. With a trail, a
+// query typed on from the trail's starts there; a finished run leaves its own trail in it.
 std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const NotesSearchIndex>& index,
-                                                   const QString& query, const NotesSearchCancel& cancelled = {});
+                                                   const QString& query, const NotesSearchCancel& cancelled = {},
+                                                   NotesSearchTrail* trail = nullptr);
 
 // Folder rows: by level, then by name ignoring case.
 std::vector<NotesSearchResult> folderSearchResults(const WorkspaceState& state, const QString& query);

@@ -257,9 +257,10 @@ void NotesPane::toggleTrashMode() {
 
 bool NotesPane::searchPending() const { return searchRunner_->running(); }
 
+const NotesSearchMatches& NotesPane::searchMatches() const { return searchView_->model()->matches(); }
+
 void NotesPane::showSearchMatches(NotesSearchMatches matches) {
-  searchMatches_ = std::move(matches);
-  searchView_->show(searchMatches_, searchedQuery_, searchSelectedIndex_);
+  searchView_->show(std::move(matches), searchedQuery_, searchSelectedIndex_);
   if (scrollWhenShown_) {
     scrollWhenShown_ = false;
     searchView_->ensureSelectionVisible();
@@ -287,11 +288,11 @@ void NotesPane::onSearchQueryChanged() {
 }
 
 void NotesPane::activateSearchResult(int index) {
-  if (index < 0 || index >= searchMatches_.size()) {
+  if (index < 0 || index >= searchMatches().size()) {
     return;
   }
-  const QString id = searchMatches_.idAt(index);
-  if (searchMatches_.kindAt(index) == NotesSearchResultKind::folder) {
+  const QString id = searchMatches().idAt(index);
+  if (searchMatches().kindAt(index) == NotesSearchResultKind::folder) {
     activateFolder(id);
   } else {
     activateNote(id);
@@ -321,7 +322,7 @@ bool NotesPane::handleSearchKey(int key) {
     pendingSearchKeys_.append(key);
     return true;
   }
-  if (searchMatches_.empty()) {
+  if (searchMatches().empty()) {
     return false;
   }
   applySearchKey(key);
@@ -329,7 +330,7 @@ bool NotesPane::handleSearchKey(int key) {
 }
 
 void NotesPane::applySearchKey(int key) {
-  const int count = searchMatches_.size();
+  const int count = searchMatches().size();
   if (count == 0) {
     return;
   }

@@ -71,7 +71,8 @@ class NotesPane : public ShellPage {
   // The highlighted result; 0 again whenever the search text changes.
   int searchSelectedIndex() const { return searchSelectedIndex_; }
   // The results shown: those of the newest search that has ended.
-  const NotesSearchMatches& searchMatches() const { return searchMatches_; }
+  // The matches the results list shows (the list holds the one copy).
+  const NotesSearchMatches& searchMatches() const;
   // A search is running for the current text; the keys pressed meanwhile wait for it.
   bool searchPending() const;
   NotesSearchRunner* searchRunner() const { return searchRunner_; }
@@ -117,7 +118,6 @@ class NotesPane : public ShellPage {
   QWidget* searchSlot_ = nullptr;
   NotesSearchResultsView* searchView_ = nullptr;
   NotesSearchRunner* searchRunner_ = nullptr;
-  NotesSearchMatches searchMatches_;
   int searchSelectedIndex_ = 0;
   // What the newest search was asked for.
   SharedList<NoteEntry> searchedNotes_;

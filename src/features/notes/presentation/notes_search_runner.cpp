@@ -12,6 +12,8 @@ struct NotesSearchRunner::Shared {
   std::atomic<quint64> generation{0};
   NotesSearchTextCache texts;
   std::shared_ptr<const NotesSearchIndex> index;
+  // The last finished run's, so that the next letter typed looks only where its hits can be.
+  NotesSearchTrail trail;
   std::mutex ownerMutex;
   NotesSearchRunner* owner = nullptr;
 };
@@ -73,7 +75,7 @@ void NotesSearchRunner::start(const SharedList<NoteFolder>& folders, const Share
     if (!report) {
       return;
     }
-    std::optional<NotesSearchMatches> matches = searchNotesIndex(shared->index, query, cancelled);
+    std::optional<NotesSearchMatches> matches = searchNotesIndex(shared->index, query, cancelled, &shared->trail);
     if (!matches) {
       return;
     }
