@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -11,11 +12,23 @@
 #include "features/navigation/infrastructure/nav_site_icons.h"
 #include "features/navigation/infrastructure/navigation_module_storage.h"
 #include "features/navigation/presentation/navigation_page.h"
+#include "features/navigation/presentation/navigation_tiles_view.h"
 
 // The navigator page for 1,000 links with cached icons in 50 categories: building it (sync,
-// layout and a paint of the whole page) and the update after one favourite toggle, beside the
-// floor of painting the same 1,000 icons and titles with QPainter.
+// layout and a paint of its first screen) and the update after one favourite toggle on that
+// screen (sync, layout and the repaint Qt makes of what changed), beside the floor of painting
+// the same 1,000 icons and titles with QPainter.
 namespace {
+
+// Counts the paints a widget gets, so the toggle's figure is known to include its repaint.
+class NavBenchPaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 constexpr int kWidth = 1200;
 
@@ -39,7 +52,8 @@ struct Fixture {
     state.navSpaces = makeSharedList(std::move(spaces));
     state.navCategories = makeSharedList(snapshot.categories);
     std::vector<NavCategory> changed = snapshot.categories;
-    changed[25].items[3].favorite = !changed[25].items[3].favorite;
+    // A star the user sees: on the first screen.
+    changed[0].items[3].favorite = !changed[0].items[3].favorite;
     toggled = state.copyWith({.navCategories = makeSharedList(std::move(changed))});
     controller.replaceState(state);
   }
@@ -84,43 +98,55 @@ void BM_NavigatorPage_Floor_PaintIconsAndTitles(benchmark::State& state) {
 void BM_NavigatorPage_Build(benchmark::State& state) {
   Fixture& f = fixture();
   ShellServices services(f.controller, &f.window, DesktopShellConfig{});
-  QImage image(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
+  const QString firstCategory = listItems(f.state.navCategories)[0].id;
+  int unpainted = 0;
+  // The page goes into a window already on screen, as into the shell's.
+  QWidget frame;
+  frame.resize(kWidth, 900);
+  frame.show();
+  QApplication::processEvents();
   for (auto _ : state) {
-    NavigationPage page(services);
-    page.resize(kWidth, 900);
-    page.setAttribute(Qt::WA_DontShowOnScreen);
+    NavigationPage page(services, &frame);
+    page.setGeometry(0, 0, kWidth, 900);
     page.show();
     page.sync(f.state);
+    // The window's first paint happens in these events: the first screen as a user sees it.
+    NavBenchPaintCounter counter;
+    page.section(firstCategory)->tiles()->installEventFilter(&counter);
     QApplication::processEvents();
-    image.fill(Qt::white);
-    page.render(&image);
+    if (counter.paints == 0) ++unpainted;
     benchmark::DoNotOptimize(page.visibleSections().size());
   }
+  if (unpainted > 0) state.SkipWithError("the first screen was not painted in every build");
   state.SetItemsProcessed(state.iterations() * f.links());
 }
 
+// After the sync, the events processed lay out and repaint what the toggle changed into the
+// window's backing store, as on a screen.
 void BM_NavigatorPage_FavouriteToggle(benchmark::State& state) {
   Fixture& f = fixture();
   ShellServices services(f.controller, &f.window, DesktopShellConfig{});
-  NavigationPage page(services);
-  page.resize(kWidth, 900);
-  page.setAttribute(Qt::WA_DontShowOnScreen);
-  page.show();
+  QWidget frame;
+  frame.resize(kWidth, 900);
+  NavigationPage page(services, &frame);
+  page.setGeometry(0, 0, kWidth, 900);
+  frame.show();
   page.sync(f.state);
   QApplication::processEvents();
-  QImage image(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
+  const QString toggledCategory = listItems(f.state.navCategories)[0].id;
+  NavBenchPaintCounter counter;
+  page.section(toggledCategory)->tiles()->installEventFilter(&counter);
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
     page.sync(flip ? f.toggled : f.state);
     QApplication::processEvents();
-    image.fill(Qt::white);
-    page.render(&image);
   }
+  if (counter.paints < state.iterations()) state.SkipWithError("the toggled tiles were not repainted each time");
 }
 
 }  // namespace
 
 BENCHMARK(BM_NavigatorPage_Floor_PaintIconsAndTitles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NavigatorPage_Build)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_NavigatorPage_FavouriteToggle)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorPage_FavouriteToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0);

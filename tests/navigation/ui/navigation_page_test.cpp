@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -19,11 +21,13 @@
 #include <QMouseEvent>
 #include "app/state/workspace_controller.h"
 #include "features/navigation/infrastructure/nav_site_icons.h"
+#include "features/navigation/infrastructure/navigation_module_storage.h"
 #include "features/navigation/navigation_actions.h"
 #include "features/navigation/presentation/navigation_editor_dialogs.h"
 #include "features/navigation/presentation/navigation_page.h"
 #include "features/navigation/presentation/navigation_space_pane.h"
 #include "features/navigation/presentation/navigation_tiles_view.h"
+#include "features/navigation/presentation/navigation_ui_state.h"
 #include "support/data_root_fixture.h"
 #include "support/dialog_waits.h"
 #include "support/fake_host.h"
@@ -219,6 +223,119 @@ TEST_F(NavigationPageTest, FiltersCollapseAndAFavouriteToggleKeepsOtherSections)
   QTRY_EQ(tileItem(docs, 1)->child(0)->text(QAccessible::Name), QStringLiteral("取消收藏"));
   EXPECT_EQ(page->section(ref), refSection);
   EXPECT_EQ(tiles(ref), refTiles);
+}
+
+// Fourteen categories of sixteen links: only the sections near the view are built; the others
+// keep the height they will have, take filters, collapses and stars while unbuilt, and show
+// their tiles and accessible items once scrolled to.
+TEST_F(NavigationPageTest, FarSectionsAreBuiltWhenScrolledToAndKeepTheirHeight) {
+  await(actions().createNavSpace(QStringLiteral("Work"), QString()));
+  QStringList ids;
+  for (int c = 0; c < 14; ++c) {
+    const QString name = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
+    ids.append(await(actions().createNavCategory(name, QString())).value());
+    std::vector<NavItemDraft> drafts;
+    for (int i = 0; i < 16; ++i) {
+      const QStringList tags = c == 13 && i == 0 ? QStringList{QStringLiteral("far")} : QStringList{};
+      drafts.push_back(NavItemDraft{name + QStringLiteral("-%1").arg(i), QStringLiteral("site%1.org/%2").arg(c).arg(i),
+                                    QString(), false, tags});
+    }
+    await(actions().createNavItems(ids.back(), drafts));
+  }
+  QTRY_EQ(sectionIds(), ids);
+  const QString starred = ids[11];
+  const QString folded = ids[12];
+  QTRY_TRUE(page->section(ids[0])->isBuilt());
+  ASSERT_FALSE(page->section(starred)->isBuilt());
+  ASSERT_FALSE(page->section(folded)->isBuilt());
+  std::vector<NavCategorySection*> before = page->visibleSections();
+
+  // A star and a collapse on unbuilt sections: the others keep their objects.
+  QString starredLink;
+  for (const NavCategory& category : listItems(controller.state().navCategories)) {
+    if (category.id == starred) starredLink = category.items[1].id;
+  }
+  ASSERT_FALSE(starredLink.isEmpty());
+  await(actions().toggleNavItemFavorite(starredLink));
+  NavigationUiState::of(shell->services()).toggleCollapsed(folded);
+  QTRY_TRUE(page->section(folded)->minimumHeight() < page->section(starred)->minimumHeight());
+  EXPECT_EQ(page->visibleSections(), before);
+  EXPECT_FALSE(page->section(starred)->isBuilt());
+
+  QApplication::processEvents();
+  ASSERT_FALSE(page->section(starred)->isBuilt());
+  const int starredHeight = page->section(starred)->height();
+  const int foldedHeight = page->section(folded)->height();
+
+  // Scrolling down to a far category builds it (and its collapsed neighbour) in view, at the same heights.
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  bar->setValue(std::min(page->section(starred)->y(), bar->maximum()));
+  QTRY_TRUE(page->section(starred)->isBuilt() && page->section(folded)->isBuilt());
+  QWidget* viewport = page->scrollArea()->viewport();
+  QTRY_TRUE(viewport->rect().intersects(QRect(page->section(starred)->mapTo(viewport, QPoint(0, 0)),
+                                              page->section(starred)->size())));
+  // A placeholder has the exact height of the section built in its place.
+  EXPECT_EQ(page->section(starred)->height(), starredHeight);
+  EXPECT_EQ(page->section(folded)->height(), foldedHeight);
+  EXPECT_EQ(titles(starred).size(), 16);
+  EXPECT_EQ(page->section(folded)->bodyText()->text(), QStringLiteral("分组已折叠，当前隐藏 16 个链接。"));
+  EXPECT_TRUE(page->section(folded)->bodyText()->isVisible());
+
+  // Its tiles are accessible items, the star showing the toggle made while it was unbuilt.
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tiles(starred));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->childCount(), 16);
+  EXPECT_EQ(tileItem(starred, 1)->text(QAccessible::Name), QStringLiteral("C11-1"));
+  EXPECT_EQ(tileItem(starred, 1)->child(0)->text(QAccessible::Name), QStringLiteral("取消收藏"));
+  EXPECT_EQ(page->visibleSections(), before);
+
+  // A tag filter reaches the last category, built or not, and the other sections empty out.
+  pressButton(findButton(page, QStringLiteral("#far")));
+  QTRY_EQ(titles(ids[13]), QStringList{"C13-0"});
+  EXPECT_EQ(page->section(ids[0])->bodyText()->text(), QStringLiteral("这个分组里还没有链接，可以从上方的添加链接入口开始整理。"));
+  pressButton(findButton(page, QStringLiteral("全部标签")));
+  QTRY_EQ(titles(ids[13]).size(), 16);
+}
+
+// Scrolling to a category lands its top at the same place whether the sections above it are
+// built or not yet: far down first, then back up over built ones, then further down again.
+TEST_F(NavigationPageTest, ScrollingToAFarCategoryLandsOnIt) {
+  await(actions().createNavSpace(QStringLiteral("Work"), QString()));
+  QStringList ids;
+  for (int c = 0; c < 14; ++c) {
+    const QString name = QStringLiteral("S%1").arg(c, 2, 10, QLatin1Char('0'));
+    ids.append(await(actions().createNavCategory(name, QString())).value());
+    std::vector<NavItemDraft> drafts;
+    for (int i = 0; i < (c % 3 == 0 ? 3 : 17); ++i) {
+      drafts.push_back(NavItemDraft{name + QStringLiteral("-%1").arg(i), QStringLiteral("s%1.org/%2").arg(c).arg(i),
+                                    QString(), false, {}});
+    }
+    await(actions().createNavItems(ids.back(), drafts));
+  }
+  NavigationUiState::of(shell->services()).toggleCollapsed(ids[4]);
+  QTRY_EQ(sectionIds(), ids);
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  QWidget* viewport = page->scrollArea()->viewport();
+  for (int target : {10, 2, 12}) {
+    SCOPED_TRACE(target);
+    NavCategorySection* section = page->section(ids[target]);
+    NavigationUiState::of(shell->services()).scrollToCategory(ids[target]);
+    const auto landed = [&] {
+      const int wanted = std::clamp(section->y() - int(viewport->height() * 0.04), 0, bar->maximum());
+      return section->isBuilt() && bar->value() == wanted;
+    };
+    QTRY_TRUE(landed());
+    if (bar->value() < bar->maximum()) {
+      EXPECT_EQ(section->mapTo(viewport, QPoint(0, 0)).y(), int(viewport->height() * 0.04));
+    }
+    // Every section in view is built, at the height its placeholder had.
+    for (NavCategorySection* shown : page->visibleSections()) {
+      const QRect where(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+      if (where.intersects(viewport->rect())) {
+        EXPECT_TRUE(shown->isBuilt()) << shown->categoryId().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(NavigationPageTest, TheLastSpaceStaysAndTheCategoryMenuWorks) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -87,8 +88,54 @@ QPushButton* toolbarButton(const QString& text, QWidget* parent, bool filled) {
 
 // ---- a section ----------------------------------------------------------------------------------------
 
-NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent) : QFrame(parent), services_(services) {
+NavCategorySection::NavCategorySection(ShellServices& services, NavCategorySection* probe, QWidget* parent)
+    : QFrame(parent), services_(services), probe_(probe) {
   setObjectName(QStringLiteral("navCategorySection"));
+  if (probe_ == nullptr) build();
+}
+
+void NavCategorySection::ensureBuilt() {
+  if (built_) return;
+  build();
+  if (filled_) apply();
+  // Laid out at once at the width it has, so it never shows (or reports) an interim height.
+  const int width = placeholderWidth_ > 0 ? placeholderWidth_ : (testAttribute(Qt::WA_Resized) ? this->width() : 0);
+  if (width > 0) settleAt(width);
+}
+
+void NavCategorySection::settleAt(int width) {
+  resize(width, std::max(1, heightForWidth(width)));
+  layout()->activate();
+  layoutHeader();
+  // The texts' own layout would tell its new direction at its next event: tell it now.
+  headerTexts_->updateGeometry();
+  layout()->activate();
+}
+
+NavTilesView* NavCategorySection::tiles() {
+  ensureBuilt();
+  return tiles_;
+}
+
+QToolButton* NavCategorySection::menuButton() {
+  ensureBuilt();
+  return menuButton_;
+}
+
+QToolButton* NavCategorySection::collapseButton() {
+  ensureBuilt();
+  return collapse_;
+}
+
+QLabel* NavCategorySection::bodyText() {
+  ensureBuilt();
+  return bodyText_;
+}
+
+void NavCategorySection::build() {
+  built_ = true;
+  setMinimumHeight(0);
+  setMaximumHeight(QWIDGETSIZE_MAX);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 16);
   column->setSpacing(12);
@@ -122,7 +169,8 @@ NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent)
   collapse_->setObjectName(QStringLiteral("navCategoryCollapse"));
   collapse_->setAutoRaise(true);
   collapse_->setFixedSize(30, 30);
-  auto* add = new QPushButton(QStringLiteral("添加链接"), this);
+  add_ = new QPushButton(QStringLiteral("添加链接"), this);
+  QPushButton* add = add_;
   add->setObjectName(QStringLiteral("navCategoryAdd"));
   add->setAccessibleName(QStringLiteral("添加链接"));
   menuButton_ = new QToolButton(this);
@@ -183,16 +231,45 @@ NavCategorySection::NavCategorySection(ShellServices& services, QWidget* parent)
         break;
     }
   };
+  // A parent shown later shows them; the probe is never shown, and its layout must count them.
+  for (QWidget* child : findChildren<QWidget*>()) child->show();
 }
 
 void NavCategorySection::setData(const NavCategory& shown, const NavCategory* stored, int place, int total,
                                  bool collapsed, const QString& root) {
-  if (filled_ && sameCategory(shown, shown_) && place == place_ && total == total_ && collapsed == collapsed_) return;
+  const auto sameOrder = [this, stored] {
+    const qsizetype count = stored ? qsizetype(stored->items.size()) : 0;
+    if (count != storedOrder_.size()) return false;
+    for (qsizetype i = 0; i < count; ++i) {
+      if (stored->items[std::size_t(i)].id != storedOrder_[i]) return false;
+    }
+    return true;
+  };
+  if (filled_ && sameCategory(shown, shown_) && place == place_ && total == total_ && collapsed == collapsed_ &&
+      root == root_ && sameOrder()) {
+    return;
+  }
   filled_ = true;
   shown_ = shown;
+  storedOrder_.clear();
+  if (stored) {
+    for (const NavItem& item : stored->items) storedOrder_.append(item.id);
+  }
+  root_ = root;
   place_ = place;
   total_ = total;
   collapsed_ = collapsed;
+  placeholderWidth_ = -1;
+  if (built_) {
+    apply();
+  } else if (testAttribute(Qt::WA_Resized)) {
+    sizePlaceholder(width());  // else the page sizes it by the width it will get
+  }
+}
+
+void NavCategorySection::apply() {
+  const NavCategory& shown = shown_;
+  const bool collapsed = collapsed_;
   name_->setText(shown.name);
   const QString description = shown.description.trimmed();
   description_->setText(description.isEmpty() ? QStringLiteral("把相关链接集中放在同一个分组里，方便快速访问。")
@@ -214,27 +291,59 @@ void NavCategorySection::setData(const NavCategory& shown, const NavCategory* st
   }
   bodyText_->setVisible(collapsed || count == 0);
   tiles_->setVisible(!collapsed && count > 0);
-  QStringList order;
-  if (stored) {
-    for (const NavItem& item : stored->items) order.append(item.id);
-  }
-  if (!collapsed) tiles_->setItems(shown.items, order, root);
+  if (!collapsed) tiles_->setItems(shown.items, storedOrder_, root_);
   layoutHeader();
 }
 
 void NavCategorySection::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  layoutHeader();
+  if (built_) {
+    layoutHeader();
+  } else if (event->size().width() != event->oldSize().width()) {
+    sizePlaceholder(width());
+  }
 }
 
+// The header texts get what the row leaves beside its buttons. Worked out from the section's
+// width rather than read from the texts' last geometry, so a section not yet laid out (or the
+// probe) picks the same direction as one on screen.
 void NavCategorySection::layoutHeader() {
   auto* box = static_cast<QBoxLayout*>(headerTexts_->layout());
-  const int width = headerTexts_->width();
+  const QMargins margins = layout()->contentsMargins();
+  const int width = this->width() - 2 * frameWidth() - margins.left() - margins.right() - collapse_->width() -
+                    add_->sizeHint().width() - menuButton_->width() - 3 * 8;
   const bool wide = width >= kWideHeader;
   box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   description_->setMaximumWidth(wide ? std::min(360, int(width * 0.48)) : QWIDGETSIZE_MAX);
   description_->setText(description_->text());
   description_->setToolTip(description_->text());
+}
+
+void NavCategorySection::sizePlaceholder(int width) {
+  if (built_ || !filled_ || width <= 0 || probe_ == nullptr || width == placeholderWidth_) return;
+  placeholderWidth_ = width;
+  setFixedHeight(probe_->measureAs(*this, width));
+}
+
+void NavCategorySection::copyDataFrom(const NavCategorySection& other) {
+  shown_ = other.shown_;
+  storedOrder_ = other.storedOrder_;
+  root_ = other.root_;
+  place_ = other.place_;
+  total_ = other.total_;
+  collapsed_ = other.collapsed_;
+  filled_ = true;
+}
+
+// The probe takes the other section's data and width and runs the same layout steps a shown
+// section runs (layout, then the header's direction for the width it got, then layout again).
+int NavCategorySection::measureAs(const NavCategorySection& other, int width) {
+  // Measured with the style sheet's paddings and fonts, as a shown section has them.
+  ensurePolished();
+  copyDataFrom(other);
+  apply();
+  settleAt(width);
+  return heightForWidth(width);
 }
 
 void NavCategorySection::showMenu() {
@@ -354,6 +463,9 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent) : Shell
   emptyColumn->addWidget(emptyAction_, 0, Qt::AlignLeft);
   empty_->hide();
   content_->addWidget(empty_);
+  // Not in the layout and never shown: it measures the sections not built yet.
+  probe_ = new NavCategorySection(services_, nullptr, host);
+  probe_->hide();
   content_->addStretch(1);
   scroll_->setWidget(host);
   column->addWidget(scroll_, 1);
@@ -377,6 +489,8 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent) : Shell
   });
   connect(&ui, &NavigationUiState::changed, this, &NavigationPage::resync);
   connect(&services_, &ShellServices::searchQueryChanged, this, &NavigationPage::resync);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &NavigationPage::buildSectionsNearView);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &NavigationPage::buildSectionsNearView);
   connect(&ui, &NavigationUiState::scrollRequested, this, [this](const QString& id) {
     resync();
     QTimer::singleShot(0, this, [this, id] { scrollToSection(id); });
@@ -390,6 +504,7 @@ void NavigationPage::resync() {
 void NavigationPage::showEvent(QShowEvent* event) {
   ShellPage::showEvent(event);
   takeSearchField();
+  buildSectionsNearView();
 }
 
 // The search field belongs to the shell: a page going away hands it back rather than deleting it.
@@ -413,6 +528,7 @@ void NavigationPage::takeSearchField() {
 void NavigationPage::resizeEvent(QResizeEvent* event) {
   ShellPage::resizeEvent(event);
   arrangeToolbar();
+  buildSectionsNearView();
 }
 
 void NavigationPage::arrangeToolbar() {
@@ -504,7 +620,7 @@ void NavigationPage::syncContent(const WorkspaceState& state) {
   QHash<QString, NavCategorySection*> kept;
   for (const NavCategory& category : visible) {
     NavCategorySection* section = sections_.take(category.id);
-    if (section == nullptr) section = new NavCategorySection(services_, content_->parentWidget());
+    if (section == nullptr) section = new NavCategorySection(services_, probe_, content_->parentWidget());
     const auto stored =
         std::find_if(all.begin(), all.end(), [&category](const NavCategory& c) { return c.id == category.id; });
     section->setData(category, stored != all.end() ? &*stored : nullptr, navCategoryPlace(state, category.id),
@@ -536,6 +652,42 @@ void NavigationPage::syncContent(const WorkspaceState& state) {
   } else {
     empty_->hide();
   }
+  buildSectionsNearView();
+}
+
+int NavigationPage::sectionWidth() const {
+  const QMargins margins = content_->contentsMargins();
+  return scroll_->viewport()->width() - margins.left() - margins.right();
+}
+
+// Where each section sits is summed from the heights they have once laid out (exact for
+// unbuilt ones too), not read from the layout, which may not have run since the last sync.
+template <typename Visit>
+void NavigationPage::forEachSectionTop(Visit visit) {
+  const int width = sectionWidth();
+  int top = content_->contentsMargins().top();
+  for (const QString& id : std::as_const(order_)) {
+    NavCategorySection* section = sections_.value(id);
+    if (section == nullptr) continue;
+    section->sizePlaceholder(width);
+    const int height = section->isBuilt() ? section->heightForWidth(width) : section->minimumHeight();
+    if (!visit(section, top, height)) return;
+    top += height + content_->spacing();
+  }
+}
+
+// Builds what the next paint shows and a quarter view either side. It runs as the scroll bar
+// moves, before the paint, so a placeholder is never seen empty.
+void NavigationPage::buildSectionsNearView() {
+  if (!isVisible() || order_.isEmpty() || sectionWidth() <= 0) return;
+  const int view = scroll_->viewport()->height();
+  const int from = scroll_->verticalScrollBar()->value() - view / 4;
+  const int to = scroll_->verticalScrollBar()->value() + view + view / 4;
+  forEachSectionTop([from, to](NavCategorySection* section, int top, int height) {
+    if (top >= to) return false;
+    if (!section->isBuilt() && top + height > from) section->ensureBuilt();
+    return true;
+  });
 }
 
 std::vector<NavCategorySection*> NavigationPage::visibleSections() const {
@@ -547,14 +699,25 @@ std::vector<NavCategorySection*> NavigationPage::visibleSections() const {
 }
 
 void NavigationPage::scrollToSection(const QString& categoryId) {
-  NavCategorySection* section = sections_.value(categoryId);
-  if (section == nullptr || !section->isVisible()) return;
+  NavCategorySection* target = sections_.value(categoryId);
+  if (target == nullptr || !target->isVisible()) return;
+  int top = -1;
+  int bottom = content_->contentsMargins().top();
+  forEachSectionTop([target, &top, &bottom](NavCategorySection* section, int at, int height) {
+    if (section == target) top = at;
+    bottom = at + height;
+    return true;
+  });
+  if (top < 0) return;
+  // The range is the laid-out one once the layout has run; until then it may be short.
+  const int viewport = scroll_->viewport()->height();
+  const int range = std::max(0, bottom + content_->contentsMargins().bottom() - viewport);
   QScrollBar* bar = scroll_->verticalScrollBar();
-  const int target = std::clamp(section->y() - int(scroll_->viewport()->height() * 0.04), bar->minimum(), bar->maximum());
+  const int value = std::clamp(top - int(viewport * 0.04), 0, range);
   auto* animation = new QPropertyAnimation(bar, "value", this);
   animation->setDuration(240);
   animation->setEasingCurve(QEasingCurve::InOutCubic);
   animation->setStartValue(bar->value());
-  animation->setEndValue(target);
+  animation->setEndValue(value);
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

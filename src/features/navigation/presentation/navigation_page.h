@@ -20,34 +20,55 @@ class ShellServices;
 
 // One category on the navigator page: its header (name, description, counts, collapse,
 // "添加链接", the "分组操作" menu) over its tiles, or the collapsed or empty text.
+// Its widgets are made when it first comes near the view (a page of fifty categories makes
+// only the few on screen); until then it is an empty card of the exact height it will have,
+// measured on a built twin (the probe) holding the same texts at the same width.
 class NavCategorySection : public QFrame {
   Q_OBJECT
  public:
-  NavCategorySection(ShellServices& services, QWidget* parent = nullptr);
+  // Without a probe the section is built at once (the probe itself is such a section).
+  NavCategorySection(ShellServices& services, NavCategorySection* probe, QWidget* parent = nullptr);
 
   // The filtered category, its full stored links, its place among all categories, and
   // whether it is collapsed. Changes only what differs.
   void setData(const NavCategory& shown, const NavCategory* stored, int place, int total, bool collapsed,
                const QString& root);
   const QString& categoryId() const { return shown_.id; }
-  NavTilesView* tiles() const { return tiles_; }
-  QToolButton* menuButton() const { return menuButton_; }
-  QToolButton* collapseButton() const { return collapse_; }
-  QLabel* bodyText() const { return bodyText_; }
+  bool isBuilt() const { return built_; }
+  // Makes the widgets now (the accessors below do so too).
+  void ensureBuilt();
+  NavTilesView* tiles();
+  QToolButton* menuButton();
+  QToolButton* collapseButton();
+  QLabel* bodyText();
+  // Until built: takes the height it will have at this width.
+  void sizePlaceholder(int width);
+  // The height a built section holding other's data has at this width (called on the probe).
+  int measureAs(const NavCategorySection& other, int width);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void build();
+  void apply();
   void showMenu();
   void layoutHeader();
+  void copyDataFrom(const NavCategorySection& other);
+  // Lays itself out at this width now (header direction included) rather than at the next event.
+  void settleAt(int width);
 
   ShellServices& services_;
+  NavCategorySection* probe_ = nullptr;
+  int placeholderWidth_ = -1;  // the width the placeholder's height was measured at
   NavCategory shown_;
+  QStringList storedOrder_;
+  QString root_;
   int place_ = -1;
   int total_ = 0;
   bool collapsed_ = false;
   bool filled_ = false;
+  bool built_ = false;
   QWidget* headerTexts_ = nullptr;
   QLabel* name_ = nullptr;
   QLabel* description_ = nullptr;
@@ -55,6 +76,7 @@ class NavCategorySection : public QFrame {
   QLabel* favoriteBadge_ = nullptr;
   QToolButton* collapse_ = nullptr;
   QToolButton* menuButton_ = nullptr;
+  QPushButton* add_ = nullptr;
   QLabel* bodyText_ = nullptr;
   NavTilesView* tiles_ = nullptr;
 };
@@ -84,6 +106,11 @@ class NavigationPage : public ShellPage {
   void syncContent(const WorkspaceState& state);
   void showEmptyState(const QString& title, const QString& message, const QString& action);
   void scrollToSection(const QString& categoryId);
+  void buildSectionsNearView();
+  int sectionWidth() const;
+  // visit(section, top, height) for each section in order until it answers false.
+  template <typename Visit>
+  void forEachSectionTop(Visit visit);
   void arrangeToolbar();
   void resync();
 
@@ -105,6 +132,7 @@ class NavigationPage : public ShellPage {
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptyMessage_ = nullptr;
   QPushButton* emptyAction_ = nullptr;
+  NavCategorySection* probe_ = nullptr;
   QHash<QString, NavCategorySection*> sections_;
   QStringList order_;
 };

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 #include <QToolTip>
 
 #include "app/shell/app_theme.h"
@@ -79,6 +80,86 @@ void paintApplication(QPainter& p, const QRectF& box) {
   }
 }
 
+// The card: border, fill and the icon box behind the icon.
+void paintNavTileCard(QPainter& p, const QRect& tile, bool hovered) {
+  p.setPen(QPen(QColor::fromRgba(hovered ? AppColors::outlineBorder : AppColors::cardBorder), 1));
+  p.setBrush(QColor::fromRgba(AppColors::card));
+  p.drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  const QRectF box(tile.left() + (tile.width() - kIconBox) / 2.0, tile.top() + 12, kIconBox, kIconBox);
+  QPainterPath clip;
+  clip.addRoundedRect(box, 10, 10);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xE8, 0xF0, 0xFC));
+  p.drawPath(clip);
+}
+
+// One of the star, copy and menu buttons (button 0, 1, 2), its hover fill included.
+void paintNavTileButton(QPainter& p, const QRectF& r, int button, bool favorite, bool hovered, const QFont& starFont) {
+  if (hovered) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(AppColors::hoverFill));
+    p.drawRoundedRect(r, 8, 8);
+  }
+  if (button == 0) {
+    p.setFont(starFont);
+    p.setPen(favorite ? QColor::fromRgba(AppColors::amber) : QColor::fromRgba(AppColors::iconGrey));
+    p.drawText(r, Qt::AlignCenter, favorite ? QStringLiteral("★") : QStringLiteral("☆"));
+  } else if (button == 1) {
+    p.setPen(QPen(QColor::fromRgba(AppColors::iconGrey), 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r.center() - QPointF(6, 4), QSizeF(9, 10)), 2, 2);
+    p.drawRoundedRect(QRectF(r.center() - QPointF(3, 7), QSizeF(9, 10)), 2, 2);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(AppColors::iconGrey));
+    for (int dot = -1; dot <= 1; ++dot) p.drawEllipse(r.center() + QPointF(dot * 5, 0), 1.6, 1.6);
+  }
+}
+
+// The parts every tile at rest shares, drawn once per pixel ratio and star font: a thousand
+// tiles then cost image copies instead of antialiased paths and shaped glyphs.
+struct NavTileSprites {
+  QImage card;
+  QImage starOn;
+  QImage starOff;
+  QImage copy;
+  QImage menu;
+  QImage globe;
+  QImage application;
+};
+
+QImage navTileSprite(QSize size, qreal ratio, const std::function<void(QPainter&)>& paint) {
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  paint(p);
+  return image;
+}
+
+const NavTileSprites& navTileSprites(qreal ratio, const QFont& starFont) {
+  static QHash<QString, NavTileSprites> made;
+  const QString key = QString::number(ratio) + QLatin1Char('|') + starFont.key();
+  if (auto it = made.constFind(key); it != made.constEnd()) return *it;
+  NavTileSprites sprites;
+  const QSize tile(NavTilesView::kTileWidth, NavTilesView::kTileHeight);
+  const QRectF button(0, 0, kButton, kButton);
+  const QRectF box(0, 0, kIconBox, kIconBox);
+  sprites.card = navTileSprite(tile, ratio, [&](QPainter& p) { paintNavTileCard(p, QRect(QPoint(), tile), false); });
+  sprites.starOn = navTileSprite(button.size().toSize(), ratio,
+                                 [&](QPainter& p) { paintNavTileButton(p, button, 0, true, false, starFont); });
+  sprites.starOff = navTileSprite(button.size().toSize(), ratio,
+                                  [&](QPainter& p) { paintNavTileButton(p, button, 0, false, false, starFont); });
+  sprites.copy = navTileSprite(button.size().toSize(), ratio,
+                               [&](QPainter& p) { paintNavTileButton(p, button, 1, false, false, starFont); });
+  sprites.menu = navTileSprite(button.size().toSize(), ratio,
+                               [&](QPainter& p) { paintNavTileButton(p, button, 2, false, false, starFont); });
+  sprites.globe = navTileSprite(box.size().toSize(), ratio, [&](QPainter& p) { paintGlobe(p, box); });
+  sprites.application = navTileSprite(box.size().toSize(), ratio, [&](QPainter& p) { paintApplication(p, box); });
+  return *made.insert(key, std::move(sprites));
+}
+
 }  // namespace
 
 NavTilesView::NavTilesView(QWidget* parent) : QWidget(parent) {
@@ -104,6 +185,7 @@ void NavTilesView::setItems(std::vector<NavItem> items, QStringList storedOrder,
     if (icons_.contains(path) && item.iconPath) kept.insert(path, icons_.value(path));
   }
   icons_ = std::move(kept);
+  titles_.clear();
   hovered_ = -1;
   updateGeometry();
   update();
@@ -195,57 +277,60 @@ void NavTilesView::paintEvent(QPaintEvent* event) {
   titleFont.setWeight(QFont::DemiBold);
   QFont starFont = font();
   starFont.setPixelSize(16);
+  const NavTileSprites& sprites = navTileSprites(devicePixelRatioF(), starFont);
+  if (titles_.size() != items_.size() || titleFontKey_ != titleFont.key()) prepareTitles(titleFont);
+  p.setFont(titleFont);
+  p.setPen(QColor::fromRgba(AppColors::itemText));
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
     const QRect tile = tileRect(i);
     if (!tile.intersects(event->rect())) continue;
     const NavItem& item = items_[i];
-    p.setPen(QPen(QColor::fromRgba(i == hovered_ ? AppColors::outlineBorder : AppColors::cardBorder), 1));
-    p.setBrush(QColor::fromRgba(AppColors::card));
-    p.drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-
-    const QRectF box(tile.left() + (tile.width() - kIconBox) / 2.0, tile.top() + 12, kIconBox, kIconBox);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 10, 10);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE8, 0xF0, 0xFC));
-    p.drawPath(clip);
-    if (const QPixmap* icon = iconFor(item)) {
-      p.drawPixmap(box.topLeft(), *icon);
-    } else if (navIsLikelyLocalTarget(item.url)) {
-      paintApplication(p, box);
+    const bool hovered = i == hovered_;
+    if (hovered) {
+      paintNavTileCard(p, tile, true);
     } else {
-      paintGlobe(p, box);
+      p.drawImage(tile.topLeft(), sprites.card);
     }
-
-    p.setFont(titleFont);
-    p.setPen(QColor::fromRgba(AppColors::itemText));
-    const QRect titleRect(tile.left() + 8, int(box.bottom()) + 6, tile.width() - 16, 34);
-    const QFontMetrics metrics(titleFont);
-    const QString title = metrics.elidedText(item.title, Qt::ElideRight, titleRect.width() * 2 - 12);
-    p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, title);
-
+    const QPointF box(tile.left() + (tile.width() - kIconBox) / 2.0, tile.top() + 12);
+    if (const QPixmap* icon = iconFor(item)) {
+      p.drawPixmap(box, *icon);
+    } else {
+      p.drawImage(box, navIsLikelyLocalTarget(item.url) ? sprites.application : sprites.globe);
+    }
+    p.drawStaticText(QPointF(tile.left() + 8, box.y() + kIconBox + 6), titles_[std::size_t(i)]);
     for (int button = 0; button < 3; ++button) {
-      const QRectF r = buttonRect(i, button);
-      if (i == hovered_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(AppColors::hoverFill));
-        p.drawRoundedRect(r, 8, 8);
-      }
-      if (button == 0) {
-        p.setFont(starFont);
-        p.setPen(item.favorite ? QColor::fromRgba(AppColors::amber) : QColor::fromRgba(AppColors::iconGrey));
-        p.drawText(r, Qt::AlignCenter, item.favorite ? QStringLiteral("★") : QStringLiteral("☆"));
-      } else if (button == 1) {
-        p.setPen(QPen(QColor::fromRgba(AppColors::iconGrey), 1.4));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(r.center() - QPointF(6, 4), QSizeF(9, 10)), 2, 2);
-        p.drawRoundedRect(QRectF(r.center() - QPointF(3, 7), QSizeF(9, 10)), 2, 2);
+      const QRect r = buttonRect(i, button);
+      if (hovered) {
+        paintNavTileButton(p, r, button, item.favorite, true, starFont);
       } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(AppColors::iconGrey));
-        for (int dot = -1; dot <= 1; ++dot) p.drawEllipse(r.center() + QPointF(dot * 5, 0), 1.6, 1.6);
+        const QImage& glyph = button == 0 ? (item.favorite ? sprites.starOn : sprites.starOff)
+                                          : (button == 1 ? sprites.copy : sprites.menu);
+        p.drawImage(r.topLeft(), glyph);
       }
     }
+    if (hovered) {
+      p.setFont(titleFont);
+      p.setPen(QColor::fromRgba(AppColors::itemText));
+    }
+  }
+}
+
+// Each title laid out once (two centred lines at most, elided) rather than at every paint.
+void NavTilesView::prepareTitles(const QFont& font) {
+  titleFontKey_ = font.key();
+  const int width = kTileWidth - 16;
+  const QFontMetrics metrics(font);
+  QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+  option.setWrapMode(QTextOption::WrapAnywhere);
+  titles_.clear();
+  titles_.reserve(items_.size());
+  for (const NavItem& item : items_) {
+    QStaticText text(metrics.elidedText(item.title, Qt::ElideRight, width * 2 - 12));
+    text.setTextFormat(Qt::PlainText);
+    text.setTextOption(option);
+    text.setTextWidth(width);
+    text.prepare(QTransform(), font);
+    titles_.push_back(std::move(text));
   }
 }
 

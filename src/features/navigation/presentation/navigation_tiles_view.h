@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -72,12 +73,15 @@ class NavTilesView : public QWidget, public PaintedItemList {
   const QPixmap* iconFor(const NavItem& item);
   QString iconPathOf(const NavItem& item) const;
   void iconStored(const QString& path);
+  void prepareTitles(const QFont& font);
 
   std::vector<NavItem> items_;
   QStringList storedOrder_;
   QString root_;
   QHash<QString, QPixmap> icons_;     // by icon path: the icons read (a null one is unreadable)
   QSet<QString> requested_;           // icon paths asked of the service by this view
+  std::vector<QStaticText> titles_;   // laid out at the first paint after the items change
+  QString titleFontKey_;
   int hovered_ = -1;
   int pressedIndex_ = -1;
   int pressedButton_ = -2;
