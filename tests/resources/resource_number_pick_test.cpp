@@ -6,7 +6,7 @@
 
 namespace {
 
-using Strategy = ResourcePortAllocationStrategy;
+using NumberPickStrategy = ResourcePortAllocationStrategy;
 
 struct NumberPickCase {
   const char* name;
@@ -35,8 +35,8 @@ TEST(ResourceNumberPick, SequentialTakesTheLowestFreeNumberInsideRangeAndSpace) 
   };
   for (const NumberPickCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pickFreeResourceNumber(c.start, c.end, c.space, c.taken, Strategy::Sequential), c.lowestFree);
-    const std::optional<qint64> drawn = pickFreeResourceNumber(c.start, c.end, c.space, c.taken, Strategy::Random);
+    EXPECT_EQ(pickFreeResourceNumber(c.start, c.end, c.space, c.taken, NumberPickStrategy::Sequential), c.lowestFree);
+    const std::optional<qint64> drawn = pickFreeResourceNumber(c.start, c.end, c.space, c.taken, NumberPickStrategy::Random);
     EXPECT_EQ(drawn.has_value(), c.lowestFree.has_value());
     if (drawn) {
       EXPECT_GE(*drawn, std::max(c.start, c.space.lowest));
@@ -53,7 +53,7 @@ TEST(ResourceNumberPick, RandomDrawsOnlyFreeNumbersAndReachesEachOfThem) {
   EXPECT_EQ(taken, (std::vector<qint64>{5, 7, 9, 12}));
   std::set<qint64> seen;
   for (int i = 0; i < 300; ++i) {
-    const std::optional<qint64> drawn = pickFreeResourceNumber(5, 10, kPortNumberSpace, taken, Strategy::Random);
+    const std::optional<qint64> drawn = pickFreeResourceNumber(5, 10, kPortNumberSpace, taken, NumberPickStrategy::Random);
     ASSERT_TRUE(drawn.has_value());
     seen.insert(*drawn);
   }
