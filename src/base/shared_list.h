@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // An immutable list shared between state values: copying a state copies the pointer, and a
@@ -23,15 +26,28 @@ const std::vector<T>& listItems(const SharedList<T>& list) {
   return list ? *list : empty;
 }
 
-// A list whose records are shared between its versions: a changed list copies one pointer per
-// record and makes only the records that changed, so a list of hundreds of records with many
-// text fields costs little to change by one. Read-only: iteration gives const T&.
+// A list whose records are shared between its versions. Records sit behind their own pointers,
+// grouped in fixed chunks that are shared too: a changed list copies one pointer per chunk and
+// only the chunks it changes, so adding one record to a list of hundreds touches a few dozen
+// reference counts instead of one per record. Read-only: iteration gives const T&.
 template <typename T>
 class RecordList {
  public:
   using value_type = T;
-  using Slot = std::shared_ptr<const T>;
 
+ private:
+  using Slot = std::shared_ptr<const T>;
+  // About the square root of the lists this is made for (hundreds of records): an append copies
+  // the chunk pointers plus the last chunk's slots, and both stay small.
+  static constexpr std::size_t kChunkSize = 32;
+  struct Chunk {
+    std::array<Slot, kChunkSize> slots;
+  };
+  using ChunkPointer = std::shared_ptr<const Chunk>;
+
+  const Slot& slot(std::size_t index) const { return chunks_[index / kChunkSize]->slots[index % kChunkSize]; }
+
+ public:
   class const_iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
@@ -41,92 +57,138 @@ class RecordList {
     using reference = const T&;
 
     const_iterator() = default;
-    explicit const_iterator(typename std::vector<Slot>::const_iterator at) : at_(at) {}
-    reference operator*() const { return **at_; }
-    pointer operator->() const { return at_->get(); }
-    reference operator[](difference_type n) const { return *at_[n]; }
-    const_iterator& operator++() { ++at_; return *this; }
-    const_iterator operator++(int) { const_iterator old = *this; ++at_; return old; }
-    const_iterator& operator--() { --at_; return *this; }
-    const_iterator operator--(int) { const_iterator old = *this; --at_; return old; }
-    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    const_iterator(const RecordList* list, std::size_t index) : list_(list), index_(index) {}
+    reference operator*() const { return *list_->slot(index_); }
+    pointer operator->() const { return list_->slot(index_).get(); }
+    reference operator[](difference_type n) const { return *list_->slot(index_ + std::size_t(n)); }
+    const_iterator& operator++() { ++index_; return *this; }
+    const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
+    const_iterator& operator--() { --index_; return *this; }
+    const_iterator operator--(int) { const_iterator old = *this; --index_; return old; }
+    const_iterator& operator+=(difference_type n) { index_ += std::size_t(n); return *this; }
+    const_iterator& operator-=(difference_type n) { index_ -= std::size_t(n); return *this; }
     friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
     friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
     friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return difference_type(a.index_) - difference_type(b.index_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
 
    private:
-    typename std::vector<Slot>::const_iterator at_;
+    const RecordList* list_ = nullptr;
+    std::size_t index_ = 0;
   };
   using iterator = const_iterator;
 
   RecordList() = default;
   explicit RecordList(std::vector<T> items) {
-    slots_.reserve(items.size());
-    for (T& item : items) slots_.push_back(std::make_shared<const T>(std::move(item)));
+    Builder builder(items.size());
+    for (T& item : items) builder.push(std::make_shared<const T>(std::move(item)));
+    *this = builder.finish();
   }
 
-  const_iterator begin() const { return const_iterator(slots_.begin()); }
-  const_iterator end() const { return const_iterator(slots_.end()); }
-  std::size_t size() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
-  const T& front() const { return *slots_.front(); }
-  const T& back() const { return *slots_.back(); }
-  const T& operator[](std::size_t index) const { return *slots_[index]; }
-  const T& at(std::size_t index) const { return *slots_.at(index); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size_); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& front() const { return *slot(0); }
+  const T& back() const { return *slot(size_ - 1); }
+  const T& operator[](std::size_t index) const { return *slot(index); }
+  const T& at(std::size_t index) const {
+    if (index >= size_) throw std::out_of_range("RecordList::at");
+    return *slot(index);
+  }
   // Whether record index is the very object of other's record otherIndex (not just equal).
   bool sharesRecord(std::size_t index, const RecordList& other, std::size_t otherIndex) const {
-    return slots_.at(index) == other.slots_.at(otherIndex);
+    if (index >= size_ || otherIndex >= other.size_) throw std::out_of_range("RecordList::sharesRecord");
+    return slot(index) == other.slot(otherIndex);
   }
 
   std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
   RecordList appended(T value) const {
     RecordList next;
-    next.slots_.reserve(slots_.size() + 1);
-    next.slots_ = slots_;
-    next.slots_.push_back(std::make_shared<const T>(std::move(value)));
+    next.chunks_.reserve(size_ / kChunkSize + 1);
+    next.chunks_ = chunks_;
+    const std::size_t at = size_ % kChunkSize;
+    auto chunk = at == 0 ? std::make_shared<Chunk>() : std::make_shared<Chunk>(*chunks_.back());
+    chunk->slots[at] = std::make_shared<const T>(std::move(value));
+    if (at == 0) {
+      next.chunks_.push_back(std::move(chunk));
+    } else {
+      next.chunks_.back() = std::move(chunk);
+    }
+    next.size_ = size_ + 1;
     return next;
   }
   template <typename Pred>
   RecordList filtered(Pred keep) const {
-    RecordList next;
-    next.slots_.reserve(slots_.size());
-    for (const Slot& slot : slots_) {
-      if (keep(*slot)) next.slots_.push_back(slot);
+    Builder builder(size_);
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (keep(*slot(i))) builder.push(slot(i));
     }
-    return next;
+    return builder.finish();
   }
-  // Every record that matches becomes value (one shared copy of it).
+  // Every record that matches becomes value (one shared copy of it); chunks without a match
+  // stay shared.
   template <typename Pred>
   RecordList replaced(Pred matches, const T& value) const {
-    RecordList next;
-    next.slots_.reserve(slots_.size());
+    RecordList next = *this;
     Slot replacement;
-    for (const Slot& slot : slots_) {
-      if (!matches(*slot)) {
-        next.slots_.push_back(slot);
-        continue;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      std::shared_ptr<Chunk> changed;
+      const std::size_t filled = std::min(kChunkSize, size_ - c * kChunkSize);
+      for (std::size_t i = 0; i < filled; ++i) {
+        if (!matches(*chunks_[c]->slots[i])) continue;
+        if (!replacement) replacement = std::make_shared<const T>(value);
+        if (!changed) changed = std::make_shared<Chunk>(*chunks_[c]);
+        changed->slots[i] = replacement;
       }
-      if (!replacement) replacement = std::make_shared<const T>(value);
-      next.slots_.push_back(replacement);
+      if (changed) next.chunks_[c] = std::move(changed);
     }
     return next;
   }
 
   friend bool operator==(const RecordList& a, const RecordList& b) {
-    if (a.slots_.size() != b.slots_.size()) return false;
-    for (std::size_t i = 0; i < a.slots_.size(); ++i) {
-      if (a.slots_[i] != b.slots_[i] && !(*a.slots_[i] == *b.slots_[i])) return false;
+    if (a.size_ != b.size_) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (i % kChunkSize == 0 && a.chunks_[i / kChunkSize] == b.chunks_[i / kChunkSize]) {
+        i += kChunkSize - 1;
+        continue;
+      }
+      if (a.slot(i) != b.slot(i) && !(*a.slot(i) == *b.slot(i))) return false;
     }
     return true;
   }
 
  private:
-  std::vector<Slot> slots_;
+  // Fills whole chunks in order.
+  class Builder {
+   public:
+    explicit Builder(std::size_t expected) { list_.chunks_.reserve((expected + kChunkSize - 1) / kChunkSize); }
+    void push(Slot value) {
+      const std::size_t at = list_.size_ % kChunkSize;
+      if (at == 0) {
+        if (open_) list_.chunks_.push_back(std::move(open_));
+        open_ = std::make_shared<Chunk>();
+      }
+      open_->slots[at] = std::move(value);
+      ++list_.size_;
+    }
+    RecordList finish() {
+      if (open_) list_.chunks_.push_back(std::move(open_));
+      return std::move(list_);
+    }
+
+   private:
+    RecordList list_;
+    std::shared_ptr<Chunk> open_;
+  };
+
+  std::vector<ChunkPointer> chunks_;
+  std::size_t size_ = 0;
 };
 
 // An immutable record list shared between state values, like SharedList.

@@ -83,6 +83,54 @@ TEST(RecordList, EqualityComparesRecordsAndIterationIsRandomAccess) {
   EXPECT_TRUE(listItems(SharedRecordList<ResourcePort>()).empty());
 }
 
+// Lists long enough to span several groups of records: every version read back whole and in
+// order, versions grown from one list apart from each other, and the JSON of the plain list.
+TEST(RecordList, LongListsKeepEveryVersionWholeAcrossTheirGroups) {
+  std::vector<ResourcePort> plain;
+  RecordList<ResourcePort> grown;
+  std::vector<RecordList<ResourcePort>> versions{grown};
+  for (int i = 0; i < 100; ++i) {
+    plain.push_back(recordListPort(QStringLiteral("p%1").arg(i), 1000 + i));
+    grown = grown.appended(plain.back());
+    versions.push_back(grown);
+  }
+  EXPECT_EQ(grown.toVector(), plain);
+  EXPECT_EQ(grown, RecordList<ResourcePort>(plain));
+  EXPECT_EQ(dumpJson(recordsToJson(grown)), dumpJson(recordsToJson(plain)));
+  for (std::size_t n = 0; n < versions.size(); ++n) {
+    ASSERT_EQ(versions[n].size(), n);
+    EXPECT_EQ(versions[n].toVector(), std::vector<ResourcePort>(plain.begin(), plain.begin() + std::ptrdiff_t(n))) << n;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(versions[n].sharesRecord(i, grown, i)) << n << " " << i;
+  }
+
+  // Two lists grown from one (a group half full, a group just full) do not see each other's record.
+  for (const std::size_t base : {std::size_t(40), std::size_t(64)}) {
+    const RecordList<ResourcePort> left = versions[base].appended(recordListPort("left", 1));
+    const RecordList<ResourcePort> right = versions[base].appended(recordListPort("right", 2));
+    EXPECT_EQ(left.back().id, "left");
+    EXPECT_EQ(right.back().id, "right");
+    EXPECT_EQ(versions[base].size(), base);
+    EXPECT_EQ(grown[base].id, QStringLiteral("p%1").arg(base));
+  }
+
+  const RecordList<ResourcePort> odd = grown.filtered([](const ResourcePort& port) { return port.port % 2 == 1; });
+  ASSERT_EQ(odd.size(), 50u);
+  EXPECT_EQ(odd.front().port, 1001);
+  EXPECT_EQ(odd.back().port, 1099);
+  EXPECT_TRUE(odd.sharesRecord(49, grown, 99));
+
+  const RecordList<ResourcePort> edited = grown.replaced(
+      [](const ResourcePort& port) { return port.port == 1070 || port.port == 1003; }, recordListPort("x", 7));
+  EXPECT_EQ(edited[3].id, "x");
+  EXPECT_EQ(edited[70].id, "x");
+  EXPECT_EQ(grown[70].id, "p70");
+  EXPECT_NE(edited, grown);
+  EXPECT_TRUE(edited.sharesRecord(99, grown, 99));
+  EXPECT_EQ(std::count_if(edited.begin(), edited.end(), [](const ResourcePort& port) { return port.id == "x"; }), 2);
+  EXPECT_EQ(grown.replaced([](const ResourcePort&) { return false; }, recordListPort("x", 7)), grown);
+  EXPECT_NE(grown, versions[99].appended(recordListPort("p99", 1098)));
+}
+
 // The shared form writes exactly what the plain list of the same records wrote: in the state's
 // JSON form and in the register file, which stays byte for byte as it was read.
 TEST(RecordList, JsonAndTheRegisterFileStayByteIdenticalWithThePlainList) {

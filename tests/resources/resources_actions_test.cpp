@@ -1,6 +1,8 @@
 #include <QRegularExpression>
+#include <functional>
 
 #include "base/unique_clock.h"
+#include "features/resources/domain/resource_lists.h"
 
 #include "resources/resource_register_fixture.h"
 
@@ -183,6 +185,54 @@ TEST_F(ResourceRegisterTest, TwoAllocationsBackToBackGetTwoPortsAndBothReachTheF
   ASSERT_EQ(written["ports"].size(), 2u);
   EXPECT_EQ(written["ports"][0]["port"], 9000);
   EXPECT_EQ(written["ports"][1]["port"], 9001);
+}
+
+// Allocations one after another reuse what the last one learnt of the namespace's ports; every
+// other change in between (a port registered, edited or deleted, a host moved, an older state
+// put back) must still be seen by the next allocation.
+TEST_F(ResourceRegisterTest, EachAllocationSeesEveryChangeMadeSinceTheLastOne) {
+  lay({.namespaces = list<ResourceNamespace>({ns("ns-1", "默认"), ns("ns-2", "dev")}),
+       .hosts = list<ResourceHost>({host("h1", "默认"), host("h2", "默认"), host("h3", "dev")}),
+       .ports = list<ResourcePort>({port("in-dev", "h3", 30000)}),
+       .portPlans = list<ResourcePortPlan>({plan("plan", "默认", 30000, 30009)})});
+  const auto next = [this] {
+    const auto result = actions().allocatePort("h1", "", "plan", std::nullopt, Strategy::Sequential);
+    return result.succeeded() ? result.port->port : -1;
+  };
+  const qint64 first = next();
+  EXPECT_EQ(first, 30000);
+  EXPECT_EQ(next(), 30001);
+  const WorkspaceState withTwo = state();
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    qint64 expected;
+  };
+  const std::vector<Step> steps = {
+      {"a port registered by hand on another host", [this] {
+         ASSERT_EQ(actions().createPort(port("hand", "h2", 30002)), std::nullopt);
+       }, 30003},
+      {"the first allocated port deleted", [&] {
+         ASSERT_EQ(actions().deletePort(listItems(state().resourcePorts)[1].id), std::nullopt);
+       }, 30000},
+      {"the hand port moved to another number", [this] {
+         ResourcePort moved = *resource_lists::findById(state().resourcePorts, QStringLiteral("hand"));
+         moved.port = 30009;
+         ASSERT_EQ(actions().updatePort("hand", moved), std::nullopt);
+       }, 30002},
+      {"the hand port's host moved to another namespace", [this] {
+         ResourceHost moved = *resource_lists::findById(state().resourceHosts, QStringLiteral("h2"));
+         moved.namespaceName = QStringLiteral("dev");
+         ASSERT_EQ(actions().updateHost("h2", moved), std::nullopt);
+       }, 30004},
+      {"an older state put back", [&] { controller_.replaceState(withTwo); }, 30002},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(next(), step.expected);
+  }
 }
 
 TEST_F(ResourceRegisterTest, NamespaceOperationsCheckNamesCarryRenamesAndKeepOneNamespace) {

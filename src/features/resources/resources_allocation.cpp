@@ -2,12 +2,14 @@
 // against the controller's current state, so allocations started back to back never hand out
 // one number twice.
 
+#include <algorithm>
+
 #include "app/state/workspace_controller.h"
 #include "base/date_time.h"
 #include "base/unique_clock.h"
-#include "features/resources/domain/resource_id_set.h"
 #include "features/resources/domain/resource_lists.h"
 #include "features/resources/domain/resource_number_pick.h"
+#include "features/resources/domain/resource_port_number_index.h"
 #include "features/resources/resources_actions.h"
 
 using namespace resource_lists;
@@ -24,7 +26,6 @@ ResourcePortAllocationResult ResourcesActions::allocatePort(const QString& hostI
       return {std::nullopt, QStringLiteral("请选择有效的端口规划。")};
     }
   }
-  const std::vector<ResourceHost>& hosts = listItems(current.resourceHosts);
   const ResourceHost* host = findById(current.resourceHosts, hostId);
   if (!host) {
     return {std::nullopt, QStringLiteral("请选择一台已登记的主机。")};
@@ -42,29 +43,22 @@ ResourcePortAllocationResult ResourcesActions::allocatePort(const QString& hostI
     return {std::nullopt,
             QStringLiteral("指定端口必须位于规划范围 %1-%2 内。").arg(plan->startPort).arg(plan->endPort)};
   }
-  // Only the numbers this allocation may hand out are looked at: the plan's, or the one asked for.
-  ResourceTakenNumbers taken(plan ? resourceNumberWindow(kPortNumberSpace, plan->startPort, plan->endPort)
-                                  : resourceNumberWindow(kPortNumberSpace, *requested, *requested));
+  std::optional<qint64> pick;
   if (!plan) {
-    for (const ResourcePort& port : listItems(current.resourcePorts)) {
-      if (port.hostId == hostId) taken.take(port.port);
-    }
+    const auto& ports = listItems(current.resourcePorts);
+    const bool held = std::any_of(ports.begin(), ports.end(), [&](const ResourcePort& port) {
+      return port.port == *requested && port.hostId == hostId;
+    });
+    if (!held) pick = requested;
   } else {
     // The whole namespace shares one port space, plan or no plan.
-    std::vector<QStringView> namespaceHostIds;
-    for (const ResourceHost& item : hosts) {
-      if (item.namespaceName == plan->namespaceName) namespaceHostIds.push_back(item.id);
+    const std::vector<qint64>& held =
+        resourcePortNumberIndex().numbers(current.resourcePorts, current.resourceHosts, plan->namespaceName);
+    if (!requested) {
+      pick = pickFreeResourceNumber(plan->startPort, plan->endPort, kPortNumberSpace, held, strategy);
+    } else if (!std::binary_search(held.begin(), held.end(), *requested)) {
+      pick = requested;
     }
-    const ResourceIdSet namespaceHosts(std::move(namespaceHostIds));
-    for (const ResourcePort& port : listItems(current.resourcePorts)) {
-      if (namespaceHosts.contains(port.hostId)) taken.take(port.port);
-    }
-  }
-  std::optional<qint64> pick;
-  if (requested) {
-    if (!taken.taken(*requested)) pick = requested;
-  } else {
-    pick = pickFreeResourceNumber(plan->startPort, plan->endPort, taken, strategy);
   }
   if (!pick) {
     if (!requested) {
@@ -82,7 +76,12 @@ ResourcePortAllocationResult ResourcesActions::allocatePort(const QString& hostI
   port.allocationStrategy = requested ? specifiedAllocationStrategy() : toStorageName(strategy);
   port.allocatedAt = currentTimestamp();
   port.note = note;
-  replace({.ports = appended(current.resourcePorts, port)});
+  SharedRecordList<ResourcePort> ports = appended(current.resourcePorts, port);
+  if (plan) {
+    resourcePortNumberIndex().addAppended(current.resourcePorts, ports, current.resourceHosts, plan->namespaceName,
+                                          port.port);
+  }
+  replace({.ports = std::move(ports)});
   return {port, QString()};
 }
 
@@ -103,15 +102,16 @@ ResourceRedisDatabaseAllocationResult ResourcesActions::allocateRedisDatabase(co
                               .arg(plan->startDatabase)
                               .arg(plan->endDatabase)};
   }
-  ResourceTakenNumbers taken(resourceNumberWindow(kRedisDatabaseNumberSpace, plan->startDatabase, plan->endDatabase));
+  std::vector<qint64> held;
   for (const ResourceRedisDatabaseUsage& usage : listItems(current.resourceRedisDatabaseUsages)) {
-    if (usage.hostId == plan->hostId) taken.take(usage.database);
+    if (usage.hostId == plan->hostId) held.push_back(usage.database);
   }
+  const std::vector<qint64> taken = sortedDistinctResourceNumbers(std::move(held));
   std::optional<qint64> pick;
   if (requested) {
-    if (!taken.taken(*requested)) pick = requested;
+    if (!std::binary_search(taken.begin(), taken.end(), *requested)) pick = requested;
   } else {
-    pick = pickFreeResourceNumber(plan->startDatabase, plan->endDatabase, taken, strategy);
+    pick = pickFreeResourceNumber(plan->startDatabase, plan->endDatabase, kRedisDatabaseNumberSpace, taken, strategy);
   }
   if (!pick) {
     return {std::nullopt, requested ? QStringLiteral("该主机上的 Redis DB %1 已被占用。").arg(*requested)

@@ -33,52 +33,36 @@ std::uint64_t resourcePickSeed() {
 
 }  // namespace
 
-ResourceNumberSpace resourceNumberWindow(ResourceNumberSpace space, qint64 start, qint64 end) {
-  return {std::max(space.lowest, start), std::min(space.highest, end)};
+std::vector<qint64> sortedDistinctResourceNumbers(std::vector<qint64> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
-ResourceTakenNumbers::ResourceTakenNumbers(ResourceNumberSpace space)
-    : space_(space),
-      taken_(space.highest >= space.lowest ? static_cast<std::size_t>(space.highest - space.lowest + 1) : 0, false) {}
-
-void ResourceTakenNumbers::take(qint64 number) {
-  if (number >= space_.lowest && number <= space_.highest) {
-    taken_[static_cast<std::size_t>(number - space_.lowest)] = true;
-  }
-}
-
-bool ResourceTakenNumbers::taken(qint64 number) const {
-  return number < space_.lowest || number > space_.highest || taken_[static_cast<std::size_t>(number - space_.lowest)];
-}
-
-std::optional<qint64> pickFreeResourceNumber(qint64 start, qint64 end, const ResourceTakenNumbers& taken,
+std::optional<qint64> pickFreeResourceNumber(qint64 start, qint64 end, ResourceNumberSpace space,
+                                             const std::vector<qint64>& taken,
                                              ResourcePortAllocationStrategy strategy) {
-  const qint64 from = std::max(start, taken.space().lowest);
-  const qint64 to = std::min(end, taken.space().highest);
+  const qint64 from = std::max(start, space.lowest);
+  const qint64 to = std::min(end, space.highest);
   if (from > to) {
     return std::nullopt;
   }
-  if (strategy == ResourcePortAllocationStrategy::Sequential) {
-    for (qint64 number = from; number <= to; ++number) {
-      if (!taken.taken(number)) {
-        return number;
-      }
-    }
+  const auto first = std::lower_bound(taken.begin(), taken.end(), from);
+  const auto last = std::upper_bound(first, taken.end(), to);
+  const qint64 freeCount = (to - from + 1) - qint64(last - first);
+  if (freeCount <= 0) {
     return std::nullopt;
   }
-  qint64 freeCount = 0;
-  for (qint64 number = from; number <= to; ++number) {
-    freeCount += taken.taken(number) ? 0 : 1;
+  // The rank of the free number wanted among the free numbers of the range, from the lowest.
+  qint64 rank = 0;
+  if (strategy == ResourcePortAllocationStrategy::Random) {
+    ResourcePickEngine engine(resourcePickSeed());
+    rank = std::uniform_int_distribution<qint64>(0, freeCount - 1)(engine);
   }
-  if (freeCount == 0) {
-    return std::nullopt;
+  // Each taken number at or below the candidate pushes it one further up.
+  qint64 number = from + rank;
+  for (auto it = first; it != last && *it <= number; ++it) {
+    ++number;
   }
-  ResourcePickEngine engine(resourcePickSeed());
-  qint64 index = std::uniform_int_distribution<qint64>(0, freeCount - 1)(engine);
-  for (qint64 number = from; number <= to; ++number) {
-    if (!taken.taken(number) && index-- == 0) {
-      return number;
-    }
-  }
-  return std::nullopt;
+  return number;
 }
