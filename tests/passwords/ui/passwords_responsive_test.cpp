@@ -257,14 +257,14 @@ TEST_F(PasswordsResponsiveTest, AWrongPasswordStillSaysSo) {
 
 namespace {
 
-PasswordEntryList* shownEntryList(PasswordsPage* page) {
+PasswordEntryList* responsiveShownEntryList(PasswordsPage* page) {
   for (PasswordEntryList* list : page->findChildren<PasswordEntryList*>()) {
     if (list->isVisibleTo(page)) return list;
   }
   return nullptr;
 }
 
-QWidget* shownCard(PasswordsPage* page, const QString& name) {
+QWidget* responsiveShownCard(PasswordsPage* page, const QString& name) {
   for (QWidget* card : page->findChildren<QWidget*>(name)) {
     if (card->isVisibleTo(page)) return card;
   }
@@ -276,8 +276,8 @@ QWidget* shownCard(PasswordsPage* page, const QString& name) {
 TEST_F(PasswordsResponsiveTest, ARefreshKeepsTheColumnsAndWhereTheListWasScrolled) {
   PasswordsActions(controller).selectPasswordVault(homeId);
   QWidget* vaultCard = nullptr;
-  ASSERT_TRUE(settle([&] { return (vaultCard = shownCard(page, QStringLiteral("passwordVaultInfoCard"))) != nullptr; }));
-  PasswordEntryList* list = shownEntryList(page);
+  ASSERT_TRUE(settle([&] { return (vaultCard = responsiveShownCard(page, QStringLiteral("passwordVaultInfoCard"))) != nullptr; }));
+  PasswordEntryList* list = responsiveShownEntryList(page);
   ASSERT_NE(list, nullptr);
   QScrollBar* scroll = list->verticalScrollBar();
   ASSERT_TRUE(settle([&] { return scroll->maximum() > 0; }));
@@ -298,10 +298,10 @@ TEST_F(PasswordsResponsiveTest, ARefreshKeepsTheColumnsAndWhereTheListWasScrolle
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center() - QPoint(box.width() / 4, 0));
   QWidget* detail = nullptr;
   ASSERT_TRUE(settle([&] {
-    detail = shownCard(page, QStringLiteral("passwordDetailCard"));
+    detail = responsiveShownCard(page, QStringLiteral("passwordDetailCard"));
     return detail && detail->accessibleName() == title && list->rows()[picked.row()].selected;
   }));
-  EXPECT_EQ(shownEntryList(page), list);
+  EXPECT_EQ(responsiveShownEntryList(page), list);
   EXPECT_EQ(scroll->value(), scrolled);
   EXPECT_FALSE(vaultCard->isVisibleTo(page));
 
@@ -312,8 +312,8 @@ TEST_F(PasswordsResponsiveTest, ARefreshKeepsTheColumnsAndWhereTheListWasScrolle
     return !dialogOpen() && detail->accessibleName() == renamed && page->listedTitles().contains(renamed);
   }));
   EXPECT_EQ(list->rows()[picked.row()].title, renamed);
-  EXPECT_EQ(shownEntryList(page), list);
-  EXPECT_EQ(shownCard(page, QStringLiteral("passwordDetailCard")), detail);
+  EXPECT_EQ(responsiveShownEntryList(page), list);
+  EXPECT_EQ(responsiveShownCard(page, QStringLiteral("passwordDetailCard")), detail);
   EXPECT_EQ(scroll->value(), scrolled);
 
   // Another list (a search, another vault) starts at its top; its rows are those asked for.
@@ -324,9 +324,9 @@ TEST_F(PasswordsResponsiveTest, ARefreshKeepsTheColumnsAndWhereTheListWasScrolle
   ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 40; }));
   PasswordsActions(controller).selectPasswordVault(workId);
   ASSERT_TRUE(settle([&] { return page->listedTitles() == QStringList{QStringLiteral("Desk")}; }));
-  EXPECT_EQ(shownEntryList(page), list);
+  EXPECT_EQ(responsiveShownEntryList(page), list);
   EXPECT_EQ(list->rows().size(), 1u);
   EXPECT_EQ(scroll->value(), 0);
-  EXPECT_EQ(shownCard(page, QStringLiteral("passwordVaultInfoCard")), vaultCard);
+  EXPECT_EQ(responsiveShownCard(page, QStringLiteral("passwordVaultInfoCard")), vaultCard);
   EXPECT_FALSE(detail->isVisibleTo(page));
 }

@@ -441,7 +441,7 @@ QFrame* passwordsPageCard(QWidget* parent, const QString& name) {
   return frame;
 }
 
-void setLabelText(QLabel* label, const QString& text) {
+void setPasswordsLabelText(QLabel* label, const QString& text) {
   if (label->text() != text) {
     label->setText(text);
   }
@@ -627,7 +627,7 @@ void PasswordsPage::showListing(const ListingInputs& inputs, PasswordEntryListin
   }
   ModuleColumns& parts = *parts_;
   parts.row->setSpacing(inputs.width >= 760 ? 12 : 8);
-  setLabelText(parts.count, QStringLiteral("%1 条").arg(listing.rows.size()));
+  setPasswordsLabelText(parts.count, QStringLiteral("%1 条").arg(listing.rows.size()));
   const bool sameList = parts.listVaultId == inputs.vaultId && parts.listQuery == inputs.query;
   parts.listVaultId = inputs.vaultId;
   parts.listQuery = inputs.query;
@@ -665,8 +665,8 @@ void PasswordsPage::showDetail(const PasswordEntryDetail& entry) {
   ModuleColumns& parts = *parts_;
   parts.detailEntryId = entry.id;
   parts.detail->setAccessibleName(entry.title);
-  setLabelText(parts.detailTitle, entry.title);
-  setLabelText(parts.detailWebsite, entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website);
+  setPasswordsLabelText(parts.detailTitle, entry.title);
+  setPasswordsLabelText(parts.detailWebsite, entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website);
   const QColor tone = QColor::fromRgba(entry.healthTone);
   if (parts.detailPill == nullptr || parts.detailPill->text() != entry.healthLabel || parts.detailPill->color() != tone) {
     auto* pill = new StatusPill(entry.healthLabel, tone, parts.detail);
@@ -692,15 +692,15 @@ void PasswordsPage::showDetail(const PasswordEntryDetail& entry) {
 void PasswordsPage::showVaultInfo(const PasswordVault& vault, const PasswordVaultFigures& figures) {
   ModuleColumns& parts = *parts_;
   parts.detailEntryId.clear();
-  setLabelText(parts.vaultName, vault.name);
-  setLabelText(parts.vaultDescription, !vault.description.trimmed().isEmpty()
+  setPasswordsLabelText(parts.vaultName, vault.name);
+  setPasswordsLabelText(parts.vaultDescription, !vault.description.trimmed().isEmpty()
                                            ? vault.description
                                            : QStringLiteral("本地密码库条目会存放在 data root 的 passwords 目录下。"));
   const QStringList chips{QStringLiteral("%1 条目").arg(figures.entries), QStringLiteral("%1 收藏").arg(figures.favorites),
                           QStringLiteral("%1 弱密码").arg(figures.weak), QStringLiteral("%1 重复使用").arg(figures.shared),
                           QStringLiteral("%1 久未更新").arg(figures.stale)};
   for (int i = 0; i < chips.size(); ++i) {
-    setLabelText(parts.vaultChips[i], chips[i]);
+    setPasswordsLabelText(parts.vaultChips[i], chips[i]);
     parts.vaultChips[i]->setAccessibleName(chips[i]);
   }
 }
