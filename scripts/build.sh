@@ -9,9 +9,13 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=true
 BUILD_DIR="${BUILD_DIR:-build}"
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+# A folder configured with other options (an older scripts/test) is configured again, so its
+# build is what the options say.
+options="-DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_EXTRA_ARGS:-}"
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$options" != "$(cat "$BUILD_DIR/.cmake-options" 2>/dev/null)" ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA_ARGS:-}
+  cmake -S . -B "$BUILD_DIR" -G Ninja $options
+  echo "$options" > "$BUILD_DIR/.cmake-options"
 fi
 # When files come or go (a merge, a new class), Qt's moc step may not notice on its own:
 # make it scan again.

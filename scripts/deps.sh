@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the linker (CMakeLists.txt): several times faster than ld on the large sanitized libraries
+  mold
   # Qt 6.4
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-pdf-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-image-formats-plugins

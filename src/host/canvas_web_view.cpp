@@ -178,6 +178,13 @@ QString canvasViewChannelName(qint64 viewId) { return QStringLiteral("orvik.canv
 
 QUrl canvasPageBaseUrl() { return QUrl(QStringLiteral("%1://%2/").arg(QLatin1String(kScheme), QLatin1String(kHostName))); }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Chromium inside Qt WebEngine frees some of its own objects with a size other than the one it
+// allocated them with; that check would stop every process that shows a web page (the program
+// and the host tests, both of which call prepareCanvasWebEngine). Every other check stays on.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 void prepareCanvasWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static bool registered = false;

@@ -36,12 +36,6 @@ ScheduleEvent linkedEvent(const QString& id, const QString& taskId, const QStrin
   return ScheduleEvent{.id = id, .linkedTaskId = taskId, .date = date, .time = "10:00", .title = id, .type = "待办"};
 }
 
-QStringList taskIds(const TaskBoard& b) {
-  QStringList out;
-  for (const TaskItem& t : b.tasks) out.append(t.id);
-  return out;
-}
-
 QStringList spaceIds(const WorkspaceState& state) {
   QStringList out;
   for (const TaskWorkspace& w : listItems(state.workspaces)) out.append(w.id);

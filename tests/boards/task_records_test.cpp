@@ -9,7 +9,7 @@
 
 namespace {
 
-TaskItem task(const QString& id, const QString& priority, std::optional<bool> completed = std::nullopt) {
+TaskItem taskOfPriority(const QString& id, const QString& priority, std::optional<bool> completed = std::nullopt) {
   return TaskItem{.id = id, .status = kTaskStatusPlanned, .priority = priority, .completed = completed};
 }
 
@@ -176,8 +176,9 @@ TEST(TaskRules, QuadrantOrderAndColour) {
 }
 
 TEST(TaskRules, SortKeepsInputOrderWithinGroups) {
-  const QList<TaskItem> input = {task("A", "low"), task("B", "high", true), task("C", "high"), task("D", "medium"),
-                                 task("E", "high")};
+  const QList<TaskItem> input = {taskOfPriority("A", "low"), taskOfPriority("B", "high", true),
+                                 taskOfPriority("C", "high"), taskOfPriority("D", "medium"),
+                                 taskOfPriority("E", "high")};
   QStringList ids;
   for (const TaskItem& item : sortTaskItems(input)) ids.append(item.id);
   EXPECT_EQ(ids, QStringList({"C", "E", "D", "A", "B"}));

@@ -5,13 +5,12 @@
 
 #include "app/storage/storage_fs.h"
 #include "features/canvases/infrastructure/canvases_module_storage.h"
+#include "support/data_root_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Storage = CanvasesModuleStorage;
-
-Json readJsonFile(const QString& path) { return parseJson(readFileBytes(path)).value_or(Json()); }
 
 CanvasFile canvas(const QString& id, const QString& name, int elements = 0) {
   CanvasFile c;

@@ -6,3 +6,6 @@ target_link_libraries(${TARGET} PRIVATE xcb)
 target_compile_definitions(${TARGET} PRIVATE VERDALIS_CANVAS_HOST_PAGE="${VERDALIS_CANVAS_HOST_PAGE}"
   VERDALIS_PROJECT_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(${TARGET} canvas_host_page)
+# Every test here shows real windows on the one X display of the run and some click into them:
+# two at once would click into each other's windows. They run one at a time.
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK host_display)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kPageWaitMs = 120000;
+constexpr int kEditorPageWaitMs = 120000;
 
 QByteArray builtPage() {
   QFile file(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE));
@@ -84,7 +84,7 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
       return object && object->value("type").toString() == type;
     });
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("ready") == 1 || hasType("error") > 0; }, kPageWaitMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("ready") == 1 || hasType("error") > 0; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
   ASSERT_EQ(hasType("error"), 0) << messages.join('\n').toStdString();
   EXPECT_EQ(hasType("hostLoaded"), 1);
@@ -102,7 +102,7 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
       "(function(){var b=document.querySelector('[data-testid=\"toolbar-rectangle\"]');"
       "if(!b)return null;var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
       [&toolCentre](const QVariant& value) { toolCentre = value.isNull() ? QVariant(QVariantList{}) : value; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCentre.isValid(); }, kPageWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCentre.isValid(); }, kEditorPageWaitMs));
   const QVariantList centre = toolCentre.toList();
   ASSERT_EQ(centre.size(), 2);
   const QPoint tool(centre[0].toInt(), centre[1].toInt());
@@ -117,12 +117,13 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   }
   QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kPageWaitMs)) << messages.join('\n').toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
   // A timer the page starts now fires after any report the drawing still had pending (the
   // page's own timers run in order), so once it has posted, no further report is on its way.
   view.webView()->page()->runJavaScript(
       "setTimeout(function(){window.webkit.messageHandlers.orvikCanvasHost.postMessage('settled');}, 1000);");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("settled"); }, kPageWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("settled"); }, kEditorPageWaitMs));
   ASSERT_EQ(hasType("sceneChanged"), 1) << messages.join('\n').toStdString();
   QJsonObject reported;
   for (const QString& text : messages) {

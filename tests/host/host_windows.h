@@ -7,7 +7,7 @@
 
 // What the X server shows of the real program, asked through the X tools.
 
-inline QString runTool(const QString& program, const QStringList& arguments) {
+inline QString xToolOutput(const QString& program, const QStringList& arguments) {
   QProcess tool;
   tool.start(program, arguments);
   if (!tool.waitForFinished(5000)) {
@@ -18,16 +18,16 @@ inline QString runTool(const QString& program, const QStringList& arguments) {
 
 // The X id of the main window of the given process that the X server shows, if any.
 inline std::optional<quint32> viewableMainWindow(qint64 pid) {
-  const QStringList lines = runTool("xwininfo", {"-root", "-tree"}).split(u'\n');
+  const QStringList lines = xToolOutput("xwininfo", {"-root", "-tree"}).split(u'\n');
   for (const QString& line : lines) {
     if (!line.contains(QStringLiteral("(\"verdalis\" \"Verdalis\")"))) {
       continue;
     }
     const QString id = line.trimmed().section(u' ', 0, 0);
-    if (!runTool("xprop", {"-id", id, "_NET_WM_PID"}).contains(" = " + QString::number(pid))) {
+    if (!xToolOutput("xprop", {"-id", id, "_NET_WM_PID"}).contains(" = " + QString::number(pid))) {
       continue;
     }
-    if (runTool("xwininfo", {"-id", id}).contains("IsViewable")) {
+    if (xToolOutput("xwininfo", {"-id", id}).contains("IsViewable")) {
       bool ok = false;
       const quint32 window = id.toUInt(&ok, 16);
       if (ok) {

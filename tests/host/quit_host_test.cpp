@@ -71,7 +71,7 @@ class QuitHome {
     }
     return count;
   }
-  // The error records of the program's last run, to explain a failed run.
+  // The error, route and persist records of the program's last run, to explain a failed run.
   QStringList errorsOfLastRun() const {
     const QList<QByteArray> lines = bytesOf(logFile()).split('\n');
     std::string session;
@@ -87,7 +87,9 @@ class QuitHome {
       } else if (recordSession != session) {
         break;
       }
-      if (record.value("level", std::string()) == "error") {
+      const std::string name = record.value("name", std::string());
+      if (record.value("level", std::string()) == "error" || name == "route.change" ||
+          name.rfind("workspace.persist", 0) == 0 || name.rfind("app.quit", 0) == 0) {
         errors.prepend(QString::fromUtf8(*line));
       }
     }
@@ -214,7 +216,7 @@ Figures runSeries(const QuitHome& home, const QuitWay& way) {
       EXPECT_TRUE(outcome.temporaryFiles.isEmpty()) << outcome.temporaryFiles.join(", ").toStdString();
       figures.withTemporaryFiles += outcome.temporaryFiles.isEmpty() ? 0 : 1;
       if (outcome.clickSeen) {
-        EXPECT_TRUE(outcome.onDisk) << "the change the program took was lost; its errors:\n"
+        EXPECT_TRUE(outcome.onDisk) << "the change the program took was lost; its records:\n"
                                     << outcome.errorsLogged.join(u'\n').toStdString();
         figures.lost += outcome.onDisk ? 0 : 1;
       }

@@ -3,11 +3,10 @@
 #include "model/notes/note_editor_delta.h"
 #include "model/notes/note_embeds.h"
 #include "model/notes/note_file_format.h"
+#include "notes/delta_json.h"
 #include "support/json_text.h"
 
 namespace {
-
-std::string dumped(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
 
 struct BlockDeltaCase {
   const char* name;
@@ -70,7 +69,7 @@ const BlockDeltaCase kBlockDeltaCases[] = {
 TEST(NoteEditorDelta, EveryBlockTypeHasItsDelta) {
   for (const BlockDeltaCase& c : kBlockDeltaCases) {
     const NoteBlockPtr block = NoteBlock::fromJson(parseJsonText(c.block));
-    EXPECT_EQ(dumped(editorDeltaForBlock(*block)), parseJsonText(c.delta).dump()) << c.name;
+    EXPECT_EQ(deltaJson(editorDeltaForBlock(*block)), parseJsonText(c.delta).dump()) << c.name;
   }
 }
 
@@ -87,7 +86,7 @@ TEST(NoteEditorDelta, EveryBlockTypeSurvivesShowingAndSaving) {
     EXPECT_EQ(kept.blocks[0]->id, document.blocks[0]->id) << c.name;
 
     const NoteDocument reread = noteDocumentFromText(serializeNoteDocument(kept));
-    EXPECT_EQ(dumped(documentEditorDelta(reread)), dumped(shown)) << c.name;
+    EXPECT_EQ(deltaJson(documentEditorDelta(reread)), deltaJson(shown)) << c.name;
     EXPECT_EQ(reread.blocks[0]->toJson().dump(), kept.blocks[0]->toJson().dump()) << c.name;
   }
 }
@@ -99,14 +98,14 @@ TEST(NoteEditorDelta, WholeDocumentJoinsBlocksIntoOneCanonicalDelta) {
       {"id":"v","type":"video","data":{"attachment":{"path":"m.mp4"}}},
       {"id":"d","type":"divider","data":{}}]})"));
   const RichTextDelta delta = documentEditorDelta(document);
-  EXPECT_EQ(dumped(delta),
+  EXPECT_EQ(deltaJson(delta),
             parseJsonText(R"([{"insert":"T"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"},)"
                           R"({"insert":{"video":"m.mp4"}},{"insert":"\n────────\n"}])")
                 .dump());
   const NoteDocument kept = noteDocumentFromEditorDelta(document, delta);
   EXPECT_EQ(kept.schemaVersion, 4);
   EXPECT_EQ(kept.blocks[0]->id, QStringLiteral("h"));
-  EXPECT_EQ(dumped(documentEditorDelta(NoteDocument())), parseJsonText(R"([{"insert":"\n"}])").dump());
+  EXPECT_EQ(deltaJson(documentEditorDelta(NoteDocument())), parseJsonText(R"([{"insert":"\n"}])").dump());
 }
 
 TEST(NoteEditorDelta, TrailingLineBreakIsEnsured) {
@@ -121,7 +120,7 @@ TEST(NoteEditorDelta, TrailingLineBreakIsEnsured) {
       {R"([{"retain":2}])", R"([{"retain":2},{"insert":"\n"}])"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dumped(ensureEditorDeltaTrailingNewline(parseRichTextDelta(parseJsonText(c.input)))),
+    EXPECT_EQ(deltaJson(ensureEditorDeltaTrailingNewline(parseRichTextDelta(parseJsonText(c.input)))),
               parseJsonText(c.expected).dump())
         << c.input;
   }
@@ -130,9 +129,9 @@ TEST(NoteEditorDelta, TrailingLineBreakIsEnsured) {
 TEST(NoteEditorDelta, NormalisingKeepsWhatTheEditorCannotLoad) {
   // A delete makes no document: only the trailing line break is added.
   const RichTextDelta odd = parseRichTextDelta(parseJsonText(R"([{"insert":"a"},{"insert":"b"},{"delete":1}])"));
-  EXPECT_EQ(dumped(normalizeEditorDelta(odd)),
+  EXPECT_EQ(deltaJson(normalizeEditorDelta(odd)),
             parseJsonText(R"([{"insert":"a"},{"insert":"b"},{"delete":1},{"insert":"\n"}])").dump());
-  EXPECT_EQ(dumped(normalizeEditorDelta(parseRichTextDelta(parseJsonText(R"([{"insert":"a"},{"insert":"b"}])")))),
+  EXPECT_EQ(deltaJson(normalizeEditorDelta(parseRichTextDelta(parseJsonText(R"([{"insert":"a"},{"insert":"b"}])")))),
             parseJsonText(R"([{"insert":"ab\n"}])").dump());
 }
 
@@ -150,7 +149,7 @@ TEST(NoteEditorDelta, AppendingReplacesAnEffectivelyEmptyNote) {
       {"text is kept", R"([{"insert":"a"}])", R"([{"insert":"a\nH"},{"insert":"\n","attributes":{"header":1}}])"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dumped(appendEditorDelta(parseRichTextDelta(parseJsonText(c.first)), heading)),
+    EXPECT_EQ(deltaJson(appendEditorDelta(parseRichTextDelta(parseJsonText(c.first)), heading)),
               parseJsonText(c.expected).dump())
         << c.name;
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-NoteFolder folder(const QString& id, const QString& name, std::optional<QString> parent = std::nullopt) {
+NoteFolder namedFolder(const QString& id, const QString& name, std::optional<QString> parent = std::nullopt) {
   NoteFolder f = makeFolder(id, std::move(parent));
   f.name = name;
   return f;
@@ -17,8 +17,8 @@ NoteFolder folder(const QString& id, const QString& name, std::optional<QString>
 // A note file holding the text as one paragraph.
 QString paragraphNote(const QString& text) { return serializeNoteDocument(legacyNoteDocument(text)); }
 
-NoteEntry note(const QString& folderId, const QString& fileName, const QString& text = QString(),
-               NoteEntryKind kind = NoteEntryKind::nativeNote) {
+NoteEntry noteIn(const QString& folderId, const QString& fileName, const QString& text = QString(),
+                 NoteEntryKind kind = NoteEntryKind::nativeNote) {
   NoteEntry n = makeNote((folderId == kNotesRootId ? QStringLiteral("notes") : folderId) + u'/' + fileName, folderId);
   n.kind = kind;
   n.content = kind == NoteEntryKind::nativeNote && !text.isEmpty() ? paragraphNote(text) : text;
@@ -56,12 +56,13 @@ void expectRows(const std::vector<NotesSearchResult>& results, const std::vector
 
 // 项目 / Planning / 2024 plans, a note inside Planning, and two top-level notes.
 WorkspaceState planTree() {
-  return stateOf({folder("notes/项目", "项目"), folder("notes/项目/Planning", "Planning", QStringLiteral("notes/项目")),
-                  folder("notes/项目/Planning/2024 plans", "2024 plans", QStringLiteral("notes/项目/Planning")),
-                  folder("notes/归档", "归档")},
-                 {note("notes/项目/Planning", "会议.note", "周一上午"),
-                  note(kNotesRootId, "Plan B.note", "plan in the title and the name"),
-                  note(kNotesRootId, "杂记.note", "the plan is only in the text")});
+  return stateOf(
+      {namedFolder("notes/项目", "项目"), namedFolder("notes/项目/Planning", "Planning", QStringLiteral("notes/项目")),
+       namedFolder("notes/项目/Planning/2024 plans", "2024 plans", QStringLiteral("notes/项目/Planning")),
+       namedFolder("notes/归档", "归档")},
+      {noteIn("notes/项目/Planning", "会议.note", "周一上午"),
+       noteIn(kNotesRootId, "Plan B.note", "plan in the title and the name"),
+       noteIn(kNotesRootId, "杂记.note", "the plan is only in the text")});
 }
 
 TEST(NotesSearchTest, QueryIsTrimmedAndLowerCasedAndBlanksSearchNothing) {
@@ -101,11 +102,12 @@ TEST(NotesSearchTest, TheRootLabelMatchesTopLevelFilesButNotTopLevelFolders) {
 }
 
 TEST(NotesSearchTest, LevelsOfFilesAndFoldersByWhereTheQueryStands) {
-  WorkspaceState state = stateOf(
-      {folder("notes/ab", "ab"), folder("notes/xab", "xab"), folder("notes/ab/c", "c", QStringLiteral("notes/ab"))},
-      {note(kNotesRootId, "ab.txt", "x", NoteEntryKind::textFile),
-       note(kNotesRootId, "xab.md", "", NoteEntryKind::textFile),
-       note(kNotesRootId, "pic.png", "", NoteEntryKind::binaryFile), note("notes/xab", "z.note", "")});
+  WorkspaceState state =
+      stateOf({namedFolder("notes/ab", "ab"), namedFolder("notes/xab", "xab"),
+               namedFolder("notes/ab/c", "c", QStringLiteral("notes/ab"))},
+              {noteIn(kNotesRootId, "ab.txt", "x", NoteEntryKind::textFile),
+               noteIn(kNotesRootId, "xab.md", "", NoteEntryKind::textFile),
+               noteIn(kNotesRootId, "pic.png", "", NoteEntryKind::binaryFile), noteIn("notes/xab", "z.note", "")});
   // A title that holds the query while the file name does not: a renamed title.
   std::vector<NoteEntry> notes = listItems(state.notes);
   notes[2].title = QStringLiteral("AB photo");
@@ -118,15 +120,16 @@ TEST(NotesSearchTest, LevelsOfFilesAndFoldersByWhereTheQueryStands) {
 }
 
 TEST(NotesSearchTest, EqualLevelsSortByNameIgnoringCaseThenByTheTree) {
-  const WorkspaceState state = stateOf({}, {note(kNotesRootId, "b.note", "x q"), note(kNotesRootId, "A.note", "x q"),
-                                            note(kNotesRootId, "c.note", "x q")});
+  const WorkspaceState state =
+      stateOf({}, {noteIn(kNotesRootId, "b.note", "x q"), noteIn(kNotesRootId, "A.note", "x q"),
+                   noteIn(kNotesRootId, "c.note", "x q")});
   expectRows(notesSearchResults(state, QStringLiteral("q"), NotesTreeSortMode::nameDesc).notes,
              {{"notes/A.note", 4}, {"notes/b.note", 4}, {"notes/c.note", 4}});
 }
 
 TEST(NotesSearchTest, TextIsMatchedAsTypedButSnippetsCollapseWhiteSpace) {
   const WorkspaceState state =
-      stateOf({}, {note(kNotesRootId, "t.txt", QStringLiteral("one\r\n\r\n  TWO   three"), NoteEntryKind::textFile)});
+      stateOf({}, {noteIn(kNotesRootId, "t.txt", QStringLiteral("one\r\n\r\n  TWO   three"), NoteEntryKind::textFile)});
   // Inner blanks of the query must stand in the text as typed.
   EXPECT_TRUE(notesSearchResults(state, QStringLiteral("one two"), NotesTreeSortMode::nameAsc).empty());
   const NotesSearchResults hit = notesSearchResults(state, QStringLiteral("two   three"), NotesTreeSortMode::nameAsc);
@@ -166,7 +169,7 @@ TEST(NotesSearchTest, Snippets) {
 
 TEST(NotesSearchTest, ANoteMatchedByNameShowsTheStartOfItsText) {
   const WorkspaceState state =
-      stateOf({}, {note(kNotesRootId, "report.note", QString(200, u'x')), note(kNotesRootId, "report-empty.note")});
+      stateOf({}, {noteIn(kNotesRootId, "report.note", QString(200, u'x')), noteIn(kNotesRootId, "report-empty.note")});
   const NotesSearchResults results = notesSearchResults(state, QStringLiteral("report"), NotesTreeSortMode::nameAsc);
   ASSERT_EQ(results.notes.size(), 2u);
   EXPECT_EQ(results.notes[1].snippet, QString(96, u'x') + QStringLiteral("..."));
@@ -176,7 +179,7 @@ TEST(NotesSearchTest, ANoteMatchedByNameShowsTheStartOfItsText) {
 TEST(NotesSearchTest, SearchTextIsDerivedOncePerContent) {
   std::vector<NoteEntry> notes;
   for (int i = 0; i < 20; ++i) {
-    notes.push_back(note(kNotesRootId, QStringLiteral("n%1.note").arg(i), QStringLiteral("text %1").arg(i)));
+    notes.push_back(noteIn(kNotesRootId, QStringLiteral("n%1.note").arg(i), QStringLiteral("text %1").arg(i)));
   }
   WorkspaceState state = stateOf({}, notes);
   NotesSearchTextCache cache;
@@ -209,8 +212,8 @@ TEST(NotesSearchTest, FirstKeystrokeOnAColdCacheAtAnySize) {
     SCOPED_TRACE(count);
     std::vector<NoteEntry> notes;
     for (int i = 0; i < count; ++i) {
-      notes.push_back(note(kNotesRootId, QStringLiteral("Plan %1.note").arg(count - i, 5, 10, QChar(u'0')),
-                           QStringLiteral("plan text %1").arg(i)));
+      notes.push_back(noteIn(kNotesRootId, QStringLiteral("Plan %1.note").arg(count - i, 5, 10, QChar(u'0')),
+                             QStringLiteral("plan text %1").arg(i)));
     }
     const WorkspaceState state = stateOf({}, notes);
     NotesSearchTextCache cache;
@@ -223,7 +226,7 @@ TEST(NotesSearchTest, FirstKeystrokeOnAColdCacheAtAnySize) {
     std::vector<NoteEntry> others;
     for (int i = 0; i < count; ++i) {
       others.push_back(
-          note(kNotesRootId, QStringLiteral("other %1.txt").arg(i), QStringLiteral("plan"), NoteEntryKind::textFile));
+          noteIn(kNotesRootId, QStringLiteral("other %1.txt").arg(i), QStringLiteral("plan"), NoteEntryKind::textFile));
     }
     others.push_back(notes.front());
     const WorkspaceState changed = stateOf({}, others);
@@ -237,11 +240,11 @@ TEST(NotesSearchTest, FirstKeystrokeOnAColdCacheAtAnySize) {
 // The index kept beside the notes: rebuilt after one edit, it derives that one text again and
 // answers as a fresh index does; renames and moves reorder it.
 TEST(NotesSearchTest, TheIndexFollowsChangedNotes) {
-  std::vector<NoteFolder> folders{folder("notes/b", "Beta"), folder("notes/a", "Alpha plans")};
+  std::vector<NoteFolder> folders{namedFolder("notes/b", "Beta"), namedFolder("notes/a", "Alpha plans")};
   std::vector<NoteEntry> notes;
   for (int i = 0; i < 40; ++i) {
-    notes.push_back(note(i % 3 ? QStringLiteral("notes/a") : QStringLiteral("notes/b"),
-                         QStringLiteral("%1 note.note").arg(40 - i), QStringLiteral("plan %1").arg(i)));
+    notes.push_back(noteIn(i % 3 ? QStringLiteral("notes/a") : QStringLiteral("notes/b"),
+                           QStringLiteral("%1 note.note").arg(40 - i), QStringLiteral("plan %1").arg(i)));
   }
   WorkspaceState state = stateOf(folders, notes);
   const auto same = [](const NotesSearchMatches& matches, const WorkspaceState& expected, const QString& query) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("fuzz-密码");
+const QString kFuzzPassword = QStringLiteral("fuzz-密码");
 
 class Mutator {
  public:
@@ -89,7 +89,7 @@ void openAndCount(const QByteArray& bytes, const QString& password, Outcome& out
 TEST(KdbxFuzz, MutatedFilesOfEveryKindEndInAnErrorOrADatabase) {
   std::vector<QByteArray> files;
   for (KdbxCipher cipher : {KdbxCipher::Aes256, KdbxCipher::ChaCha20, KdbxCipher::Twofish}) {
-    KdbxDatabase db = sampleDatabase(kPassword);
+    KdbxDatabase db = sampleDatabase(kFuzzPassword);
     db.settings().cipher = cipher;
     db.settings().compressed = cipher != KdbxCipher::ChaCha20;
     files.push_back(db.save());
@@ -108,7 +108,8 @@ params['M'].value = 65536
 params['I'].value = 1
 del kp.kdbx.header.data
 kp.save()
-)PY", {root.file("py.kdbx"), kPassword});
+)PY",
+                              {root.file("py.kdbx"), kFuzzPassword});
   ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
   files.push_back(fileBytes(root.file("py.kdbx")));
 
@@ -117,7 +118,7 @@ kp.save()
   int runs = 0;
   for (int round = 0; round < 1000; ++round) {
     for (const QByteArray& file : files) {
-      openAndCount(mutator.mutate(file), kPassword, outcome);
+      openAndCount(mutator.mutate(file), kFuzzPassword, outcome);
       ++runs;
     }
   }
@@ -150,10 +151,10 @@ TEST(KdbxFuzz, MutatedKeepassxcHeadersEndInAnErrorOrADatabase) {
 }
 
 TEST(KdbxFuzz, MutatedPlainTextResealedReachesInflaterInnerHeaderAndXml) {
-  const KdbxCredentials credentials = KdbxCredentials::fromPassword(kPassword);
+  const KdbxCredentials credentials = KdbxCredentials::fromPassword(kFuzzPassword);
   KdbxDerivedKey key{cheapArgon2d(), {}};
   key.transformedKey = kdbx_file::deriveKey(credentials.compositeKey(), key.kdf);
-  KdbxDatabase db = sampleDatabase(kPassword);
+  KdbxDatabase db = sampleDatabase(kFuzzPassword);
   const QByteArray innerKey(64, '\x24');
   const QByteArray payload = toByteArray(byteView(db.buildPayload(byteView(innerKey))));
   const QByteArray gzip = toByteArray(byteView(kdbx_crypto::gzipCompress(byteView(payload))));
@@ -180,7 +181,7 @@ TEST(KdbxFuzz, MutatedPlainTextResealedReachesInflaterInnerHeaderAndXml) {
         file = kdbx_file::seal(byteView(mutator.mutate(gzip)), KdbxCipher::Aes256, true, key, true);
         break;
     }
-    openAndCount(file, kPassword, outcome);
+    openAndCount(file, kFuzzPassword, outcome);
     ++runs;
   }
   std::cout << "[ fuzz     ] plain text: " << runs << " runs, " << outcome.opened << " opened, " << outcome.refused

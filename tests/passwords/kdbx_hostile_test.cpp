@@ -13,20 +13,15 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("hostile-test");
-
-KdbxDerivedKey testKey() {
-  KdbxDerivedKey key{cheapArgon2d(), {}};
-  key.transformedKey = kdbx_file::deriveKey(KdbxCredentials::fromPassword(kPassword).compositeKey(), key.kdf);
-  return key;
-}
+const QString kHostilePassword = QStringLiteral("hostile-test");
 
 QByteArray sealed(const QByteArray& payload, bool compressed = true, bool alreadyCompressed = false) {
-  return kdbx_file::seal(byteView(payload), KdbxCipher::Aes256, compressed, testKey(), alreadyCompressed);
+  return kdbx_file::seal(byteView(payload), KdbxCipher::Aes256, compressed, cheapDerivedKey(kHostilePassword),
+                         alreadyCompressed);
 }
 
 QByteArray sampleFile() {
-  KdbxDatabase db = sampleDatabase(kPassword);
+  KdbxDatabase db = sampleDatabase(kHostilePassword);
   return db.save();
 }
 
@@ -47,7 +42,7 @@ TEST(KdbxHostile, TruncationAtEveryHeaderBoundaryIsDamaged) {
                            layout.firstBlock, layout.firstBlock + 20, layout.firstBlock + 32, layout.firstBlock + 36,
                            layout.firstBlock + 100, static_cast<int>(file.size()) - 36, static_cast<int>(file.size()) - 1});
   for (int cut : cuts) {
-    EXPECT_EQ(openError(file.left(cut), kPassword), KdbxErrorKind::Damaged) << "cut at " << cut;
+    EXPECT_EQ(openError(file.left(cut), kHostilePassword), KdbxErrorKind::Damaged) << "cut at " << cut;
   }
 }
 
@@ -69,14 +64,14 @@ TEST(KdbxHostile, FlippedHeaderAndBlockBytesAreRefused) {
   for (const Case& c : cases) {
     QByteArray flipped = file;
     flipped[c.at] = static_cast<char>(flipped[c.at] ^ 0x20);
-    EXPECT_EQ(openError(flipped, kPassword), c.kind) << "byte " << c.at;
+    EXPECT_EQ(openError(flipped, kHostilePassword), c.kind) << "byte " << c.at;
   }
   // Any header byte: the stored hash no longer matches, or a length field now runs past the
   // file or over the field limit.
   for (int at = 12; at < layout.headerEnd; ++at) {
     QByteArray flipped = file;
     flipped[at] = static_cast<char>(flipped[at] ^ 0x80);
-    const auto kind = openError(flipped, kPassword);
+    const auto kind = openError(flipped, kHostilePassword);
     EXPECT_TRUE(kind == KdbxErrorKind::Damaged || kind == KdbxErrorKind::OverLimit) << "byte " << at;
   }
 }
@@ -113,7 +108,7 @@ TEST(KdbxHostile, CostlyKeyDerivationIsRefusedBeforeItRuns) {
     // The header is written whole, its SHA-256 included; only the parameters are hostile.
     const QByteArray file = kdbx_file::seal(byteView(innerHeader()), KdbxCipher::Aes256, false,
                                             KdbxDerivedKey{c.kdf, SecureBytes(32, 7)});
-    EXPECT_EQ(openError(file, kPassword), c.kind) << c.name;
+    EXPECT_EQ(openError(file, kHostilePassword), c.kind) << c.name;
   }
 }
 
@@ -141,12 +136,12 @@ TEST(KdbxHostile, HugeLengthFieldsAreRefused) {
     if (c.rehash) {
       rehashHeader(changed);
     }
-    EXPECT_EQ(openError(changed, kPassword), c.kind) << "offset " << c.at << " value " << c.value;
+    EXPECT_EQ(openError(changed, kHostilePassword), c.kind) << "offset " << c.at << " value " << c.value;
   }
   // Inner header lengths past the payload.
   QByteArray inner = innerHeader();
   setNumber(inner, 10, 0xFFFFFFFFu, 4);
-  EXPECT_EQ(openError(sealed(inner), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed(inner), kHostilePassword), KdbxErrorKind::Damaged);
 }
 
 TEST(KdbxHostile, UnknownCipherAndVersionsAreUnsupported) {
@@ -155,16 +150,16 @@ TEST(KdbxHostile, UnknownCipherAndVersionsAreUnsupported) {
   ASSERT_EQ(cipher[layout.headerFieldStarts[0]], '\x02');
   cipher.replace(layout.headerFieldStarts[0] + 5, 16, QByteArray(16, '\x5a'));
   rehashHeader(cipher);
-  EXPECT_EQ(openError(cipher, kPassword), KdbxErrorKind::Unsupported);
+  EXPECT_EQ(openError(cipher, kHostilePassword), KdbxErrorKind::Unsupported);
 
   QByteArray newer = sampleFile();
   setNumber(newer, 8, 2, 2);  // 4.2
-  EXPECT_EQ(openError(newer, kPassword), KdbxErrorKind::Unsupported);
+  EXPECT_EQ(openError(newer, kHostilePassword), KdbxErrorKind::Unsupported);
   QByteArray older = sampleFile();
   setNumber(older, 10, 2, 2);  // 2.x
-  EXPECT_EQ(openError(older, kPassword), KdbxErrorKind::Unsupported);
-  EXPECT_EQ(openError(QByteArray(), kPassword), KdbxErrorKind::Damaged);
-  EXPECT_EQ(openError(QByteArray("plain text, not a vault at all"), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(older, kHostilePassword), KdbxErrorKind::Unsupported);
+  EXPECT_EQ(openError(QByteArray(), kHostilePassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(QByteArray("plain text, not a vault at all"), kHostilePassword), KdbxErrorKind::Damaged);
 }
 
 // A gzip stream of `mebibytes` MiB of zeros, made without deflating them all: a fully flushed
@@ -193,11 +188,11 @@ TEST(KdbxHostile, GzipBombStopsAtTheInflateLimit) {
   const QByteArray bomb = gzipOfZeros(513);
   ASSERT_LT(bomb.size(), 2 << 20);
 
-  EXPECT_EQ(openError(sealed(bomb, true, true), kPassword), KdbxErrorKind::OverLimit);
+  EXPECT_EQ(openError(sealed(bomb, true, true), kHostilePassword), KdbxErrorKind::OverLimit);
   // Not gzip at all, and gzip cut short.
-  EXPECT_EQ(openError(sealed("not gzip", true, true), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed("not gzip", true, true), kHostilePassword), KdbxErrorKind::Damaged);
   const QByteArray small = gzipOfZeros(4);
-  EXPECT_EQ(openError(sealed(small.left(small.size() / 2), true, true), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed(small.left(small.size() / 2), true, true), kHostilePassword), KdbxErrorKind::Damaged);
 }
 
 TEST(KdbxHostile, XmlWithDoctypeOrEntitiesIsRefused) {
@@ -206,16 +201,17 @@ TEST(KdbxHostile, XmlWithDoctypeOrEntitiesIsRefused) {
       "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>"
       "<KeePassFile><Meta><DatabaseName>&b;&ext;</DatabaseName></Meta><Root><Group><Name>r</Name></Group></Root>"
       "</KeePassFile>";
-  EXPECT_EQ(openError(sealed(innerHeader() + entities), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed(innerHeader() + entities), kHostilePassword), KdbxErrorKind::Damaged);
   const QByteArray undeclared =
       "<KeePassFile><Meta><DatabaseName>&undeclared;</DatabaseName></Meta><Root><Group/></Root></KeePassFile>";
   // An entity reference without a declaration stays literal text: nothing is expanded.
-  KdbxDatabase db = KdbxDatabase::open(sealed(innerHeader() + undeclared), KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase db =
+      KdbxDatabase::open(sealed(innerHeader() + undeclared), KdbxCredentials::fromPassword(kHostilePassword));
   EXPECT_EQ(db.name(), "&undeclared;");
   const QByteArray notVault = "<Other/>";
-  EXPECT_EQ(openError(sealed(innerHeader() + notVault), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed(innerHeader() + notVault), kHostilePassword), KdbxErrorKind::Damaged);
   const QByteArray broken = "<KeePassFile><Meta>";
-  EXPECT_EQ(openError(sealed(innerHeader() + broken), kPassword), KdbxErrorKind::Damaged);
+  EXPECT_EQ(openError(sealed(innerHeader() + broken), kHostilePassword), KdbxErrorKind::Damaged);
 }
 
 QByteArray nestedGroups(int depth) {
@@ -231,10 +227,10 @@ QByteArray nestedGroups(int depth) {
 
 TEST(KdbxHostile, GroupNestingIsBounded) {
   const QByteArray ok = sealed(innerHeader() + nestedGroups(1000));
-  KdbxDatabase db = KdbxDatabase::open(ok, KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase db = KdbxDatabase::open(ok, KdbxCredentials::fromPassword(kHostilePassword));
   EXPECT_EQ(db.groups().size(), 1000u);
-  EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(1001)), kPassword), KdbxErrorKind::OverLimit);
-  EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(200000)), kPassword), KdbxErrorKind::OverLimit);
+  EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(1001)), kHostilePassword), KdbxErrorKind::OverLimit);
+  EXPECT_EQ(openError(sealed(innerHeader() + nestedGroups(200000)), kHostilePassword), KdbxErrorKind::OverLimit);
 }
 
 // A gzip stream of the prefix, `mebibytes` MiB of one byte and the suffix, made without
@@ -375,7 +371,7 @@ TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Measured measured = openMeasured(c.file, kPassword);
+    const Measured measured = openMeasured(c.file, kHostilePassword);
     EXPECT_EQ(measured.outcome, c.outcome);
     const double megabytes = static_cast<double>(measured.peakKiB) * 1024.0 / 1e6;
     const double allowed = 300.0 + static_cast<double>(c.kdfMemory) / 1e6;
@@ -389,9 +385,9 @@ TEST(KdbxHostile, EveryHostileFileEndsWithinItsLimits) {
 }
 
 TEST(KdbxHostile, ErrorsCarryFixedTextsAndNoSecrets) {
-  KdbxDatabase db = sampleDatabase(kPassword);
+  KdbxDatabase db = sampleDatabase(kHostilePassword);
   const QByteArray file = db.save();
-  const QStringList secrets = {kPassword, "wrong-guess", "密码-Ω-1", "alice@example.com"};
+  const QStringList secrets = {kHostilePassword, "wrong-guess", "密码-Ω-1", "alice@example.com"};
   for (const QByteArray& bytes : {file, file.left(file.size() - 50)}) {
     try {
       KdbxDatabase::open(bytes, KdbxCredentials::fromPassword("wrong-guess"));

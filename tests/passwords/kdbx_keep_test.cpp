@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("保留-test-1");
+const QString kKeepPassword = QStringLiteral("保留-test-1");
 const QByteArray kInnerKey(64, '\x42');
 
 // Protected values in document order, each XORed with the next stretch of the stream.
@@ -25,15 +25,10 @@ class Protector {
   std::unique_ptr<kdbx_crypto::KeyStream> stream_;
 };
 
-KdbxDerivedKey testKey() {
-  KdbxDerivedKey key{cheapArgon2d(), {}};
-  key.transformedKey = kdbx_file::deriveKey(KdbxCredentials::fromPassword(kPassword).compositeKey(), key.kdf);
-  return key;
-}
-
 KdbxDatabase openPayload(const QByteArray& xml) {
-  const QByteArray file = kdbx_file::seal(byteView(innerHeader(kInnerKey) + xml), KdbxCipher::Aes256, true, testKey());
-  return KdbxDatabase::open(file, KdbxCredentials::fromPassword(kPassword));
+  const QByteArray file =
+      kdbx_file::seal(byteView(innerHeader(kInnerKey) + xml), KdbxCipher::Aes256, true, cheapDerivedKey(kKeepPassword));
+  return KdbxDatabase::open(file, KdbxCredentials::fromPassword(kKeepPassword));
 }
 
 // The XML a database writes (protected values under a fixed stream key).
@@ -74,8 +69,8 @@ TEST(KdbxKeep, ElementsTheModelDoesNotMapAreWrittenBackAsRead) {
   EXPECT_EQ(entry->string("Password"), "pw-1");
 
   // Saved and read again, twice: every kept element is there once, with its text and order.
-  KdbxDatabase back = KdbxDatabase::open(db.save(), KdbxCredentials::fromPassword(kPassword));
-  KdbxDatabase again = KdbxDatabase::open(back.save(), KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase back = KdbxDatabase::open(db.save(), KdbxCredentials::fromPassword(kKeepPassword));
+  KdbxDatabase again = KdbxDatabase::open(back.save(), KdbxCredentials::fromPassword(kKeepPassword));
   const QByteArray written = xmlOf(again);
   for (const char* kept :
        {"<Color>#FF0000</Color>", "<HistoryMaxItems>25</HistoryMaxItems>", "<ProtectNotes>True</ProtectNotes>",
@@ -140,7 +135,8 @@ QByteArray sealVersion31(const QByteArray& xml, bool compressed) {
   field(0, "\r\n\r\n");
   KdbxKdfParameters kdf = KdbxKdfParameters::aesKdf(100);
   kdf.salt = transformSeed;
-  const SecureBytes transformed = kdbx_file::deriveKey(KdbxCredentials::fromPassword(kPassword).compositeKey(), kdf);
+  const SecureBytes transformed =
+      kdbx_file::deriveKey(KdbxCredentials::fromPassword(kKeepPassword).compositeKey(), kdf);
   const SecureBytes key = kdbx_crypto::sha256(byteView(masterSeed + toByteArray(byteView(transformed))));
   const QByteArray content = compressed ? toByteArray(byteView(kdbx_crypto::gzipCompress(byteView(xml)))) : xml;
   const QByteArray blocks = number(0, 4) + toByteArray(byteView(kdbx_crypto::sha256(byteView(content)))) +
@@ -174,7 +170,7 @@ TEST(KdbxKeep, ProtectedAttachmentsOfOlderFilesKeepTheirBytes) {
           "</Value></String><Binary><Key>key.bin</Key><Value Ref=\"0\"/></Binary>"
           "</Entry></Group></Root></KeePassFile>";
       KdbxDatabase db =
-          KdbxDatabase::open(sealVersion31(xml, fileCompressed), KdbxCredentials::fromPassword(kPassword));
+          KdbxDatabase::open(sealVersion31(xml, fileCompressed), KdbxCredentials::fromPassword(kKeepPassword));
       EXPECT_EQ(db.settings().majorVersion, 3);
       ASSERT_EQ(db.binaries().size(), 1u);
       EXPECT_EQ(db.binaries()[0].data, original);
@@ -189,10 +185,10 @@ TEST(KdbxKeep, ProtectedAttachmentsOfOlderFilesKeepTheirBytes) {
       TempRoot folder;
       const QString path = folder.file("resaved.kdbx");
       writeBytes(path, db.save());
-      EXPECT_EQ(KdbxDatabase::open(fileBytes(path), KdbxCredentials::fromPassword(kPassword)).binaries()[0].data,
+      EXPECT_EQ(KdbxDatabase::open(fileBytes(path), KdbxCredentials::fromPassword(kKeepPassword)).binaries()[0].data,
                 original);
       const ToolRun exported = keepassxc({"attachment-export", "-q", path, "带附件", "key.bin", folder.file("key.bin")},
-                                         (kPassword + "\n").toUtf8());
+                                         (kKeepPassword + "\n").toUtf8());
       ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
       EXPECT_EQ(fileBytes(folder.file("key.bin")), original);
     }
@@ -200,10 +196,10 @@ TEST(KdbxKeep, ProtectedAttachmentsOfOlderFilesKeepTheirBytes) {
 }
 
 TEST(KdbxKeep, ACopyChangesAloneAndEntriesMoveWithTheirAttachments) {
-  KdbxDatabase source(KdbxCredentials::fromPassword(kPassword), "源");
+  KdbxDatabase source(KdbxCredentials::fromPassword(kKeepPassword), "源");
   KdbxEntry* moving = source.createEntry(source.createGroup(source.rootGroup(), "组"));
   moving->setString("Title", "带附件");
-  KdbxDatabase other(KdbxCredentials::fromPassword(kPassword), "目标");
+  KdbxDatabase other(KdbxCredentials::fromPassword(kKeepPassword), "目标");
   // An attachment written inline (as older writers do) joins the database's binaries.
   const QByteArray xml =
       "<KeePassFile><Meta/><Root><Group><UUID>AAAAAAAAAAAAAAAAAAAAAQ==</UUID><Name>r</Name>"
@@ -240,7 +236,7 @@ TEST(KdbxKeep, ACopyChangesAloneAndEntriesMoveWithTheirAttachments) {
   EXPECT_EQ(source.entryByUuid(gone), nullptr);
   ASSERT_EQ(source.deletedObjects().size(), 1u);
   EXPECT_EQ(source.deletedObjects()[0].uuid, gone);
-  KdbxDatabase back = KdbxDatabase::open(source.save(), KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase back = KdbxDatabase::open(source.save(), KdbxCredentials::fromPassword(kKeepPassword));
   EXPECT_EQ(back.deletedObjects().at(0).uuid, gone);
 }
 

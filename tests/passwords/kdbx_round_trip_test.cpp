@@ -7,9 +7,11 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("正确的密码 horse");
+const QString kRoundTripPassword = QStringLiteral("正确的密码 horse");
 
-KdbxDatabase reopen(KdbxDatabase& db) { return KdbxDatabase::open(db.save(), KdbxCredentials::fromPassword(kPassword)); }
+KdbxDatabase reopen(KdbxDatabase& db) {
+  return KdbxDatabase::open(db.save(), KdbxCredentials::fromPassword(kRoundTripPassword));
+}
 
 QString groupPath(const KdbxGroup* group) {
   QStringList names;
@@ -20,7 +22,7 @@ QString groupPath(const KdbxGroup* group) {
 }
 
 TEST(KdbxRoundTrip, SampleVaultKeepsGroupsEntriesAndOrder) {
-  KdbxDatabase db = sampleDatabase(kPassword);
+  KdbxDatabase db = sampleDatabase(kRoundTripPassword);
   KdbxDatabase back = reopen(db);
 
   EXPECT_EQ(back.name(), QStringLiteral("家庭保险库"));
@@ -71,7 +73,7 @@ TEST(KdbxRoundTrip, StringFieldsKeepTheirText) {
       {"line one\nline two\nline three\ttab", false},
       {QString(10000, QChar(u'密')), true},
   };
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "v");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "v");
   for (const Case& c : cases) {
     KdbxEntry* entry = db.createEntry(db.rootGroup());
     entry->setString("Value", c.value, c.isProtected);
@@ -100,7 +102,7 @@ TEST(KdbxRoundTrip, TagsAreWrittenWithCommasAndSplitOnCommasAndSemicolons) {
       {{"a;b", " c "}, {"a", "b", "c"}},
       {{"x,y", "", "z"}, {"x", "y", "z"}},
   };
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "v");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "v");
   for (const Case& c : cases) {
     db.createEntry(db.rootGroup())->setTags(c.written);
   }
@@ -123,7 +125,7 @@ TEST(KdbxRoundTrip, CustomDataKeepsTextsAndModificationTimes) {
       {"orvik.lastUsedAt", "", at.addYears(-30)},
       {"备注", "中文值", QDateTime()},
   };
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "v");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "v");
   KdbxEntry* entry = db.createEntry(db.rootGroup());
   for (const Case& c : cases) {
     entry->setCustomData(c.key, c.value, c.modified);
@@ -141,7 +143,7 @@ TEST(KdbxRoundTrip, CustomDataKeepsTextsAndModificationTimes) {
 }
 
 TEST(KdbxRoundTrip, GroupPathsKeepNestingAndSiblingOrder) {
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "根");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "根");
   KdbxGroup* a = db.createGroup(db.rootGroup(), "a");
   KdbxGroup* b = db.createGroup(a, "b");
   KdbxGroup* deep = b;
@@ -185,7 +187,7 @@ TEST(KdbxRoundTrip, TimesKeepWholeSecondsAcrossTheRange) {
       QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
       QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), Qt::UTC),
   };
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "v");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "v");
   for (const QDateTime& time : cases) {
     KdbxEntry* entry = db.createEntry(db.rootGroup());
     entry->times().creation = time;
@@ -202,7 +204,7 @@ TEST(KdbxRoundTrip, TimesKeepWholeSecondsAcrossTheRange) {
 
 // Times in the XML may be either form; both read as the same moment.
 TEST(KdbxRoundTrip, TimesReadFromBase64SecondsAndIsoText) {
-  const KdbxCredentials credentials = KdbxCredentials::fromPassword(kPassword);
+  const KdbxCredentials credentials = KdbxCredentials::fromPassword(kRoundTripPassword);
   KdbxDatabase db(credentials, "v");
   KdbxEntry* entry = db.createEntry(db.rootGroup());
   entry->times().lastModification = QDateTime::fromSecsSinceEpoch(1714558800, Qt::UTC);
@@ -241,7 +243,7 @@ TEST(KdbxRoundTrip, EveryCipherKdfAndCompressionReadsBack) {
     for (KdbxKdfKind kdf : kdfs) {
       for (bool compressed : {true, false}) {
         SCOPED_TRACE(testing::Message() << int(cipher) << "/" << int(kdf) << "/" << compressed);
-        KdbxDatabase db = sampleDatabase(kPassword);
+        KdbxDatabase db = sampleDatabase(kRoundTripPassword);
         db.settings().cipher = cipher;
         db.settings().kdf = cheapKdf(kdf);
         db.settings().compressed = compressed;
@@ -259,16 +261,16 @@ TEST(KdbxRoundTrip, EveryCipherKdfAndCompressionReadsBack) {
 }
 
 TEST(KdbxRoundTrip, SavingWithTheKeyFromOpenKeepsSaltAndChangesSeed) {
-  KdbxDatabase db = sampleDatabase(kPassword);
+  KdbxDatabase db = sampleDatabase(kRoundTripPassword);
   const QByteArray first = db.save();
-  KdbxDatabase opened = KdbxDatabase::open(first, KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase opened = KdbxDatabase::open(first, KdbxCredentials::fromPassword(kRoundTripPassword));
   ASSERT_TRUE(opened.derivedKey().has_value());
   EXPECT_EQ(opened.derivedKey()->kdf.salt, db.derivedKey()->kdf.salt);
 
   const QByteArray reused = opened.save(*opened.derivedKey());
   const QByteArray again = opened.save(*opened.derivedKey());
   EXPECT_NE(reused, again);  // fresh master seed and IVs every time
-  KdbxDatabase back = KdbxDatabase::open(reused, KdbxCredentials::fromPassword(kPassword));
+  KdbxDatabase back = KdbxDatabase::open(reused, KdbxCredentials::fromPassword(kRoundTripPassword));
   EXPECT_EQ(back.derivedKey()->kdf.salt, db.derivedKey()->kdf.salt);
   EXPECT_EQ(toByteArray(byteView(back.derivedKey()->transformedKey)),
             toByteArray(byteView(opened.derivedKey()->transformedKey)));
@@ -277,7 +279,9 @@ TEST(KdbxRoundTrip, SavingWithTheKeyFromOpenKeepsSaltAndChangesSeed) {
   // A plain save derives afresh: a new salt.
   const QByteArray fresh = opened.save();
   EXPECT_NE(opened.derivedKey()->kdf.salt, db.derivedKey()->kdf.salt);
-  EXPECT_EQ(KdbxDatabase::open(fresh, KdbxCredentials::fromPassword(kPassword)).rootGroup()->allEntries().size(), 4u);
+  EXPECT_EQ(
+      KdbxDatabase::open(fresh, KdbxCredentials::fromPassword(kRoundTripPassword)).rootGroup()->allEntries().size(),
+      4u);
 }
 
 TEST(KdbxRoundTrip, WriterDefaults) {
@@ -296,7 +300,7 @@ TEST(KdbxRoundTrip, WriterDefaults) {
 }
 
 TEST(KdbxRoundTrip, RecycleBinMembershipFollowsTheEnabledFlag) {
-  KdbxDatabase db(KdbxCredentials::fromPassword(kPassword), "v");
+  KdbxDatabase db(KdbxCredentials::fromPassword(kRoundTripPassword), "v");
   KdbxGroup* bin = db.createGroup(db.rootGroup(), "回收站");
   KdbxGroup* inside = db.createGroup(bin, "old");
   KdbxEntry* binned = db.createEntry(inside);

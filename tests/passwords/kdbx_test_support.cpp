@@ -27,6 +27,12 @@ std::uint64_t readNumber(const QByteArray& bytes, int at, int size) {
 
 KdbxKdfParameters cheapArgon2d() { return KdbxKdfParameters::argon2d(64 * 1024, 1, 1); }
 
+KdbxDerivedKey cheapDerivedKey(const QString& password) {
+  KdbxDerivedKey key{cheapArgon2d(), {}};
+  key.transformedKey = kdbx_file::deriveKey(KdbxCredentials::fromPassword(password).compositeKey(), key.kdf);
+  return key;
+}
+
 KdbxKdfParameters cheapKdf(KdbxKdfKind kind) {
   switch (kind) {
     case KdbxKdfKind::AesKdf:

@@ -9,11 +9,14 @@
 
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
+#include "features/passwords/infrastructure/kdbx/kdbx_file.h"
 #include "support/test_support.h"
 
 // Cheap key derivation for every test file: 64 KiB, one pass, one lane (no threads).
 KdbxKdfParameters cheapArgon2d();
 KdbxKdfParameters cheapKdf(KdbxKdfKind kind);
+// The cheap Argon2d parameters with the key they derive from the password.
+KdbxDerivedKey cheapDerivedKey(const QString& password);
 
 // A small vault: nested groups, CJK text, a protected password, tags and custom data.
 KdbxDatabase sampleDatabase(const QString& password);

@@ -22,14 +22,6 @@ const std::vector<ScheduleEvent> kSeedEvents = {sample("seed-late", "2026-04-02"
                                                 sample("seed-early", "2026-04-01", "10:00")};
 const QStringList kSeedCategories = {"待办::#2D68C4", "重要::#C48A2D", "紧急::#C63B3B"};
 
-QStringList ids(const std::vector<ScheduleEvent>& events) {
-  QStringList out;
-  for (const ScheduleEvent& e : events) {
-    out.append(e.id);
-  }
-  return out;
-}
-
 // Corrupt-copy files beside the schedule files.
 QStringList keptAside(const TempRoot& root) {
   return folderEntries(root.file("schedule")).filter(".corrupt-");
@@ -40,12 +32,12 @@ TEST(ScheduleModuleStorage, MissingFilesAreWrittenFromTheFallbacks) {
   const ScheduleEventsRead events = ScheduleModuleStorage::read(root.path(), kSeedEvents);
   const ScheduleCategoriesRead categories =
       ScheduleModuleStorage::readCategories(root.path(), {"待办::#2d68c4", "待办::#000000", "Work"});
-  EXPECT_EQ(ids(events.events), (QStringList{"seed-early", "seed-late"}));
+  EXPECT_EQ(idsOf(events.events), (QStringList{"seed-early", "seed-late"}));
   EXPECT_EQ(categories.categories, (QStringList{"待办::#2D68C4", "Work::#2D68C4"}));
   EXPECT_TRUE(events.keptAsidePaths.isEmpty() && categories.keptAsidePaths.isEmpty());
   EXPECT_EQ(folderEntries(root.file("schedule")), (QStringList{"categories.json", "events.json"}));
   EXPECT_EQ(readFileText(root.file("schedule/categories.json")), "[\n  \"待办::#2D68C4\",\n  \"Work::#2D68C4\"\n]");
-  EXPECT_EQ(ids(ScheduleModuleStorage::read(root.path(), {}).events), (QStringList{"seed-early", "seed-late"}));
+  EXPECT_EQ(idsOf(ScheduleModuleStorage::read(root.path(), {}).events), (QStringList{"seed-early", "seed-late"}));
 }
 
 TEST(ScheduleModuleStorage, WriteSortsAndRewritesTheWholeFile) {
@@ -58,7 +50,7 @@ TEST(ScheduleModuleStorage, WriteSortsAndRewritesTheWholeFile) {
   EXPECT_TRUE(text.startsWith("[\n  {\n    \"id\": \"b\",\n    \"seriesId\": \"\",")) << text.toStdString();
   EXPECT_TRUE(text.contains("\"title\": \"标题 a\""));  // written unescaped
   EXPECT_FALSE(text.endsWith('\n'));
-  EXPECT_EQ(ids(ScheduleModuleStorage::read(root.path(), kSeedEvents).events), (QStringList{"b", "a", "c"}));
+  EXPECT_EQ(idsOf(ScheduleModuleStorage::read(root.path(), kSeedEvents).events), (QStringList{"b", "a", "c"}));
 
   ScheduleModuleStorage::write(root.path(), {});
   ScheduleModuleStorage::writeCategories(root.path(), {});
@@ -85,7 +77,7 @@ TEST(ScheduleModuleStorage, NonObjectElementsAreSkippedAndOthersTakenAsText) {
   writeFileText(root.file("schedule/events.json"), eventsText);
   writeFileText(root.file("schedule/categories.json"), R"([1, "工作", " 工作::#ffffff", true])");
   const ScheduleEventsRead events = ScheduleModuleStorage::read(root.path(), kSeedEvents);
-  ASSERT_EQ(ids(events.events), QStringList{"only"});
+  ASSERT_EQ(idsOf(events.events), QStringList{"only"});
   EXPECT_EQ(events.events.front().endTime, "10:00");
   EXPECT_EQ(ScheduleModuleStorage::readCategories(root.path(), kSeedCategories).categories,
             (QStringList{"1::#2D68C4", "工作::#2D68C4", "true::#2D68C4"}));
@@ -118,11 +110,11 @@ TEST(ScheduleModuleStorage, ABadRecordCostsOnlyItself) {
     writeFileText(root.file("schedule/events.json"), text);
 
     const ScheduleEventsRead read = ScheduleModuleStorage::read(root.path(), kSeedEvents);
-    QStringList expected = ids(good);
+    QStringList expected = idsOf(good);
     if (c.keptId != nullptr) {
       expected.append(QString::fromUtf8(c.keptId));
     }
-    QStringList got = ids(read.events);
+    QStringList got = idsOf(read.events);
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected) << c.bad;
@@ -155,7 +147,7 @@ TEST(ScheduleModuleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAny
     QStringList keptPaths;
     if (QString(c.file) == "events.json") {
       const ScheduleEventsRead read = ScheduleModuleStorage::read(root.path(), kSeedEvents);
-      EXPECT_EQ(ids(read.events), (QStringList{"seed-early", "seed-late"})) << c.text;
+      EXPECT_EQ(idsOf(read.events), (QStringList{"seed-early", "seed-late"})) << c.text;
       keptPaths = read.keptAsidePaths;
       ScheduleModuleStorage::write(root.path(), read.events);  // the next persist
     } else {

@@ -26,12 +26,6 @@ QDateTime at(int day, int hour, int minute, int second = 0) {
   return QDateTime(QDate(2024, 5, day), QTime(hour, minute, second));
 }
 
-QStringList ids(const std::vector<ScheduleEvent>& events) {
-  QStringList out;
-  for (const ScheduleEvent& e : events) out.append(e.id);
-  return out;
-}
-
 class ClockTest : public ::testing::Test {
  protected:
   void setNow(const QDateTime& now) { clock_.set(now); }
@@ -132,7 +126,7 @@ TEST_F(ClockTest, VisibleEventsAndTaskDueEntries) {
        {"task_due::w::b::t1", "task_due::w::b::t3"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ids(visibleScheduleEvents(events, spaces(), c.filter)), c.expected) << c.name;
+    EXPECT_EQ(idsOf(visibleScheduleEvents(events, spaces(), c.filter)), c.expected) << c.name;
   }
 
   const ScheduleEvent entry = visibleScheduleEvents({}, spaces(), {.includeTaskDueItems = true}).front();
@@ -176,7 +170,7 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
     for (const ScheduleEvent& e : visibleScheduleEvents(events, spaces(), filter)) {
       if (e.date == formatScheduleDate(day)) onDay.push_back(e);
     }
-    return ids(sortScheduleEvents(onDay));
+    return idsOf(sortScheduleEvents(onDay));
   };
   const std::vector<ScheduleEventFilter> filters = {
       {}, {.showCompleted = false}, {.search = "周", .includeTaskDueItems = true},
@@ -187,7 +181,7 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
       for (const QDate& day : scheduleCalendarDays(QDate(2024, 5, 1))) {
         const ScheduleEventFilter f = filter;
         std::vector<ScheduleEvent> answer = scheduleEventsForDate(events, boards, day, f);
-        ASSERT_EQ(ids(answer), walk(day, f)) << when << ' ' << day.toString().toStdString();
+        ASSERT_EQ(idsOf(answer), walk(day, f)) << when << ' ' << day.toString().toStdString();
       }
     }
   };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -13,8 +14,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
-
-template <typename T>
+template <typename T = QDialog>
 T* waitForDialog(QWidget* window, const char* name) {
   T* found = nullptr;
   waitUntil([&] {

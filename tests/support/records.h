@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "model/boards/boards_records.h"
@@ -85,3 +86,13 @@ inline PasswordVault makeVault(const QString& id, const QString& name) {
   vault.name = name;
   return vault;
 }
+
+// The ids of the records, in their order.
+template <typename Records>
+QStringList idsOf(const Records& records) {
+  QStringList ids;
+  for (const auto& record : records) ids.append(record.id);
+  return ids;
+}
+
+inline QStringList taskIds(const TaskBoard& board) { return idsOf(board.tasks); }

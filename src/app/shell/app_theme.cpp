@@ -125,6 +125,11 @@ void applyAppTheme(QApplication& app) {
   app.setStyleSheet(theme.styleSheet);
 }
 
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
 QColor blendColors(const QColor& from, const QColor& to, double t) {
   auto at = [t](float a, float b) { return float(a + (b - a) * t); };
   return QColor::fromRgbF(at(from.redF(), to.redF()), at(from.greenF(), to.greenF()), at(from.blueF(), to.blueF()),

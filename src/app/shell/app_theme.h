@@ -123,6 +123,9 @@ QString cssColor(QRgb rgb);
 // The colour a fraction t of the way from `from` to `to`, alpha included.
 QColor blendColors(const QColor& from, const QColor& to, double t);
 
+// The colour with its alpha set to a fraction (0 to 1).
+QColor withAlpha(QColor color, double alpha);
+
 // Sets the widget's text size (pixels) and weight, keeping the theme's font family.
 class QWidget;
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -20,6 +20,7 @@
 #include "app/storage/write_queue.h"
 #include "base/date_time.h"
 #include "base/json_shape.h"
+#include "base/shared_string_list.h"
 #include "model/workspace/workspace_module_order.h"
 
 namespace {
@@ -373,11 +374,6 @@ bool uiStateHasWrongKind(const Json& uiState) {
                                     VERDALIS_UI_STATE_TEXT_FIELDS(VERDALIS_UI_TEXT_KIND)
 #undef VERDALIS_UI_TEXT_KIND
                                    });
-}
-
-QStringList toStringList(const SharedList<QString>& list) {
-  const std::vector<QString>& items = listItems(list);
-  return QStringList(items.begin(), items.end());
 }
 
 Json routeNames(const std::vector<WorkspaceRoute>& routes) {

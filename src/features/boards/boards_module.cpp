@@ -68,7 +68,7 @@ void enterBoardsRoute(WorkspaceRoute route, WorkspaceState& next) {
   next.activeBoardId = first.boards.isEmpty() ? QString() : first.boards.front().id;
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration boardsRegistration({
     .name = "boards",
     .label = "看板",
     .fields = {WorkspaceStateField::workspaces},

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Spaces = std::vector<CanvasWorkspace>;
+using CanvasSpaces = std::vector<CanvasWorkspace>;
 
 // What the operations of one data root asked for and the queue has not yet carried out.
 // UI thread only.
@@ -34,7 +34,7 @@ RootPending& pendingOf(const QString& root) {
 }
 
 // Lays what is still waiting for its write over spaces just read from disk.
-void overlayPending(const QString& root, Spaces& spaces) {
+void overlayPending(const QString& root, CanvasSpaces& spaces) {
   RootPending& pending = pendingOf(root);
   for (const CanvasWorkspace& space : pending.spaces) {
     if (std::none_of(spaces.begin(), spaces.end(), [&](const CanvasWorkspace& s) { return s.id == space.id; })) {
@@ -76,7 +76,7 @@ QString CanvasesActions::queuePath(const QString& root) { return PathUtils::join
 
 QString CanvasesActions::root() const { return controller_.state().storage.path; }
 
-CanvasesActions::Location CanvasesActions::findCanvas(const Spaces& spaces, const QString& canvasId) {
+CanvasesActions::Location CanvasesActions::findCanvas(const CanvasSpaces& spaces, const QString& canvasId) {
   for (int s = 0; s < int(spaces.size()); ++s) {
     const auto& canvases = spaces[std::size_t(s)].canvases;
     for (int c = 0; c < int(canvases.size()); ++c) {
@@ -88,7 +88,7 @@ CanvasesActions::Location CanvasesActions::findCanvas(const Spaces& spaces, cons
   return {};
 }
 
-int CanvasesActions::findSpace(const Spaces& spaces, const QString& workspaceId) {
+int CanvasesActions::findSpace(const CanvasSpaces& spaces, const QString& workspaceId) {
   for (int s = 0; s < int(spaces.size()); ++s) {
     if (spaces[std::size_t(s)].id == workspaceId) {
       return s;
@@ -105,7 +105,7 @@ Json CanvasesActions::namedSceneCopy(const Json& scene, const QString& name) {
 
 qint64 CanvasesActions::countCanvasElements(const Json& scene) { return CanvasesModuleStorage::countElementsInScene(scene); }
 
-QString CanvasesActions::resolveNextActiveCanvasWorkspaceId(const Spaces& spaces,
+QString CanvasesActions::resolveNextActiveCanvasWorkspaceId(const CanvasSpaces& spaces,
                                                             const std::optional<QString>& preferred) const {
   if (spaces.empty()) {
     return {};
@@ -120,7 +120,7 @@ QString CanvasesActions::resolveNextActiveCanvasWorkspaceId(const Spaces& spaces
   return spaces.front().id;
 }
 
-QString CanvasesActions::resolveNextActiveCanvasId(const Spaces& spaces, const std::optional<QString>& preferred,
+QString CanvasesActions::resolveNextActiveCanvasId(const CanvasSpaces& spaces, const std::optional<QString>& preferred,
                                                    const QString& workspaceId) const {
   if (spaces.empty()) {
     return {};
@@ -143,11 +143,11 @@ QString CanvasesActions::resolveNextActiveCanvasId(const Spaces& spaces, const s
   return space.canvases.front().id;
 }
 
-void CanvasesActions::applyRead(const QString& root, Spaces spaces, const Preferred& preferred, bool notify) {
+void CanvasesActions::applyRead(const QString& root, CanvasSpaces spaces, const Preferred& preferred, bool notify) {
   overlayPending(root, spaces);
   // A canvas whose newer scene is still waiting for its write keeps the scene the state has.
   const RootPending& pending = pendingOf(root);
-  const Spaces& present = listItems(controller_.state().canvasWorkspaces);
+  const CanvasSpaces& present = listItems(controller_.state().canvasWorkspaces);
   for (CanvasWorkspace& space : spaces) {
     for (CanvasFile& canvas : space.canvases) {
       if (pending.saves.value(canvas.id) <= 0) {
@@ -179,7 +179,7 @@ QCoro::Task<void> CanvasesActions::reloadCanvasesFromStorage(bool notify, std::o
   const Preferred preferred{std::move(preferredCanvasId), std::move(preferredCanvasWorkspaceId)};
   auto job = [root, controller, preferred, notify]() -> QCoro::Task<void> {
     auto reading = runOn(fileIoPool(), [root] { return CanvasesModuleStorage::read(root, buildCanvasSeedWorkspaces()); });
-    Spaces read = co_await std::move(reading);
+    CanvasSpaces read = co_await std::move(reading);
     if (!controller.isNull() && controller->state().storage.path == root) {
       CanvasesActions(*controller).applyRead(root, std::move(read), preferred, notify);
     }
@@ -195,7 +195,7 @@ QCoro::Task<void> CanvasesActions::rewriteTree(Change change, std::function<Pref
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    std::optional<Spaces> next = change(listItems(controller->state().canvasWorkspaces));
+    std::optional<CanvasSpaces> next = change(listItems(controller->state().canvasWorkspaces));
     if (!next) {
       co_return;
     }
@@ -203,7 +203,7 @@ QCoro::Task<void> CanvasesActions::rewriteTree(Change change, std::function<Pref
       CanvasesModuleStorage::write(root, written);
       return CanvasesModuleStorage::read(root, buildCanvasSeedWorkspaces());
     });
-    Spaces read = co_await std::move(rewriting);
+    CanvasSpaces read = co_await std::move(rewriting);
     if (!controller.isNull() && controller->state().storage.path == root) {
       CanvasesActions(*controller).applyRead(root, std::move(read), preferred(), true);
     }
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<CanvasFile>> CanvasesActions::createCanvas(QString nam
   // The operation may outlive this CanvasesActions value; the controller outlives both.
   WorkspaceController& controller = controller_;
   const QString trimmed = name.trimmed();
-  const Spaces& spaces = listItems(controller.state().canvasWorkspaces);
+  const CanvasSpaces& spaces = listItems(controller.state().canvasWorkspaces);
   const int index = findSpace(spaces, workspaceId);
   if (trimmed.isEmpty() || index < 0) {
     co_return std::nullopt;
@@ -231,7 +231,7 @@ QCoro::Task<std::optional<CanvasFile>> CanvasesActions::createCanvas(QString nam
 
   const QString previousSpace = controller.state().activeCanvasWorkspaceId;
   const QString previousCanvas = controller.state().activeCanvasId;
-  Spaces next = spaces;
+  CanvasSpaces next = spaces;
   next[std::size_t(index)].canvases.push_back(canvas);
   next[std::size_t(index)].canvasOrder.append(canvas.id);
   controller.replaceState(controller.state().copyWith(
@@ -247,7 +247,7 @@ QCoro::Task<std::optional<CanvasFile>> CanvasesActions::createCanvas(QString nam
   };
   try {
     auto rewriting = rewriteTree(
-        [canvas, workspaceId, forget](Spaces current) -> std::optional<Spaces> {
+        [canvas, workspaceId, forget](CanvasSpaces current) -> std::optional<CanvasSpaces> {
           forget();
           const int at = findSpace(current, workspaceId);
           if (at < 0) {
@@ -263,7 +263,7 @@ QCoro::Task<std::optional<CanvasFile>> CanvasesActions::createCanvas(QString nam
     co_await std::move(rewriting);
   } catch (...) {
     forget();
-    Spaces undone = listItems(controller.state().canvasWorkspaces);
+    CanvasSpaces undone = listItems(controller.state().canvasWorkspaces);
     for (CanvasWorkspace& space : undone) {
       eraseById(space.canvases, canvas.id);
       space.canvasOrder.removeAll(canvas.id);
@@ -274,7 +274,7 @@ QCoro::Task<std::optional<CanvasFile>> CanvasesActions::createCanvas(QString nam
     controller.notify();
     throw;
   }
-  const Spaces& after = listItems(controller.state().canvasWorkspaces);
+  const CanvasSpaces& after = listItems(controller.state().canvasWorkspaces);
   const Location at = findCanvas(after, canvas.id);
   if (!at.found()) {
     co_return std::nullopt;
@@ -294,7 +294,7 @@ QCoro::Task<std::optional<CanvasWorkspace>> CanvasesActions::createCanvasWorkspa
   space.name = trimmed;
   const QString previousSpace = controller.state().activeCanvasWorkspaceId;
   const QString previousCanvas = controller.state().activeCanvasId;
-  Spaces next = listItems(controller.state().canvasWorkspaces);
+  CanvasSpaces next = listItems(controller.state().canvasWorkspaces);
   next.push_back(space);
   controller.replaceState(controller.state().copyWith(
       {.activeCanvasWorkspaceId = space.id, .activeCanvasId = QString(), .canvasWorkspaces = makeSharedList(std::move(next))}));
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<CanvasWorkspace>> CanvasesActions::createCanvasWorkspa
   auto forget = [root, id = space.id] { eraseById(pendingOf(root).spaces, id); };
   try {
     auto rewriting = rewriteTree(
-        [space, forget](Spaces current) -> std::optional<Spaces> {
+        [space, forget](CanvasSpaces current) -> std::optional<CanvasSpaces> {
           forget();
           if (findSpace(current, space.id) < 0) {
             current.push_back(space);
@@ -316,7 +316,7 @@ QCoro::Task<std::optional<CanvasWorkspace>> CanvasesActions::createCanvasWorkspa
     co_await std::move(rewriting);
   } catch (...) {
     forget();
-    Spaces undone = listItems(controller.state().canvasWorkspaces);
+    CanvasSpaces undone = listItems(controller.state().canvasWorkspaces);
     eraseById(undone, space.id);
     controller.replaceState(controller.state().copyWith({.activeCanvasWorkspaceId = previousSpace,
                                                            .activeCanvasId = previousCanvas,
@@ -324,7 +324,7 @@ QCoro::Task<std::optional<CanvasWorkspace>> CanvasesActions::createCanvasWorkspa
     controller.notify();
     throw;
   }
-  const Spaces& after = listItems(controller.state().canvasWorkspaces);
+  const CanvasSpaces& after = listItems(controller.state().canvasWorkspaces);
   const int at = findSpace(after, space.id);
   if (at < 0) {
     co_return std::nullopt;
@@ -339,7 +339,7 @@ QCoro::Task<void> CanvasesActions::renameCanvas(QString canvasId, QString name) 
   }
   auto holder = std::make_shared<QString>();
   auto rewriting = rewriteTree(
-      [canvasId, trimmed, holder](Spaces current) -> std::optional<Spaces> {
+      [canvasId, trimmed, holder](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         const Location at = findCanvas(current, canvasId);
         if (!at.found()) {
           return std::nullopt;
@@ -362,7 +362,7 @@ QCoro::Task<void> CanvasesActions::duplicateCanvas(QString canvasId) {
   const QString copyId = makeTimeId(QStringLiteral("canvas-"));
   auto holder = std::make_shared<QString>();
   auto rewriting = rewriteTree(
-      [canvasId, copyId, holder](Spaces current) -> std::optional<Spaces> {
+      [canvasId, copyId, holder](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         const Location at = findCanvas(current, canvasId);
         if (!at.found()) {
           return std::nullopt;
@@ -390,7 +390,7 @@ QCoro::Task<void> CanvasesActions::deleteCanvas(QString canvasId) {
   }
   auto holder = std::make_shared<QString>();
   auto rewriting = rewriteTree(
-      [canvasId, holder](Spaces current) -> std::optional<Spaces> {
+      [canvasId, holder](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         const Location at = findCanvas(current, canvasId);
         if (!at.found()) {
           return std::nullopt;
@@ -408,7 +408,7 @@ QCoro::Task<void> CanvasesActions::deleteCanvas(QString canvasId) {
 QCoro::Task<void> CanvasesActions::reorderCanvases(int newIndex, int oldIndex, QString workspaceId) {
   QPointer<WorkspaceController> controller(&controller_);
   auto rewriting = rewriteTree(
-      [newIndex, oldIndex, workspaceId](Spaces current) -> std::optional<Spaces> {
+      [newIndex, oldIndex, workspaceId](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         const int at = findSpace(current, workspaceId);
         if (at < 0) {
           return std::nullopt;
@@ -442,7 +442,7 @@ QCoro::Task<void> CanvasesActions::renameCanvasWorkspace(QString name, QString w
   }
   QPointer<WorkspaceController> controller(&controller_);
   auto rewriting = rewriteTree(
-      [trimmed, workspaceId](Spaces current) -> std::optional<Spaces> {
+      [trimmed, workspaceId](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         const int at = findSpace(current, workspaceId);
         if (at < 0) {
           return std::nullopt;
@@ -463,7 +463,7 @@ QCoro::Task<bool> CanvasesActions::deleteCanvasWorkspace(QString workspaceId) {
   }
   auto deleted = std::make_shared<bool>(false);
   auto rewriting = rewriteTree(
-      [workspaceId, deleted](Spaces current) -> std::optional<Spaces> {
+      [workspaceId, deleted](CanvasSpaces current) -> std::optional<CanvasSpaces> {
         if (current.size() <= 1 || findSpace(current, workspaceId) < 0) {
           return std::nullopt;
         }
@@ -477,7 +477,7 @@ QCoro::Task<bool> CanvasesActions::deleteCanvasWorkspace(QString workspaceId) {
 }
 
 void CanvasesActions::replaceCanvas(const CanvasFile& canvas, int spaceIndex) {
-  Spaces spaces = listItems(controller_.state().canvasWorkspaces);
+  CanvasSpaces spaces = listItems(controller_.state().canvasWorkspaces);
   CanvasWorkspace& space = spaces[std::size_t(spaceIndex)];
   for (CanvasFile& held : space.canvases) {
     if (held.id == canvas.id) {
@@ -491,7 +491,7 @@ void CanvasesActions::replaceCanvas(const CanvasFile& canvas, int spaceIndex) {
 }
 
 void CanvasesActions::selectCanvas(const QString& canvasId) {
-  const Spaces& spaces = listItems(controller_.state().canvasWorkspaces);
+  const CanvasSpaces& spaces = listItems(controller_.state().canvasWorkspaces);
   const Location at = findCanvas(spaces, canvasId);
   if (!at.found()) {
     return;
@@ -503,7 +503,7 @@ void CanvasesActions::selectCanvas(const QString& canvasId) {
 }
 
 void CanvasesActions::selectCanvasWorkspace(const QString& workspaceId) {
-  const Spaces& spaces = listItems(controller_.state().canvasWorkspaces);
+  const CanvasSpaces& spaces = listItems(controller_.state().canvasWorkspaces);
   const int index = findSpace(spaces, workspaceId);
   if (index < 0) {
     return;
@@ -524,7 +524,7 @@ void CanvasesActions::selectCanvasWorkspace(const QString& workspaceId) {
 }
 
 QCoro::Task<void> CanvasesActions::markCanvasOpened(QString canvasId) {
-  const Spaces& spaces = listItems(controller_.state().canvasWorkspaces);
+  const CanvasSpaces& spaces = listItems(controller_.state().canvasWorkspaces);
   const Location at = findCanvas(spaces, canvasId);
   if (!at.found()) {
     co_return;
@@ -537,7 +537,7 @@ QCoro::Task<void> CanvasesActions::markCanvasOpened(QString canvasId) {
 }
 
 QCoro::Task<void> CanvasesActions::saveCanvasScene(QString canvasId, Json scene) {
-  const Spaces& spaces = listItems(controller_.state().canvasWorkspaces);
+  const CanvasSpaces& spaces = listItems(controller_.state().canvasWorkspaces);
   const Location at = findCanvas(spaces, canvasId);
   if (!at.found()) {
     co_return;
@@ -570,7 +570,7 @@ QCoro::Task<void> CanvasesActions::writeCanvasAtTurn(QString canvasId, bool scen
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    const Spaces& spaces = listItems(controller->state().canvasWorkspaces);
+    const CanvasSpaces& spaces = listItems(controller->state().canvasWorkspaces);
     const Location at = findCanvas(spaces, canvasId);
     if (!at.found()) {
       co_return;

@@ -40,7 +40,7 @@ QCoro::Task<void> reloadCanvases(WorkspaceController& controller) {
   co_await std::move(reloading);
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration canvasesRegistration({
     .name = "canvases",
     .label = "画布",
     .fields = {WorkspaceStateField::canvasWorkspaces},

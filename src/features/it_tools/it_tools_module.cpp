@@ -44,7 +44,7 @@ void readItToolsJson(const Json& json, const WorkspaceState& fallback, Workspace
   state.activeItToolId = tool.childId;
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration itToolsRegistration({
     .name = "itTools",
     .label = "IT 工具",
     .fields = {WorkspaceStateField::itToolCategories},

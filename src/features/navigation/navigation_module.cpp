@@ -29,7 +29,7 @@ QCoro::Task<void> reloadNavigation(WorkspaceController& controller) {
   co_await std::move(task);
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration navigationRegistration({
     .name = "navigator",
     .label = "导航",
     .fields = {WorkspaceStateField::navSpaces, WorkspaceStateField::navCategories},

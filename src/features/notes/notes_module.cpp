@@ -42,7 +42,7 @@ QCoro::Task<void> reloadNotes(WorkspaceController& controller) {
   co_await std::move(task);
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration notesRegistration({
     .name = "notes",
     .label = "笔记",
     .fields = {WorkspaceStateField::folders, WorkspaceStateField::notes, WorkspaceStateField::trashFolders,

@@ -67,7 +67,7 @@ void enterPasswordsRoute(WorkspaceRoute route, WorkspaceState& next) {
   next.activePasswordEntryId = QString();
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration passwordsRegistration({
     .name = "passwords",
     .label = "密码库",
     .fields = {WorkspaceStateField::passwordVaults, WorkspaceStateField::passwordEntries,

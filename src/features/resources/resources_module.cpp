@@ -73,7 +73,7 @@ void readResourcesJson(const Json& json, const WorkspaceState& fallback, Workspa
   state.resourceManagementSection = textOr(json, "resourceManagementSection", fallback.resourceManagementSection);
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration resourcesRegistration({
     .name = "resources",
     .label = "资源台账",
     .fields = {F::resourceNamespaces, F::resourceHosts, F::resources, F::resourcePorts, F::resourcePortPlans,

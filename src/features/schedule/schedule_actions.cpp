@@ -7,6 +7,7 @@
 
 #include "app/state/workspace_controller.h"
 #include "base/date_time.h"
+#include "base/shared_string_list.h"
 #include "base/unique_clock.h"
 #include "features/boards/boards_actions.h"
 
@@ -56,11 +57,6 @@ void appendMissing(Events& events, const Events& occurrences) {
       events.push_back(occurrence);
     }
   }
-}
-
-QStringList toStringList(const SharedList<QString>& list) {
-  const std::vector<QString>& items = listItems(list);
-  return QStringList(items.begin(), items.end());
 }
 
 }  // namespace

@@ -2,21 +2,13 @@
 // folder, its sample events and categories and its part of the state's JSON form.
 #include "app/state/workspace_module_table.h"
 #include "app/state/workspace_state_json.h"
+#include "base/shared_string_list.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "model/schedule/schedule_seed.h"
 
 namespace {
 
 using namespace state_json;
-
-QStringList toStringList(const SharedList<QString>& list) {
-  const std::vector<QString>& items = listItems(list);
-  return QStringList(items.begin(), items.end());
-}
-
-SharedList<QString> toSharedList(const QStringList& texts) {
-  return makeSharedList(std::vector<QString>(texts.begin(), texts.end()));
-}
 
 QStringList readSchedule(const QString& root, WorkspaceRead& read) {
   WorkspaceState& state = read.state;
@@ -47,7 +39,7 @@ void readScheduleJson(const Json& json, const WorkspaceState& fallback, Workspac
   }
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration scheduleRegistration({
     .name = "schedule",
     .label = "日程",
     .fields = {WorkspaceStateField::events, WorkspaceStateField::scheduleCategories},

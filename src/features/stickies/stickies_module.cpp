@@ -31,7 +31,7 @@ void readStickiesJson(const Json& json, const WorkspaceState& fallback, Workspac
   }
 }
 
-const WorkspaceModuleRegistration registration({
+const WorkspaceModuleRegistration stickiesRegistration({
     .name = "stickies",
     .label = "便签",
     .fields = {WorkspaceStateField::stickyNotes, WorkspaceStateField::stickyViewport},

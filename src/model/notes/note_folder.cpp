@@ -27,3 +27,12 @@ NoteFolder NoteFolder::fromJson(const Json& json) {
   folder.trashedAt = readJsonString(json, "trashedAt");
   return folder;
 }
+
+const NoteFolder* findNoteFolder(const std::vector<NoteFolder>& folders, const QString& id) {
+  for (const NoteFolder& folder : folders) {
+    if (folder.id == id) {
+      return &folder;
+    }
+  }
+  return nullptr;
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "base/json_value.h"
 
@@ -19,3 +20,6 @@ struct NoteFolder {
 
   bool operator==(const NoteFolder&) const = default;
 };
+
+// The folder with the id, or null.
+const NoteFolder* findNoteFolder(const std::vector<NoteFolder>& folders, const QString& id);

@@ -10,6 +10,7 @@
 #include "features/boards/presentation/board_quadrant_view.h"
 #include "features/boards/presentation/board_spaces_pane.h"
 #include "features/boards/presentation/boards_prompts.h"
+#include "support/records.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ Delivery deliver(QWidget* surface, QMimeData* data, const QPoint& at, bool drop 
     QApplication::sendEvent(surface, &leave);
   }
   return result;
-}
-
-QStringList taskIds(const TaskBoard& board) {
-  QStringList ids;
-  for (const TaskItem& task : board.tasks) ids.append(task.id);
-  return ids;
 }
 
 class BoardsArrangeTest : public BoardsPageTest {

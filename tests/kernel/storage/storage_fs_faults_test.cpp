@@ -9,17 +9,12 @@
 #include "app/state/root_lock.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_retries.h"
+#include "support/fs_fault_guard.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Status = StorageFs::FileRead::Status;
-
-class FaultGuard {
- public:
-  explicit FaultGuard(detail::FsFaultInjector injector) { detail::setFsFaultInjector(std::move(injector)); }
-  ~FaultGuard() { detail::setFsFaultInjector({}); }
-};
 
 void makeFifo(const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }
 
@@ -32,12 +27,12 @@ void makeSparse(const QString& path, qint64 size) {
 
 // A file nobody may read. Running as root, the mode does not stop a read, so the read fault
 // stands in for it there (guard).
-std::unique_ptr<FaultGuard> makeUnreadable(const QString& path) {
+std::unique_ptr<FsFaultGuard> makeUnreadable(const QString& path) {
   EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
   if (::geteuid() != 0) {
     return nullptr;
   }
-  return std::make_unique<FaultGuard>([path](detail::FsStep step, const QString& at) {
+  return std::make_unique<FsFaultGuard>([path](detail::FsStep step, const QString& at) {
     return step == detail::FsStep::Read && at == path ? EACCES : 0;
   });
 }

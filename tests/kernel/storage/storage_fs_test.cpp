@@ -9,15 +9,10 @@
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_queue.h"
 #include "support/fake_clock.h"
+#include "support/fs_fault_guard.h"
 #include "support/test_support.h"
 
 namespace {
-
-class FaultGuard {
- public:
-  explicit FaultGuard(detail::FsFaultInjector injector) { detail::setFsFaultInjector(std::move(injector)); }
-  ~FaultGuard() { detail::setFsFaultInjector({}); }
-};
 
 TEST(ReadJsonIfExists, AnythingButAnObjectReadsAsEmpty) {
   TempRoot root;
@@ -95,7 +90,7 @@ TEST(CrashSafety, FailedWriteKeepsOldFile) {
   const QString path = root.file("data/file.json");
   StorageFs::writeTextFile(path, "old contents");
   for (const detail::FsStep failing : {detail::FsStep::WriteTemp, detail::FsStep::Rename}) {
-    FaultGuard guard([failing](detail::FsStep step, const QString&) { return step == failing ? ENOSPC : 0; });
+    FsFaultGuard guard([failing](detail::FsStep step, const QString&) { return step == failing ? ENOSPC : 0; });
     EXPECT_THROW(StorageFs::writeTextFile(path, QString(4096, u'n')), FileSystemError);
     EXPECT_THROW(await(StorageFs::atomicWriteTextAsync(path, QString(4096, u'n'))), FileSystemError);
     EXPECT_THROW(StorageFs::writeJsonIfChanged(path, Json{{"new", true}}), FileSystemError);
@@ -115,7 +110,7 @@ TEST(AtomicWriteText, TransientErrorIsRetriedSixTimes) {
   const QString path = root.file("a.txt");
   const FakeClock clock;  // the waits between attempts pass on it, at once
   std::vector<qint64> attemptsAtMs;
-  FaultGuard guard([&](detail::FsStep step, const QString&) {
+  FsFaultGuard guard([&](detail::FsStep step, const QString&) {
     if (step != detail::FsStep::Rename) return 0;
     attemptsAtMs.push_back(clock.epochMicros() / 1000);
     return EIO;  // 5: transient
@@ -138,14 +133,14 @@ TEST(AtomicWriteText, FinalErrorFailsAtOnceAndTransientRecovers) {
   const QString path = root.file("a.txt");
   int attempts = 0;
   {
-    FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+    FsFaultGuard guard([&attempts](detail::FsStep step, const QString&) {
       return step == detail::FsStep::Rename ? (++attempts, EACCES) : 0;  // 13: final
     });
     EXPECT_THROW(await(StorageFs::atomicWriteTextAsync(path, "x")), FileSystemError);
     EXPECT_EQ(attempts, 1);
   }
   attempts = 0;
-  FaultGuard guard([&attempts](detail::FsStep step, const QString&) {
+  FsFaultGuard guard([&attempts](detail::FsStep step, const QString&) {
     return step == detail::FsStep::Rename && ++attempts < 3 ? EIO : 0;
   });
   await(StorageFs::atomicWriteTextAsync(path, "third time"));
@@ -159,7 +154,7 @@ TEST(AtomicWriteText, OneQueuePerCaseInsensitiveKeyInCallOrder) {
   QStringList order;
   QMutex mutex;
   // The first write is slowed down; the second must still land after it.
-  FaultGuard guard([&](detail::FsStep step, const QString& path) {
+  FsFaultGuard guard([&](detail::FsStep step, const QString& path) {
     if (step == detail::FsStep::Rename) {
       QMutexLocker lock(&mutex);
       if (order.isEmpty()) QThread::msleep(150);
@@ -182,7 +177,7 @@ TEST(AtomicWriteText, FailedWriteDoesNotBlockTheQueue) {
   TempRoot root;
   const QString path = root.file("q.txt");
   bool failOnce = true;
-  FaultGuard guard([&failOnce](detail::FsStep step, const QString&) {
+  FsFaultGuard guard([&failOnce](detail::FsStep step, const QString&) {
     if (step == detail::FsStep::WriteTemp && failOnce) {
       failOnce = false;
       return ENOSPC;

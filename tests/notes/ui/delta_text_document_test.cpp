@@ -7,12 +7,9 @@
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "model/notes/delta.h"
+#include "notes/delta_json.h"
 
 namespace {
-
-RichTextDelta ops(const char* json) { return parseRichTextDelta(Json::parse(json)); }
-
-std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
 
 // Attribute order does not matter; everything else does.
 bool sameDelta(const RichTextDelta& a, const RichTextDelta& b) {
@@ -80,12 +77,12 @@ std::vector<RoundTrip> roundTrips() {
 TEST(DeltaTextDocument, RoundTripsComeBackCanonicalWithTheSameOffsets) {
   for (const RoundTrip& c : roundTrips()) {
     SCOPED_TRACE(c.name);
-    const RichTextDelta input = ops(c.input.c_str());
-    const RichTextDelta expected = c.expected.empty() ? input : ops(c.expected.c_str());
+    const RichTextDelta input = deltaFromJson(c.input.c_str());
+    const RichTextDelta expected = c.expected.empty() ? input : deltaFromJson(c.expected.c_str());
     QTextDocument document;
     loadDeltaIntoDocument(document, input);
     const RichTextDelta back = deltaFromDocument(document);
-    EXPECT_TRUE(sameDelta(back, expected)) << text(back) << "\n  expected " << text(expected);
+    EXPECT_TRUE(sameDelta(back, expected)) << deltaJson(back) << "\n  expected " << deltaJson(expected);
     EXPECT_EQ(document.characterCount(), c.length);
     EXPECT_EQ(Delta::fromOperations(back).length(), c.length);
     for (int offset = 0; offset < c.length; ++offset) {
@@ -95,18 +92,18 @@ TEST(DeltaTextDocument, RoundTripsComeBackCanonicalWithTheSameOffsets) {
     // Loading what came back changes nothing: the form is stable.
     QTextDocument again;
     loadDeltaIntoDocument(again, back);
-    EXPECT_EQ(text(deltaFromDocument(again)), text(back));
+    EXPECT_EQ(deltaJson(deltaFromDocument(again)), deltaJson(back));
     EXPECT_EQ(document.isUndoAvailable(), false);
   }
 }
 
 TEST(DeltaTextDocument, ListLinesBecomeTextListsAndTickedLinesCarryTheirMarker) {
   QTextDocument document;
-  loadDeltaIntoDocument(document, ops(R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"ordered"}},)"
-                                      R"({"insert":"b"},{"insert":"\n","attributes":{"list":"ordered"}},)"
-                                      R"({"insert":"x"},{"insert":"\n","attributes":{"list":"checked"}},)"
-                                      R"({"insert":"y"},{"insert":"\n","attributes":{"list":"unchecked"}},)"
-                                      R"({"insert":"p\n"}])"));
+  loadDeltaIntoDocument(document, deltaFromJson(R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"ordered"}},)"
+                                                R"({"insert":"b"},{"insert":"\n","attributes":{"list":"ordered"}},)"
+                                                R"({"insert":"x"},{"insert":"\n","attributes":{"list":"checked"}},)"
+                                                R"({"insert":"y"},{"insert":"\n","attributes":{"list":"unchecked"}},)"
+                                                R"({"insert":"p\n"}])"));
   const QTextBlock a = document.findBlockByNumber(0);
   const QTextBlock b = document.findBlockByNumber(1);
   const QTextBlock x = document.findBlockByNumber(2);
@@ -126,20 +123,22 @@ TEST(DeltaTextDocument, SlicesAndTextBetweenOffsetsCountEmbedsAsOne) {
   const std::string input = std::string("[{\"insert\":\"\xE4\xBC\x9A\xF0\x9F\x98\x80\"},{\"insert\":") + kImage +
                             R"(},{"insert":"b","attributes":{"bold":true}},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"next\n"}])";
   QTextDocument document;
-  loadDeltaIntoDocument(document, ops(input.c_str()));
+  loadDeltaIntoDocument(document, deltaFromJson(input.c_str()));
   // 会 (1) 😀 (2) image (1) b (1) \n (1) next (4) \n
   EXPECT_EQ(documentTextBetween(document, 0, 10), QStringLiteral("会😀\uFFFCb\nnext").left(10));
   EXPECT_EQ(documentTextBetween(document, 3, 4), QString(QChar::ObjectReplacementCharacter));
   const RichTextDelta slice = deltaSliceFromDocument(document, 7, 3);
-  const RichTextDelta expected = ops((std::string("[{\"insert\":") + kImage +
-                                      R"(},{"insert":"b","attributes":{"bold":true}},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"n"}])")
-                                         .c_str());
-  EXPECT_TRUE(sameDelta(slice, expected)) << text(slice);
+  const RichTextDelta expected = deltaFromJson(
+      (std::string("[{\"insert\":") + kImage +
+       R"(},{"insert":"b","attributes":{"bold":true}},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"n"}])")
+          .c_str());
+  EXPECT_TRUE(sameDelta(slice, expected)) << deltaJson(slice);
 }
 
 TEST(DeltaTextDocument, EditsReadBackCanonical) {
   QTextDocument document;
-  loadDeltaIntoDocument(document, ops(R"([{"insert":"ab"},{"insert":"\n","attributes":{"header":1}},{"insert":"cd\n"}])"));
+  loadDeltaIntoDocument(
+      document, deltaFromJson(R"([{"insert":"ab"},{"insert":"\n","attributes":{"header":1}},{"insert":"cd\n"}])"));
   QTextCursor cursor(&document);
   cursor.setPosition(4);
   cursor.insertText(QStringLiteral("X"));
@@ -151,12 +150,13 @@ TEST(DeltaTextDocument, EditsReadBackCanonical) {
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
   cursor.mergeCharFormat(bold);
-  const RichTextDelta expected = ops((std::string(R"([{"insert":"a"},{"insert":)") + kImage +
-                                      R"(},{"insert":"b"},{"insert":"\n","attributes":{"header":1}},)"
-                                      R"({"insert":"c"},{"insert":"Xd","attributes":{"bold":true}},{"insert":"\n"}])")
-                                         .c_str());
+  const RichTextDelta expected =
+      deltaFromJson((std::string(R"([{"insert":"a"},{"insert":)") + kImage +
+                     R"(},{"insert":"b"},{"insert":"\n","attributes":{"header":1}},)"
+                     R"({"insert":"c"},{"insert":"Xd","attributes":{"bold":true}},{"insert":"\n"}])")
+                        .c_str());
   const RichTextDelta back = deltaFromDocument(document);
-  EXPECT_TRUE(sameDelta(back, expected)) << text(back);
+  EXPECT_TRUE(sameDelta(back, expected)) << deltaJson(back);
 }
 
 }  // namespace

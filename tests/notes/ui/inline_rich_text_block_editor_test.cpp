@@ -15,13 +15,11 @@
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "features/notes/presentation/inline_rich_text_block_editor.h"
 #include "model/notes/delta.h"
+#include "notes/delta_json.h"
 #include "notes/ui/wait_support.h"
 #include "support/test_support.h"
 
 namespace {
-
-RichTextDelta ops(const std::string& json) { return parseRichTextDelta(Json::parse(json)); }
-std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
 
 const std::string kImageA = R"({"image":"a.png"})";
 const std::string kImageB =
@@ -46,7 +44,7 @@ class EditorTest : public ::testing::Test {
  protected:
   InlineRichTextBlockEditor* open(const std::string& delta, bool readOnly = false) {
     InlineRichTextBlockEditorConfig config;
-    config.initialDelta = ops(delta);
+    config.initialDelta = deltaFromJson(delta);
     config.readOnly = readOnly;
     config.onChanged = [this] { ++changes; };
     config.onDropFiles = [this](QStringList paths) -> QCoro::Task<void> {
@@ -127,7 +125,7 @@ TEST_F(EditorTest, ToolbarHasTheTenButtonsInOrderAndReadOnlyHasNone) {
   EXPECT_TRUE(edit()->isReadOnly());
   key(Qt::Key_End);
   QTest::keyClicks(edit(), QStringLiteral("typed"));
-  EXPECT_EQ(text(editor->delta()), R"([{"insert":"x\n"}])");
+  EXPECT_EQ(deltaJson(editor->delta()), R"([{"insert":"x\n"}])");
 }
 
 TEST_F(EditorTest, ToolbarButtonsFormatTheSelectionAndTheLines) {
@@ -138,12 +136,13 @@ TEST_F(EditorTest, ToolbarButtonsFormatTheSelectionAndTheLines) {
   editor->toolbarButtons()[8]->click();  // check list
   EXPECT_TRUE(editor->toolbarButtons()[8]->isChecked());
   EXPECT_TRUE(sameDocumentDelta(editor->delta(),
-                                ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":"\ntwo"},)"
-                                    R"({"insert":"\n","attributes":{"list":"unchecked"}}])")))
-      << text(editor->delta());
+                                deltaFromJson(R"([{"insert":"one","attributes":{"bold":true}},{"insert":"\ntwo"},)"
+                                              R"({"insert":"\n","attributes":{"list":"unchecked"}}])")))
+      << deltaJson(editor->delta());
   editor->toolbarButtons()[0]->click();  // undo
-  EXPECT_TRUE(sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":"\ntwo\n"}])")))
-      << text(editor->delta());
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(),
+                                deltaFromJson(R"([{"insert":"one","attributes":{"bold":true}},{"insert":"\ntwo\n"}])")))
+      << deltaJson(editor->delta());
 }
 
 TEST_F(EditorTest, ToolbarButtonsFormatThroughTheirAccessibleActions) {
@@ -162,16 +161,16 @@ TEST_F(EditorTest, ToolbarButtonsFormatThroughTheirAccessibleActions) {
   select(4, 7);
   act(editor->toolbarButtons()[3]);  // italic
   EXPECT_TRUE(editor->toolbarButtons()[3]->isChecked());
-  EXPECT_TRUE(
-      sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" "},)"
-                                             R"({"insert":"two","attributes":{"italic":true}},{"insert":"\n"}])")))
-      << text(editor->delta());
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(),
+                                deltaFromJson(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" "},)"
+                                              R"({"insert":"two","attributes":{"italic":true}},{"insert":"\n"}])")))
+      << deltaJson(editor->delta());
   act(editor->toolbarButtons()[0]);  // undo
-  EXPECT_TRUE(
-      sameDocumentDelta(editor->delta(), ops(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" two\n"}])")))
-      << text(editor->delta());
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(),
+                                deltaFromJson(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" two\n"}])")))
+      << deltaJson(editor->delta());
   act(editor->toolbarButtons()[1]);  // redo
-  EXPECT_TRUE(text(editor->delta()).find("italic") != std::string::npos) << text(editor->delta());
+  EXPECT_TRUE(deltaJson(editor->delta()).find("italic") != std::string::npos) << deltaJson(editor->delta());
 }
 
 TEST_F(EditorTest, FormatKeysActAsTheToolbarAndCtrlYRedoes) {
@@ -181,18 +180,18 @@ TEST_F(EditorTest, FormatKeysActAsTheToolbarAndCtrlYRedoes) {
   key(Qt::Key_I, Qt::ControlModifier);
   key(Qt::Key_U, Qt::ControlModifier);
   const RichTextDelta formatted =
-      ops(R"([{"insert":"one","attributes":{"bold":true,"italic":true,"underline":true}},{"insert":"\n"}])");
-  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << text(editor->delta());
+      deltaFromJson(R"([{"insert":"one","attributes":{"bold":true,"italic":true,"underline":true}},{"insert":"\n"}])");
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << deltaJson(editor->delta());
   EXPECT_TRUE(editor->toolbarButtons()[2]->isChecked() && editor->toolbarButtons()[3]->isChecked() &&
               editor->toolbarButtons()[4]->isChecked());
   key(Qt::Key_U, Qt::ControlModifier);
   EXPECT_FALSE(editor->toolbarButtons()[4]->isChecked());
   key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << text(editor->delta());
+  EXPECT_TRUE(sameDocumentDelta(editor->delta(), formatted)) << deltaJson(editor->delta());
   key(Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_TRUE(sameDocumentDelta(editor->delta(),
-                                ops(R"([{"insert":"one","attributes":{"bold":true,"italic":true}},{"insert":"\n"}])")))
-      << text(editor->delta());
+  EXPECT_TRUE(sameDocumentDelta(
+      editor->delta(), deltaFromJson(R"([{"insert":"one","attributes":{"bold":true,"italic":true}},{"insert":"\n"}])")))
+      << deltaJson(editor->delta());
 }
 
 TEST_F(EditorTest, TickedLinesAreDrawnStruckThroughInGrey) {
@@ -220,8 +219,8 @@ TEST_F(EditorTest, TickedLinesAreDrawnStruckThroughInGrey) {
   QTest::keyClicks(edit(), QStringLiteral("ly"));  // at the line's start
   QTRY_EQ(struck(1), true);
   EXPECT_TRUE(struck(0));
-  EXPECT_EQ(text(editor->delta()), R"([{"insert":"done"},{"insert":"\n","attributes":{"list":"checked"}},)"
-                                   R"({"insert":"lyopen"},{"insert":"\n","attributes":{"list":"checked"}}])");
+  EXPECT_EQ(deltaJson(editor->delta()), R"([{"insert":"done"},{"insert":"\n","attributes":{"list":"checked"}},)"
+                                        R"({"insert":"lyopen"},{"insert":"\n","attributes":{"list":"checked"}}])");
 }
 
 TEST_F(EditorTest, BackspaceOnAnEmptyCheckListLineMakesItAPlainLine) {
@@ -250,7 +249,7 @@ TEST_F(EditorTest, BackspaceOnAnEmptyCheckListLineMakesItAPlainLine) {
     open(c.delta);
     select(c.caret, c.caret);
     key(Qt::Key_Backspace);
-    EXPECT_TRUE(sameDocumentDelta(editor->delta(), ops(c.after))) << text(editor->delta());
+    EXPECT_TRUE(sameDocumentDelta(editor->delta(), deltaFromJson(c.after))) << deltaJson(editor->delta());
     EXPECT_EQ(edit()->textCursor().position(), c.caretAfter);
   }
   // An empty bullet line is not the rule's: the editor's own Backspace handles it.
@@ -288,7 +287,7 @@ TEST_F(EditorTest, CopyKeysCopyASelectionOrTheEmbedAtTheCaret) {
     EXPECT_EQ(notesEditorLastCopiedEmbed().has_value(), !c.selectionSlot);
     if (c.selectionSlot) {
       EXPECT_EQ(notesEditorLastCopiedSelection()->length, 2);
-      EXPECT_EQ(text(notesEditorLastCopiedSelection()->delta),
+      EXPECT_EQ(deltaJson(notesEditorLastCopiedSelection()->delta),
                 "[{\"insert\":" + kImageA + "},{\"insert\":" + kImageB + "}]");
     }
     EXPECT_EQ(Delta::fromOperations(editor->delta()).length(), 3) << "copying removes nothing";
@@ -310,7 +309,7 @@ TEST_F(EditorTest, CutRemovesAnEmbedOnlyOnceTheClipboardHoldsIt) {
     open(doc);
     select(2, 2);
     key(Qt::Key_X, Qt::ControlModifier);
-    QTRY_EQ(text(editor->delta()), R"([{"insert":"xy\n"}])");
+    QTRY_EQ(deltaJson(editor->delta()), R"([{"insert":"xy\n"}])");
     EXPECT_EQ(clipboard.writes, QStringList{QStringLiteral("n.assets/b.png")});
     EXPECT_EQ(notesEditorLastCopiedEmbed()->insertMap, Json::parse(kImageB));
     EXPECT_EQ(edit()->textCursor().position(), 1);
@@ -324,7 +323,7 @@ TEST_F(EditorTest, CutRemovesAnEmbedOnlyOnceTheClipboardHoldsIt) {
     QTRY_EQ(clipboard.writes.size(), 1);
     QApplication::processEvents();
     EXPECT_TRUE(editor->delta().size() == 3 && embedInsertMapAt(*edit()->document(), 1).has_value())
-        << "a failed clipboard write keeps the image: " << text(editor->delta());
+        << "a failed clipboard write keeps the image: " << deltaJson(editor->delta());
   }
   {
     FakeClipboard clipboard;
@@ -334,7 +333,7 @@ TEST_F(EditorTest, CutRemovesAnEmbedOnlyOnceTheClipboardHoldsIt) {
     key(Qt::Key_X, Qt::ControlModifier);
     QTRY_EQ(clipboard.writes.size(), 1);
     QApplication::processEvents();
-    EXPECT_EQ(text(editor->delta()), R"([{"insert":"hello\n"}])");
+    EXPECT_EQ(deltaJson(editor->delta()), R"([{"insert":"hello\n"}])");
   }
 }
 
@@ -370,7 +369,7 @@ TEST_F(EditorTest, RightClickMenuOffersTheRowsOfWhatIsUnderThePointer) {
   select(9, 14);
   menuRows(pointOver(6));
   triggerMenuRow(QStringLiteral("剪切"));
-  QTRY_EQ(text(editor->delta()), R"([{"insert":"hello  world and more text\n"}])");
+  QTRY_EQ(deltaJson(editor->delta()), R"([{"insert":"hello  world and more text\n"}])");
   EXPECT_EQ(clipboard.writes, QStringList{QStringLiteral("a.png")});
 
   menuRows(pointOver(16));
@@ -392,16 +391,16 @@ TEST_F(EditorTest, DesktopFileDropsGoToTheDropHandler) {
   QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit()->viewport(), &drop);
   QTRY_EQ(dropped, (QStringList{folder.file("a.txt"), folder.path()}));
-  EXPECT_EQ(text(editor->delta()), R"([{"insert":"x\n"}])") << "the editor inserts nothing itself";
+  EXPECT_EQ(deltaJson(editor->delta()), R"([{"insert":"x\n"}])") << "the editor inserts nothing itself";
 }
 
 TEST_F(EditorTest, ADocumentFromOutsideReplacesTheOneShownAndKeepsTheSelectionClamped) {
   open(R"([{"insert":"hello world\n"}])");
   select(3, 9);
   const quintptr before = editor->controllerIdentity();
-  editor->replaceDelta(ops(R"([{"insert":"hello world\n"}])"));
+  editor->replaceDelta(deltaFromJson(R"([{"insert":"hello world\n"}])"));
   EXPECT_EQ(editor->controllerIdentity(), before) << "an equal document changes nothing";
-  editor->replaceDelta(ops(R"([{"insert":"hey\n"}])"));
+  editor->replaceDelta(deltaFromJson(R"([{"insert":"hey\n"}])"));
   EXPECT_NE(editor->controllerIdentity(), before);
   EXPECT_EQ(edit()->textCursor().anchor(), 3);
   EXPECT_EQ(edit()->textCursor().position(), 3);

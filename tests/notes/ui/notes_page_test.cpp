@@ -31,6 +31,7 @@
 #include "features/notes/presentation/notes_ui_state.h"
 #include "model/notes/delta.h"
 #include "model/notes/note_embeds.h"
+#include "notes/delta_json.h"
 #include "notes/ui/notes_shell_support.h"
 #include "notes/ui/wait_support.h"
 #include "support/data_root_fixture.h"
@@ -38,8 +39,6 @@
 #include "support/test_images.h"
 
 namespace {
-
-std::string text(const RichTextDelta& delta) { return richTextDeltaToJson(delta).dump(); }
 
 const QString kWelcome = QStringLiteral("notes/收集箱/从这里开始.note");
 
@@ -218,7 +217,7 @@ TEST_F(NotesPageTest, SwitchingNotesWritesTheEditedOneFirst) {
   EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("new second")));
   EXPECT_EQ(page->editor()->objectName(), QStringLiteral("note-editor-notes/会议.note"));
   EXPECT_FALSE(page->draftTimer()->isActive());
-  EXPECT_EQ(text(page->editor()->delta()), R"([{"insert":"会议 meeting at 10_30\n"}])");
+  EXPECT_EQ(deltaJson(page->editor()->delta()), R"([{"insert":"会议 meeting at 10_30\n"}])");
 }
 
 TEST_F(NotesPageTest, MovingTheCaretInTheSeededWelcomeNoteWritesNothing) {
@@ -251,7 +250,8 @@ TEST_F(NotesPageTest, DividerIsAppendedAtTheEndAndTheCaretStays) {
     }
   }
   QTRY_EQ(page->editor()->documentLength(), 16);
-  EXPECT_EQ(text(page->editor()->delta()), "[{\"insert\":\"second\\n" + QString(8, QChar(0x2500)).toStdString() + "\\n\"}]");
+  EXPECT_EQ(deltaJson(page->editor()->delta()),
+            "[{\"insert\":\"second\\n" + QString(8, QChar(0x2500)).toStdString() + "\\n\"}]");
   EXPECT_EQ(edit()->textCursor().position(), 2);
   EXPECT_TRUE(page->draftTimer()->isActive());
 }
@@ -442,18 +442,18 @@ TEST_F(NotesPageTest, ADraggedImageMovesWithinTheNoteAndTheNoteIsWritten) {
   const DraggedInlineImage dragged{QStringLiteral("second.note.assets/a.png"), page->editor()->blockId(), image, 2,
                                    QStringLiteral("e1"), 200.0};
   page->moveDraggedInlineImageToBlock(dragged, 3);
-  EXPECT_EQ(text(page->editor()->delta()), text(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}},
-                                                              Json{{"insert", "cd\n"}}}))
+  EXPECT_EQ(deltaJson(page->editor()->delta()),
+            deltaJson(RichTextDelta{Json{{"insert", "ab"}}, Json{{"insert", image}}, Json{{"insert", "cd\n"}}}))
       << "dropped right behind itself: unchanged";
   page->moveDraggedInlineImageToBlock(dragged, 0);
-  EXPECT_EQ(text(page->editor()->delta()),
-            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}));
+  EXPECT_EQ(deltaJson(page->editor()->delta()),
+            deltaJson(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}));
   EXPECT_EQ(edit()->textCursor().position(), 1);
   DraggedInlineImage elsewhere = dragged;
   elsewhere.sourceBlockId = QStringLiteral("another");
   page->moveDraggedInlineImageToBlock(elsewhere, 4);
-  EXPECT_EQ(text(page->editor()->delta()),
-            text(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}))
+  EXPECT_EQ(deltaJson(page->editor()->delta()),
+            deltaJson(RichTextDelta{Json{{"insert", image}}, Json{{"insert", "abcd\n"}}}))
       << "an image of another block is not taken";
   runDraftTimerNow();
   EXPECT_TRUE(plainTextOf(QStringLiteral("notes/second.note")).contains(QStringLiteral("e1")));

@@ -19,20 +19,10 @@
 #include "passwords/passwords_store_fixture.h"
 #include "support/fake_host.h"
 #include "support/shell_window.h"
+#include "support/widget_lookup.h"
 
 // Hashing and key derivation may be slow on a loaded machine: wait long, time nothing.
 inline bool settle(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
-
-// The visible button with that accessible name under root, or null.
-template <typename T = QAbstractButton>
-T* findButton(QWidget* root, const QString& name) {
-  for (T* button : root->findChildren<T*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) {
-      return button;
-    }
-  }
-  return nullptr;
-}
 
 // The host's secret store as a map from data-root path to password.
 struct FakeSecretStore {

@@ -24,17 +24,7 @@
 #include "features/resources/presentation/resources_page.h"
 #include "features/resources/presentation/resources_pane.h"
 #include "resources/resource_register_fixture.h"
-
-// The visible button with that accessible name under root, or null.
-template <typename T = QAbstractButton>
-T* findButton(QWidget* root, const QString& name) {
-  for (T* button : root->findChildren<T*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) {
-      return button;
-    }
-  }
-  return nullptr;
-}
+#include "support/widget_lookup.h"
 
 // Presses a control the way assistive technology does.
 inline void pressAccessibly(QWidget* widget) {

@@ -12,10 +12,11 @@
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
 #include "support/records.h"
+#include "support/widget_lookup.h"
 
 namespace {
 
-ScheduleEvent event(const QString& id, const QString& date, const QString& time = "10:00") {
+ScheduleEvent gridEvent(const QString& id, const QString& date, const QString& time = "10:00") {
   ScheduleEvent e = makeEvent(id, date, time, "23:00");
   e.title = "日程 " + id;
   return e;
@@ -36,15 +37,6 @@ struct FakeHost : ScheduleViewHost {
   void showEventMenu(QWidget*, const ScheduleEvent&, const QPoint&) override {}
 };
 
-QDialog* visibleDialog(const char* name) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->objectName() == name) {
-      return dialog;
-    }
-  }
-  return nullptr;
-}
-
 QString labelText(QWidget* root, const char* name) {
   auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
   return label ? label->text() : QString();
@@ -57,9 +49,9 @@ class CalendarGridsTest : public DataRootTest {
     await(controller.load());
     controller.replaceState(controller.state().copyWith(
         {.workspaces = makeSharedList<TaskWorkspace>({}),
-         .events = makeSharedList<ScheduleEvent>({event("a", "2024-07-03"), event("b", "2024-07-03", "11:00"),
-                                                  event("c", "2024-07-03", "12:00"), event("d", "2024-07-20"),
-                                                  event("aug", "2024-08-01")})}));
+         .events = makeSharedList<ScheduleEvent>({gridEvent("a", "2024-07-03"), gridEvent("b", "2024-07-03", "11:00"),
+                                                  gridEvent("c", "2024-07-03", "12:00"), gridEvent("d", "2024-07-20"),
+                                                  gridEvent("aug", "2024-08-01")})}));
     controller.notifyAndPersist();
     await(controller.waitForPersistIdle());
     host.resize(1200, 800);

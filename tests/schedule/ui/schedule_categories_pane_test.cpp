@@ -21,32 +21,16 @@
 #include "support/records.h"
 #include "support/shell_window.h"
 #include "support/typing.h"
+#include "support/widget_lookup.h"
 
 namespace {
 
-ScheduleEvent event(const QString& id, const QString& type, const QString& title, bool done = false) {
+ScheduleEvent typedEvent(const QString& id, const QString& type, const QString& title, bool done = false) {
   ScheduleEvent e = makeEvent(id, "2024-05-03");
   e.title = title;
   e.type = type;
   e.done = done;
   return e;
-}
-
-QAbstractButton* buttonIn(QWidget* root, const QString& name) {
-  if (!root) return nullptr;
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisible()) return button;
-  }
-  return nullptr;
-}
-
-QDialog* visibleDialog(const char* name) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->objectName() == name) {
-      return dialog;
-    }
-  }
-  return nullptr;
 }
 
 class CategoriesPaneTest : public DataRootTest {
@@ -59,8 +43,9 @@ class CategoriesPaneTest : public DataRootTest {
     controller.replaceState(controller.state().copyWith(
         {.preferences = preferences,
          .workspaces = makeSharedList<TaskWorkspace>({}),
-         .events = makeSharedList<ScheduleEvent>({event("a", "待办", "写周报"), event("b", "会议", "周会"),
-                                                  event("c", "会议", "评审", true), event("d", "学习", "读书")}),
+         .events =
+             makeSharedList<ScheduleEvent>({typedEvent("a", "待办", "写周报"), typedEvent("b", "会议", "周会"),
+                                            typedEvent("c", "会议", "评审", true), typedEvent("d", "学习", "读书")}),
          .scheduleCategories = makeSharedList<QString>({"待办::#2D68C4", "会议::#1D7F88", "学习::#C48A2D"})}));
     controller.notifyAndPersist();
     await(controller.waitForPersistIdle());
@@ -110,8 +95,8 @@ class CategoriesPaneTest : public DataRootTest {
     auto* field = dialog->findChild<QLineEdit*>("scheduleCategoryName");
     field->selectAll();
     typeText(field, name);
-    if (!swatch.isEmpty()) QTest::mouseClick(buttonIn(dialog, swatch), Qt::LeftButton);
-    QTest::mouseClick(buttonIn(dialog, submit), Qt::LeftButton);
+    if (!swatch.isEmpty()) QTest::mouseClick(findButton(dialog, swatch), Qt::LeftButton);
+    QTest::mouseClick(findButton(dialog, submit), Qt::LeftButton);
     QTRY_TRUE(visibleDialog("scheduleCategoryEditor") == nullptr);
   }
 
@@ -189,10 +174,10 @@ TEST_F(CategoriesPaneTest, CreateSelectsTheNewCategoryAndRefusesADuplicate) {
   QDialog* dialog = nullptr;
   QTRY_TRUE((dialog = visibleDialog("scheduleCategoryEditor")) != nullptr);
   typeText(dialog->findChild<QLineEdit*>("scheduleCategoryName"), "   ");
-  QTest::mouseClick(buttonIn(dialog, "创建"), Qt::LeftButton);
+  QTest::mouseClick(findButton(dialog, "创建"), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(dialog->isVisible());
-  QTest::mouseClick(buttonIn(dialog, "取消"), Qt::LeftButton);
+  QTest::mouseClick(findButton(dialog, "取消"), Qt::LeftButton);
   QTRY_TRUE(visibleDialog("scheduleCategoryEditor") == nullptr);
   EXPECT_EQ(storedCategories().size(), 4);
 }
@@ -221,14 +206,14 @@ TEST_F(CategoriesPaneTest, DeleteAsksWithTheStoredCountAndKeepsTheLastCategory) 
     mentionsCount |= label->text() == "确认删除“会议”吗？这会同时删除该分类下的 2 条日程。";
   }
   EXPECT_TRUE(mentionsCount) << "hidden and completed events count too";
-  QTest::mouseClick(buttonIn(dialog, "确认删除"), Qt::LeftButton);
+  QTest::mouseClick(findButton(dialog, "确认删除"), Qt::LeftButton);
   QTRY_EQ(storedCategories().size(), 2);
   EXPECT_EQ(controller.state().events->size(), 2u);
   EXPECT_EQ(ui().scheduleCategoryFilter(), "all");
 
   pickMenu("学习", "删除分类");
   QTRY_TRUE((dialog = visibleDialog("scheduleCategoryDeleteDialog")) != nullptr);
-  QTest::mouseClick(buttonIn(dialog, "取消"), Qt::LeftButton);
+  QTest::mouseClick(findButton(dialog, "取消"), Qt::LeftButton);
   QTRY_TRUE(visibleDialog("scheduleCategoryDeleteDialog") == nullptr);
   EXPECT_EQ(storedCategories().size(), 2);
 

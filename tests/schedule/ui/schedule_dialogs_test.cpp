@@ -25,20 +25,11 @@
 #include "support/data_root_fixture.h"
 #include "support/records.h"
 #include "support/typing.h"
+#include "support/widget_lookup.h"
 
 namespace {
 
 const QDate kToday(2026, 3, 18);
-
-QDialog* visibleDialog(const QString& name) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog && dialog->objectName() == name && dialog->isVisible()) {
-      return dialog;
-    }
-  }
-  return nullptr;
-}
 
 template <typename T = QDialog>
 T* waitForDialog(const QString& name) {

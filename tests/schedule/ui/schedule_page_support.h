@@ -17,16 +17,11 @@
 #include "model/boards/boards_seed.h"
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
+#include "support/dialog_waits.h"
 #include "support/shell_window.h"
+#include "support/widget_lookup.h"
 
 namespace schedule_page_test {
-
-inline QAbstractButton* findButton(QWidget* root, const QString& name) {
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
-}
 
 inline QStringList buttonNames(QWidget* root) {
   QStringList names;
@@ -34,24 +29,6 @@ inline QStringList buttonNames(QWidget* root) {
     if (button->isVisibleTo(root)) names.append(button->accessibleName());
   }
   return names;
-}
-
-template <typename T = QDialog>
-T* waitForDialog(QWidget* window, const char* name) {
-  T* found = nullptr;
-  (void)QTest::qWaitFor(
-      [&] {
-        for (T* dialog : window->findChildren<T*>(QString::fromLatin1(name))) {
-          if (dialog->isVisible()) {
-            found = dialog;
-            QApplication::setActiveWindow(dialog);
-            return true;
-          }
-        }
-        return false;
-      },
-      5000);
-  return found;
 }
 
 // A double click as the window system delivers it: press, release, then a second press that

@@ -17,6 +17,7 @@
 #include "support/data_root_fixture.h"
 #include "support/records.h"
 #include "support/shell_window.h"
+#include "support/widget_lookup.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ ScheduleEvent reminded(const QString& id, const QString& reminderAt, const QStri
   e.reminderAt = reminderAt;
   e.linkedTaskId = linkedTaskId;
   return e;
-}
-
-QAbstractButton* buttonIn(QWidget* root, const QString& name) {
-  if (!root) return nullptr;
-  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
-  }
-  return nullptr;
 }
 
 class ReminderCenterTest : public DataRootTest {
@@ -147,16 +140,16 @@ TEST_F(ReminderCenterTest, RefusedNotificationsBecomeCardsThatOpenTheDay) {
   EXPECT_EQ(shown.size(), 2u);
 
   // Cards without a linked task offer the day only.
-  EXPECT_EQ(buttonIn(overlay, "打开任务"), nullptr);
-  QAbstractButton* openDay = buttonIn(overlay, "打开日程");
+  EXPECT_EQ(findButton(overlay, "打开任务"), nullptr);
+  QAbstractButton* openDay = findButton(overlay, "打开日程");
   ASSERT_NE(openDay, nullptr);
   QTest::mouseClick(openDay, Qt::LeftButton);
   QTRY_EQ(center->cards().size(), 1u);
   EXPECT_EQ(openedDates, QList<QDate>{QDate(2024, 5, 7)});
   EXPECT_EQ(controller.state().route, WorkspaceRoute::schedule);
 
-  QTRY_TRUE(buttonIn(center->overlay(), "关闭提醒") != nullptr);
-  QTest::mouseClick(buttonIn(center->overlay(), "关闭提醒"), Qt::LeftButton);
+  QTRY_TRUE(findButton(center->overlay(), "关闭提醒") != nullptr);
+  QTest::mouseClick(findButton(center->overlay(), "关闭提醒"), Qt::LeftButton);
   QTRY_TRUE(center->cards().empty());
   QTRY_TRUE(center->overlay() == nullptr);
 }
@@ -175,7 +168,7 @@ TEST_F(ReminderCenterTest, LinkedTaskOpensOnItsBoardOrSaysItIsGone) {
   ASSERT_EQ(center->cards().size(), 2u);
   QTRY_TRUE(center->overlay() && center->overlay()->isVisible());
 
-  QTest::mouseClick(buttonIn(center->overlay(), "打开任务"), Qt::LeftButton);
+  QTest::mouseClick(findButton(center->overlay(), "打开任务"), Qt::LeftButton);
   QTRY_EQ(controller.state().route, WorkspaceRoute::boards);
   EXPECT_EQ(controller.state().activeWorkspaceId, spaceId);
   EXPECT_EQ(controller.state().activeBoardId, boardId);
@@ -184,7 +177,7 @@ TEST_F(ReminderCenterTest, LinkedTaskOpensOnItsBoardOrSaysItIsGone) {
   EXPECT_EQ(boards.selectedTaskId(), std::optional<QString>(taskId));
   QTRY_EQ(center->cards().size(), 1u);
 
-  QTest::mouseClick(buttonIn(center->overlay(), "打开任务"), Qt::LeftButton);
+  QTest::mouseClick(findButton(center->overlay(), "打开任务"), Qt::LeftButton);
   QTRY_TRUE(center->cards().empty());
   EXPECT_EQ(shell->services().toast().text(), "关联任务不存在。");
 }

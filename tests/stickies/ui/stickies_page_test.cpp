@@ -30,7 +30,7 @@
 
 namespace {
 
-StickyNote note(const QString& id, double x, double y, qint64 z = 1, const QString& text = {}) {
+StickyNote sticky(const QString& id, double x, double y, qint64 z = 1, const QString& text = {}) {
   StickyNote n;
   n.id = id;
   n.text = text;
@@ -157,7 +157,7 @@ TEST_F(StickiesPageTest, AnEmptyBoardShowsTheHintACountOfNoneAndNoClear) {
     }
     EXPECT_TRUE(found) << name.toStdString();
   }
-  setNotes({note("a", 10, 10)});
+  setNotes({sticky("a", 10, 10)});
   EXPECT_EQ(toolbar->countLabel()->text(), "1 张便签");
   EXPECT_TRUE(toolbar->clearButton()->isEnabled());
   EXPECT_FALSE(page->boardView()->board()->emptyHintShown());
@@ -209,7 +209,7 @@ TEST_F(StickiesPageTest, ADoubleClickCreatesAtThePointClampedToTheBoard) {
 
 TEST_F(StickiesPageTest, QuickTypingHandsTheTextOnOnceAfterThePause) {
   page->setSaveDelaysForTests(40, 40);
-  setNotes({note("a", 20, 20), note("b", 300, 20, 2)});
+  setNotes({sticky("a", 20, 20), sticky("b", 300, 20, 2)});
   typeInto("b", QString());
   QSignalSpy changed(&controller, &WorkspaceController::changed);
   typeText(page->boardView(), "xyz");
@@ -227,7 +227,7 @@ TEST_F(StickiesPageTest, QuickTypingHandsTheTextOnOnceAfterThePause) {
 
 TEST_F(StickiesPageTest, LeavingThePageRightAfterTypingStillStoresTheText) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 1, "start")});
+  setNotes({sticky("a", 20, 20, 1, "start")});
   typeInto("a", " more");
   EXPECT_EQ(storedText("a"), "start");
   controller.setRoute(WorkspaceRoute::overview);
@@ -238,7 +238,7 @@ TEST_F(StickiesPageTest, LeavingThePageRightAfterTypingStillStoresTheText) {
 
 TEST_F(StickiesPageTest, QuittingRightAfterTypingStoresTheTextTitleAndPan) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 1, "body")});
+  setNotes({sticky("a", 20, 20, 1, "body")});
   typeInto("a", "!");
   StickyTextItem* title = page->cardFor("a")->titleEditor();
   title->pressPart();
@@ -260,7 +260,7 @@ TEST_F(StickiesPageTest, QuittingRightAfterTypingStoresTheTextTitleAndPan) {
 }
 
 TEST_F(StickiesPageTest, AHeaderDragMovesTheNoteOnceAtRelease) {
-  setNotes({note("a", 100, 100), note("b", 600, 600, 5)}, {2, 0, 0});
+  setNotes({sticky("a", 100, 100), sticky("b", 600, 600, 5)}, {2, 0, 0});
   QSignalSpy changed(&controller, &WorkspaceController::changed);
   QPointF at = onCard("a", {120, 17});
   sendMouse(board(), QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -289,7 +289,7 @@ TEST_F(StickiesPageTest, AHeaderDragMovesTheNoteOnceAtRelease) {
 }
 
 TEST_F(StickiesPageTest, TheGripResizesWithinTheBoard) {
-  setNotes({note("a", 3400, 100)}, {1, -3000, 0});
+  setNotes({sticky("a", 3400, 100)}, {1, -3000, 0});
   StickyCardItem* card = page->cardFor("a");
   QPointF at = onCard("a", {card->cardSize().width() - 10, card->cardSize().height() - 10});
   sendMouse(board(), QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -302,7 +302,7 @@ TEST_F(StickiesPageTest, TheGripResizesWithinTheBoard) {
 
 TEST_F(StickiesPageTest, TypingKeepsFocusAndCaretWhileAnotherNoteChanges) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 3), note("b", 400, 20, 1, "other")});
+  setNotes({sticky("a", 20, 20, 3), sticky("b", 400, 20, 1, "other")});
   typeInto("a", "hello");
   StickyCardItem* card = page->cardFor("a");
   StickyTextItem* body = card->bodyEditor();
@@ -319,7 +319,7 @@ TEST_F(StickiesPageTest, TypingKeepsFocusAndCaretWhileAnotherNoteChanges) {
 }
 
 TEST_F(StickiesPageTest, ATickMutesTheCardAndAnEmptyTitleShowsTheBody) {
-  setNotes({note("a", 20, 20, 1, "  first   line  \nsecond")});
+  setNotes({sticky("a", 20, 20, 1, "  first   line  \nsecond")});
   StickyCardItem* card = page->cardFor("a");
   EXPECT_EQ(card->titleEditor()->document()->toPlainText(), "first line");
   EXPECT_FALSE(card->bodyEditor()->font().strikeOut());
@@ -342,7 +342,7 @@ TEST_F(StickiesPageTest, ATickMutesTheCardAndAnEmptyTitleShowsTheBody) {
 }
 
 TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
-  setNotes({note("a", 20, 20), note("b", 400, 20)});
+  setNotes({sticky("a", 20, 20), sticky("b", 400, 20)});
   pressAccessible(accessiblePart(page->boardView(), "删除便签", QAccessible::PushButton));
   QDialog* dialog = dialogNamed("stickyDeleteDialog");
   ASSERT_NE(dialog, nullptr);
@@ -356,7 +356,7 @@ TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
   QTRY_EQ(listItems(controller.state().stickyNotes).size(), 1u);
   QTRY_EQ(toast(), "便签已删除。");
 
-  setNotes({note("a", 20, 20), note("b", 400, 20)});
+  setNotes({sticky("a", 20, 20), sticky("b", 400, 20)});
   QTest::mouseClick(page->toolbar()->clearButton(), Qt::LeftButton);
   dialog = dialogNamed("stickyClearDialog");
   ASSERT_NE(dialog, nullptr);
@@ -368,7 +368,7 @@ TEST_F(StickiesPageTest, DeleteAndClearAskFirstThenToast) {
 }
 
 TEST_F(StickiesPageTest, ANoteOpensLargeAndClosesWithEscape) {
-  setNotes({note("a", 20, 20, 1, "body"), note("b", 400, 20)});
+  setNotes({sticky("a", 20, 20, 1, "body"), sticky("b", 400, 20)});
   pressAccessible(accessiblePart(page->boardView(), "放大编辑", QAccessible::PushButton));
   ASSERT_NE(page->largeCard(), nullptr);
   EXPECT_EQ(page->largeCard()->noteId(), "a");
@@ -401,7 +401,7 @@ TEST_F(StickiesPageTest, ANoteOpensLargeAndClosesWithEscape) {
 
 TEST_F(StickiesPageTest, APanIsSavedAfterItsPauseAndTheViewStaysPut) {
   page->setSaveDelaysForTests(20, 20);
-  setNotes({note("a", 20, 20)}, {1, 0, 0});
+  setNotes({sticky("a", 20, 20)}, {1, 0, 0});
   QWheelEvent wheel(QPointF(300, 300), board()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, -120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(board(), &wheel);
@@ -444,7 +444,7 @@ int stickyLargestColourDifference(const QImage& a, const QImage& b) {
 
 TEST_F(StickiesPageTest, CardsPaintedFromTheirCachesAfterAPanShowWhatIsTypedAndTicked) {
   page->setSaveDelaysForTests(3600000, 3600000);
-  setNotes({note("a", 20, 20, 2, "first"), note("b", 400, 20, 1, "second")}, {1, 0, 0});
+  setNotes({sticky("a", 20, 20, 2, "first"), sticky("b", 400, 20, 1, "second")}, {1, 0, 0});
   const QImage before = board()->grab().toImage();
   for (const int dy : {-120, 120}) {
     QWheelEvent wheel(QPointF(300, 300), board()->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, dy),

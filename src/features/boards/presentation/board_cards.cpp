@@ -26,11 +26,6 @@ constexpr int kCheckbox = 16;
 constexpr int kMenuButton = 28;
 constexpr int kTagGap = 6;
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(float(alpha));
-  return color;
-}
-
 QFont titleFont(const QWidget* widget) {
   QFont font = widget->font();
   font.setPixelSize(13);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QColor kAccent(0x2D68C4);
+const QColor kLaneAccent(0x2D68C4);
 constexpr int kIndicatorInset = 12;
 
 QColor alpha(QColor color, double value) {
@@ -26,7 +26,7 @@ void paintBoardInsertIndicator(QPainter& painter, const QRectF& box, bool uprigh
   }
   painter.save();
   painter.setOpacity(painter.opacity() * opacity);
-  painter.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap));
+  painter.setPen(QPen(kLaneAccent, 2, Qt::SolidLine, Qt::RoundCap));
   const QPointF c = box.center();
   constexpr double dot = 8;
   constexpr double space = 6;
@@ -38,7 +38,7 @@ void paintBoardInsertIndicator(QPainter& painter, const QRectF& box, bool uprigh
     painter.drawLine(QPointF(c.x() + dot / 2 + space, c.y()), QPointF(box.right() - 1, c.y()));
   }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(kAccent);
+  painter.setBrush(kLaneAccent);
   painter.drawEllipse(c, dot / 2, dot / 2);
   painter.restore();
 }
@@ -53,7 +53,7 @@ void paintBoardDropShadow(QPainter& painter, const QRectF& box, double radius, d
   const int steps = 6;
   for (int i = steps; i >= 1; --i) {
     const double spread = 1 + blur * i / steps / 2;
-    painter.setPen(QPen(alpha(kAccent, 0.10 * opacity * (1.0 - double(i - 1) / steps)), blur / steps + 1));
+    painter.setPen(QPen(alpha(kLaneAccent, 0.10 * opacity * (1.0 - double(i - 1) / steps)), blur / steps + 1));
     painter.drawRoundedRect(box.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
   }
   painter.restore();
@@ -414,7 +414,7 @@ void BoardLanesView::paintEvent(QPaintEvent*) {
     painter.setBrush(alpha(QColor(0xE6F0FE), 0.18 * grown));
     painter.drawRoundedRect(box, 14, 14);
   } else if (hover_.kind == BoardDropHover::Kind::emptyLane) {
-    painter.setPen(QPen(alpha(kAccent, 0.85 * grown), 1));
+    painter.setPen(QPen(alpha(kLaneAccent, 0.85 * grown), 1));
     painter.setBrush(alpha(QColor(0xE6F0FE), 0.72 * grown));
     painter.drawRoundedRect(box, 14, 14);
     const QPointF centre = box.center();
@@ -422,7 +422,7 @@ void BoardLanesView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(alpha(Qt::white, 0.92 * grown));
     painter.drawEllipse(centre, 20, 20);
-    painter.setPen(QPen(alpha(kAccent, grown), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(alpha(kLaneAccent, grown), 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre - QPointF(7, 0), centre + QPointF(7, 0));
     painter.drawLine(centre - QPointF(0, 7), centre + QPointF(0, 7));
   }

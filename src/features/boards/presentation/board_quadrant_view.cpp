@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kCheckbox = 15;  // the board's checkbox at 90 %
-constexpr int kMenuButton = 28;
-const QColor kAccent = QColor::fromRgba(AppColors::seed);
+constexpr int kQuadrantCheckbox = 15;  // the board's checkbox at 90 %
+constexpr int kQuadrantMenuButton = 28;
+const QColor kQuadrantAccent = QColor::fromRgba(AppColors::seed);
 
 // The text laid out on at most that many lines of the width, the last one cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -83,7 +83,7 @@ QFont QuadrantTaskListView::titleFont() const {
 namespace {
 
 // The fields a quadrant card draws, or shows in its bubble, from.
-bool drawnAlike(const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
+bool entriesDrawnAlike(const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
   const TaskItem& x = a.task;
   const TaskItem& y = b.task;
   return x.id == y.id && x.title == y.title && x.completed == y.completed && x.status == y.status &&
@@ -97,7 +97,7 @@ bool drawnAlike(const QuadrantTaskEntry& a, const QuadrantTaskEntry& b) {
 void QuadrantTaskListView::setEntries(QList<QuadrantTaskEntry> entries, bool compact, bool narrow) {
   const bool sameLook = compact == compact_ && narrow == narrow_;
   if (sameLook && entries.size() == entries_.size() &&
-      std::equal(entries.cbegin(), entries.cend(), entries_.cbegin(), drawnAlike)) {
+      std::equal(entries.cbegin(), entries.cend(), entries_.cbegin(), entriesDrawnAlike)) {
     // Drawn as before: the new values go in (a drag carries the current task) and the layout stays.
     entries_ = std::move(entries);
     return;
@@ -177,7 +177,7 @@ void QuadrantTaskListView::relayout(int width) const {
   const QFont font = titleFont();
   const QFontMetrics metrics(font);
   const int pad = padding();
-  const int textWidth = std::max(20, width - 2 * pad - kCheckbox - 6 - kMenuButton - 4);
+  const int textWidth = std::max(20, width - 2 * pad - kQuadrantCheckbox - 6 - kQuadrantMenuButton - 4);
   cards_.resize(size_t(entries_.size()));
   int y = 0;
   for (int i = 0; i < entries_.size(); ++i) {
@@ -189,7 +189,7 @@ void QuadrantTaskListView::relayout(int width) const {
     }
     card.lines = *cached;
     card.y = y;
-    card.height = 2 * pad + std::max(kMenuButton, int(card.lines.size()) * metrics.lineSpacing());
+    card.height = 2 * pad + std::max(kQuadrantMenuButton, int(card.lines.size()) * metrics.lineSpacing());
     y += card.height + cardGap;
   }
   // Then 4 of space and the drop area (or the empty section's area alone).
@@ -217,8 +217,8 @@ QRect QuadrantTaskListView::checkboxRect(int position) const {
   if (box.isNull()) {
     return {};
   }
-  return QRect(box.left() + padding() - 4, box.top() + padding() + (kMenuButton - kCheckbox) / 2 - 4, kCheckbox + 8,
-               kCheckbox + 8);
+  return QRect(box.left() + padding() - 4, box.top() + padding() + (kQuadrantMenuButton - kQuadrantCheckbox) / 2 - 4,
+               kQuadrantCheckbox + 8, kQuadrantCheckbox + 8);
 }
 
 QRect QuadrantTaskListView::menuRect(int position) const {
@@ -226,7 +226,8 @@ QRect QuadrantTaskListView::menuRect(int position) const {
   if (box.isNull()) {
     return {};
   }
-  return QRect(box.right() - padding() - kMenuButton + 1, box.top() + padding(), kMenuButton, kMenuButton);
+  return QRect(box.right() - padding() - kQuadrantMenuButton + 1, box.top() + padding(), kQuadrantMenuButton,
+               kQuadrantMenuButton);
 }
 
 QRect QuadrantTaskListView::dropAreaRect() const {
@@ -341,8 +342,8 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     painter.setBrush(QColor::fromRgba(AppColors::paleSurface));
     painter.drawRoundedRect(box, 12, 12);
     const QRectF check = QRectF(checkboxRect(i)).adjusted(4, 4, -4, -4);
-    painter.setPen(QPen(done ? kAccent : QColor::fromRgba(AppColors::checkboxBorder), 1.4));
-    painter.setBrush(done ? kAccent : QColor(Qt::white));
+    painter.setPen(QPen(done ? kQuadrantAccent : QColor::fromRgba(AppColors::checkboxBorder), 1.4));
+    painter.setBrush(done ? kQuadrantAccent : QColor(Qt::white));
     painter.drawRoundedRect(check.adjusted(1, 1, -1, -1), 3, 3);
     if (done) {
       QPainterPath mark;
@@ -357,9 +358,9 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     font.setStrikeOut(done);
     painter.setFont(font);
     painter.setPen(done ? QColor::fromRgba(AppColors::doneText) : QColor::fromRgba(AppColors::itemText));
-    const int textX = pad + kCheckbox + 6;
+    const int textX = pad + kQuadrantCheckbox + 6;
     const int block = int(it->lines.size()) * metrics.lineSpacing();
-    int lineY = it->y + pad + (std::max(kMenuButton, block) - block) / 2;
+    int lineY = it->y + pad + (std::max(kQuadrantMenuButton, block) - block) / 2;
     for (const QString& line : it->lines) {
       painter.drawText(QPoint(textX, lineY + metrics.ascent()), line);
       lineY += metrics.lineSpacing();
@@ -384,7 +385,7 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
   // The drop area.
   const QRect area = dropAreaRect();
   const QRectF areaBox = QRectF(area).adjusted(0.7, 0.7, -0.7, -0.7);
-  painter.setPen(areaHover_ ? QPen(kAccent, 1.4) : QPen(QColor(0xCCD5DF), 1));
+  painter.setPen(areaHover_ ? QPen(kQuadrantAccent, 1.4) : QPen(QColor(0xCCD5DF), 1));
   painter.setBrush(QColor(areaHover_ ? 0xE6F0FE : 0xF1F3F6));
   painter.drawRoundedRect(areaBox, 8, 8);
   const QString text = dropAreaText();
@@ -393,7 +394,7 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
     font.setPixelSize(entries_.isEmpty() ? 12 : 11);
     font.setWeight(entries_.isEmpty() ? QFont::Normal : QFont::Bold);
     painter.setFont(font);
-    painter.setPen(areaHover_ ? kAccent : QColor::fromRgba(AppColors::doneText));
+    painter.setPen(areaHover_ ? kQuadrantAccent : QColor::fromRgba(AppColors::doneText));
     painter.drawText(area.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() - 12));
   }

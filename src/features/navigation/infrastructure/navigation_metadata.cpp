@@ -78,12 +78,6 @@ QStringList writerTextList(const Json& entry, const char* key) {
   return list;
 }
 
-Json textArray(const QStringList& list) {
-  Json array = Json::array();
-  for (const QString& text : list) array.push_back(toJson(text));
-  return array;
-}
-
 Json entryCopy(const Json& metadata, const char* map, const QString& id) {
   return entryOf(metadata, map, id);
 }
@@ -276,7 +270,7 @@ Json NavigationModuleStorage::metadataForWrite(const QString& root, const Json& 
     Json entry = Json::object();
     entry["name"] = toJson(name);
     if (!description.isEmpty()) entry["description"] = toJson(description);
-    entry["categoryIds"] = textArray(categoryIds);
+    entry["categoryIds"] = toJsonArray(categoryIds);
     spaces[it.key()] = std::move(entry);
   }
   Json categories = Json::object();
@@ -287,7 +281,7 @@ Json NavigationModuleStorage::metadataForWrite(const QString& root, const Json& 
     if (description.isEmpty() && itemOrder.isEmpty()) continue;
     Json entry = Json::object();
     if (!description.isEmpty()) entry["description"] = toJson(description);
-    if (!itemOrder.isEmpty()) entry["itemOrder"] = textArray(itemOrder);
+    if (!itemOrder.isEmpty()) entry["itemOrder"] = toJsonArray(itemOrder);
     categories[it.key()] = std::move(entry);
   }
   Json items = Json::object();
@@ -299,14 +293,14 @@ Json NavigationModuleStorage::metadataForWrite(const QString& root, const Json& 
     if (lastVisit.isEmpty() && tags.isEmpty() && emoji.isEmpty()) continue;
     Json entry = Json::object();
     if (!lastVisit.isEmpty()) entry["lastVisit"] = toJson(lastVisit);
-    if (!tags.isEmpty()) entry["tags"] = textArray(tags);
+    if (!tags.isEmpty()) entry["tags"] = toJsonArray(tags);
     if (!emoji.isEmpty()) entry["emoji"] = toJson(emoji);
     items[it.key()] = std::move(entry);
   }
   Json file = Json::object();
   file["schemaVersion"] = 1;
-  file["spaceOrder"] = textArray(normalizedSpaceOrder(metadata));
-  file["categoryOrder"] = textArray(normalizedCategoryOrder(metadata, root));
+  file["spaceOrder"] = toJsonArray(normalizedSpaceOrder(metadata));
+  file["categoryOrder"] = toJsonArray(normalizedCategoryOrder(metadata, root));
   file["spaces"] = std::move(spaces);
   file["categories"] = std::move(categories);
   file["items"] = std::move(items);
@@ -334,7 +328,7 @@ void NavigationModuleStorage::appendCategoryToSpace(Json& metadata, const QStrin
   Json entry = spaceEntryOrStart(metadata, spaceId);
   QStringList ids = listTexts(entry, "categoryIds");
   if (!ids.contains(categoryId)) ids.append(categoryId);
-  entry["categoryIds"] = textArray(ids);
+  entry["categoryIds"] = toJsonArray(ids);
   storeEntry(metadata, "spaces", spaceId, std::move(entry));
   appendSpaceToOrder(metadata, spaceId);
 }
@@ -347,7 +341,7 @@ void NavigationModuleStorage::setSpaceCategoryIds(Json& metadata, const QString&
     const QString text = slashed(id);
     if (!text.trimmed().isEmpty()) ids.append(text);
   }
-  entry["categoryIds"] = textArray(ids);
+  entry["categoryIds"] = toJsonArray(ids);
   storeEntry(metadata, "spaces", spaceId, std::move(entry));
   appendSpaceToOrder(metadata, spaceId);
 }
@@ -359,7 +353,7 @@ void NavigationModuleStorage::setGlobalCategoryOrderForSpace(Json& metadata, con
     if (categoryIds.contains(id) && !pending.isEmpty()) id = pending.takeFirst();
   }
   order += pending;
-  metadata["categoryOrder"] = textArray(order);
+  metadata["categoryOrder"] = toJsonArray(order);
 }
 
 void NavigationModuleStorage::upsertCategoryMetadata(Json& metadata, const QString& categoryId,
@@ -389,7 +383,7 @@ void NavigationModuleStorage::setCategoryItemOrder(Json& metadata, const QString
   if (ids.isEmpty()) {
     entry.erase("itemOrder");
   } else {
-    entry["itemOrder"] = textArray(ids);
+    entry["itemOrder"] = toJsonArray(ids);
   }
   if (entry.empty()) {
     eraseEntry(metadata, "categories", categoryId);
@@ -430,7 +424,7 @@ void NavigationModuleStorage::upsertItemMetadata(Json& metadata, const QString& 
   entry.erase("tags");
   entry.erase("emoji");
   if (!visit.isEmpty()) entry["lastVisit"] = toJson(visit);
-  if (!kept.isEmpty()) entry["tags"] = textArray(kept);
+  if (!kept.isEmpty()) entry["tags"] = toJsonArray(kept);
   if (!symbol.isEmpty()) entry["emoji"] = toJson(symbol);
   storeEntry(metadata, "items", itemId, std::move(entry));
 }
@@ -477,7 +471,7 @@ void NavigationModuleStorage::moveCategoryMetadata(Json& metadata, const QString
         const qsizetype at = id.indexOf(oldCategoryId);
         if (at >= 0) id.replace(at, oldCategoryId.size(), newCategoryId);
       }
-      entry["itemOrder"] = textArray(order);
+      entry["itemOrder"] = toJsonArray(order);
     }
     categories[newCategoryId.toStdString()] = std::move(entry);
   }
@@ -486,14 +480,14 @@ void NavigationModuleStorage::moveCategoryMetadata(Json& metadata, const QString
     const qsizetype at = ids.indexOf(oldCategoryId);
     if (at >= 0) {
       ids[at] = newCategoryId;
-      (*it)["categoryIds"] = textArray(ids);
+      (*it)["categoryIds"] = toJsonArray(ids);
     }
   }
   QStringList order = listTexts(metadata, "categoryOrder");
   for (QString& id : order) {
     if (id == oldCategoryId) id = newCategoryId;
   }
-  metadata["categoryOrder"] = textArray(order);
+  metadata["categoryOrder"] = toJsonArray(order);
   Json items = Json::object();
   const QString prefix = oldCategoryId + u'/';
   for (auto it = metadata["items"].begin(); it != metadata["items"].end(); ++it) {
@@ -508,7 +502,7 @@ void NavigationModuleStorage::removeCategoryMetadata(Json& metadata, const QStri
   eraseEntry(metadata, "categories", categoryId);
   QStringList order = listTexts(metadata, "categoryOrder");
   order.removeAll(categoryId);
-  metadata["categoryOrder"] = textArray(order);
+  metadata["categoryOrder"] = toJsonArray(order);
   Json items = Json::object();
   const QString prefix = categoryId + u'/';
   for (auto it = metadata["items"].begin(); it != metadata["items"].end(); ++it) {
@@ -520,7 +514,7 @@ void NavigationModuleStorage::removeCategoryMetadata(Json& metadata, const QStri
     if (!it->contains("categoryIds")) continue;
     QStringList ids = listTexts(*it, "categoryIds");
     ids.removeAll(categoryId);
-    (*it)["categoryIds"] = textArray(ids);
+    (*it)["categoryIds"] = toJsonArray(ids);
   }
 }
 
@@ -536,5 +530,5 @@ void NavigationModuleStorage::removeMetadataUnder(Json& metadata, const QString&
   QStringList order = listTexts(metadata, "categoryOrder");
   order.erase(std::remove_if(order.begin(), order.end(), [&](const QString& id) { return id.startsWith(prefix); }),
               order.end());
-  metadata["categoryOrder"] = textArray(order);
+  metadata["categoryOrder"] = toJsonArray(order);
 }

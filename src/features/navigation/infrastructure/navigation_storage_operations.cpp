@@ -58,12 +58,6 @@ QString replacePrefix(const QString& text, const QString& oldPrefix, const QStri
   return text.startsWith(oldPrefix) ? newPrefix + text.mid(oldPrefix.size()) : text;
 }
 
-Json textArray(const QStringList& list) {
-  Json array = Json::array();
-  for (const QString& text : list) array.push_back(toJson(text));
-  return array;
-}
-
 // Every key, order element and item order under oldFolder + "/" moves to newFolder + "/".
 void moveMetadataUnder(Json& metadata, const QString& oldFolder, const QString& newFolder) {
   const QString oldPrefix = oldFolder + u'/';
@@ -77,12 +71,12 @@ void moveMetadataUnder(Json& metadata, const QString& oldFolder, const QString& 
   }
   QStringList order = entryTextList(metadata, "categoryOrder");
   for (QString& id : order) id = replacePrefix(id, oldPrefix, newPrefix);
-  metadata["categoryOrder"] = textArray(order);
+  metadata["categoryOrder"] = toJsonArray(order);
   for (auto it = metadata["categories"].begin(); it != metadata["categories"].end(); ++it) {
     if (!it->contains("itemOrder")) continue;
     QStringList items = entryTextList(*it, "itemOrder");
     for (QString& id : items) id = replacePrefix(id, oldPrefix, newPrefix);
-    (*it)["itemOrder"] = textArray(items);
+    (*it)["itemOrder"] = toJsonArray(items);
   }
 }
 
@@ -136,7 +130,7 @@ std::optional<QString> NavigationModuleStorage::updateSpace(const QString& root,
   for (QString& id : categoryIds) id = replacePrefix(id, spaceId + u'/', newId + u'/');
   entry["name"] = toJson(trimmed);
   entry["description"] = toJson(description.trimmed());
-  entry["categoryIds"] = textArray(categoryIds);
+  entry["categoryIds"] = toJsonArray(categoryIds);
   metadata["spaces"].erase(spaceId.toStdString());
   metadata["spaces"][newId.toStdString()] = std::move(entry);
   if (newId != spaceId) moveMetadataUnder(metadata, spaceId, newId);
@@ -144,7 +138,7 @@ std::optional<QString> NavigationModuleStorage::updateSpace(const QString& root,
   for (QString& id : order) {
     if (id == spaceId) id = newId;
   }
-  metadata["spaceOrder"] = textArray(order);
+  metadata["spaceOrder"] = toJsonArray(order);
   appendSpaceToOrder(metadata, newId);
   writeMetadata(root, metadata);
   return newId;
@@ -167,7 +161,7 @@ void NavigationModuleStorage::deleteSpace(const QString& root, const QString& sp
     metadata["spaces"].erase(spaceId.toStdString());
     QStringList order = entryTextList(metadata, "spaceOrder");
     order.removeAll(spaceId);
-    metadata["spaceOrder"] = textArray(order);
+    metadata["spaceOrder"] = toJsonArray(order);
   }
   if (listed || metadata.dump() != before) writeMetadata(root, metadata);
 }
@@ -179,7 +173,7 @@ bool NavigationModuleStorage::reorderSpaces(const QString& root, int oldIndex, i
   if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex > count) return false;
   const QString moved = order.takeAt(oldIndex);
   order.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, moved);
-  metadata["spaceOrder"] = textArray(order);
+  metadata["spaceOrder"] = toJsonArray(order);
   writeMetadata(root, metadata);
   return true;
 }

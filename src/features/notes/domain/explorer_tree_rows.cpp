@@ -52,15 +52,6 @@ std::pair<QStringList, QStringList> splitItemIds(const QStringList& itemIds) {
   return {folders, notes};
 }
 
-const NoteFolder* findFolder(const std::vector<NoteFolder>& folders, const QString& id) {
-  for (const NoteFolder& folder : folders) {
-    if (folder.id == id) {
-      return &folder;
-    }
-  }
-  return nullptr;
-}
-
 const NoteEntry* findNote(const std::vector<NoteEntry>& notes, const QString& id) {
   for (const NoteEntry& note : notes) {
     if (note.id == id) {
@@ -337,7 +328,7 @@ bool canDropSelectionOnFolder(const WorkspaceState& state, const QStringList& it
   }
   bool changes = false;
   for (const QString& f : folderIds) {
-    const NoteFolder* folder = findFolder(listItems(state.folders), f);
+    const NoteFolder* folder = findNoteFolder(listItems(state.folders), f);
     if (!folder) {
       return false;
     }
@@ -356,7 +347,7 @@ bool canDropSelectionOnFolder(const WorkspaceState& state, const QStringList& it
 bool canDropSelectionOnRoot(const WorkspaceState& state, const QStringList& itemIds) {
   for (const QString& item : itemIds) {
     if (item.startsWith(kFolderPrefix)) {
-      const NoteFolder* folder = findFolder(listItems(state.folders), item.mid(kFolderPrefix.size()));
+      const NoteFolder* folder = findNoteFolder(listItems(state.folders), item.mid(kFolderPrefix.size()));
       if (!folder) {
         return false;
       }
@@ -416,7 +407,7 @@ bool trashItemExists(const WorkspaceState& state, const QString& itemId) {
     return findNote(listItems(state.trashNotes), itemId.mid(kNotePrefix.size())) != nullptr;
   }
   if (itemId.startsWith(kFolderPrefix)) {
-    return findFolder(listItems(state.trashFolders), itemId.mid(kFolderPrefix.size())) != nullptr;
+    return findNoteFolder(listItems(state.trashFolders), itemId.mid(kFolderPrefix.size())) != nullptr;
   }
   return false;
 }

@@ -8,24 +8,15 @@
 
 namespace {
 
-const NoteFolder* findFolder(const std::vector<NoteFolder>& folders, const QString& id) {
-  for (const NoteFolder& folder : folders) {
-    if (folder.id == id) {
-      return &folder;
-    }
-  }
-  return nullptr;
-}
-
 // Names from the top down; empty when the id names no folder.
 QString joinedFolderNames(const std::vector<NoteFolder>& folders, const QString& id) {
   QStringList names;
   QSet<QString> seen;
-  const NoteFolder* folder = findFolder(folders, id);
+  const NoteFolder* folder = findNoteFolder(folders, id);
   while (folder && !seen.contains(folder->id)) {
     seen.insert(folder->id);
     names.prepend(folder->name);
-    folder = folder->parentId ? findFolder(folders, *folder->parentId) : nullptr;
+    folder = folder->parentId ? findNoteFolder(folders, *folder->parentId) : nullptr;
   }
   return names.join(QStringLiteral(" / "));
 }

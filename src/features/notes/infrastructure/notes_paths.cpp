@@ -32,7 +32,6 @@ QString directoryPathForFolder(const QString& rootPath, const QString& folderId)
   return PathUtils::join(rootPath, folderId);
 }
 
-QString sidecarPath(const QString& file) { return ::sidecarPath(file); }
 QString trashMetaPath(const QString& file) { return file + QStringLiteral(".trashmeta.json"); }
 QString folderMetaFile(const QString& directory) { return PathUtils::join(directory, kFolderMetaName); }
 QString noteAssetsDirectory(const QString& file) { return file + QStringLiteral(".assets"); }

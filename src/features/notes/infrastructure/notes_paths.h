@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/storage/sidecar_path.h"
 #include "model/notes/note_entry_kind.h"
 
 // Paths and file names of the notes tree on disk, shared by the scan and every write.
@@ -15,7 +16,6 @@ QString trashDirectory(const QString& rootPath);
 // None or the notes root id give the notes directory, any other id the data root joined with it.
 QString directoryPathForFolder(const QString& rootPath, const QString& folderId);
 
-QString sidecarPath(const QString& file);
 QString trashMetaPath(const QString& file);
 QString folderMetaFile(const QString& directory);
 QString noteAssetsDirectory(const QString& file);

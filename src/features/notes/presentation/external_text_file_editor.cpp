@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr QRgb kBorder = AppColors::softBorder;
 constexpr QRgb kFieldText = AppColors::bodyText;
 constexpr QRgb kMuted = AppColors::quietText;
 
@@ -45,7 +44,7 @@ QWidget* framed(QWidget* content, QWidget* parent) {
   auto* box = new QFrame(outer);
   box->setObjectName(QStringLiteral("textFileBox"));
   box->setStyleSheet(QStringLiteral("#textFileBox { background: white; border: 1px solid %1; }")
-                         .arg(QColor::fromRgba(kBorder).name()));
+                         .arg(QColor::fromRgba(AppColors::softBorder).name()));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(1, 1, 1, 1);
   if (content) {
@@ -155,7 +154,7 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
       button->setCheckable(true);
       button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 3px 10px; background: white; }"
                                            " QToolButton:checked { background: #DCE8FA; }")
-                                .arg(QColor::fromRgba(kBorder).name()));
+                                .arg(QColor::fromRgba(AppColors::softBorder).name()));
       group->addButton(button);
       switchRow->addWidget(button);
       // On the toggle: a click and the accessible Toggle both tick the segment.

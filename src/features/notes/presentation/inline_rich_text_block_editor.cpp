@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr QRgb kBorder = AppColors::softBorder;
 constexpr QRgb kBodyText = AppColors::bodyText;
 constexpr QRgb kToolbarIcon = 0xFF3D4A5A;
 
@@ -229,7 +228,7 @@ InlineRichTextBlockEditor::InlineRichTextBlockEditor(InlineRichTextBlockEditorCo
   auto* area = new QFrame(this);
   area->setObjectName(QStringLiteral("noteEditorArea"));
   area->setStyleSheet(QStringLiteral("#noteEditorArea { background: white; border: 1px solid %1; }")
-                          .arg(QColor::fromRgba(kBorder).name()));
+                          .arg(QColor::fromRgba(AppColors::softBorder).name()));
   auto* areaLayout = new QVBoxLayout(area);
   areaLayout->setContentsMargins(4, 2, 4, 2);
   edit_ = new NoteTextEdit(*this, area);

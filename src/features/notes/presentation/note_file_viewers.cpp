@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr QRgb kBorder = AppColors::softBorder;
 constexpr QRgb kIcon = AppColors::iconGrey;
 constexpr QRgb kSubtitle = AppColors::quietText;
 
@@ -70,7 +69,7 @@ class FolderOverviewDelegate : public QStyledItemDelegate {
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect box = option.rect.adjusted(0, 3, -1, -3);
     const bool hovered = option.state & QStyle::State_MouseOver;
-    painter->setPen(QPen(QColor::fromRgba(kBorder), 1));
+    painter->setPen(QPen(QColor::fromRgba(AppColors::softBorder), 1));
     painter->setBrush(hovered ? QColor::fromRgba(AppColors::rowHover) : QColor(Qt::white));
     painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     const QString icon = index.data(Qt::DecorationRole).toString();
@@ -148,7 +147,7 @@ QPushButton* outlinedViewerButton(const QString& icon, const QString& text, std:
   button->setAccessibleName(text);
   button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 10px;"
                                        " background: white; } QPushButton:hover { background: %2; }")
-                            .arg(cssColor(kBorder), cssColor(AppColors::rowHover)));
+                            .arg(cssColor(AppColors::softBorder), cssColor(AppColors::rowHover)));
   QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
     if (action) {
       action();
@@ -189,7 +188,7 @@ NoteFileViewer::NoteFileViewer(const NoteEntry& entry, const QString& folderLabe
   box->setObjectName(QStringLiteral("noteFilePreviewBox"));
   box->setStyleSheet(
       QStringLiteral("#noteFilePreviewBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-          .arg(QColor::fromRgba(AppColors::surface).name(), QColor::fromRgba(kBorder).name()));
+          .arg(QColor::fromRgba(AppColors::surface).name(), QColor::fromRgba(AppColors::softBorder).name()));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(12, 12, 12, 12);
   preview_ = new QLabel(box);
@@ -361,7 +360,8 @@ FolderOverviewPage::FolderOverviewPage(QWidget* parent) : QFrame(parent) {
   empty_->setMinimumHeight(80);
   empty_->setStyleSheet(QStringLiteral("#folderOverviewEmpty { border: 1px solid %1; border-radius: 10px; color: %2;"
                                        " background: %3; }")
-                            .arg(QColor::fromRgba(kBorder).name(), QColor::fromRgba(AppColors::mutedText).name(),
+                            .arg(QColor::fromRgba(AppColors::softBorder).name(),
+                                 QColor::fromRgba(AppColors::mutedText).name(),
                                  QColor::fromRgba(AppColors::surface).name()));
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);

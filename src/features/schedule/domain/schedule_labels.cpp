@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr int kTimelineStart = 6 * 60;
-constexpr int kTimelineEnd = 23 * 60;
-constexpr double kTimelineSpan = kTimelineEnd - kTimelineStart;
+constexpr double kTimelineSpan = kScheduleTimelineEnd - kScheduleTimelineStart;
 
 // The drawable height; a timeline of 12 px or less still gets one pixel, so nothing divides
 // by zero or a negative height.
@@ -20,7 +18,8 @@ QString padded(int value, int width) { return QStringLiteral("%1").arg(value, wi
 }  // namespace
 
 double scheduleTimelineTopForMinutes(int minutes, double height) {
-  return (std::clamp(minutes, kTimelineStart, kTimelineEnd) - kTimelineStart) / kTimelineSpan * usableHeight(height);
+  return (std::clamp(minutes, kScheduleTimelineStart, kScheduleTimelineEnd) - kScheduleTimelineStart) / kTimelineSpan *
+         usableHeight(height);
 }
 
 double scheduleTimelineEventHeight(const ScheduleEvent& event, double height) {
@@ -31,11 +30,12 @@ double scheduleTimelineEventHeight(const ScheduleEvent& event, double height) {
 ScheduleMinuteInterval scheduleTimelineSlotForOffset(double offset, double height) {
   const double usable = usableHeight(height);
   const double clamped = std::isfinite(offset) ? std::clamp(offset, 0.0, usable) : 0.0;
-  const double minute = clamped / usable * kTimelineSpan + kTimelineStart;
-  const int start = std::clamp(static_cast<int>(std::round(minute / 15.0)) * 15, kTimelineStart, kTimelineEnd);
-  const int end = std::min(start + 60, kTimelineEnd);
+  const double minute = clamped / usable * kTimelineSpan + kScheduleTimelineStart;
+  const int start =
+      std::clamp(static_cast<int>(std::round(minute / 15.0)) * 15, kScheduleTimelineStart, kScheduleTimelineEnd);
+  const int end = std::min(start + 60, kScheduleTimelineEnd);
   if (end - start < 30) {
-    return {kTimelineEnd - 60, kTimelineEnd};
+    return {kScheduleTimelineEnd - 60, kScheduleTimelineEnd};
   }
   return {start, end};
 }

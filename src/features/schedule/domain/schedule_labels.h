@@ -18,6 +18,9 @@ struct ScheduleTimeOfDay {
 };
 
 // --- day timeline: 06:00 to 23:00 over the height less 12 px -----------------------------------
+// The timeline's first and last minute of the day.
+inline constexpr int kScheduleTimelineStart = 6 * 60;
+inline constexpr int kScheduleTimelineEnd = 23 * 60;
 double scheduleTimelineTopForMinutes(int minutes, double height);
 double scheduleTimelineEventHeight(const ScheduleEvent& event, double height);
 // A one-hour slot on the quarter hour nearest the offset; 22:00 to 23:00 at the very end.

@@ -6,13 +6,6 @@
 #include "features/schedule/domain/schedule_labels.h"
 #include "features/schedule/domain/schedule_queries.h"
 
-namespace {
-
-constexpr int kTimelineStart = 360;
-constexpr int kTimelineEnd = 1380;
-
-}  // namespace
-
 QString scheduleViewModeText(ScheduleViewMode mode) {
   switch (mode) {
     case ScheduleViewMode::year:
@@ -113,7 +106,7 @@ ScheduleVisibleRange scheduleVisibleRange(ScheduleViewMode mode, const QDate& da
 
 std::vector<int> scheduleTimelineMarks() {
   std::vector<int> marks;
-  for (int minute = kTimelineStart; minute <= kTimelineEnd; minute += 30) {
+  for (int minute = kScheduleTimelineStart; minute <= kScheduleTimelineEnd; minute += 30) {
     marks.push_back(minute);
   }
   return marks;

@@ -40,11 +40,6 @@ const QColor previewText(0x31, 0x43, 0x54);
 const QColor completedText(0x6C, 0x7C, 0x8F);
 const QColor todayRed(0xC6, 0x3B, 0x3B);
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(alpha);
-  return color;
-}
-
 QFont pixelFont(int pixels, QFont::Weight weight) {
   QFont font = QApplication::font();
   font.setPixelSize(pixels);

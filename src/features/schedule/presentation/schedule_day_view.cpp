@@ -24,11 +24,6 @@ const QColor kNowLine(0xC16455);
 const QColor kHourLine(0xD8E1EC);
 const QColor kHalfHourLine(0xEBF0F5);
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
 QFont textFont(int pixelSize, bool bold) {
   QFont font = QApplication::font();
   font.setPixelSize(pixelSize);

@@ -8,6 +8,8 @@
 
 #include "app/platform/host_channels.h"
 #include "base/json_value.h"
+#include "support/data_root_fixture.h"
+#include "support/dialog_waits.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
 
@@ -72,24 +74,3 @@ struct FakeDirectoryPicker {
     return HostAnswer::notImplemented();
   }
 };
-
-// Waits (running the event loop) until the condition holds; false after the timeout.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
-
-// The visible button with that accessible name under root, or null.
-template <typename T = QAbstractButton>
-T* findButton(QWidget* root, const QString& name) {
-  for (T* button : root->findChildren<T*>()) {
-    if (button->accessibleName() == name && button->isVisibleTo(root)) {
-      return button;
-    }
-  }
-  return nullptr;
-}
-
-inline Json readJsonFile(const QString& path) {
-  const std::optional<Json> json = parseJson(readFileBytes(path));
-  return json.value_or(Json());
-}

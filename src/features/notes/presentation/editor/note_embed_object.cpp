@@ -37,7 +37,7 @@ constexpr qreal kUnknownLineWidth = 640;
 constexpr int kPixmapCacheKilobytes = 256 * 1024;
 constexpr int kOriginalCacheKilobytes = 64 * 1024;
 
-using Kind = NoteEmbedPresentation::Kind;
+using EmbedKind = NoteEmbedPresentation::Kind;
 
 QFont smallFont(const QFont& base) {
   QFont font = base;
@@ -117,7 +117,7 @@ const NoteEmbedObject::Shown& NoteEmbedObject::presentationOf(const QTextFormat&
     const Json map = parseJson(mapText.toUtf8()).value_or(Json::object());
     const Json attributes = attributesText.isEmpty() ? Json() : parseJson(attributesText.toUtf8()).value_or(Json());
     NoteEmbedPresentation view = notesEmbedPresentation(map, attributes, context_.assetBaseDirectory);
-    const QString selectionKey = view.kind == Kind::image
+    const QString selectionKey = view.kind == EmbedKind::image
                                      ? notesEditorImageSelectionKey(controllerIdentity(), view.embedId, view.source)
                                      : QString();
     found = presentations_.insert(key, Shown{std::move(view), selectionKey});
@@ -252,17 +252,17 @@ QSizeF NoteEmbedObject::cardSize(const NoteEmbedPresentation& view) {
                          ? document_->textWidth() - 2 * document_->documentMargin() - 4
                          : kUnknownLineWidth;
   const QFontMetricsF small(smallFont(base));
-  if (view.kind == Kind::fallback) {
+  if (view.kind == EmbedKind::fallback) {
     const QString text = QStringLiteral("Unsupported embed content: ") + view.type;
     const qreal width = std::min(line, small.horizontalAdvance(text) + 22);
     return {std::max(width, 40.0), small.height() + 16 + 2 * kCardOuter};
   }
   const qreal cardWidth =
-      view.kind == Kind::videoCard ? std::min(kVideoCardWidth, std::max(line, 120.0)) : std::max(line, 160.0);
+      view.kind == EmbedKind::videoCard ? std::min(kVideoCardWidth, std::max(line, 120.0)) : std::max(line, 160.0);
   const qreal textWidth = cardWidth - 2 * kCardMargin - kCardIconSize - kCardGap;
   const qreal subtitle = twoLines(view.subtitle, smallFont(base), textWidth).size() * small.lineSpacing();
   qreal content = subtitle;
-  if (view.kind != Kind::videoCard) {
+  if (view.kind != EmbedKind::videoCard) {
     content += QFontMetricsF(boldFont(base)).height() + 4;
   }
   return {cardWidth, std::max(content, kCardIconSize) + 2 * kCardMargin + 2 * kCardOuter};
@@ -272,9 +272,9 @@ QSizeF NoteEmbedObject::intrinsicSize(QTextDocument*, int, const QTextFormat& fo
   const Shown& shown = presentationOf(format);
   const NoteEmbedPresentation& view = shown.view;
   switch (view.kind) {
-    case Kind::image:
+    case EmbedKind::image:
       return imageSize(view, shown.key);
-    case Kind::empty:
+    case EmbedKind::empty:
       return {0, 0};
     default:
       return cardSize(view);
@@ -285,12 +285,12 @@ void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
                                  const QTextFormat& format) {
   const Shown& shown = presentationOf(format);
   const NoteEmbedPresentation& view = shown.view;
-  if (view.kind == Kind::empty) {
+  if (view.kind == EmbedKind::empty) {
     return;
   }
   painter->save();
   const QFont base = document->defaultFont();
-  if (view.kind == Kind::image) {
+  if (view.kind == EmbedKind::image) {
     const QString& key = shown.key;
     const QRectF image = rect.adjusted(imagePaddingX, imagePaddingY, -imagePaddingX, -imagePaddingY);
     if (draggedKey_ == key) {
@@ -330,7 +330,7 @@ void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   painter->setRenderHint(QPainter::Antialiasing);
   const QRectF card = rect.adjusted(0, kCardOuter, 0, -kCardOuter);
   const QFont small = smallFont(base);
-  if (view.kind == Kind::fallback) {
+  if (view.kind == EmbedKind::fallback) {
     drawCardFrame(painter, card, 10);
     painter->setPen(QColor::fromRgba(kCardText));
     painter->setFont(small);
@@ -343,15 +343,15 @@ void NoteEmbedObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   }
   drawCardFrame(painter, card, 12);
   const QRectF inner = card.adjusted(kCardMargin, kCardMargin, -kCardMargin, -kCardMargin);
-  const QString iconName = view.kind == Kind::videoCard   ? QStringLiteral("movie")
-                           : view.kind == Kind::audioCard ? QStringLiteral("graphic_eq")
+  const QString iconName = view.kind == EmbedKind::videoCard   ? QStringLiteral("movie")
+                           : view.kind == EmbedKind::audioCard ? QStringLiteral("graphic_eq")
                                                           : QStringLiteral("description");
   const QIcon icon = glyphIcon(iconName, QColor::fromRgba(kCardIcon), int(kCardIconSize));
   icon.paint(painter, QRectF(inner.topLeft(), QSizeF(kCardIconSize, kCardIconSize)).toRect());
   const qreal textLeft = inner.left() + kCardIconSize + kCardGap;
   const qreal textWidth = inner.right() - textLeft;
   qreal y = inner.top();
-  if (view.kind != Kind::videoCard) {
+  if (view.kind != EmbedKind::videoCard) {
     const QFont bold = boldFont(base);
     const QFontMetricsF metrics(bold);
     painter->setFont(bold);
@@ -389,7 +389,7 @@ std::vector<NoteEmbedObject::ImageBox> NoteEmbedObject::imageBoxes() const {
       }
       const Shown& shown = self->presentationOf(format);
       const NoteEmbedPresentation& view = shown.view;
-      if (view.kind != Kind::image) {
+      if (view.kind != EmbedKind::image) {
         continue;
       }
       const QString& key = shown.key;

@@ -40,9 +40,6 @@ class WipedDocument {
   pugi::xml_document* doc_;
 };
 
-constexpr qint64 kSecondsFromYearOneToEpoch = 62135596800LL;
-constexpr qint64 kLastSecondOfYear9999 = 253402300799LL;
-
 std::string timeText(const QDateTime& time) {
   qint64 seconds = time.toSecsSinceEpoch() + kSecondsFromYearOneToEpoch;
   seconds = std::clamp<qint64>(seconds, 0, kLastSecondOfYear9999 + kSecondsFromYearOneToEpoch);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr qint64 kSecondsFromYearOneToEpoch = 62135596800LL;
-constexpr qint64 kLastSecondOfYear9999 = 253402300799LL;
 // Group nesting plus the few levels an entry and its kept elements add below a group.
 constexpr int kMaxXmlDepth = KdbxLimits::kMaxGroupDepth + 64;
 
