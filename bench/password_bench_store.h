@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/state/workspace_store.h"
+#include "app/storage/storage_fs.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_file.h"
 #include "features/passwords/infrastructure/master_password_hash.h"
@@ -79,8 +80,11 @@ inline void runUnlockFloor(benchmark::State& state, const StoreRoot& store) {
   }
 }
 
-// The floor of saving one vault: building its database and saving it with its reused key.
-inline void runReusedKeySaveFloor(benchmark::State& state, const StoreRoot& store, int vaultIndex) {
+// The floor of saving one vault: building its database and saving it with its reused key; with
+// safeWrite, also one write of those bytes the way every data file is written (a temporary
+// sibling, synced, renamed over the file), beside the store's folder on the same disk.
+inline void runReusedKeySaveFloor(benchmark::State& state, const StoreRoot& store, int vaultIndex,
+                                  bool safeWrite = false) {
   PasswordVaultIndexRecord record;
   record.id = store.vaults[vaultIndex].id;
   record.name = store.vaults[vaultIndex].name;
@@ -91,8 +95,13 @@ inline void runReusedKeySaveFloor(benchmark::State& state, const StoreRoot& stor
   KdbxDatabase database = PasswordsModuleStorage::buildVaultDatabase(record, own, kMaster);
   database.save();
   const KdbxDerivedKey key = *database.derivedKey();
+  const QString written = store.dir.path() + QStringLiteral("/floor-write.kdbx");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PasswordsModuleStorage::buildVaultDatabase(record, own, kMaster).save(key));
+    const QByteArray bytes = PasswordsModuleStorage::buildVaultDatabase(record, own, kMaster).save(key);
+    if (safeWrite) {
+      StorageFs::writeBytesFile(written, bytes, StorageFs::kPrivateFileMode);
+    }
+    benchmark::DoNotOptimize(bytes);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/io_queues.h"
 #include "bench_data_root.h"
 #include "features/passwords/passwords_actions.h"
 #include "features/passwords/presentation/passwords_page.h"
@@ -21,7 +22,8 @@
 // - "解锁" confirmed in the unlock dialog until the page lists the 1,000 entries, beside the
 //   bcrypt check plus one bare derivation (target: within 1.1x);
 // - "保存" in the entry editor until the vault's file is replaced, beside the KDBX save of the
-//   vault with its reused key (target: within 1.3x);
+//   vault with its reused key plus one safe write of its bytes, the file work no save can skip
+//   (target: within 1.3x); the save without the write is kept as the earlier, in-memory floor;
 // - during both, the longest gap of a 10 ms timer on the UI thread (maxTimerGapMs, target:
 //   at most 50 ms), and the most CPU time the UI thread spent between two ticks
 //   (maxTimerGapUiCpuMs).
@@ -177,10 +179,17 @@ void BM_PasswordsPage_UnlockUntilListed(benchmark::State& state) {
 
 void BM_Floor_SaveVaultWithReusedKey(benchmark::State& state) { runReusedKeySaveFloor(state, store(), 0); }
 
+void BM_Floor_SaveVaultWithReusedKeyAndSafeWrite(benchmark::State& state) {
+  runReusedKeySaveFloor(state, store(), 0, true);
+}
+
 void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) {
   ShownPage shown;
   TimerGapProbe unlockProbe;
   shown.unlockThroughTheDialog(unlockProbe, nullptr);
+  // What the unlock left queued on the store's worker (status, reload) is the unlock's, not
+  // the first save's.
+  waitForTask(runOn(rootIoQueue(), [] {}));
   TimerGapProbe probe;
   const QString vaultFile = PasswordsModuleStorage::secureRootPath(store().root) + QStringLiteral("/Vault 0-vault-0.kdbx");
   const QString entryId = listItems(shown.controller.state().passwordEntries)[500].id;
@@ -212,4 +221,5 @@ void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) 
 BENCHMARK(BM_Floor_UnlockBcryptCheckPlusDerivation)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PasswordsPage_UnlockUntilListed)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Floor_SaveVaultWithReusedKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor_SaveVaultWithReusedKeyAndSafeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PasswordsPage_SaveEditedEntryUntilFileReplaced)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -3,8 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <QCoreApplication>
+#include <coroutine>
+
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -45,6 +47,17 @@ class DialogBarrier : public QWidget {
   QPointer<QDialog> dialog_;
 };
 
+// Resumes from a posted call on the next turn of the event loop. A posted call of normal priority
+// runs before the low-priority repaint that closing the dialog asked for, so the caller's answer
+// (often a save that goes on in the background) starts before the window paints, not after it.
+struct ManagedDialogNextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
 }  // namespace
 
 QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
@@ -68,9 +81,7 @@ QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
   if (dialog) {
     dialog->hide();
     // Resumed from inside the dialog's own signal: let that call return before deleting it.
-    // QTimer::timeout is a private signal: awaited through qCoro(signal) its argument binds null.
-    auto next = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(next);
+    co_await ManagedDialogNextTurn{};
     delete dialog.data();
   }
   co_return code == QDialog::Accepted;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -103,16 +104,19 @@ class PasswordsResponsiveTest : public PasswordsShellTest {
     }
     return {};
   }
-  // Opens the entry's dialog, types the password and presses "保存".
-  void saveNewPassword(const QString& title, const QString& password) {
+  // Opens the entry's dialog, types the field's new text and presses "保存".
+  void saveEntryField(const QString& title, const QString& field, const QString& text) {
     startDetached(page->promptEditPasswordEntry(entryId(title)));
     QDialog* shown = nullptr;
     ASSERT_TRUE(settle([&] {
       shown = window->findChild<QDialog*>(QStringLiteral("passwordEntryDialog"));
       return shown && shown->isVisible();
     }));
-    type(shown, QStringLiteral("密码"), password);
+    type(shown, field, text);
     click(shown, QStringLiteral("保存"));
+  }
+  void saveNewPassword(const QString& title, const QString& password) {
+    saveEntryField(title, QStringLiteral("密码"), password);
   }
   static std::optional<KdbxDatabase> openVault(const QString& path) {
     try {
@@ -250,3 +254,79 @@ TEST_F(PasswordsResponsiveTest, AWrongPasswordStillSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+PasswordEntryList* responsiveShownEntryList(PasswordsPage* page) {
+  for (PasswordEntryList* list : page->findChildren<PasswordEntryList*>()) {
+    if (list->isVisibleTo(page)) return list;
+  }
+  return nullptr;
+}
+
+QWidget* responsiveShownCard(PasswordsPage* page, const QString& name) {
+  for (QWidget* card : page->findChildren<QWidget*>(name)) {
+    if (card->isVisibleTo(page)) return card;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PasswordsResponsiveTest, ARefreshKeepsTheColumnsAndWhereTheListWasScrolled) {
+  PasswordsActions(controller).selectPasswordVault(homeId);
+  QWidget* vaultCard = nullptr;
+  ASSERT_TRUE(settle([&] { return (vaultCard = responsiveShownCard(page, QStringLiteral("passwordVaultInfoCard"))) != nullptr; }));
+  PasswordEntryList* list = responsiveShownEntryList(page);
+  ASSERT_NE(list, nullptr);
+  QScrollBar* scroll = list->verticalScrollBar();
+  ASSERT_TRUE(settle([&] { return scroll->maximum() > 0; }));
+  scroll->setValue(scroll->maximum() / 2);
+  const int scrolled = scroll->value();
+  ASSERT_GT(scrolled, 0);
+
+  // Choosing a row the user scrolled to shows its detail beside the same list, still scrolled.
+  QModelIndex picked;
+  for (QPoint at = list->viewport()->rect().center(); !picked.isValid() && at.y() < list->viewport()->height();
+       at.ry() += 4) {
+    picked = list->indexAt(at);
+  }
+  ASSERT_TRUE(picked.isValid());
+  ASSERT_GT(picked.row(), 0);
+  const QString title = list->rows()[picked.row()].title;
+  const QRect box = list->visualRect(picked);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center() - QPoint(box.width() / 4, 0));
+  QWidget* detail = nullptr;
+  ASSERT_TRUE(settle([&] {
+    detail = responsiveShownCard(page, QStringLiteral("passwordDetailCard"));
+    return detail && detail->accessibleName() == title && list->rows()[picked.row()].selected;
+  }));
+  EXPECT_EQ(responsiveShownEntryList(page), list);
+  EXPECT_EQ(scroll->value(), scrolled);
+  EXPECT_FALSE(vaultCard->isVisibleTo(page));
+
+  // A save refreshes the rows and texts in place; the renamed entry keeps its place in the order.
+  const QString renamed = title + QStringLiteral(" renamed");
+  saveEntryField(title, QStringLiteral("标题"), renamed);
+  ASSERT_TRUE(settle([&] {
+    return !dialogOpen() && detail->accessibleName() == renamed && page->listedTitles().contains(renamed);
+  }));
+  EXPECT_EQ(list->rows()[picked.row()].title, renamed);
+  EXPECT_EQ(responsiveShownEntryList(page), list);
+  EXPECT_EQ(responsiveShownCard(page, QStringLiteral("passwordDetailCard")), detail);
+  EXPECT_EQ(scroll->value(), scrolled);
+
+  // Another list (a search, another vault) starts at its top; its rows are those asked for.
+  page->searchField()->setText(QStringLiteral("Entry 3"));
+  ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 10; }));
+  EXPECT_EQ(scroll->value(), 0);
+  page->searchField()->clear();
+  ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 40; }));
+  PasswordsActions(controller).selectPasswordVault(workId);
+  ASSERT_TRUE(settle([&] { return page->listedTitles() == QStringList{QStringLiteral("Desk")}; }));
+  EXPECT_EQ(responsiveShownEntryList(page), list);
+  EXPECT_EQ(list->rows().size(), 1u);
+  EXPECT_EQ(scroll->value(), 0);
+  EXPECT_EQ(responsiveShownCard(page, QStringLiteral("passwordVaultInfoCard")), vaultCard);
+  EXPECT_FALSE(detail->isVisibleTo(page));
+}

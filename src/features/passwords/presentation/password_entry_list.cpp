@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -34,6 +35,13 @@ class EntryModel : public QAbstractListModel {
     endResetModel();
   }
   const std::vector<PasswordEntryRow>& rows() const { return rows_; }
+  // As many rows as before: every row keeps its place and height, so the view only repaints.
+  void replaceSameCount(std::vector<PasswordEntryRow> rows) {
+    rows_ = std::move(rows);
+    if (!rows_.empty()) {
+      Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+    }
+  }
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -180,6 +188,18 @@ PasswordEntryList::PasswordEntryList(QWidget* parent) : QListView(parent) {
 
 void PasswordEntryList::setRows(std::vector<PasswordEntryRow> rows) {
   static_cast<EntryModel*>(model())->setRows(std::move(rows));
+}
+
+void PasswordEntryList::replaceRows(std::vector<PasswordEntryRow> rows, bool keepScroll) {
+  auto* entries = static_cast<EntryModel*>(model());
+  if (keepScroll && rows.size() == entries->rows().size()) {
+    entries->replaceSameCount(std::move(rows));
+    return;
+  }
+  const int offset = keepScroll ? verticalScrollBar()->value() : 0;
+  entries->setRows(std::move(rows));
+  executeDelayedItemsLayout();
+  verticalScrollBar()->setValue(offset);
 }
 
 const std::vector<PasswordEntryRow>& PasswordEntryList::rows() const {

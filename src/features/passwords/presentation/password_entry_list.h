@@ -27,6 +27,9 @@ class PasswordEntryList : public QListView {
   explicit PasswordEntryList(QWidget* parent = nullptr);
 
   void setRows(std::vector<PasswordEntryRow> rows);
+  // New rows for the same list: with keepScroll the view stays where the user scrolled to
+  // (clamped to the new length), else it starts at the top.
+  void replaceRows(std::vector<PasswordEntryRow> rows, bool keepScroll);
   const std::vector<PasswordEntryRow>& rows() const;
   // The menu button of a row, in viewport coordinates.
   QRect menuButtonRect(int row) const;

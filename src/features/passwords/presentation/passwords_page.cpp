@@ -396,35 +396,44 @@ void PasswordsPage::render() {
 
 namespace {
 
+// A small grey label above its value; a blank value shows "未填写". Lines other than the notes
+// show at most two lines of text.
+struct PasswordDetailLine {
+  QWidget* box = nullptr;
+  QLabel* value = nullptr;
 
-QWidget* detailLine(const QString& label, const QString& value, QWidget* parent, bool monospace = false,
-                    bool multiline = false) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* caption = new QLabel(label, box);
-  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
-  const QString shown = value.trimmed().isEmpty() ? QStringLiteral("未填写") : value;
-  auto* text = new QLabel(shown, box);
-  text->setObjectName(QStringLiteral("passwordDetailValue"));
-  text->setAccessibleName(label);
-  text->setWordWrap(true);
-  if (!multiline) {
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+  PasswordDetailLine(const QString& label, QWidget* parent, bool monospace = false, bool multiline = false) {
+    box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label, box);
+    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
+    value = new QLabel(box);
+    value->setObjectName(QStringLiteral("passwordDetailValue"));
+    value->setAccessibleName(label);
+    value->setWordWrap(true);
+    if (!multiline) {
+      value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 2);
+    }
+    if (monospace) {
+      QFont font(QStringLiteral("Consolas"));
+      font.setStyleHint(QFont::Monospace);
+      font.setBold(true);
+      value->setFont(font);
+    }
+    column->addWidget(caption);
+    column->addWidget(value);
   }
-  if (monospace) {
-    QFont font(QStringLiteral("Consolas"));
-    font.setStyleHint(QFont::Monospace);
-    font.setBold(true);
-    text->setFont(font);
+  void show(const QString& text) const {
+    const QString shown = text.trimmed().isEmpty() ? QStringLiteral("未填写") : text;
+    if (value->text() != shown) {
+      value->setText(shown);
+    }
   }
-  column->addWidget(caption);
-  column->addWidget(text);
-  return box;
-}
+};
 
-QFrame* card(QWidget* parent, const QString& name) {
+QFrame* passwordsPageCard(QWidget* parent, const QString& name) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(name);
   frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
@@ -432,7 +441,43 @@ QFrame* card(QWidget* parent, const QString& name) {
   return frame;
 }
 
+void setPasswordsLabelText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    label->setText(text);
+  }
+}
+
 }  // namespace
+
+// The two columns, built once and then given new rows and texts: building style-sheeted cards
+// and labels anew on every change took longer than a frame, and a list built anew forgot where
+// the user had scrolled to.
+struct PasswordsPage::ModuleColumns {
+  QWidget* root = nullptr;
+  QHBoxLayout* row = nullptr;
+  QLabel* count = nullptr;
+  QLabel* none = nullptr;
+  PasswordEntryList* list = nullptr;
+
+  QFrame* detail = nullptr;
+  QLabel* detailTitle = nullptr;
+  QLabel* detailWebsite = nullptr;
+  QHBoxLayout* detailHead = nullptr;
+  StatusPill* detailPill = nullptr;
+  QPushButton* openWebsite = nullptr;
+  std::optional<PasswordDetailLine> account, password, tags, lastUsed, updated, score, notes;
+  QString detailEntryId;
+
+  QFrame* vaultInfo = nullptr;
+  QLabel* vaultName = nullptr;
+  QLabel* vaultDescription = nullptr;
+  std::vector<MiniTag*> vaultChips;
+
+  // The vault and query the list's rows were last given for: a refresh of the same list keeps
+  // its scroll position, another vault or query starts at the top.
+  QString listVaultId;
+  QString listQuery;
+};
 
 void PasswordsPage::renderModule() {
   const WorkspaceState& state = services_.controller().state();
@@ -483,52 +528,123 @@ QCoro::Task<void> PasswordsPage::buildListing(quint64 run, ListingInputs inputs,
 
 void PasswordsPage::dropColumns() {
   shownListing_.reset();
-  // Deleted later: a click on a row or its menu may be what asked for this rebuild.
-  if (columns_) {
-    moduleBody_->removeWidget(columns_);
-    columns_->hide();
-    columns_->deleteLater();
-    columns_ = nullptr;
+  if (parts_) {
+    parts_->root->hide();
   }
   listedTitles_.clear();
 }
 
-void PasswordsPage::showListing(const ListingInputs& inputs, PasswordEntryListing listing,
-                                const PasswordVault& vault) {
-  dropColumns();
-  columns_ = new QWidget(module_);
-  auto* row = new QHBoxLayout(columns_);
-  row->setContentsMargins(0, 8, 0, 0);
-  row->setSpacing(inputs.width >= 760 ? 12 : 8);
-  QFrame* listCard = card(columns_, QStringLiteral("passwordEntryListCard"));
+void PasswordsPage::buildColumns() {
+  parts_ = std::make_unique<ModuleColumns>();
+  ModuleColumns& parts = *parts_;
+  parts.root = new QWidget(module_);
+  columns_ = parts.root;
+  parts.row = new QHBoxLayout(parts.root);
+  parts.row->setContentsMargins(0, 8, 0, 0);
+  QFrame* listCard = passwordsPageCard(parts.root, QStringLiteral("passwordEntryListCard"));
   auto* listColumn = new QVBoxLayout(listCard);
   auto* header = new QHBoxLayout;
   auto* heading = new QLabel(QStringLiteral("密码条目"), listCard);
   setTextStyle(heading, 15, QFont::Bold);
-  auto* count = new QLabel(QStringLiteral("%1 条").arg(listing.rows.size()), listCard);
-  count->setObjectName(QStringLiteral("passwordEntryCount"));
+  parts.count = new QLabel(listCard);
+  parts.count->setObjectName(QStringLiteral("passwordEntryCount"));
   header->addWidget(heading);
   header->addStretch();
-  header->addWidget(count);
+  header->addWidget(parts.count);
   listColumn->addLayout(header);
-  if (listing.rows.empty()) {
-    auto* none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
-    listColumn->addWidget(none, 1, Qt::AlignCenter);
-  } else {
-    auto* list = new PasswordEntryList(listCard);
-    list->setRows(std::move(listing.rows));
-    connect(list, &PasswordEntryList::entryClicked, this,
-            [this](const QString& id) { PasswordsActions(services_.controller()).selectPasswordEntry(id); });
-    connect(list, &PasswordEntryList::menuRequested, this, &PasswordsPage::showEntryMenu);
-    listColumn->addWidget(list, 1);
+  parts.none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
+  parts.none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  listColumn->addWidget(parts.none, 1, Qt::AlignCenter);
+  parts.list = new PasswordEntryList(listCard);
+  connect(parts.list, &PasswordEntryList::entryClicked, this,
+          [this](const QString& id) { PasswordsActions(services_.controller()).selectPasswordEntry(id); });
+  connect(parts.list, &PasswordEntryList::menuRequested, this, &PasswordsPage::showEntryMenu);
+  listColumn->addWidget(parts.list, 1);
+  parts.row->addWidget(listCard, 1);
+
+  parts.detail = passwordsPageCard(parts.root, QStringLiteral("passwordDetailCard"));
+  auto* column = new QVBoxLayout(parts.detail);
+  parts.detailHead = new QHBoxLayout;
+  auto* names = new QVBoxLayout;
+  parts.detailTitle = new QLabel(parts.detail);
+  parts.detailTitle->setWordWrap(true);
+  setTextStyle(parts.detailTitle, 20, QFont::Bold);
+  names->addWidget(parts.detailTitle);
+  parts.detailWebsite = new QLabel(parts.detail);
+  names->addWidget(parts.detailWebsite);
+  parts.detailHead->addLayout(names, 1);
+  column->addLayout(parts.detailHead);
+  auto* buttons = new QHBoxLayout;
+  auto* copy = gateButton(QStringLiteral("复制密码"), QStringLiteral("content_copy"), true);
+  parts.openWebsite = gateButton(QStringLiteral("打开网址"), QStringLiteral("open_in_new"), false);
+  connect(copy, &QPushButton::clicked, this,
+          [this] { startDetached(copyPasswordEntryToClipboard(parts_->detailEntryId)); });
+  connect(parts.openWebsite, &QPushButton::clicked, this, [this] { openEntryWebsite(parts_->detailEntryId); });
+  buttons->addWidget(copy);
+  buttons->addWidget(parts.openWebsite);
+  buttons->addStretch();
+  column->addLayout(buttons);
+  parts.account.emplace(QStringLiteral("账号"), parts.detail);
+  parts.password.emplace(QStringLiteral("密码"), parts.detail, true);
+  parts.tags.emplace(QStringLiteral("标签"), parts.detail);
+  parts.lastUsed.emplace(QStringLiteral("最近使用"), parts.detail);
+  parts.updated.emplace(QStringLiteral("最近更新"), parts.detail);
+  parts.score.emplace(QStringLiteral("安全评分"), parts.detail);
+  parts.notes.emplace(QStringLiteral("备注"), parts.detail, false, true);
+  for (const auto* line : {&parts.account, &parts.password, &parts.tags, &parts.lastUsed, &parts.updated, &parts.score,
+                           &parts.notes}) {
+    column->addWidget((*line)->box);
   }
-  row->addWidget(listCard, 1);
-  QWidget* side = listing.detail ? buildDetailCard(*listing.detail) : buildVaultInfoCard(vault, listing.figures);
-  side->setFixedWidth(std::clamp(int(inputs.width * 0.34), 240, 360));
-  row->addWidget(side);
-  moduleBody_->addWidget(columns_, 1);
-  columns_->show();
+  column->addStretch();
+  parts.row->addWidget(parts.detail);
+
+  parts.vaultInfo = passwordsPageCard(parts.root, QStringLiteral("passwordVaultInfoCard"));
+  auto* info = new QVBoxLayout(parts.vaultInfo);
+  parts.vaultName = new QLabel(parts.vaultInfo);
+  setTextStyle(parts.vaultName, 20, QFont::Bold);
+  info->addWidget(parts.vaultName);
+  parts.vaultDescription = new QLabel(parts.vaultInfo);
+  parts.vaultDescription->setWordWrap(true);
+  info->addWidget(parts.vaultDescription);
+  auto* chips = new FlowLayout(6, 6);
+  for (int i = 0; i < 5; ++i) {
+    parts.vaultChips.push_back(new MiniTag(QString(), false, parts.vaultInfo));
+    chips->addWidget(parts.vaultChips.back());
+  }
+  info->addLayout(chips);
+  PasswordDetailLine hint(QStringLiteral("提示"), parts.vaultInfo, false, true);
+  hint.show(QStringLiteral("当前未选中具体密码项。点击左侧某个条目后，这里会切换为条目详情。"));
+  info->addWidget(hint.box);
+  info->addStretch();
+  parts.row->addWidget(parts.vaultInfo);
+  moduleBody_->addWidget(parts.root, 1);
+}
+
+void PasswordsPage::showListing(const ListingInputs& inputs, PasswordEntryListing listing,
+                                const PasswordVault& vault) {
+  if (!parts_) {
+    buildColumns();
+  }
+  ModuleColumns& parts = *parts_;
+  parts.row->setSpacing(inputs.width >= 760 ? 12 : 8);
+  setPasswordsLabelText(parts.count, QStringLiteral("%1 条").arg(listing.rows.size()));
+  const bool sameList = parts.listVaultId == inputs.vaultId && parts.listQuery == inputs.query;
+  parts.listVaultId = inputs.vaultId;
+  parts.listQuery = inputs.query;
+  parts.none->setVisible(listing.rows.empty());
+  parts.list->setVisible(!listing.rows.empty());
+  parts.list->replaceRows(std::move(listing.rows), sameList);
+  if (listing.detail) {
+    showDetail(*listing.detail);
+  } else {
+    showVaultInfo(vault, listing.figures);
+  }
+  const int sideWidth = std::clamp(int(inputs.width * 0.34), 240, 360);
+  parts.detail->setFixedWidth(sideWidth);
+  parts.vaultInfo->setFixedWidth(sideWidth);
+  parts.detail->setVisible(listing.detail.has_value());
+  parts.vaultInfo->setVisible(!listing.detail.has_value());
+  parts.root->show();
   listedTitles_ = std::move(listing.titles);
   shownListing_ = inputs;
 }
@@ -545,72 +661,48 @@ QMenu* PasswordsPage::showEntryMenu(const QString& entryId, const QPoint& global
   return menu;
 }
 
-QWidget* PasswordsPage::buildDetailCard(const PasswordEntryDetail& entry) {
-  QFrame* detail = card(columns_, QStringLiteral("passwordDetailCard"));
-  detail->setAccessibleName(entry.title);
-  auto* column = new QVBoxLayout(detail);
-  auto* head = new QHBoxLayout;
-  auto* names = new QVBoxLayout;
-  auto* title = new QLabel(entry.title, detail);
-  title->setWordWrap(true);
-  setTextStyle(title, 20, QFont::Bold);
-  names->addWidget(title);
-  names->addWidget(new QLabel(entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website, detail));
-  head->addLayout(names, 1);
-  head->addWidget(new StatusPill(entry.healthLabel, QColor::fromRgba(entry.healthTone), detail), 0, Qt::AlignTop);
-  column->addLayout(head);
-  auto* buttons = new QHBoxLayout;
-  const QString id = entry.id;
-  auto* copy = gateButton(QStringLiteral("复制密码"), QStringLiteral("content_copy"), true);
-  auto* open = gateButton(QStringLiteral("打开网址"), QStringLiteral("open_in_new"), false);
-  open->setEnabled(!entry.website.trimmed().isEmpty());
-  connect(copy, &QPushButton::clicked, this, [this, id] { startDetached(copyPasswordEntryToClipboard(id)); });
-  connect(open, &QPushButton::clicked, this, [this, id] { openEntryWebsite(id); });
-  buttons->addWidget(copy);
-  buttons->addWidget(open);
-  buttons->addStretch();
-  column->addLayout(buttons);
-  column->addWidget(detailLine(QStringLiteral("账号"), entry.account, detail));
-  column->addWidget(detailLine(QStringLiteral("密码"), entry.maskedPassword, detail, true));
-  column->addWidget(detailLine(QStringLiteral("标签"),
-                               entry.tags.isEmpty() ? QStringLiteral("未设置标签") : entry.tags.join(QStringLiteral(" / ")),
-                               detail));
-  column->addWidget(detailLine(QStringLiteral("最近使用"),
-                               entry.lastUsedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.lastUsedAt, detail));
-  column->addWidget(detailLine(QStringLiteral("最近更新"),
-                               entry.updatedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.updatedAt, detail));
-  column->addWidget(detailLine(QStringLiteral("安全评分"), QStringLiteral("%1 / 100").arg(entry.score), detail));
-  if (!entry.notes.trimmed().isEmpty()) {
-    column->addWidget(detailLine(QStringLiteral("备注"), entry.notes, detail, false, true));
+void PasswordsPage::showDetail(const PasswordEntryDetail& entry) {
+  ModuleColumns& parts = *parts_;
+  parts.detailEntryId = entry.id;
+  parts.detail->setAccessibleName(entry.title);
+  setPasswordsLabelText(parts.detailTitle, entry.title);
+  setPasswordsLabelText(parts.detailWebsite, entry.website.trimmed().isEmpty() ? QStringLiteral("未填写网址") : entry.website);
+  const QColor tone = QColor::fromRgba(entry.healthTone);
+  if (parts.detailPill == nullptr || parts.detailPill->text() != entry.healthLabel || parts.detailPill->color() != tone) {
+    auto* pill = new StatusPill(entry.healthLabel, tone, parts.detail);
+    if (parts.detailPill != nullptr) {
+      delete parts.detailHead->replaceWidget(parts.detailPill, pill);
+      delete parts.detailPill;
+    } else {
+      parts.detailHead->addWidget(pill, 0, Qt::AlignTop);
+    }
+    parts.detailPill = pill;
   }
-  column->addStretch();
-  return detail;
+  parts.openWebsite->setEnabled(!entry.website.trimmed().isEmpty());
+  parts.account->show(entry.account);
+  parts.password->show(entry.maskedPassword);
+  parts.tags->show(entry.tags.isEmpty() ? QStringLiteral("未设置标签") : entry.tags.join(QStringLiteral(" / ")));
+  parts.lastUsed->show(entry.lastUsedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.lastUsedAt);
+  parts.updated->show(entry.updatedAt.trimmed().isEmpty() ? QStringLiteral("未记录") : entry.updatedAt);
+  parts.score->show(QStringLiteral("%1 / 100").arg(entry.score));
+  parts.notes->show(entry.notes);
+  parts.notes->box->setVisible(!entry.notes.trimmed().isEmpty());
 }
 
-QWidget* PasswordsPage::buildVaultInfoCard(const PasswordVault& vault, const PasswordVaultFigures& figures) {
-  QFrame* info = card(columns_, QStringLiteral("passwordVaultInfoCard"));
-  auto* column = new QVBoxLayout(info);
-  auto* name = new QLabel(vault.name, info);
-  setTextStyle(name, 20, QFont::Bold);
-  column->addWidget(name);
-  auto* description = new QLabel(!vault.description.trimmed().isEmpty()
-                                     ? vault.description
-                                     : QStringLiteral("本地密码库条目会存放在 data root 的 passwords 目录下。"),
-                                 info);
-  description->setWordWrap(true);
-  column->addWidget(description);
-  auto* chips = new FlowLayout(6, 6);
-  chips->addWidget(new MiniTag(QStringLiteral("%1 条目").arg(figures.entries), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 收藏").arg(figures.favorites), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 弱密码").arg(figures.weak), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 重复使用").arg(figures.shared), false, info));
-  chips->addWidget(new MiniTag(QStringLiteral("%1 久未更新").arg(figures.stale), false, info));
-  column->addLayout(chips);
-  column->addWidget(detailLine(QStringLiteral("提示"),
-                               QStringLiteral("当前未选中具体密码项。点击左侧某个条目后，这里会切换为条目详情。"), info,
-                               false, true));
-  column->addStretch();
-  return info;
+void PasswordsPage::showVaultInfo(const PasswordVault& vault, const PasswordVaultFigures& figures) {
+  ModuleColumns& parts = *parts_;
+  parts.detailEntryId.clear();
+  setPasswordsLabelText(parts.vaultName, vault.name);
+  setPasswordsLabelText(parts.vaultDescription, !vault.description.trimmed().isEmpty()
+                                           ? vault.description
+                                           : QStringLiteral("本地密码库条目会存放在 data root 的 passwords 目录下。"));
+  const QStringList chips{QStringLiteral("%1 条目").arg(figures.entries), QStringLiteral("%1 收藏").arg(figures.favorites),
+                          QStringLiteral("%1 弱密码").arg(figures.weak), QStringLiteral("%1 重复使用").arg(figures.shared),
+                          QStringLiteral("%1 久未更新").arg(figures.stale)};
+  for (int i = 0; i < chips.size(); ++i) {
+    setPasswordsLabelText(parts.vaultChips[i], chips[i]);
+    parts.vaultChips[i]->setAccessibleName(chips[i]);
+  }
 }
 
 QCoro::Task<void> PasswordsPage::promptCreatePasswordEntry() {

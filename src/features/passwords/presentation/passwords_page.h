@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -92,8 +93,9 @@ class PasswordsPage : public ShellPage {
   QCoro::Task<void> buildListing(quint64 run, ListingInputs inputs, PasswordVault vault, QDateTime now);
   void showListing(const ListingInputs& inputs, PasswordEntryListing listing, const PasswordVault& vault);
   void dropColumns();
-  QWidget* buildDetailCard(const PasswordEntryDetail& entry);
-  QWidget* buildVaultInfoCard(const PasswordVault& vault, const PasswordVaultFigures& figures);
+  void buildColumns();
+  void showDetail(const PasswordEntryDetail& entry);
+  void showVaultInfo(const PasswordVault& vault, const PasswordVaultFigures& figures);
   // Runs an operation that opens the store with a master password: busy while it runs, the
   // password kept for quick unlock, the status refreshed, then the message or the error line.
   QCoro::Task<void> runStoreFlow(std::function<QCoro::Task<void>()> work, QString masterPassword,
@@ -131,6 +133,8 @@ class PasswordsPage : public ShellPage {
   QVBoxLayout* moduleBody_ = nullptr;
   QWidget* emptyVaultCard_ = nullptr;
   QWidget* columns_ = nullptr;
+  struct ModuleColumns;
+  std::unique_ptr<ModuleColumns> parts_;
   QStringList listedTitles_;
   // What the shown columns were built from: the same again keeps them (an unlock or a save
   // renders the page several times over the same entries).
