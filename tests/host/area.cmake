@@ -8,4 +8,6 @@ target_compile_definitions(${TARGET} PRIVATE VERDALIS_CANVAS_HOST_PAGE="${VERDAL
 add_dependencies(${TARGET} canvas_host_page)
 # Every test here shows real windows on the one X display of the run and some click into them:
 # two at once would click into each other's windows. They run one at a time.
-set(AREA_TEST_PROPERTIES RESOURCE_LOCK host_display)
+# The drawing editor's page runs its large script without a GPU: on a busy machine its start alone
+# can take minutes.
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK host_display TIMEOUT 600)

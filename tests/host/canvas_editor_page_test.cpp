@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kEditorPageWaitMs = 120000;
+constexpr int kEditorPageWaitMs = 240000;
 
 QByteArray builtPage() {
   QFile file(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE));

@@ -194,7 +194,9 @@ TEST_F(FileToolCardTest, BrokenImagesAreListedAndAnOversizedCollageFailsWhole) {
   card->selectImagesForCollage({good2});
   chooseCollageOption(card->formatBox(), QStringLiteral("webp"));
   press(card->buildButton());
-  QTRY_TRUE(!card->building());
+  // Two large strips: under the sanitizers on a busy machine this build takes far longer than the
+  // usual wait.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !card->building(); }, 60000));
   QTRY_EQ(toast(), QStringLiteral("图片拼接失败，请确认输入格式。"));
   EXPECT_FALSE(card->result().has_value());
   EXPECT_EQ(card->section()->title(), QStringLiteral("等待选择图片"));
