@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -155,6 +156,23 @@ TEST_F(NavigationPageTest, CreatingThroughTheDialogsWritesTheFilesAndOpeningReco
   pressButton(findButton(page, QStringLiteral("新建链接")));
   QDialog* link = dialog("navItemDialog");
   ASSERT_NE(link, nullptr);
+  {
+    // The emoji chips wrap into rows the dialog makes room for: no field is pushed into another.
+    QTRY_TRUE(link->isVisible());
+    const auto boxIn = [link](const QWidget* widget) { return QRect(widget->mapTo(link, QPoint(0, 0)), widget->size()); };
+    std::vector<QRect> boxes;
+    for (const QToolButton* chip : link->findChildren<QToolButton*>()) {
+      if (chip->size() == QSize(34, 30)) boxes.push_back(boxIn(chip));
+    }
+    ASSERT_EQ(boxes.size(), 22u);
+    boxes.push_back(boxIn(link->findChild<QPlainTextEdit*>()));
+    boxes.push_back(boxIn(findButton(link, QStringLiteral("选择本地应用"))));
+    boxes.push_back(boxIn(field(link, QStringLiteral("标签"))));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(link->rect().contains(boxes[i])) << i;
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
+    }
+  }
   typeText(field(link, QStringLiteral("链接地址")), QStringLiteral("example.com/wiki"));
   pressButton(findButton(link, QStringLiteral("确定")));
   EXPECT_EQ(link->findChild<QLabel*>(QStringLiteral("navItemError"))->text(), QStringLiteral("标题不能为空。"));

@@ -178,6 +178,10 @@ QCoro::Task<std::optional<NavItemEditorResult>> showNavItemDialog(QWidget* conte
         };
         QObject::connect(emoji, &QLineEdit::textChanged, dialog, markChips);
         markChips();
+        // A dialog's least height leaves out what a wrapping row needs at its width, so the two
+        // rows of chips would be squeezed into one and the fields above pushed into each other.
+        chipsHost->setMinimumHeight(
+            chips->heightForWidth(dialog->width() - AppSizes::dialogMarginLeft - AppSizes::dialogMarginRight));
         column->addWidget(chipsHost);
         column->addWidget(dialogFieldLabel(QStringLiteral("标签"), dialog));
         QLineEdit* tags = lineEdit(QStringLiteral("标签"), item.tags.join(QStringLiteral(", ")), dialog,
