@@ -56,6 +56,26 @@ TEST(FileToolNames, SizesAndNumberedNames) {
   EXPECT_EQ(numberedFileToolFolderName(QStringLiteral("a_b-images"), 2), QStringLiteral("a_b-images-2"));
 }
 
+// The stem every image tool's output takes from its source file.
+TEST(FileToolNames, OutputStemsAreSanitisedAndFitTheNameLimit) {
+  const std::vector<std::pair<const char*, const char*>> stems = {
+      {"/in/a:b.photo.jpg", "a_b.photo"},
+      {"/in/照片 一.jpg", "照片 一"},
+      {"/in/.hidden", ".hidden"},
+      {"/in/ .x.jpeg", " .x"},
+      {"/in/ spaced .png", " spaced "},
+      {"/in/a*b?c\"d<e>f|g\\h.tiff", "a_b_c_d_e_f_g_h"},
+      {"/in/noext", "noext"},
+  };
+  for (const auto& [source, stem] : stems) {
+    EXPECT_EQ(fileToolOutputStem(QString::fromUtf8(source)), QString::fromUtf8(stem)) << source;
+  }
+  // A long CJK name is cut on a character boundary at 200 bytes (66 characters of 3 bytes), so a
+  // suffix and an extension still fit the file system's 255 bytes.
+  const QString cut = fileToolOutputStem(QStringLiteral("/in/") + QString(120, QChar(0x65C5)) + QStringLiteral(".jpg"));
+  EXPECT_EQ(cut, QString(66, QChar(0x65C5)));
+}
+
 TEST_F(FileToolFrameTest, RootsLieInAPrivateBaseWithPrivateFolders) {
   const QString root = qrRoot.path();
   EXPECT_EQ(root, runtime.file(QStringLiteral("verdalis/orvik-qr-code")));
