@@ -9,5 +9,5 @@ add_dependencies(${TARGET} canvas_host_page)
 # Every test here shows real windows on the one X display of the run and some click into them:
 # two at once would click into each other's windows. They run one at a time.
 # The drawing editor's page runs its large script without a GPU: on a busy machine its start alone
-# can take minutes.
-set(AREA_TEST_PROPERTIES RESOURCE_LOCK host_display TIMEOUT 600)
+# can take minutes, and a suite holds several such tests.
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK host_display TIMEOUT 1800)
