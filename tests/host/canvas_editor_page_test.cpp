@@ -87,6 +87,9 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("ready") == 1 || hasType("error") > 0; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
   ASSERT_EQ(hasType("error"), 0) << messages.join('\n').toStdString();
+  // The page's script may report "ready" before the web view reports the load finished.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("hostLoaded") > 0; }, kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
   EXPECT_EQ(hasType("hostLoaded"), 1);
   // The scene pushed on "ready" is the one the page shows: it reports nothing back.
   await(channels.callHost(view.channelName(), HostMethodCall{"setScene", std::nullopt, canvasSceneJsonText(scene)}));
