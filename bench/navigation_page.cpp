@@ -4,8 +4,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <optional>
 #include <benchmark/benchmark.h>
 
+#include "accessibility_bridge.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "data_root_generator.h"
@@ -17,7 +19,8 @@
 // The navigator page for 1,000 links with cached icons in 50 categories: building it (sync,
 // layout and a paint of its first screen) and the update after one favourite toggle on that
 // screen (sync, layout and the repaint Qt makes of what changed), beside the floor of painting
-// the same 1,000 icons and titles with QPainter.
+// the same 1,000 icons and titles with QPainter. Each without a screen reader (/reader:0) and
+// with one on (/reader:1), when the page builds every section rather than those near the view.
 namespace {
 
 // Counts the paints a widget gets, so the toggle's figure is known to include its repaint.
@@ -95,11 +98,26 @@ void BM_NavigatorPage_Floor_PaintIconsAndTitles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * titles.size());
 }
 
+int builtSections(const NavigationPage& page) {
+  int built = 0;
+  for (const NavCategorySection* section : page.visibleSections()) built += section->isBuilt() ? 1 : 0;
+  return built;
+}
+
+// With a reader every section is built, without one only those near the first screen.
+bool builtAsExpected(const NavigationPage& page, bool reader) {
+  const int built = builtSections(page);
+  const int all = int(page.visibleSections().size());
+  return reader ? built == all : built > 0 && built < all;
+}
+
 void BM_NavigatorPage_Build(benchmark::State& state) {
+  const bool reader = state.range(0) != 0;
   Fixture& f = fixture();
   ShellServices services(f.controller, &f.window, DesktopShellConfig{});
   const QString firstCategory = listItems(f.state.navCategories)[0].id;
   int unpainted = 0;
+  int unexpected = 0;
   // The page goes into a window already on screen, as into the shell's.
   QWidget frame;
   frame.resize(kWidth, 900);
@@ -107,6 +125,10 @@ void BM_NavigatorPage_Build(benchmark::State& state) {
   QApplication::processEvents();
   for (auto _ : state) {
     NavigationPage page(services, &frame);
+    // The reader comes once the page exists, so the page hears of it (offscreen, Qt has no
+    // bridge to ask instead); it goes before the page does.
+    std::optional<ScreenReaderBridge> bridge;
+    if (reader) bridge.emplace();
     page.setGeometry(0, 0, kWidth, 900);
     page.show();
     page.sync(f.state);
@@ -115,24 +137,32 @@ void BM_NavigatorPage_Build(benchmark::State& state) {
     page.section(firstCategory)->tiles()->installEventFilter(&counter);
     QApplication::processEvents();
     if (counter.paints == 0) ++unpainted;
+    if (!builtAsExpected(page, reader)) ++unexpected;
     benchmark::DoNotOptimize(page.visibleSections().size());
   }
   if (unpainted > 0) state.SkipWithError("the first screen was not painted in every build");
+  if (unexpected > 0) state.SkipWithError("the sections built were not those the reader setting asks for");
   state.SetItemsProcessed(state.iterations() * f.links());
 }
 
 // After the sync, the events processed lay out and repaint what the toggle changed into the
 // window's backing store, as on a screen.
 void BM_NavigatorPage_FavouriteToggle(benchmark::State& state) {
+  const bool reader = state.range(0) != 0;
   Fixture& f = fixture();
   ShellServices services(f.controller, &f.window, DesktopShellConfig{});
   QWidget frame;
   frame.resize(kWidth, 900);
   NavigationPage page(services, &frame);
+  std::optional<ScreenReaderBridge> bridge;
+  if (reader) bridge.emplace();
   page.setGeometry(0, 0, kWidth, 900);
   frame.show();
   page.sync(f.state);
   QApplication::processEvents();
+  if (!builtAsExpected(page, reader)) {
+    state.SkipWithError("the sections built were not those the reader setting asks for");
+  }
   const QString toggledCategory = listItems(f.state.navCategories)[0].id;
   NavBenchPaintCounter counter;
   page.section(toggledCategory)->tiles()->installEventFilter(&counter);
@@ -148,5 +178,10 @@ void BM_NavigatorPage_FavouriteToggle(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NavigatorPage_Floor_PaintIconsAndTitles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_NavigatorPage_Build)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_NavigatorPage_FavouriteToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NavigatorPage_Build)->ArgName("reader")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NavigatorPage_FavouriteToggle)
+    ->ArgName("reader")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);

@@ -1,6 +1,7 @@
 #include "boards/ui/boards_page_fixture.h"
 #include "features/boards/presentation/board_quadrant_view.h"
 #include "model/boards/boards_seed.h"
+#include "support/screen_reader_on.h"
 
 namespace {
 
@@ -455,19 +456,8 @@ TEST_F(BoardsPageTest, PaintedCardsExposeTheirPillAndMenuButton) {
 // With the accessibility bridge switched on, as a screen reader switches it on, the painted
 // cards of both views are still found by name, and pressed and opened through their actions.
 TEST_F(BoardsPageTest, WithTheBridgeOnPaintedCardsAreFoundByNameAndPressed) {
-  struct BridgeOn : QAccessible::ActivationObserver {
-    bool heard = false;
-    BridgeOn() {
-      QAccessible::installActivationObserver(this);
-      QAccessible::setActive(true);
-    }
-    ~BridgeOn() override {
-      QAccessible::setActive(false);
-      QAccessible::removeActivationObserver(this);
-    }
-    void accessibilityActiveChanged(bool active) override { heard = heard || active; }
-  } bridge;
-  EXPECT_TRUE(bridge.heard);
+  ScreenReaderOn bridge;
+  EXPECT_TRUE(bridge.heard());
   QAccessibleInterface* chip =
       QAccessible::queryAccessibleInterface(page->viewModeButton(BoardsPageViewMode::quadrant));
   chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

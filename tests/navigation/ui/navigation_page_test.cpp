@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <functional>
 
 #include "app/desktop/desktop_shell.h"
 #include "app/diagnostics/detached_task.h"
@@ -32,6 +33,7 @@
 #include "support/data_root_fixture.h"
 #include "support/dialog_waits.h"
 #include "support/fake_host.h"
+#include "support/screen_reader_on.h"
 #include "support/typing.h"
 
 namespace {
@@ -40,6 +42,16 @@ void pressAccessible(QAccessibleInterface* item) {
   ASSERT_NE(item, nullptr);
   ASSERT_NE(item->actionInterface(), nullptr);
   item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// The first item under from, depth first, named name that a reader is shown (not invisible).
+QAccessibleInterface* shownAccessibleNamed(QAccessibleInterface* from, const QString& name) {
+  if (from == nullptr || from->state().invisible) return nullptr;
+  if (from->text(QAccessible::Name) == name) return from;
+  for (int i = 0; i < from->childCount(); ++i) {
+    if (QAccessibleInterface* found = shownAccessibleNamed(from->child(i), name)) return found;
+  }
+  return nullptr;
 }
 
 void pressButton(QAbstractButton* button) {
@@ -119,6 +131,25 @@ class NavigationPageTest : public DataRootTest {
     await(actions().createNavItem(ref, QStringLiteral("Other"), QStringLiteral("other.org"), QString(), std::nullopt,
                                   {}, false));
     QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+  }
+
+  // A space Work of count categories <prefix>00, <prefix>01, ..., category c holding linksIn(c)
+  // links <name>-<i> at <name>.example/<i>, link i of category c tagged tagsOf(c, i).
+  QStringList makeCategories(const QString& prefix, int count, const std::function<int(int)>& linksIn,
+                             const std::function<QStringList(int, int)>& tagsOf = {}) {
+    await(actions().createNavSpace(QStringLiteral("Work"), QString()));
+    QStringList ids;
+    for (int c = 0; c < count; ++c) {
+      const QString name = prefix + QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
+      ids.append(await(actions().createNavCategory(name, QString())).value());
+      std::vector<NavItemDraft> drafts;
+      for (int i = 0; i < linksIn(c); ++i) {
+        drafts.push_back(NavItemDraft{name + QStringLiteral("-%1").arg(i), name + QStringLiteral(".example/%1").arg(i),
+                                      QString(), false, tagsOf ? tagsOf(c, i) : QStringList{}});
+      }
+      await(actions().createNavItems(ids.back(), drafts));
+    }
+    return ids;
   }
 
   const QString docs = QStringLiteral("navigation/Work/Docs");
@@ -247,19 +278,9 @@ TEST_F(NavigationPageTest, FiltersCollapseAndAFavouriteToggleKeepsOtherSections)
 // keep the height they will have, take filters, collapses and stars while unbuilt, and show
 // their tiles and accessible items once scrolled to.
 TEST_F(NavigationPageTest, FarSectionsAreBuiltWhenScrolledToAndKeepTheirHeight) {
-  await(actions().createNavSpace(QStringLiteral("Work"), QString()));
-  QStringList ids;
-  for (int c = 0; c < 14; ++c) {
-    const QString name = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
-    ids.append(await(actions().createNavCategory(name, QString())).value());
-    std::vector<NavItemDraft> drafts;
-    for (int i = 0; i < 16; ++i) {
-      const QStringList tags = c == 13 && i == 0 ? QStringList{QStringLiteral("far")} : QStringList{};
-      drafts.push_back(NavItemDraft{name + QStringLiteral("-%1").arg(i), QStringLiteral("site%1.org/%2").arg(c).arg(i),
-                                    QString(), false, tags});
-    }
-    await(actions().createNavItems(ids.back(), drafts));
-  }
+  const QStringList ids = makeCategories(
+      QStringLiteral("C"), 14, [](int) { return 16; },
+      [](int c, int i) { return c == 13 && i == 0 ? QStringList{QStringLiteral("far")} : QStringList{}; });
   QTRY_EQ(sectionIds(), ids);
   const QString starred = ids[11];
   const QString folded = ids[12];
@@ -315,21 +336,47 @@ TEST_F(NavigationPageTest, FarSectionsAreBuiltWhenScrolledToAndKeepTheirHeight) 
   QTRY_EQ(titles(ids[13]).size(), 16);
 }
 
+// With a screen reader on, every section is built at once and by every later sync, so a reader
+// walking down from the window finds a tile of the last category and opens it without any
+// scrolling. Without one, before it comes and after it goes, far sections stay unbuilt.
+TEST_F(NavigationPageTest, WithAScreenReaderEveryTileIsFoundAndPressedWithoutScrolling) {
+  const QStringList ids = makeCategories(QStringLiteral("R"), 14, [](int) { return 16; });
+  QTRY_EQ(sectionIds(), ids);
+  QTRY_TRUE(page->section(ids[0])->isBuilt());
+  EXPECT_FALSE(page->section(ids.back())->isBuilt());
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+  EXPECT_EQ(shownAccessibleNamed(root, QStringLiteral("R13-7")), nullptr);
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  {
+    ScreenReaderOn reader;
+    ASSERT_TRUE(reader.heard());
+    for (const QString& id : ids) EXPECT_TRUE(page->section(id)->isBuilt()) << id.toStdString();
+    QAccessibleInterface* tile = shownAccessibleNamed(root, QStringLiteral("R13-7"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->parent()->object(), page->section(ids.back())->tiles());
+    FakeHost host({QStringLiteral("orvik.systemFileLauncher")});
+    pressAccessible(tile);
+    QTRY_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].method, QStringLiteral("openPath"));
+    EXPECT_EQ(host.calls[0].arguments->value(QStringLiteral("target")).toString(),
+              QStringLiteral("https://R13.example/7"));
+    EXPECT_EQ(bar->value(), 0);
+
+    // A category made while the reader is on is built by the sync that shows it.
+    const QString later = await(actions().createNavCategory(QStringLiteral("Later"), QString())).value();
+    QTRY_TRUE(page->section(later) != nullptr && page->section(later)->isBuilt());
+  }
+  const QString after = await(actions().createNavCategory(QStringLiteral("After"), QString())).value();
+  QTRY_TRUE(page->section(after) != nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(page->section(after)->isBuilt());
+}
+
 // Scrolling to a category lands its top at the same place whether the sections above it are
 // built or not yet: far down first, then back up over built ones, then further down again.
 TEST_F(NavigationPageTest, ScrollingToAFarCategoryLandsOnIt) {
-  await(actions().createNavSpace(QStringLiteral("Work"), QString()));
-  QStringList ids;
-  for (int c = 0; c < 14; ++c) {
-    const QString name = QStringLiteral("S%1").arg(c, 2, 10, QLatin1Char('0'));
-    ids.append(await(actions().createNavCategory(name, QString())).value());
-    std::vector<NavItemDraft> drafts;
-    for (int i = 0; i < (c % 3 == 0 ? 3 : 17); ++i) {
-      drafts.push_back(NavItemDraft{name + QStringLiteral("-%1").arg(i), QStringLiteral("s%1.org/%2").arg(c).arg(i),
-                                    QString(), false, {}});
-    }
-    await(actions().createNavItems(ids.back(), drafts));
-  }
+  const QStringList ids = makeCategories(QStringLiteral("S"), 14, [](int c) { return c % 3 == 0 ? 3 : 17; });
   NavigationUiState::of(shell->services()).toggleCollapsed(ids[4]);
   QTRY_EQ(sectionIds(), ids);
   QScrollBar* bar = page->scrollArea()->verticalScrollBar();

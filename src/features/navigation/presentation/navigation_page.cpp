@@ -1,5 +1,6 @@
 #include "features/navigation/presentation/navigation_page.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
@@ -372,9 +374,36 @@ void NavCategorySection::showMenu() {
   popupMenuAtPointer(menu, menuButton_, menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
 }
 
+// ---- the screen reader watch ------------------------------------------------------------------------
+
+// Where the platform has no accessibility bridge (offscreen), isActive() stays false while a
+// reader is on, so the last activation change heard counts as well.
+class NavReaderWatch : public QAccessible::ActivationObserver {
+ public:
+  explicit NavReaderWatch(std::function<void()> onActivated) : onActivated_(std::move(onActivated)) {
+    QAccessible::installActivationObserver(this);
+  }
+  ~NavReaderWatch() override { QAccessible::removeActivationObserver(this); }
+  NavReaderWatch(const NavReaderWatch&) = delete;
+  NavReaderWatch& operator=(const NavReaderWatch&) = delete;
+
+  bool active() const { return heardOn_ || QAccessible::isActive(); }
+  void accessibilityActiveChanged(bool active) override {
+    heardOn_ = active;
+    if (active) onActivated_();
+  }
+
+ private:
+  std::function<void()> onActivated_;
+  bool heardOn_ = false;
+};
+
 // ---- the page -----------------------------------------------------------------------------------------
 
-NavigationPage::NavigationPage(ShellServices& services, QWidget* parent) : ShellPage(parent), services_(services) {
+NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
+    : ShellPage(parent),
+      services_(services),
+      readerWatch_(std::make_unique<NavReaderWatch>([this] { buildSectionsNearView(); })) {
   setObjectName(QStringLiteral("navigationPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 12, 20, 0);
@@ -677,15 +706,17 @@ void NavigationPage::forEachSectionTop(Visit visit) {
 }
 
 // Builds what the next paint shows and a quarter view either side. It runs as the scroll bar
-// moves, before the paint, so a placeholder is never seen empty.
+// moves, before the paint, so a placeholder is never seen empty. A screen reader walks the
+// whole page, not the view: while one is on, every section is built.
 void NavigationPage::buildSectionsNearView() {
   if (!isVisible() || order_.isEmpty() || sectionWidth() <= 0) return;
+  const bool everySection = readerWatch_->active();
   const int view = scroll_->viewport()->height();
   const int from = scroll_->verticalScrollBar()->value() - view / 4;
   const int to = scroll_->verticalScrollBar()->value() + view + view / 4;
-  forEachSectionTop([from, to](NavCategorySection* section, int top, int height) {
-    if (top >= to) return false;
-    if (!section->isBuilt() && top + height > from) section->ensureBuilt();
+  forEachSectionTop([from, to, everySection](NavCategorySection* section, int top, int height) {
+    if (!everySection && top >= to) return false;
+    if (!section->isBuilt() && (everySection || top + height > from)) section->ensureBuilt();
     return true;
   });
 }

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "app/shell/shell_page.h"
@@ -15,6 +16,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class FlowLayout;
+class NavReaderWatch;
 class NavTilesView;
 class ShellServices;
 
@@ -82,7 +84,8 @@ class NavCategorySection : public QFrame {
 };
 
 // The navigator route's page: the shared search field, "仅看收藏", the tag chips, the import
-// and create buttons, then one section per category of the current space.
+// and create buttons, then one section per category of the current space. While a screen
+// reader is on, every section is built, so each tile is an accessible item without scrolling.
 class NavigationPage : public ShellPage {
   Q_OBJECT
  public:
@@ -135,4 +138,5 @@ class NavigationPage : public ShellPage {
   NavCategorySection* probe_ = nullptr;
   QHash<QString, NavCategorySection*> sections_;
   QStringList order_;
+  std::unique_ptr<NavReaderWatch> readerWatch_;
 };
