@@ -116,6 +116,29 @@ BENCHMARK(BM_ResourcesAllocation_Sequential)->Unit(benchmark::kMicrosecond);
 void BM_ResourcesAllocation_Random(benchmark::State& state) { allocate(state, ResourcePortAllocationStrategy::Random); }
 BENCHMARK(BM_ResourcesAllocation_Random)->Unit(benchmark::kMicrosecond);
 
+// What a click waits for in the program, where the event loop has ended the last persist before
+// the next allocation: the allocation and the start of its own write (the write itself is waited
+// for untimed). The two above start a write in their first round only: every later request joins
+// the one pending persist, which never runs there.
+void BM_ResourcesAllocation_SequentialStartingItsWrite(benchmark::State& state) {
+  RegisterFixture& f = fixture();
+  const QString hostId = f.hostOfPlan().id;
+  const QString planId = f.plan().id;
+  waitForTask(f.controller.waitForPersistIdle());
+  for (auto _ : state) {
+    const ResourcePortAllocationResult result =
+        ResourcesActions(f.controller)
+            .allocatePort(hostId, QString(), planId, std::nullopt, ResourcePortAllocationStrategy::Sequential);
+    benchmark::DoNotOptimize(result.port);
+    state.PauseTiming();
+    waitForTask(f.controller.waitForPersistIdle());
+    f.controller.replaceState(f.base);
+    state.ResumeTiming();
+  }
+}
+// Each round waits for its write untimed, so a fixed count keeps the run short.
+BENCHMARK(BM_ResourcesAllocation_SequentialStartingItsWrite)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
 // The floor of the table: a plain model handed the same 600 rows, shown in a plain view.
 class PlainRowsModel : public QAbstractTableModel {
  public:

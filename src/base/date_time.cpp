@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "base/clock.h"
+#include "base/local_wall_time.h"
 
 QString detail::twoDigits(int value) {
   const QString text = QString::number(value);
@@ -17,15 +18,20 @@ QString formatTaskDate(const QDate& value) {
 
 QString formatTaskDate(const QDateTime& value) { return formatTaskDate(value.date()); }
 
-QString formatTaskTimestamp(const QDateTime& value) {
-  const QTime time = value.time();
-  return formatTaskDate(value.date()) + u' ' + detail::twoDigits(time.hour()) + u':' +
-         detail::twoDigits(time.minute());
+namespace {
+QString taskTimestampOf(const QDate& date, const QTime& time) {
+  return formatTaskDate(date) + u' ' + detail::twoDigits(time.hour()) + u':' + detail::twoDigits(time.minute());
 }
+}  // namespace
+
+QString formatTaskTimestamp(const QDateTime& value) { return taskTimestampOf(value.date(), value.time()); }
 
 QString todayTaskDate() { return formatTaskDate(currentLocalDate()); }
 
-QString currentTimestamp() { return formatTaskTimestamp(currentLocalDateTime()); }
+QString currentTimestamp() {
+  const LocalWallTime now = currentLocalWallTime();
+  return taskTimestampOf(now.date, now.time);
+}
 
 QString formatIso8601(const QDateTime& value) {
   QString year = QString::number(value.date().year());
@@ -108,8 +114,7 @@ std::optional<QString> iso8601TimestampLabel(const QString& text) {
     return std::nullopt;
   }
   if (parts->zone.isEmpty()) {
-    return formatTaskDate(parts->date) + u' ' + detail::twoDigits(parts->time.hour()) + u':' +
-           detail::twoDigits(parts->time.minute());
+    return taskTimestampOf(parts->date, parts->time);
   }
   return formatTaskTimestamp(zonedToUtc(*parts));
 }

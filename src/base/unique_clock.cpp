@@ -1,5 +1,6 @@
 #include "base/unique_clock.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/clock.h"
@@ -16,5 +17,17 @@ qint64 uniqueMicrosecondsSinceEpoch() {
 }
 
 QString makeTimeId(const QString& prefix) {
-  return prefix + QString::number(uniqueMicrosecondsSinceEpoch());
+  // Every record a user creates gets one: built in place, one allocation. The value is never
+  // below 1, so it has no sign.
+  quint64 value = quint64(uniqueMicrosecondsSinceEpoch());
+  char16_t reversed[20];
+  qsizetype digits = 0;
+  do {
+    reversed[digits++] = char16_t(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  QString id(prefix.size() + digits, Qt::Uninitialized);
+  QChar* out = std::copy(prefix.cbegin(), prefix.cend(), id.data());
+  while (digits > 0) *out++ = reversed[--digits];
+  return id;
 }
