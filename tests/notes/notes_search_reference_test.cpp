@@ -367,6 +367,15 @@ TEST(NotesSearchReferenceTest, TypingOnFromTheLastRunGivesThePlainSearchsRows) {
   index = NotesSearchIndex::build(after.folders, after.notes, NotesTreeSortMode::nameAsc, texts, index.get());
   expectStep(after, QStringLiteral("plan"));
   expectStep(after, QStringLiteral("plann"));
+  // A title changed under the trail: the rebuilt index keeps the order but not the old title.
+  tree.notes[6].title = QStringLiteral("Plan B");
+  tree.notes[7].title = QString();
+  const WorkspaceState retitled = tree.state();
+  index = NotesSearchIndex::build(retitled.folders, retitled.notes, NotesTreeSortMode::nameAsc, texts, index.get());
+  for (const QString& typed :
+       {QStringLiteral("p"), QStringLiteral("pl"), QStringLiteral("plan"), QStringLiteral("plan b")}) {
+    expectStep(retitled, typed);
+  }
 }
 
 // Typed on in a tree of thousands of notes: each step matches as a run without a trail does.

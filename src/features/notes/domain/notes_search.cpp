@@ -224,6 +224,7 @@ bool sameTieOrder(const std::vector<NoteEntry>& before, const std::vector<NoteEn
 }
 
 constexpr int kCancelStride = 64;
+constexpr size_t kTextsAhead = 8;
 using NoteLevelBuckets = std::array<std::vector<NotesSearchMatch>, 5>;
 
 }  // namespace
@@ -286,8 +287,23 @@ std::shared_ptr<const NotesSearchIndex> NotesSearchIndex::build(const SharedList
     });
   }
   index->rankedNotes_.reserve(notes.size());
+  qsizetype chars = 0;
   for (int i : index->order_) {
+    const NoteSearchText& text = byList[size_t(i)].text;
+    chars += text.lowerFileName.size() + text.lowerTitle.size();
     index->rankedNotes_.push_back(std::move(byList[size_t(i)]));
+  }
+  index->searchedChars_.reserve(chars);
+  index->searched_.reserve(notes.size());
+  QString& all = index->searchedChars_;
+  const auto append = [&all](const QString& part) {
+    const Span span{all.size(), part.size()};
+    all += part;
+    return span;
+  };
+  for (const Note& note : index->rankedNotes_) {
+    const Span name = append(note.text.lowerFileName);
+    index->searched_.push_back({name, append(note.text.lowerTitle)});
   }
   return index;
 }
@@ -332,16 +348,26 @@ std::optional<NotesSearchMatches> searchNotesIndex(const std::shared_ptr<const N
     if (i % (kCancelStride * 16) == 0 && cancelled()) {
       return std::nullopt;
     }
+    if (i + kTextsAhead < notes.size()) {
+      // Each text is read where its hits can start, a few notes ahead: the reads overlap
+      // instead of each waiting for memory in turn.
+      const size_t ahead = i + kTextsAhead;
+      const int from = typedOn ? trail->notes[ahead].textFrom : 0;
+      const QString& text = notes[ahead].text.lower;
+      if (from >= 0 && from < text.size()) {
+        __builtin_prefetch(text.constData() + from);
+      }
+    }
     NotesSearchTrail::Note seen = typedOn ? trail->notes[i] : NotesSearchTrail::Note{};
     // One look for both name levels: at the start is level 0, further in level 1.
-    const qsizetype inName = seen.nameMayHold ? notesQueryHitFrom(notes[i].text.lowerFileName, query, 0) : -1;
+    const qsizetype inName = seen.nameMayHold ? notesQueryHitFrom(index->searchedName(i), query, 0) : -1;
     seen.nameMayHold = inName >= 0;
     int level = 4;
     if (inName == 0) {
       level = 0;
     } else if (inName > 0) {
       level = 1;
-    } else if (seen.titleMayHold && notesQueryHitFrom(notes[i].text.lowerTitle, query, 0) >= 0) {
+    } else if (seen.titleMayHold && notesQueryHitFrom(index->searchedTitle(i), query, 0) >= 0) {
       level = 2;
     } else {
       seen.titleMayHold = false;

@@ -155,6 +155,9 @@ class NotesSearchIndex {
   const std::vector<Folder>& folders() const { return rankedFolders_; }
   const std::vector<Note>& notes() const { return rankedNotes_; }
   const std::vector<Label>& labels() const { return labels_; }
+  // A ranked note's lower-cased file name and title as a run reads them.
+  QStringView searchedName(size_t note) const { return spanOf(searched_[note].name); }
+  QStringView searchedTitle(size_t note) const { return spanOf(searched_[note].title); }
 
  private:
   SharedList<NoteFolder> folders_;
@@ -164,6 +167,19 @@ class NotesSearchIndex {
   std::vector<Note> rankedNotes_;
   std::vector<Label> labels_;
   std::vector<int> order_;  // list position of each ranked note
+  struct Span {
+    qsizetype from = 0;
+    qsizetype size = 0;
+  };
+  struct Searched {
+    Span name;
+    Span title;
+  };
+  QStringView spanOf(Span span) const { return QStringView(searchedChars_).mid(span.from, span.size); }
+  // Every ranked note's lower-cased file name and title one after the other in rank order: a
+  // run reads them front to back instead of chasing two allocations per note.
+  QString searchedChars_;
+  std::vector<Searched> searched_;
 };
 
 // What a finished run learned about each file's text, so that a query typed on from it looks
