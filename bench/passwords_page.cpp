@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <functional>
+#include <sys/stat.h>
+#include <tuple>
 
 #include "app/desktop/desktop_shell.h"
 #include "app/state/workspace_controller.h"
@@ -121,6 +123,17 @@ QDialog* shownDialog(QWidget* window, const QString& name) {
   return found;
 }
 
+// What tells a replaced file from the one before without reading it: the safe write renames a
+// new file over the old one. Reading the whole vault on every turn of the wait below put the
+// probe's own work into the UI thread's gaps, work no user's window does.
+std::tuple<dev_t, ino_t, off_t, time_t, long> fileStamp(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    return {};
+  }
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 // The shell on the store's root, the module locked, the passwords route shown.
 struct ShownPage {
   QTemporaryDir home;
@@ -200,6 +213,7 @@ void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) 
     state.PauseTiming();
     waitForTask(shown.controller.waitForPersistIdle());
     const QByteArray before = fileBytes(vaultFile);
+    const auto stampBefore = fileStamp(vaultFile);
     auto edit = shown.page->promptEditPasswordEntry(entryId);
     QPointer<QDialog> dialog = shownDialog(&shown.window, QStringLiteral("passwordEntryDialog"));
     dialog->findChild<QLineEdit*>(QStringLiteral("密码"))->setText(QStringLiteral("Edited#%1-secret").arg(++round));
@@ -207,9 +221,14 @@ void BM_PasswordsPage_SaveEditedEntryUntilFileReplaced(benchmark::State& state) 
     state.ResumeTiming();
     probe.start();
     save->click();
-    waitUntil([&] { return fileBytes(vaultFile) != before; });
+    waitUntil([&] { return fileStamp(vaultFile) != stampBefore; });
     probe.stop();
     state.PauseTiming();
+    if (fileBytes(vaultFile) == before) {
+      state.SkipWithError("the vault file was replaced by the same bytes");
+      state.ResumeTiming();
+      break;
+    }
     waitForTask(std::move(edit));
     state.ResumeTiming();
   }

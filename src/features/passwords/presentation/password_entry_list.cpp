@@ -35,11 +35,24 @@ class EntryModel : public QAbstractListModel {
     endResetModel();
   }
   const std::vector<PasswordEntryRow>& rows() const { return rows_; }
-  // As many rows as before: every row keeps its place and height, so the view only repaints.
+  // As many rows as before: every row keeps its place and height, so the view repaints only
+  // the rows that differ (a save changes one entry, and drawing a screen of rows with their
+  // text takes several milliseconds).
   void replaceSameCount(std::vector<PasswordEntryRow> rows) {
+    std::vector<std::pair<int, int>> changed;
+    for (int row = 0; row < int(rows.size()); ++row) {
+      if (rows[row] == rows_[row]) {
+        continue;
+      }
+      if (!changed.empty() && changed.back().second == row - 1) {
+        changed.back().second = row;
+      } else {
+        changed.emplace_back(row, row);
+      }
+    }
     rows_ = std::move(rows);
-    if (!rows_.empty()) {
-      Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+    for (const auto& [first, last] : changed) {
+      Q_EMIT dataChanged(index(first), index(last));
     }
   }
 

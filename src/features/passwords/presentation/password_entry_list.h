@@ -14,6 +14,7 @@ struct PasswordEntryRow {
   QRgb healthTone = 0;
   QStringList chips;
   bool selected = false;
+  bool operator==(const PasswordEntryRow&) const = default;
 };
 
 // The entries of a vault as drawn rows (a list of thousands stays quick): a rounded box per
