@@ -11,26 +11,14 @@
 #include <utility>
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/screen_reader_on.h"
+
 // The accessibility bridge switched on as a screen reader switches it on: Qt is told that
 // assistive technology is active (its activation observers hear of it, and where the platform
 // has a bridge, widgets report their changes to it), and the reader reads the window. Off again
 // when it goes. On the offscreen platform Qt has no bridge, so the reading stands in for it.
-class ScreenReaderBridge : public QAccessible::ActivationObserver {
+class ScreenReaderBridge : public ScreenReaderOn {
  public:
-  ScreenReaderBridge() {
-    QAccessible::installActivationObserver(this);
-    QAccessible::setActive(true);
-  }
-  ~ScreenReaderBridge() override {
-    QAccessible::setActive(false);
-    QAccessible::removeActivationObserver(this);
-  }
-  ScreenReaderBridge(const ScreenReaderBridge&) = delete;
-  ScreenReaderBridge& operator=(const ScreenReaderBridge&) = delete;
-
-  void accessibilityActiveChanged(bool active) override { active_ = active; }
-  bool active() const { return active_; }
-
   // Objects read since the count was last reset.
   static qint64& reports() {
     static qint64 count = 0;
@@ -63,9 +51,6 @@ class ScreenReaderBridge : public QAccessible::ActivationObserver {
       if (QAccessibleInterface* item = iface->childAt(shown.center().x(), y)) readWindow(item, screen);
     }
   }
-
- private:
-  bool active_ = false;
 };
 
 // Puts the content in the window as a page shows it: scrolled, the window's size visible.
@@ -98,7 +83,7 @@ inline void openWithOrWithoutBridge(benchmark::State& state, bool bridge, const 
                                      QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
     }
   }
-  state.counters["observerHeard"] = reader && reader->active() ? 1 : 0;
+  state.counters["observerHeard"] = reader && reader->heard() ? 1 : 0;
   state.counters["objectsReadPerOpen"] =
       state.iterations() > 0 ? double(std::exchange(ScreenReaderBridge::reports(), 0)) / double(state.iterations()) : 0;
 }
