@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "../pdf_test_files.h"
+#include "it_tools/pdf_test_files.h"
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/pdf_to_image/presentation/pdf_to_image_card.h"
-#include "file_tool_card_fixture.h"
+#include "it_tools/ui/file_tool_card_fixture.h"
 
 TEST_F(FileToolCardTest, PdfPagesAreConvertedShownAndExported) {
   auto* card = openFileTool<PdfToImageCard>(PdfToImageCard::kToolId);

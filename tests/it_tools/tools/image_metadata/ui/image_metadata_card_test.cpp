@@ -10,7 +10,7 @@
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/image_metadata/presentation/image_metadata_card.h"
-#include "file_tool_card_fixture.h"
+#include "it_tools/ui/file_tool_card_fixture.h"
 #include "support/test_images.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "features/it_tools/domain/pdf_image_converter.h"
-#include "pdf_test_files.h"
+#include "it_tools/pdf_test_files.h"
 #include "support/env_guard.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"

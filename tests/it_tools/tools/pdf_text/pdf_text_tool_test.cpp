@@ -5,7 +5,7 @@
 
 #include "features/it_tools/domain/pdf_document_access.h"
 #include "features/it_tools/domain/pdf_text_extractor.h"
-#include "pdf_test_files.h"
+#include "it_tools/pdf_test_files.h"
 #include "support/test_support.h"
 
 TEST(PdfTextTool, ReadsPagesSizesAndText) {

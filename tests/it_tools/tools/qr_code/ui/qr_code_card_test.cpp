@@ -7,7 +7,7 @@
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/qr_code/presentation/qr_code_card.h"
-#include "file_tool_card_fixture.h"
+#include "it_tools/ui/file_tool_card_fixture.h"
 
 TEST_F(FileToolCardTest, QrWifiCodeIsGeneratedShownAndExportedTwice) {
   auto* card = openFileTool<QrCodeCard>(QrCodeCard::kToolId);

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "../pdf_test_files.h"
+#include "it_tools/pdf_test_files.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/pdf_text/presentation/pdf_text_card.h"
-#include "file_tool_card_fixture.h"
+#include "it_tools/ui/file_tool_card_fixture.h"
 
 TEST_F(FileToolCardTest, PdfTextIsReadPagedCopiedAndExported) {
   auto* card = openFileTool<PdfTextCard>(PdfTextCard::kToolId);

@@ -5,7 +5,7 @@
 
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/file_checksum/presentation/file_checksum_card.h"
-#include "file_tool_card_fixture.h"
+#include "it_tools/ui/file_tool_card_fixture.h"
 
 namespace {
 
