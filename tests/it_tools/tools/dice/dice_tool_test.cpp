@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "features/it_tools/tools/random/random_draw.h"
+#include "features/it_tools/tools/dice/dice_roll.h"
 
 namespace {
 

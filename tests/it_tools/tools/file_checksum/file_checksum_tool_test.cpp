@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 
 #include "app/storage/storage_fs.h"
-#include "features/it_tools/domain/file_checksum.h"
+#include "features/it_tools/tools/file_checksum/file_checksum.h"
 #include "support/test_support.h"
 
 namespace {

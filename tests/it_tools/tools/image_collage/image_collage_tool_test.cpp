@@ -2,7 +2,7 @@
 #include <QImageReader>
 
 #include "features/it_tools/domain/file_tool_outputs.h"
-#include "features/it_tools/domain/image_collage_builder.h"
+#include "features/it_tools/tools/image_collage/image_collage_builder.h"
 #include "support/env_guard.h"
 #include "support/test_images.h"
 #include "support/test_support.h"

@@ -8,7 +8,7 @@
 
 #include "app/storage/storage_fs.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
-#include "features/it_tools/domain/image_metadata_cleaner.h"
+#include "features/it_tools/tools/image_metadata/image_metadata_cleaner.h"
 #include "support/env_guard.h"
 #include "support/test_images.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 #include <QImage>
 #include <functional>
 
-#include "features/it_tools/domain/image_palette_extractor.h"
+#include "features/it_tools/tools/image_palette/image_palette_extractor.h"
 #include "support/test_images.h"
 #include "support/test_support.h"
 

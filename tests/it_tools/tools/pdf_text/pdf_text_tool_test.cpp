@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "features/it_tools/domain/pdf_document_access.h"
-#include "features/it_tools/domain/pdf_text_extractor.h"
+#include "features/it_tools/tools/pdf_text/pdf_text_extractor.h"
 #include "it_tools/pdf_test_files.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <sys/stat.h>
 
-#include "features/it_tools/domain/pdf_image_converter.h"
+#include "features/it_tools/tools/pdf_to_image/pdf_image_converter.h"
 #include "it_tools/pdf_test_files.h"
 #include "support/env_guard.h"
 #include "support/fake_clock.h"

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "app/storage/storage_fs.h"
-#include "features/it_tools/domain/qr_code_image_renderer.h"
-#include "features/it_tools/domain/qr_code_payload.h"
+#include "features/it_tools/tools/qr_code/qr_code_image_renderer.h"
+#include "features/it_tools/tools/qr_code/qr_code_payload.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
 

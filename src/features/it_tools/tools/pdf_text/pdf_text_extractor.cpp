@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/pdf_text_extractor.h"
+#include "features/it_tools/tools/pdf_text/pdf_text_extractor.h"
 
 #include <QFileInfo>
 #include <QPdfSelection>
@@ -15,16 +15,6 @@ namespace {
 
 PdfTextInspectionResult pdfTextFailure(const QString& message, const QString& path = QString(), qint64 bytes = 0) {
   return {.success = false, .message = message, .pdfPath = path, .fileBytes = bytes, .encrypted = false, .pages = {}};
-}
-
-QString unsafeFileNameCharactersReplaced(QString name) {
-  for (QChar& c : name) {
-    if (c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-        c == u'|') {
-      c = u'_';
-    }
-  }
-  return name;
 }
 
 }  // namespace
@@ -56,10 +46,7 @@ QString PdfTextExtractor::friendlyError(const QString& errorText) {
   return QStringLiteral("PDF 读取失败，请重试或确认文件可正常打开。");
 }
 
-QString PdfTextExtractor::safeStem(const QString& name) {
-  const QString stem = unsafeFileNameCharactersReplaced(splitFileToolName(name).base).trimmed();
-  return stem.isEmpty() ? QStringLiteral("pdf") : StorageFs::cutToUtf8Bytes(stem, 200);
-}
+QString PdfTextExtractor::safeStem(const QString& name) { return pdfFileStem(name); }
 
 PdfTextInspectionResult PdfTextExtractor::inspectOnWorker(const QString& rawPath, const std::atomic<bool>* stop) {
   const QString path = rawPath.trimmed();

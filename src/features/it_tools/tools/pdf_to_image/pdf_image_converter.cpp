@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/pdf_image_converter.h"
+#include "features/it_tools/tools/pdf_to_image/pdf_image_converter.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,7 +13,6 @@
 #include "base/clock.h"
 #include "features/it_tools/domain/it_tool_job_runner.h"
 #include "features/it_tools/domain/pdf_document_access.h"
-#include "features/it_tools/domain/pdf_text_extractor.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ QString PdfImageConverter::friendlyError(const QString& errorText) {
   return QStringLiteral("PDF 转换失败，请重试或确认文件可正常打开。");
 }
 
-QString PdfImageConverter::safeStem(const QString& name) { return PdfTextExtractor::safeStem(name); }
+QString PdfImageConverter::safeStem(const QString& name) { return pdfFileStem(name); }
 
 QString PdfImageConverter::runFolderName(const QString& pdfPath) {
   const qint64 micros = currentEpochMicros();

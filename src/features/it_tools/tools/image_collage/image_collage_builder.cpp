@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/image_collage_builder.h"
+#include "features/it_tools/tools/image_collage/image_collage_builder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "features/it_tools/tools/random/plain_random.h"
+#include "features/it_tools/domain/plain_random.h"
 
 SeededPlainRandom::SeededPlainRandom() {
   std::random_device device;

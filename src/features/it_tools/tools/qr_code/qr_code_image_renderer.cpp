@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/qr_code_image_renderer.h"
+#include "features/it_tools/tools/qr_code/qr_code_image_renderer.h"
 
 #include <QBuffer>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
 #include "features/it_tools/domain/it_tool_job_runner.h"
-#include "features/it_tools/domain/qr_code_payload.h"
+#include "features/it_tools/tools/qr_code/qr_code_payload.h"
 
 namespace {
 

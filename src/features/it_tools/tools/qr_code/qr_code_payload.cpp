@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/qr_code_payload.h"
+#include "features/it_tools/tools/qr_code/qr_code_payload.h"
 
 #include <QUrl>
 

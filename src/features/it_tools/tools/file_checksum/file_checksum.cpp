@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/file_checksum.h"
+#include "features/it_tools/tools/file_checksum/file_checksum.h"
 
 #include <QFile>
 #include <QFileInfo>

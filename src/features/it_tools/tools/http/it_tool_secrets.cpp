@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/it_tool_secrets.h"
+#include "features/it_tools/tools/http/it_tool_secrets.h"
 
 #include <QUrl>
 

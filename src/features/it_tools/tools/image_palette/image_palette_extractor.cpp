@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/image_palette_extractor.h"
+#include "features/it_tools/tools/image_palette/image_palette_extractor.h"
 
 #include <QFileInfo>
 #include <array>

@@ -1,4 +1,4 @@
-#include "features/it_tools/domain/image_metadata_cleaner.h"
+#include "features/it_tools/tools/image_metadata/image_metadata_cleaner.h"
 
 #include <exiv2/exiv2.hpp>
 
