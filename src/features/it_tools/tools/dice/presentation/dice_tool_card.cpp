@@ -12,7 +12,7 @@
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 #include "features/it_tools/tools/dice/presentation/dice_tool_editors.h"
-#include "features/it_tools/tools/random/random_draw.h"
+#include "features/it_tools/tools/dice/dice_roll.h"
 
 namespace {
 
