@@ -68,7 +68,6 @@ const QStringList& filesNotYetOnTheTheme() {
       "features/notes/presentation/notes_trash_list.cpp",
       "features/notes/presentation/notes_tree_delegate.cpp",
       "features/notes/presentation/notes_tree_view.cpp",
-      "features/overview/presentation/overview_page.cpp",
       "features/passwords/presentation/password_editor_dialogs.cpp",
       "features/passwords/presentation/password_entry_list.cpp",
       "features/passwords/presentation/passwords_page.cpp",
