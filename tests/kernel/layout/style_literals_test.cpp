@@ -85,10 +85,6 @@ const QStringList& filesNotYetOnTheTheme() {
       "features/schedule/presentation/schedule_page.cpp",
       "features/schedule/presentation/schedule_page_actions.cpp",
       "features/schedule/presentation/schedule_reminder_center.cpp",
-      "features/stickies/presentation/stickies_page.cpp",
-      "features/stickies/presentation/sticky_board_view.cpp",
-      "features/stickies/presentation/sticky_card_item.cpp",
-      "features/stickies/presentation/sticky_toolbar.cpp",
   };
   return files;
 }
