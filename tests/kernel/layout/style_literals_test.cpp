@@ -58,15 +58,8 @@ const QStringList& filesNotYetOnTheTheme() {
       "features/notes/presentation/notes_trash_list.cpp",
       "features/notes/presentation/notes_tree_delegate.cpp",
       "features/notes/presentation/notes_tree_view.cpp",
-      "features/schedule/presentation/schedule_calendar_grids.cpp",
-      "features/schedule/presentation/schedule_categories_pane.cpp",
       "features/schedule/presentation/schedule_categories_pane.h",
-      "features/schedule/presentation/schedule_day_view.cpp",
       "features/schedule/presentation/schedule_dialogs.cpp",
-      "features/schedule/presentation/schedule_event_popover.cpp",
-      "features/schedule/presentation/schedule_page.cpp",
-      "features/schedule/presentation/schedule_page_actions.cpp",
-      "features/schedule/presentation/schedule_reminder_center.cpp",
   };
   return files;
 }
