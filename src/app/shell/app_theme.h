@@ -162,13 +162,6 @@ inline constexpr QRgb stickyBorder = 0xFFD3DBE5;
 inline constexpr QRgb stickyHeaderLine = 0xFFE1E6ED;
 inline constexpr QRgb stickyHint = 0xFF98A4B2;
 inline constexpr QRgb stickyGrip = 0xFF9AA7B5;
-// The greys the text roles replace, until every screen names its role.
-inline constexpr QRgb mutedText = secondaryText;
-inline constexpr QRgb slateText = secondaryText;
-inline constexpr QRgb countText = secondaryText;
-inline constexpr QRgb quietText = hintText;
-inline constexpr QRgb faintText = hintText;
-inline constexpr QRgb captionText = hintText;
 }  // namespace AppColors
 
 // Sizes the shared pieces agree on (logical pixels).

@@ -8,7 +8,3 @@ enum class PageButtonLook { outlined, tonal };
 
 // Gives the button that look with the given padding (logical pixels).
 void setPageButtonLook(QPushButton* button, PageButtonLook look, int verticalPadding, int horizontalPadding);
-
-// The button's style sheet with the given padding (logical pixels).
-#include <QString>
-QString pageButtonStyle(PageButtonLook look, int verticalPadding, int horizontalPadding);

@@ -9,7 +9,6 @@ namespace {
 // Files that still carry looks of their own, each to move into the theme; the list only shrinks.
 const QStringList& filesNotYetOnTheTheme() {
   static const QStringList files = {
-      "app/shell/page_buttons.cpp",
       "app/shell/plan_message_toast.cpp",
       "app/shell/snack_bar.cpp",
       "features/boards/presentation/board_dialogs.cpp",
