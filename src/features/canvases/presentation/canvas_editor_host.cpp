@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/shell/app_style_sheet.h"
 #include "base/exception_text.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/host_views.h"
@@ -19,7 +20,7 @@ namespace {
 
 const QString kViewType = QStringLiteral("orvik.canvas.macos");
 // The editor page's own background, so the layers do not flash another colour.
-constexpr QRgb kPageBackground = 0xFFFFFFFF;
+constexpr QRgb kPageBackground = AppColors::white;
 constexpr int kErrorColumnWidth = 520;
 
 // The text form of a message's "message" field.
@@ -106,12 +107,9 @@ CanvasEditorHost::CanvasEditorHost(QString canvasId, CanvasScene scene, SceneCha
   reloadButton_->setObjectName(QStringLiteral("canvasHostReload"));
   reloadButton_->setAccessibleName(reloadButton_->text());
   reloadButton_->setCursor(Qt::PointingHandCursor);
-  reloadButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;"
-                                              "padding:8px 18px;font-weight:600;}"
-                                              "QPushButton:hover{background:%3;}")
-                                   .arg(cssColor(AppColors::seed))
-                                   .arg(AppSizes::controlRadius)
-                                   .arg(cssColor(AppColors::onAccentContainer)));
+  reloadButton_->setProperty("hover", QStringLiteral("dark"));
+  setButtonPadding(reloadButton_, 8, 18);
+  setStyleRole(reloadButton_, QStringLiteral("accent"));
   connect(reloadButton_, &QPushButton::clicked, this, &CanvasEditorHost::reloadHost);
   columnLayout->addWidget(reloadButton_, 0, Qt::AlignHCenter);
   outer->addWidget(column, 0, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/canvas_aware_dialog.h"
 #include "app/shell/quick_create_registry.h"
@@ -84,7 +85,7 @@ CanvasesPage::CanvasesPage(ShellServices& services, QWidget* parent) : ShellPage
   message_->setObjectName(QStringLiteral("canvasesMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
-  message_->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(message_, QStringLiteral("secondary"));
   stack_->addWidget(message_);
 
   openPanel_ = new QWidget(stack_);
@@ -105,14 +106,14 @@ CanvasesPage::CanvasesPage(ShellServices& services, QWidget* parent) : ShellPage
   auto* note = new QLabel(QStringLiteral("画布编辑器可以在这里直接打开，随时进入或隐藏。"), column);
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(note, QStringLiteral("hint"));
   auto* open = new QPushButton(glyphIcon(QStringLiteral("open_in_new"), Qt::white, 16), QStringLiteral("打开画布编辑器"),
                                column);
   open->setObjectName(QStringLiteral("canvasOpenEditor"));
   open->setAccessibleName(open->text());
   open->setCursor(Qt::PointingHandCursor);
-  open->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 18px;}")
-                          .arg(cssColor(AppColors::seed)));
+  setButtonPadding(open, 8, 18);
+  setStyleRole(open, QStringLiteral("accent"));
   connect(open, &QPushButton::clicked, this, &CanvasesPage::showEditor);
   columnLayout->addWidget(icon);
   columnLayout->addWidget(currentName_);
@@ -129,9 +130,8 @@ CanvasesPage::CanvasesPage(ShellServices& services, QWidget* parent) : ShellPage
   hideButton_->setObjectName(QStringLiteral("canvasHideEditor"));
   hideButton_->setAccessibleName(QStringLiteral("Hide"));
   hideButton_->setCursor(Qt::PointingHandCursor);
-  hideButton_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:14px;"
-                                            "padding:4px 12px;}")
-                                 .arg(cssColor(AppColors::outlineBorder)));
+  setButtonPadding(hideButton_, 4, 12);
+  setStyleRole(hideButton_, QStringLiteral("pillOutlined"));
   connect(hideButton_, &QPushButton::clicked, this, &CanvasesPage::hideEditor);
   auto* toolbarStrip = new QWidget();
   toolbarStrip->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/menu_position.h"
@@ -54,7 +55,7 @@ QWidget* emptyState(const ResourceTableShape& shape, QWidget* parent) {
   auto* column = new QVBoxLayout(box);
   column->setSpacing(8);
   auto* icon = new QLabel(box);
-  icon->setPixmap(glyphIcon(QStringLiteral("inventory_2"), QColor::fromRgba(AppColors::faintText), 40).pixmap(40, 40));
+  icon->setPixmap(glyphIcon(QStringLiteral("inventory_2"), QColor::fromRgba(AppColors::hintText), 40).pixmap(40, 40));
   icon->setAlignment(Qt::AlignCenter);
   auto* title = new QLabel(shape.emptyTitle, box);
   title->setObjectName(QStringLiteral("resourceEmptyTitle"));
@@ -64,7 +65,7 @@ QWidget* emptyState(const ResourceTableShape& shape, QWidget* parent) {
   description->setObjectName(QStringLiteral("resourceEmptyDescription"));
   description->setAlignment(Qt::AlignCenter);
   description->setWordWrap(true);
-  description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(description, QStringLiteral("secondary"));
   column->addWidget(icon);
   column->addWidget(title);
   column->addWidget(description);
@@ -165,11 +166,13 @@ QPushButton* ResourcePageContent::toolbarButton(const QString& label, const QStr
   button->setMinimumHeight(34);
   const QColor iconColor = filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed);
   button->setIcon(glyphIcon(icon, iconColor, 16));
-  button->setStyleSheet(
-      filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                              " padding: 6px 14px; font-weight: 600; } QPushButton:hover { background: %2; }")
-                   .arg(cssColor(AppColors::seed), QColor::fromRgba(AppColors::seed).darker(112).name())
-             : pageButtonStyle(PageButtonLook::outlined, 6, 14));
+  if (filled) {
+    button->setProperty("hover", QStringLiteral("seed"));
+    setButtonPadding(button, 6, 14);
+    setStyleRole(button, QStringLiteral("accent"));
+  } else {
+    setPageButtonLook(button, PageButtonLook::outlined, 6, 14);
+  }
   toolbar_->layout()->addWidget(button);
   button->show();
   return button;

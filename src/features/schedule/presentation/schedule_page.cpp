@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_route_registry.h"
@@ -68,20 +69,6 @@ ScheduleCalendarView* makeCalendarView(ScheduleViewMode mode, ScheduleViewHost& 
   return new ScheduleDayView(host, parent);
 }
 
-const QString kChip =
-    QStringLiteral(
-        "QToolButton { background: white; color: #314152; border: 1px solid %1; border-radius: 8px;"
-        " padding: 5px 14px; } QToolButton:hover { background: %2; }"
-        " QToolButton:checked { background: %3; color: %4; border-color: #9DB8E3; font-weight: 600; }")
-        .arg(cssColor(AppColors::inputBorder), cssColor(AppColors::outlineHover), cssColor(AppColors::accentContainer),
-             cssColor(AppColors::onAccentContainer));
-const QString kOutlined = pageButtonStyle(PageButtonLook::outlined, 5, 14);
-const QString kIconButton =
-    QStringLiteral(
-        "QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }"
-        " QToolButton:hover { background: %1; }")
-        .arg(cssColor(AppColors::hoverFill));
-
 }  // namespace
 
 SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
@@ -91,8 +78,6 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("scheduleCard"));
-  card->setStyleSheet(
-      QStringLiteral("#scheduleCard { background: %1; border: none; }").arg(cssColor(AppColors::paleBackground)));
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(10, 10, 10, 10);
@@ -135,18 +120,15 @@ void SchedulePage::buildDamageNotice(QWidget* card) {
   }
   auto* box = new QFrame(card);
   box->setObjectName(QStringLiteral("scheduleDamageNotice"));
-  box->setStyleSheet(
-      QStringLiteral("QFrame#scheduleDamageNotice { background: %1; border: 1px solid %2;"
-                     " border-radius: 8px; }")
-          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
+  setStyleRole(box, QStringLiteral("warning"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 8, 8, 8);
   damageNoticeText_ = new QLabel(lines.join(u'\n'), box);
   damageNoticeText_->setObjectName(QStringLiteral("scheduleDamageNoticeText"));
   damageNoticeText_->setWordWrap(true);
   damageNoticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  damageNoticeText_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                       .arg(QColor::fromRgba(AppColors::warningText).name()));
+  damageNoticeText_->setProperty("bare", true);
+  setStyleRole(damageNoticeText_, QStringLiteral("warningText"));
   damageNoticeText_->setAccessibleName(damageNoticeText_->text());
   row->addWidget(damageNoticeText_, 1);
   auto* dismiss = new QPushButton(QStringLiteral("知道了"), box);
@@ -202,7 +184,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
     chip->setAccessibleName(chip->text());
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(kChip);
+    setStyleRole(chip, QStringLiteral("modeSwitch"));
     group->addButton(chip);
     // Ticked, not clicked: screen readers tick a checkable button without clicking it.
     connect(chip, &QToolButton::toggled, this, [this, mode](bool checked) {
@@ -226,7 +208,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
   titles->addWidget(title);
   rangeLabel_ = new QLabel(toolbar);
   rangeLabel_->setObjectName(QStringLiteral("scheduleRangeLabel"));
-  rangeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(rangeLabel_, QStringLiteral("secondary"));
   titles->addWidget(rangeLabel_);
   second->addLayout(titles, 1);
 
@@ -236,10 +218,10 @@ void SchedulePage::buildToolbar(QWidget* card) {
   navRow->setSpacing(6);
   const auto iconButton = [nav](const QString& icon) {
     auto* button = new QToolButton(nav);
-    button->setIcon(glyphIcon(icon, QColor(0x314152), 22));
+    button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::toolbarInk), 22));
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(kIconButton);
+    setStyleRole(button, QStringLiteral("iconButton"));
     return button;
   };
   previous_ = iconButton(QStringLiteral("chevron_left"));
@@ -248,7 +230,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
   today_->setAccessibleName(today_->text());
   today_->setAutoDefault(false);
   today_->setCursor(Qt::PointingHandCursor);
-  today_->setStyleSheet(kOutlined);
+  setPageButtonLook(today_, PageButtonLook::outlined, 5, 14);
   next_ = iconButton(QStringLiteral("chevron_right"));
   next_->setObjectName(QStringLiteral("scheduleNext"));
   navRow->addWidget(previous_);

@@ -14,6 +14,8 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/app_style_sheet.h"
+#include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -85,7 +87,6 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
 
   boardArea_ = new QWidget(this);
   boardArea_->setObjectName(QStringLiteral("stickyBoardArea"));
-  boardArea_->setStyleSheet(QStringLiteral("#stickyBoardArea { background: #F8F9FC; border-top: 1px solid #D9E1EC; }"));
   boardArea_->setAttribute(Qt::WA_StyledBackground);
   auto* areaLayout = new QVBoxLayout(boardArea_);
   areaLayout->setContentsMargins(0, 1, 0, 0);
@@ -125,14 +126,14 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   largeView_->onTabKey = [this](bool forward) { return tabToField(largeView_, forward); };
   auto* largeScene = new QGraphicsScene(largeView_);
   // The veil over the board: it takes every pointer event there.
-  largeScene->setBackgroundBrush(QColor(0, 0, 0, 0x40));
+  largeScene->setBackgroundBrush(tone(AppColors::black, 0x40));
   largeView_->setScene(largeScene);
   largeView_->setFrameShape(QFrame::NoFrame);
   largeView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   largeView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   largeView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   largeView_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-  largeView_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; }"));
+  setStyleRole(largeView_, QStringLiteral("transparentView"));
   largeView_->viewport()->setAutoFillBackground(false);
   largeView_->installEventFilter(this);
   boardStack_->addWidget(largeView_);

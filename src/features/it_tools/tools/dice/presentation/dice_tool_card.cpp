@@ -55,7 +55,7 @@ DiceToolCard::DiceToolCard(ShellServices& services, ItToolsUiState& tools, QWidg
   resultLayout->setContentsMargins(0, 0, 0, 0);
   resultLayout->setSpacing(8);
   empty_ = new QLabel;
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
   resultLayout->addWidget(empty_);
   resultLines_ = new QVBoxLayout;
   resultLines_->setSpacing(6);
