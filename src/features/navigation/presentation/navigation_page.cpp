@@ -437,10 +437,19 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
 
   problem_ = new QLabel(this);
   problem_->setObjectName(QStringLiteral("navMetadataProblem"));
+  problem_->setTextFormat(Qt::PlainText);
   problem_->setWordWrap(true);
   setStyleRole(problem_, QStringLiteral("warningBanner"));
   problem_->hide();
   column->addWidget(problem_);
+  problemStartAnew_ = new QPushButton(QStringLiteral("重新开始"), this);
+  problemStartAnew_->setObjectName(QStringLiteral("navMetadataStartAnew"));
+  problemStartAnew_->setAccessibleName(problemStartAnew_->text());
+  problemStartAnew_->setToolTip(QStringLiteral("以现有内容重新写入 meta.json，原文件的副本仍然保留"));
+  problemStartAnew_->hide();
+  connect(problemStartAnew_, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationActions(services_.controller()).startMetadataAnew()); });
+  column->addWidget(problemStartAnew_, 0, Qt::AlignLeft);
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("navigationScroll"));
@@ -563,8 +572,12 @@ void NavigationPage::sync(const WorkspaceState& state) {
   }
   const QString problem = NavigationActions::metadataProblem(state.storage.path);
   problem_->setText(QStringLiteral("导航的 meta.json 无法读取（") + problem +
-                    QStringLiteral("）：原文件已保留并另存副本，修好之前不会改写它，空间、排序与标签暂不可用。"));
+                    QStringLiteral("）：原文件已保留，修好之前不会改写它，空间、排序与标签的更改暂不可用。"));
   problem_->setVisible(!problem.isEmpty());
+  problemStartAnew_->setVisible(!problem.isEmpty() && NavigationActions::metadataCanStartAnew(state.storage.path));
+  if (const QString refusal = NavigationActions::takeRefusal(state.storage.path); !refusal.isEmpty()) {
+    services_.showPlanMessage(QStringLiteral("导航的 meta.json 无法读取，这次更改未进行。"));
+  }
   syncTags(state);
   syncContent(state);
 }

@@ -8,10 +8,12 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/damaged_file_notice.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/page_buttons.h"
@@ -19,7 +21,10 @@
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
 #include "features/resources/domain/resource_lists.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/resources/presentation/resource_allocation_dialogs.h"
 #include "features/resources/presentation/resource_dialog_kit.h"
 #include "features/resources/presentation/resource_edit_dialogs.h"
@@ -82,6 +87,20 @@ ResourcePageContent::ResourcePageContent(ShellServices& services, QWidget* paren
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(6);
+  damagedNotice_ = new DamagedFileNotice(this);
+  column->addWidget(damagedNotice_);
+  {
+    WorkspaceController& controller = services_.controller();
+    const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(QStringLiteral("resources"));
+    // Starting anew helps only a file that could be read and copied; a FIFO stays what it is.
+    const bool copied = std::any_of(notices.begin(), notices.end(),
+                                    [](const WorkspaceLoadNotice& notice) { return !notice.keptAsidePath.isEmpty(); });
+    std::function<void()> startAnew;
+    if (copied && ModuleFileGuard::isHeld(ResourcesModuleStorage::stateFile(controller.state().storage.path))) {
+      startAnew = [this] { ResourcesActions(services_.controller()).startRegisterFileAnew(); };
+    }
+    damagedNotice_->showLines(DamagedFileNotice::describe(QStringLiteral("资源台账"), notices), std::move(startAnew));
+  }
   toolbar_ = new QWidget(this);
   toolbar_->setObjectName(QStringLiteral("resourceToolbar"));
   new FlowLayout(8, 8, toolbar_);

@@ -14,14 +14,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/damaged_file_notice.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/schedule/presentation/schedule_calendar_grids.h"
 #include "features/schedule/presentation/schedule_day_view.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
@@ -103,41 +108,26 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
 }
 
 void SchedulePage::buildDamageNotice(QWidget* card) {
-  QStringList lines;
-  for (const WorkspaceLoadNotice& notice : services_.controller().takeLoadNotices(QStringLiteral("schedule"))) {
-    const QString name = QFileInfo(notice.file).fileName();
-    if (notice.keptAsidePath.isEmpty()) {
-      lines.append(QStringLiteral("日程文件无法读取，已改用默认内容，程序不会覆盖它：") + notice.problem);
-    } else if (notice.keptAsidePath.contains(QStringLiteral(".too-large-"))) {
-      lines.append(QStringLiteral("日程文件 %1 过大，未载入。原文件已移到：%2").arg(name, notice.keptAsidePath));
-    } else {
-      lines.append(
-          QStringLiteral("日程文件 %1 已损坏，未能完整读取。原文件的副本保存在：%2").arg(name, notice.keptAsidePath));
-    }
-  }
-  if (lines.isEmpty()) {
+  WorkspaceController& controller = services_.controller();
+  const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(QStringLiteral("schedule"));
+  if (notices.empty()) {
     return;
   }
-  auto* box = new QFrame(card);
-  box->setObjectName(QStringLiteral("scheduleDamageNotice"));
-  setStyleRole(box, QStringLiteral("warning"));
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 8, 8, 8);
-  damageNoticeText_ = new QLabel(lines.join(u'\n'), box);
-  damageNoticeText_->setObjectName(QStringLiteral("scheduleDamageNoticeText"));
-  damageNoticeText_->setWordWrap(true);
-  damageNoticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  damageNoticeText_->setProperty("bare", true);
-  setStyleRole(damageNoticeText_, QStringLiteral("warningText"));
-  damageNoticeText_->setAccessibleName(damageNoticeText_->text());
-  row->addWidget(damageNoticeText_, 1);
-  auto* dismiss = new QPushButton(QStringLiteral("知道了"), box);
-  dismiss->setObjectName(QStringLiteral("scheduleDamageNoticeDismiss"));
-  dismiss->setAccessibleName(dismiss->text());
-  row->addWidget(dismiss, 0, Qt::AlignTop);
-  connect(dismiss, &QPushButton::clicked, box, [box] { box->deleteLater(); });
-  static_cast<QVBoxLayout*>(card->layout())->addWidget(box);
-  damageNotice_ = box;
+  const QString root = controller.state().storage.path;
+  const bool held = ModuleFileGuard::isHeld(ScheduleModuleStorage::eventsFile(root)) ||
+                    ModuleFileGuard::isHeld(ScheduleModuleStorage::categoriesFile(root));
+  const bool copied = std::any_of(notices.begin(), notices.end(),
+                                  [](const WorkspaceLoadNotice& notice) { return !notice.keptAsidePath.isEmpty(); });
+  auto* notice = new DamagedFileNotice(card);
+  std::function<void()> startAnew;
+  if (held && copied) {
+    startAnew = [this] { ScheduleActions(services_.controller()).startFilesAnew(); };
+  }
+  notice->showLines(DamagedFileNotice::describe(QStringLiteral("日程"), notices), std::move(startAnew));
+  notice->onClosed([notice] { notice->deleteLater(); });
+  static_cast<QVBoxLayout*>(card->layout())->addWidget(notice);
+  damageNoticeText_ = notice->text();
+  damageNotice_ = notice;
 }
 
 void SchedulePage::buildToolbar(QWidget* card) {
