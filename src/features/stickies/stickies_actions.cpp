@@ -8,17 +8,16 @@
 #include "features/stickies/domain/sticky_board_rules.h"
 
 QString StickiesActions::createStickyNote(double x, double y) {
-  const std::vector<StickyNote>& current = listItems(controller_.state().stickyNotes);
+  std::vector<StickyNote> notes = stickyStackWithRoom(listItems(controller_.state().stickyNotes));
   StickyNote note;
   note.id = makeTimeId(QStringLiteral("sticky-"));
   note.x = x;
   note.y = y;
   note.width = kNewWidth;
   note.height = kNewHeight;
-  note.zIndex = nextStickyZIndex(current);
+  note.zIndex = nextStickyZIndex(notes);
   note.createdAt = currentTimestamp();
   note.updatedAt = note.createdAt;
-  std::vector<StickyNote> notes = current;
   notes.push_back(note);
   commitNotes(std::move(notes));
   return note.id;
@@ -40,7 +39,7 @@ void StickiesActions::resizeStickyNote(const QString& id, double width, double h
 }
 
 void StickiesActions::bringStickyToFront(const QString& id) {
-  const std::vector<StickyNote>& notes = listItems(controller_.state().stickyNotes);
+  std::vector<StickyNote> notes = stickyStackWithRoom(listItems(controller_.state().stickyNotes));
   const auto found = std::find_if(notes.begin(), notes.end(), [&id](const StickyNote& note) { return note.id == id; });
   if (found == notes.end()) {
     return;
@@ -54,7 +53,9 @@ void StickiesActions::bringStickyToFront(const QString& id) {
   if (aloneOnTop) {
     return;
   }
-  changeNotes(id, [next](StickyNote& note) { note.zIndex = next; });
+  found->zIndex = next;
+  found->updatedAt = currentTimestamp();
+  commitNotes(std::move(notes));
 }
 
 void StickiesActions::setStickyChecked(const QString& id, bool checked) {
