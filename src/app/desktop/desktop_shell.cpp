@@ -173,6 +173,13 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
   connect(services_, &ShellServices::dataRootDialogOpenChanged, this, [this] { updateShortcutsEnabled(); });
   connect(&controller_, &WorkspaceController::unsavedChanged, this, &DesktopShell::onUnsavedChanged);
   onUnsavedChanged();  // a failure from before the window was shown
+  if (controller_.isOpenWithoutLock()) {
+    // The log alone would leave two programs undoing each other's changes unseen.
+    connect(
+        services_, &ShellServices::firstFramePresented, this,
+        [this] { services_->showPlanMessage(QString::fromUtf8(unlockedRootMessage), unlockedRootMessageMs); },
+        Qt::SingleShotConnection);
+  }
 
   // The notification permission is asked once per shell; clicks on delivered reminders reach
   // whichever module listens.
