@@ -11,9 +11,13 @@ std::vector<QThreadPool*>& pools() {
   static std::vector<QThreadPool*> all;
   return all;
 }
+std::vector<QThreadPool*>& unwaitedPools() {
+  static std::vector<QThreadPool*> unwaited;
+  return unwaited;
+}
 }  // namespace
 
-QThreadPool* makeWorkerPool(const QString& name, int threads) {
+QThreadPool* makeWorkerPool(const QString& name, int threads, QuitWait quitWait) {
   auto* pool = new QThreadPool();
   pool->setObjectName(name);
   pool->setMaxThreadCount(threads);
@@ -21,13 +25,20 @@ QThreadPool* makeWorkerPool(const QString& name, int threads) {
   pool->setExpiryTimeout(30000);
   std::lock_guard lock(poolsMutex);
   pools().push_back(pool);
+  if (quitWait == QuitWait::notWaited) {
+    unwaitedPools().push_back(pool);
+  }
   return pool;
 }
 
 QStringList busyWorkerPools() {
   QStringList busy;
   std::lock_guard lock(poolsMutex);
+  const std::vector<QThreadPool*>& unwaited = unwaitedPools();
   for (QThreadPool* pool : pools()) {
+    if (std::find(unwaited.begin(), unwaited.end(), pool) != unwaited.end()) {
+      continue;
+    }
     // A queued job always has a thread taken: the pool queues only when all of them are.
     if (pool->activeThreadCount() > 0) {
       busy.append(pool->objectName());
@@ -42,6 +53,10 @@ bool stopWorkerPools(int timeoutMs) {
   {
     std::lock_guard lock(poolsMutex);
     all = pools();
+    // What such a pool has not started yet nobody waits for any more.
+    for (QThreadPool* pool : unwaitedPools()) {
+      pool->clear();
+    }
   }
   bool stopped = true;
   for (QThreadPool* pool : all) {

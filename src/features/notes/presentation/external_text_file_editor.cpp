@@ -289,7 +289,7 @@ void ExternalTextFileEditor::setPreviewContent(QWidget* content) {
 }
 
 QCoro::Task<void> ExternalTextFileEditor::buildLargePreview(QString text, int generation) {
-  static QThreadPool* const pool = makeWorkerPool(QStringLiteral("notes-previews"), 1);
+  static QThreadPool* const pool = makeWorkerPool(QStringLiteral("notes-previews"), 1, QuitWait::notWaited);
   QPointer<ExternalTextFileEditor> self(this);
   QWidget* content = nullptr;
   if (kind_ == TextFilePreviewKind::json) {

@@ -20,7 +20,7 @@ struct NotesSearchRunner::Shared {
 
 namespace {
 QThreadPool* searchPool() {
-  static QThreadPool* pool = makeWorkerPool(QStringLiteral("notes-search"), 1);
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("notes-search"), 1, QuitWait::notWaited);
   return pool;
 }
 }  // namespace

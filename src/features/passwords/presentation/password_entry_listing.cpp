@@ -84,6 +84,6 @@ PasswordEntryListing buildPasswordEntryListing(const SharedList<PasswordEntry>& 
 
 // One lane: a newer listing waits behind the older ones, which the page drops as they end.
 QThreadPool* passwordListingPool() {
-  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-listing"), 1);
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-listing"), 1, QuitWait::notWaited);
   return pool;
 }
