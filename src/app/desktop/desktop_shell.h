@@ -27,9 +27,6 @@ class DesktopShell : public QWidget {
   static constexpr double defaultMiddlePaneWidth = 248.0;
   // Long enough to read which modules could not be saved.
   static constexpr int unsavedToastMs = 6000;
-  // Shown once the window is up when the data root's file system keeps no locks.
-  static constexpr const char* unlockedRootMessage = "未能锁定数据目录：另一个同时运行的程序可能会覆盖这里的更改。";
-  static constexpr int unlockedRootMessageMs = 12000;
   static constexpr double minMiddlePaneWidth = 160.0;
   static constexpr double maxMiddlePaneWidth = 480.0;
 

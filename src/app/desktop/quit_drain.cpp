@@ -88,7 +88,7 @@ bool QuitDrain::start() {
   started_ = true;
   QPointer<QuitDrain> self(this);
   // Input the window took before the quit was asked for, still waiting while the window was
-  // busy, is the user's too: it is handed on before input is shut out.
+  // busy, is the user's too: it is delivered first, and only then is input shut out.
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
   if (!self) {
     return true;

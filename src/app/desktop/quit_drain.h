@@ -17,9 +17,9 @@ class OrvikBootstrap;
 // bounded: past the bound it ends anyway and the log names what was still pending. Only the
 // queues holding the user's changes outlive the bound: a slow disk must not cost a change the
 // program already took and showed.
-// A second start while it runs (or after it ended) does nothing. Input already waiting when it
-// starts is delivered first; from then on, user input (keys, clicks, wheel, drops) no longer
-// reaches the program: a change taken after the quit was asked for could miss the last write.
+// A second start while it runs (or after it ended) does nothing. From its start on, user input
+// (keys, clicks, wheel, drops) no longer reaches the program: a change taken after the quit was
+// asked for could miss the last write.
 class QuitDrain : public QObject {
   Q_OBJECT
  public:

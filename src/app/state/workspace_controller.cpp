@@ -289,10 +289,6 @@ std::vector<WorkspaceLoadNotice> WorkspaceController::takeLoadNotices(const QStr
   return taken;
 }
 
-bool WorkspaceController::isOpenWithoutLock() const {
-  return persisted_->rootLock && !persisted_->rootLock->isLocked();
-}
-
 QCoro::Task<void> WorkspaceController::whenPersisted() {
   // The pending group is written after the running one, so it alone marks the end.
   std::shared_ptr<PersistGroup> last = persisted_->pending ? persisted_->pending : persisted_->running;

@@ -76,8 +76,6 @@ class WorkspaceController : public QObject {
   // The files of the module named row that the load could not use as they stood, each given
   // out once.
   std::vector<WorkspaceLoadNotice> takeLoadNotices(const QString& row);
-  // True when the loaded root could not be locked: another program may write it meanwhile.
-  bool isOpenWithoutLock() const;
 
   void setRoute(WorkspaceRoute route);
   void reorderPrimaryRoutes(int newIndex, int oldIndex);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "app/storage/unwaited_pools.h"
+
 namespace {
 std::mutex poolsMutex;
 std::vector<QThreadPool*>& pools() {
@@ -15,9 +17,8 @@ std::vector<QThreadPool*>& unwaitedPools() {
   static std::vector<QThreadPool*> unwaited;
   return unwaited;
 }
-}  // namespace
 
-QThreadPool* makeWorkerPool(const QString& name, int threads, QuitWait quitWait) {
+QThreadPool* makePool(const QString& name, int threads, bool waited) {
   auto* pool = new QThreadPool();
   pool->setObjectName(name);
   pool->setMaxThreadCount(threads);
@@ -25,11 +26,16 @@ QThreadPool* makeWorkerPool(const QString& name, int threads, QuitWait quitWait)
   pool->setExpiryTimeout(30000);
   std::lock_guard lock(poolsMutex);
   pools().push_back(pool);
-  if (quitWait == QuitWait::notWaited) {
+  if (!waited) {
     unwaitedPools().push_back(pool);
   }
   return pool;
 }
+}  // namespace
+
+QThreadPool* makeWorkerPool(const QString& name, int threads) { return makePool(name, threads, true); }
+
+QThreadPool* makeUnwaitedWorkerPool(const QString& name, int threads) { return makePool(name, threads, false); }
 
 QStringList busyWorkerPools() {
   QStringList busy;

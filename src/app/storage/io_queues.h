@@ -19,15 +19,10 @@ QThreadPool* rootIoQueue();
 // Workers for file operations that may run side by side (single-file writes, tree scans).
 QThreadPool* fileIoPool();
 
-// Whether a quit waits for a pool's work: the work of every pool that may write is waited for;
-// a pool that only reads for the eyes (a search, a preview, a listing) is left, since nothing of
-// it outlives the window.
-enum class QuitWait { waited, notWaited };
-
 // Every worker pool of the library is made here, so a quit can wait for all of them. Pools
 // live until the process ends.
-QThreadPool* makeWorkerPool(const QString& name, int threads, QuitWait quitWait = QuitWait::waited);
-// The names of the pools a quit waits for that have work queued or running.
+QThreadPool* makeWorkerPool(const QString& name, int threads);
+// The names of the pools with work queued or running.
 QStringList busyWorkerPools();
 // Blocks until every pool has run dry and its threads have ended, for at most timeoutMs;
 // true when they have. Static objects that workers use are safe to destroy only after that.

@@ -17,6 +17,7 @@
 #include "app/state/workspace_store.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/unwaited_pools.h"
 #include "app/storage/write_queue.h"
 #include "kernel/ui/shell/shell_test_support.h"
 
@@ -278,7 +279,7 @@ TEST_F(RunningProgram, TheDrainLeavesWorkThatWritesNothingAndWaitsForTheRest) {
     }
     ~Held() { release(); }
   };
-  static QThreadPool* const reading = makeWorkerPool(QStringLiteral("test-reading"), 1, QuitWait::notWaited);
+  static QThreadPool* const reading = makeUnwaitedWorkerPool(QStringLiteral("test-reading"), 1);
   static QThreadPool* const writing = makeWorkerPool(QStringLiteral("test-writing"), 1);
   {
     Held search;
