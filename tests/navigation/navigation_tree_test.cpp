@@ -1,5 +1,8 @@
 // The navigator tree on disk: link files, the metadata file and the assembly of spaces.
 #include <QDir>
+#include <sys/stat.h>
+
+#include "app/diagnostics/diagnostic_log.h"
 
 #include "features/navigation/infrastructure/navigation_module_storage.h"
 #include "support/test_support.h"
@@ -246,6 +249,31 @@ TEST_F(NavigationTreeTest, WriterDropsEmptiesAndWritesOnlyChanges) {
   EXPECT_FALSE(Storage::writeMetadata(root(), metadata));
   metadata["items"]["y"]["tags"] = Json::array({1});
   EXPECT_THROW(Storage::writeMetadata(root(), metadata), NavigationMetadataError);
+}
+
+// A link file that cannot be read is left out of the page, and the log says which and why.
+TEST_F(NavigationTreeTest, AnUnreadableLinkFileIsSkippedAndLogged) {
+  write(QStringLiteral("navigation/W/Docs/Good.txt"), QStringLiteral("url: example.com\n---\n"));
+  QFile bad(path(QStringLiteral("navigation/W/Docs/Latin.txt")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("url: \xff\xfe\n");
+  bad.close();
+  const QString fifo = path(QStringLiteral("navigation/W/Docs/Pipe.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  await(DiagnosticLog::configure(path(QStringLiteral("logs")), false));
+  const NavigationSnapshot snapshot = Storage::read(root());
+  await(DiagnosticLog::flush());
+  const QString log = readFileText(DiagnosticLog::currentFile().value_or(QString()));
+  await(DiagnosticLog::close());
+  ASSERT_EQ(snapshot.categories.size(), 1u);
+  ASSERT_EQ(snapshot.categories[0].items.size(), 1u);
+  EXPECT_EQ(snapshot.categories[0].items[0].title, QStringLiteral("Good"));
+  for (const char* name : {"Latin.txt", "Pipe.txt"}) {
+    EXPECT_TRUE(log.contains(QStringLiteral("link file skipped: ")) && log.contains(QString::fromLatin1(name)))
+        << name << "\n"
+        << log.toStdString();
+  }
+  EXPECT_FALSE(log.contains(QStringLiteral("Good.txt"))) << log.toStdString();
 }
 
 TEST_F(NavigationTreeTest, DamagedMetadataKeepsItsBytesAndTheTreeStillLoads) {

@@ -11,17 +11,16 @@
 #include "features/stickies/domain/sticky_board_rules.h"
 
 QString StickiesActions::createStickyNote(double x, double y) {
-  const std::vector<StickyNote>& current = listItems(controller_.state().stickyNotes);
+  std::vector<StickyNote> notes = stickyStackWithRoom(listItems(controller_.state().stickyNotes));
   StickyNote note;
   note.id = makeTimeId(QStringLiteral("sticky-"));
   note.x = x;
   note.y = y;
   note.width = kNewWidth;
   note.height = kNewHeight;
-  note.zIndex = nextStickyZIndex(current);
+  note.zIndex = nextStickyZIndex(notes);
   note.createdAt = currentTimestamp();
   note.updatedAt = note.createdAt;
-  std::vector<StickyNote> notes = current;
   notes.push_back(note);
   return commitNotes(std::move(notes)) ? note.id : QString();
 }
@@ -42,7 +41,7 @@ bool StickiesActions::resizeStickyNote(const QString& id, double width, double h
 }
 
 bool StickiesActions::bringStickyToFront(const QString& id) {
-  const std::vector<StickyNote>& notes = listItems(controller_.state().stickyNotes);
+  std::vector<StickyNote> notes = stickyStackWithRoom(listItems(controller_.state().stickyNotes));
   const auto found = std::find_if(notes.begin(), notes.end(), [&id](const StickyNote& note) { return note.id == id; });
   if (found == notes.end()) {
     return true;
@@ -56,7 +55,9 @@ bool StickiesActions::bringStickyToFront(const QString& id) {
   if (aloneOnTop) {
     return true;
   }
-  return changeNotes(id, [next](StickyNote& note) { note.zIndex = next; });
+  found->zIndex = next;
+  found->updatedAt = currentTimestamp();
+  return commitNotes(std::move(notes));
 }
 
 bool StickiesActions::setStickyChecked(const QString& id, bool checked) {

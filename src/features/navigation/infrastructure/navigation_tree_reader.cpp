@@ -256,9 +256,19 @@ std::optional<NavItem> NavigationModuleStorage::readItem(const QString& file, co
                                                          const Json& metadata) {
   try {
     const StorageFs::FileRead read = StorageFs::readRegularFile(file);
-    if (!read.ok()) return std::nullopt;
+    if (!read.ok()) {
+      if (read.status != StorageFs::FileRead::Status::missing) {
+        DiagnosticLog::error(QStringLiteral("navigation.item"),
+                             QStringLiteral("link file skipped: ") + read.problem(file));
+      }
+      return std::nullopt;
+    }
     const std::optional<QString> text = decodeUtf8(read.bytes);
-    if (!text) return std::nullopt;
+    if (!text) {
+      DiagnosticLog::error(QStringLiteral("navigation.item"),
+                           QStringLiteral("link file skipped: ") + file + QStringLiteral(": not UTF-8 text"));
+      return std::nullopt;
+    }
     const NavigationParsedItemContent content = parseItemContent(*text);
     if (content.url.isEmpty()) return std::nullopt;
     const Json& entry = entryOf(metadata, "items", relativePath);

@@ -20,6 +20,7 @@
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 #include "features/notes/domain/notes_page_rules.h"
 
 namespace {
@@ -278,7 +279,7 @@ void ExternalTextFileEditor::setPreviewContent(QWidget* content) {
 }
 
 QCoro::Task<void> ExternalTextFileEditor::buildLargePreview(QString text, int generation) {
-  static QThreadPool* const pool = makeWorkerPool(QStringLiteral("notes-previews"), 1);
+  static QThreadPool* const pool = makeUnwaitedWorkerPool(QStringLiteral("notes-previews"), 1);
   QPointer<ExternalTextFileEditor> self(this);
   QWidget* content = nullptr;
   if (kind_ == TextFilePreviewKind::json) {

@@ -596,7 +596,8 @@ QCoro::Task<bool> InlineRichTextBlockEditor::copySelectionToClipboard(bool cut) 
   QTextDocument* document = edit_->document();
   const QPointer<QTextDocument> copiedFrom(document);
   NotesEditorCopiedSelection copied{documentTextBetween(*document, low, high),
-                                    deltaSliceFromDocument(*document, low, high), high - low};
+                                    deltaSliceFromDocument(*document, low, high), high - low,
+                                    config_.assetBaseDirectory};
   const QString plainText = copied.plainText;
   notesEditorLastCopiedSelection() = std::move(copied);
   auto write = notesEditorSetClipboardTextWithRetry(plainText);
@@ -613,7 +614,7 @@ QCoro::Task<bool> InlineRichTextBlockEditor::copySelectionToClipboard(bool cut) 
 
 QCoro::Task<void> InlineRichTextBlockEditor::copyEmbedToClipboard(Json insertMap) {
   const QString signature = notesEditorClipboardSignatureForEmbedInsertMap(insertMap);
-  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature};
+  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature, config_.assetBaseDirectory};
   auto write = notesEditorSetClipboardTextWithRetry(signature);
   co_await std::move(write);
 }
@@ -622,7 +623,7 @@ QCoro::Task<void> InlineRichTextBlockEditor::cutEmbedAt(int offset, Json insertM
   QPointer<InlineRichTextBlockEditor> self(this);
   const QPointer<QTextDocument> document(edit_->document());
   const QString signature = notesEditorClipboardSignatureForEmbedInsertMap(insertMap);
-  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature};
+  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature, config_.assetBaseDirectory};
   auto write = notesEditorSetClipboardTextWithRetry(signature);
   const bool written = co_await std::move(write);
   // The embed goes only once the clipboard holds it, and only if it is still where it was.
@@ -646,7 +647,9 @@ QCoro::Task<bool> InlineRichTextBlockEditor::pasteClipboardIntoSelection() {
   }
   QPointer<InlineRichTextBlockEditor> self(this);
   const NotesImageImporter importer = config_.onImportImage;
-  auto rich = notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit>(edit_), importer, config_.onPasteFiles);
+  const NotesPasteTarget target{config_.assetBaseDirectory, config_.ownAssetsDirectory, config_.onImportAttachment};
+  auto rich =
+      notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit>(edit_), importer, config_.onPasteFiles, target);
   if (co_await std::move(rich)) {
     co_return true;
   }

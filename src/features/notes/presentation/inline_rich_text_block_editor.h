@@ -65,6 +65,11 @@ struct InlineRichTextBlockEditorConfig {
   NotesFilesPaster onPasteFiles;
   // Stores pasted image bytes beside the note and answers their path relative to its folder.
   NotesImageImporter onImportImage;
+  // The note's own attachment folder (absolute), and what copies a file into it, answering
+  // the copy's path relative to the note's folder: a paste of another note's attachment
+  // gets a copy of its own.
+  QString ownAssetsDirectory;
+  NotesAttachmentImporter onImportAttachment;
   // An inline image dragged within the document and dropped at an offset.
   std::function<void(DraggedInlineImage, int)> onMoveInlineImage;
 };

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -75,6 +76,28 @@ void collectFilesFromDropItem(const QString& directory, QStringList& paths) {
       paths << entry.filePath();
     }
   }
+}
+
+// A note whose paragraph is too long for the rich editor: its text as read-only plain text,
+// which lays out only what is shown, under a line saying why.
+QWidget* makeOverlongNoteView(const QString& text, QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("noteOverlongView"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* message = new QLabel(QStringLiteral("这条笔记有过长的段落，为保持流畅，仅以只读纯文本显示。"), view);
+  message->setObjectName(QStringLiteral("noteOverlongMessage"));
+  message->setTextFormat(Qt::PlainText);
+  message->setWordWrap(true);
+  column->addWidget(message);
+  auto* plain = new QPlainTextEdit(view);
+  plain->setObjectName(QStringLiteral("noteOverlongText"));
+  plain->setAccessibleName(QStringLiteral("笔记内容（只读）"));
+  plain->setReadOnly(true);
+  plain->setFrameShape(QFrame::NoFrame);
+  plain->setPlainText(text);
+  column->addWidget(plain, 1);
+  return view;
 }
 
 }  // namespace
@@ -508,7 +531,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
   starButton_->setAccessibleName(tip);
   starButton_->setIcon(glyphIcon(note.starred ? QStringLiteral("star") : QStringLiteral("star_border"),
                                  QColor::fromRgba(note.starred ? kStarred : kUnstarred), 20));
-  if (editorNoteId_ != note.id || editorReadOnly_ != readOnly || !editor_) {
+  if (editorNoteId_ != note.id || editorReadOnly_ != readOnly || (!editor_ && !plainView_)) {
     replaceEditor(note, readOnly);
   }
   stack_->setCurrentWidget(documentCard_);
@@ -519,9 +542,15 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
     cleanUpEditorAttachments();
     delete editor_.data();
   }
+  delete plainView_.data();
   editorNoteId_ = note.id;
   editorReadOnly_ = readOnly;
   if (note.id.isEmpty()) {
+    return;
+  }
+  if (const std::optional<QString> plain = notesOverlongParagraphText(editorPlainText(committedDelta_))) {
+    plainView_ = makeOverlongNoteView(*plain, editorHolder_);
+    editorHolder_->layout()->addWidget(plainView_);
     return;
   }
   InlineRichTextBlockEditorConfig config;
@@ -533,6 +562,10 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   config.onDropFiles = [this](QStringList items) { return handleEditorDrop(items); };
   config.onPasteFiles = [this](QStringList paths) { return handleEditorPasteFiles(paths); };
   config.onImportImage = [this](QByteArray bytes) { return importEditorImage(bytes); };
+  config.ownAssetsDirectory =
+      QFileInfo(services_.controller().state().storage.path + u'/' + note.id).absoluteFilePath() +
+      QStringLiteral(".assets");
+  config.onImportAttachment = [this](QString path) { return importEditorAttachment(path); };
   config.onMoveInlineImage = [this](const DraggedInlineImage& image, int offset) {
     moveDraggedInlineImageToBlock(image, offset);
   };
@@ -894,6 +927,22 @@ QCoro::Task<std::optional<QString>> NotesPage::importEditorImage(QByteArray byte
   } catch (...) {
     // Nothing is inserted for an image that could not be stored.
     DiagnosticLog::error(QStringLiteral("notes.pasteImage"), std::current_exception());
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<QString>> NotesPage::importEditorAttachment(QString path) {
+  const QString noteId = draftNoteId_;
+  if (noteId.isEmpty()) {
+    co_return std::nullopt;
+  }
+  try {
+    auto importing = NotesActions(services_.controller()).importFileIntoNote(noteId, path);
+    const QString stored = co_await std::move(importing);
+    co_return stored.isEmpty() || stored == path ? std::nullopt : std::optional<QString>(stored);
+  } catch (...) {
+    // The paste keeps pointing at the original, which the clean-up now leaves alone.
+    DiagnosticLog::error(QStringLiteral("notes.pasteAttachment"), std::current_exception());
     co_return std::nullopt;
   }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/system_notifications.h"
 #include "app/shell/app_style_sheet.h"
@@ -162,16 +163,14 @@ QWidget* ScheduleReminderCenter::overlay() const { return overlay_; }
 void ScheduleReminderCenter::checkScheduleReminders() {
   const WorkspaceState& state = services_.controller().state();
   if (!state.preferences.desktopNotify) {
-    hostDebugLine(QStringLiteral("[reminders] skipped: desktopNotify disabled"));
+    DiagnosticLog::event(QStringLiteral("schedule.reminders.skipped"));
     return;
   }
   const QDateTime now = scheduleNow();
   ScheduleReminderScan scan = scanScheduleReminders(*state.events, now);
-  hostDebugLine(QStringLiteral("[reminders] scan total=%1 reminder=%2 due=%3 now=%4")
-                    .arg(scan.total)
-                    .arg(scan.reminderCount)
-                    .arg(scan.due.size())
-                    .arg(formatScheduleReminderDateTime(now)));
+  // Every few seconds: a record for a verbose log only, never a console line.
+  DiagnosticLog::event(QStringLiteral("schedule.reminders.scan"),
+                       Json{{"total", scan.total}, {"reminder", scan.reminderCount}, {"due", scan.due.size()}});
   std::erase_if(scan.due, [this](const ScheduleEvent& event) { return inFlight_.contains(event.id); });
   if (scan.due.empty()) {
     return;

@@ -46,6 +46,11 @@ constexpr double kLargeBottom = 18;
 
 void setDocumentText(QTextDocument* document, const QString& text, bool body) {
   document->setUndoRedoEnabled(false);
+  if (body) {
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(StickyTextItem::bodyWrapMode(text));
+    document->setDefaultTextOption(option);
+  }
   document->setPlainText(text);
   if (body) {
     QTextCursor all(document);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/shell/app_theme.h"
+#include "features/stickies/domain/sticky_board_rules.h"
 
 namespace {
 
@@ -162,6 +163,10 @@ QFont StickyTextItem::titleFont() {
   return font;
 }
 
+QTextOption::WrapMode StickyTextItem::bodyWrapMode(const QString& text) {
+  return stickyTextHasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 QFont StickyTextItem::bodyFont() {
   QFont font = QApplication::font();
   font.setPixelSize(14);
@@ -298,6 +303,12 @@ QFont StickyFieldItem::font() const {
   return shown;
 }
 
+qsizetype StickyFieldItem::laidOutLength() const {
+  qsizetype length = 0;
+  for (const auto& layout : layouts_) length += layout->text().size();
+  return length;
+}
+
 void StickyFieldItem::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
@@ -344,11 +355,17 @@ void StickyFieldItem::layOut() {
   // wraps at word boundaries (anywhere in a word longer than the line), each line at least
   // kStickyBodyLineHeight high with the text at its bottom.
   QTextOption option;
-  option.setWrapMode(title_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(title_ ? QTextOption::NoWrap : StickyTextItem::bodyWrapMode(text_));
   option.setTabStopDistance(80);
   const QStringList paragraphs = title_ ? QStringList{text_.section(u'\n', 0, 0)} : text_.split(u'\n');
+  // Only what the box can show is laid out: a long line costs no more than a short one.
+  const qsizetype shownChars = stickyShownCharacterBound(box_.size(), kStickyBodyLineHeight, title_);
   double y = 0;
-  for (const QString& paragraph : paragraphs) {
+  for (const QString& whole : paragraphs) {
+    if (y > box_.height()) {
+      break;
+    }
+    const QString paragraph = whole.size() > shownChars ? whole.left(shownChars) : whole;
     auto layout = std::make_unique<QTextLayout>(paragraph, shown);
     layout->setTextOption(option);
     if (struck_) {
@@ -360,7 +377,8 @@ void StickyFieldItem::layOut() {
     layout->setCacheEnabled(true);
     layout->beginLayout();
     double lineY = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    for (QTextLine line = layout->createLine(); line.isValid() && y + lineY <= box_.height();
+         line = layout->createLine()) {
       line.setLineWidth(std::max(1.0, box_.width()));
       const double height = title_ ? line.height() : std::max(kStickyBodyLineHeight, line.height());
       line.setPosition(QPointF(0, lineY + height - line.height()));
