@@ -345,6 +345,10 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::handleMethodCall(HostMethodCall
     reload(call);
     co_return HostAnswer::ofValue();
   }
+  if (call.method == QLatin1String("takePendingScene")) {
+    auto task = takePendingScene();
+    co_return co_await std::move(task);
+  }
   co_return HostAnswer::notImplemented();
 }
 
@@ -382,6 +386,22 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
     co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());
   }
   co_return HostAnswer::ofValue();
+}
+
+QCoro::Task<HostAnswer> OrvikCanvasPlatformView::takePendingScene() {
+  // The page's drawing not yet reported, as JSON text, or null when it has reported all.
+  const QString script = QStringLiteral(
+      "(function(){try{var h=window.OrvikCanvasHost;"
+      "return h&&h.takePendingScene?h.takePendingScene():null;}catch(e){return null;}})()");
+  auto outcome = std::make_shared<std::pair<QPromise<void>, QVariant>>();
+  outcome->first.start();
+  QFuture<void> finished = outcome->first.future();
+  page_->runJavaScript(script, QWebEngineScript::MainWorld, [outcome](const QVariant& value) {
+    outcome->second = value;
+    outcome->first.finish();
+  });
+  co_await std::move(finished);
+  co_return HostAnswer::ofValue(isHostText(outcome->second) ? outcome->second : QVariant());
 }
 
 void OrvikCanvasPlatformView::sendMessage(const QString& text) {
