@@ -68,6 +68,8 @@ class OrvikCanvasPlatformView : public QWidget {
   QCoro::Task<HostAnswer> handleMethodCall(HostMethodCall call);
   QCoro::Task<HostAnswer> setScene(const HostMethodCall& call);
   QCoro::Task<HostAnswer> takePendingScene();
+  // What the script evaluates to in the page's main world.
+  QCoro::Task<QVariant> runScript(QString script);
   void reload(const HostMethodCall& call);
   void sendMessage(const QString& text);
   void sendError(const QString& message);

@@ -365,3 +365,14 @@ TEST_F(CanvasesActionsTest, DamagedAndOversizedScenesWhenOpened) {
   EXPECT_EQ(QFileInfo(file("canvases/默认/Week.excalidraw")).size(), CanvasesModuleStorage::kSceneSizeLimit + 1);
   EXPECT_EQ(entriesOf("canvases/默认").filter("Week.excalidraw.").size(), 1);  // its sidecar alone
 }
+
+// A drawing handed over while its canvas's file is being read (the editor left and came back
+// at once) is newer than the file: the read does not take it back.
+TEST_F(CanvasesActionsTest, AnOpeningNeverTakesBackADrawingSavedMeanwhile) {
+  auto opening = actions().loadCanvasScene("canvas-ia");
+  auto saving = actions().saveCanvasScene("canvas-ia", sceneWith(5));
+  await(std::move(opening));
+  await(std::move(saving));
+  EXPECT_EQ(canvasWithId("canvas-ia")->sceneJson()["elements"].size(), 5u);
+  EXPECT_EQ(fileJson("canvases/默认/Windows MVP IA.excalidraw")["elements"].size(), 5u);
+}

@@ -65,6 +65,18 @@ QCoro::Task<void> recordOpening(QPointer<WorkspaceController> controller, QStrin
   }
 }
 
+// The canvas as the controller holds it now.
+std::optional<CanvasFile> canvasWithId(const WorkspaceController& controller, const QString& canvasId) {
+  for (const CanvasWorkspace& space : listItems(controller.state().canvasWorkspaces)) {
+    for (const CanvasFile& canvas : space.canvases) {
+      if (canvas.id == canvasId) {
+        return canvas;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // The editor marks an image "pending" until it has stored it; the file stores it, so it is saved.
 void markImagesSaved(Json& scene) {
   const auto files = scene.find("files");
@@ -604,13 +616,11 @@ QCoro::Task<CanvasesModuleStorage::SceneRead> CanvasesActions::loadCanvasScene(Q
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    const Location at = findCanvas(listItems(controller->state().canvasWorkspaces), canvasId);
-    if (!at.found()) {
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
       co_return;
     }
-    const CanvasFile held = listItems(controller->state().canvasWorkspaces)[std::size_t(at.space)]
-                                .canvases[std::size_t(at.canvas)];
-    auto reading = runOn(fileIoPool(), [root, held] {
+    auto reading = runOn(fileIoPool(), [root, held = *held] {
       return CanvasesModuleStorage::readCanvasScene(root, held.relativePath, held.name);
     });
     *result = co_await std::move(reading);
@@ -626,8 +636,11 @@ QCoro::Task<CanvasesModuleStorage::SceneRead> CanvasesActions::loadCanvasScene(Q
     for (CanvasWorkspace& space : spaces) {
       for (CanvasFile& canvas : space.canvases) {
         if (canvas.id == canvasId) {
-          canvas.scene = std::make_shared<const Json>(result->scene);
-          canvas.elementCount = countCanvasElements(result->scene);
+          // A drawing saved after this read was asked for is newer than the file.
+          if (pending.saves.value(canvas.id) <= 0 || !canvas.scene) {
+            canvas.scene = std::make_shared<const Json>(result->scene);
+            canvas.elementCount = countCanvasElements(result->scene);
+          }
         } else if (pending.saves.value(canvas.id) <= 0) {
           // Only the open canvas's scene is held: scenes may be large.
           canvas.scene.reset();
@@ -650,13 +663,11 @@ QCoro::Task<bool> CanvasesActions::canvasChangedOnDisk(QString canvasId) {
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    const CanvasSpaces& spaces = listItems(controller->state().canvasWorkspaces);
-    const Location at = findCanvas(spaces, canvasId);
-    if (!at.found()) {
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
       co_return;
     }
-    const QString relativePath = spaces[std::size_t(at.space)].canvases[std::size_t(at.canvas)].relativePath;
-    auto checking = runOn(fileIoPool(), [root, relativePath] {
+    auto checking = runOn(fileIoPool(), [root, relativePath = held->relativePath] {
       return CanvasesModuleStorage::sceneChangedOnDisk(root, relativePath);
     });
     *changed = co_await std::move(checking);
@@ -681,13 +692,11 @@ QCoro::Task<void> CanvasesActions::writeCanvasAtTurn(QString canvasId, bool scen
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    const CanvasSpaces& spaces = listItems(controller->state().canvasWorkspaces);
-    const Location at = findCanvas(spaces, canvasId);
-    if (!at.found()) {
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
       co_return;
     }
-    const CanvasFile canvas = spaces[std::size_t(at.space)].canvases[std::size_t(at.canvas)];
-    auto writing = runOn(fileIoPool(), [root, canvas, sceneFromEditor] {
+    auto writing = runOn(fileIoPool(), [root, canvas = *held, sceneFromEditor] {
       return CanvasesModuleStorage::writeCanvasFile(root, canvas, sceneFromEditor);
     });
     const QString conflictCopy = co_await std::move(writing);
