@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::atomic<bool> kHttpTestRunning{false};
+const ItToolStopToken kHttpTestRunning;
 
 // Fires the named phases at once; the others run on real timers (never reached by a local
 // server that answers).
@@ -21,7 +21,7 @@ HttpRequestEnv httpTestEnv(QStringList firesAtOnce = {}) {
 
 QString httpTestFailure(const HttpRequestInput& input, const HttpRequestEnv& env = httpTestEnv()) {
   try {
-    sendHttpRequest(input, env, kHttpTestRunning);
+    await(sendHttpRequest(input, env, kHttpTestRunning));
   } catch (const ItToolNetworkError& error) {
     return error.text();
   }
@@ -101,9 +101,9 @@ TEST(HttpRequest, ShowsStatusHiddenHeadersAndIndentedJson) {
   LocalHttpServer server(QByteArrayLiteral("{\"x\":1}"));
   server.setExtraHeaders(QByteArrayLiteral("Set-Cookie: sid=abc\r\n"));
   const HttpResponseResult result =
-      sendHttpRequest({QStringLiteral("GET"), server.url(QStringLiteral("/a")), QStringLiteral("X-Trace: a:b"),
+      await(sendHttpRequest({QStringLiteral("GET"), server.url(QStringLiteral("/a")), QStringLiteral("X-Trace: a:b"),
                        QStringLiteral("ignored for GET")},
-                      httpTestEnv(), kHttpTestRunning);
+                      httpTestEnv(), kHttpTestRunning));
   EXPECT_EQ(result.status, 200);
   EXPECT_TRUE(result.response.startsWith(QStringLiteral("HTTP 200 X\nTime: "))) << result.response.toStdString();
   EXPECT_TRUE(result.response.contains(QStringLiteral("\n\nHeaders\n")));
@@ -120,7 +120,7 @@ TEST(HttpRequest, ShowsStatusHiddenHeadersAndIndentedJson) {
 TEST(HttpRequest, ErrorStatusesAreResponses) {
   LocalHttpServer server(QByteArrayLiteral("missing"), 404);
   const HttpResponseResult result =
-      sendHttpRequest({QStringLiteral("DELETE"), server.url(), {}, {}}, httpTestEnv(), kHttpTestRunning);
+      await(sendHttpRequest({QStringLiteral("DELETE"), server.url(), {}, {}}, httpTestEnv(), kHttpTestRunning));
   EXPECT_EQ(result.status, 404);
   EXPECT_TRUE(result.response.endsWith(QStringLiteral("\n\nBody\nmissing")));
 }
@@ -134,11 +134,11 @@ TEST(HttpRequest, BodiesTravelInTheirCharsetOrNotAtAll) {
   EXPECT_TRUE(httpTestFailure({QStringLiteral("PUT"), server.url(), {}, QStringLiteral("中")}).startsWith(QStringLiteral("ArgumentError: ")));
   EXPECT_TRUE(server.requests().isEmpty());
 
-  sendHttpRequest({QStringLiteral("PATCH"), server.url(), QStringLiteral("Content-Type: text/plain; charset=utf-8"), QStringLiteral("中")},
-                  httpTestEnv(), kHttpTestRunning);
+  await(sendHttpRequest({QStringLiteral("PATCH"), server.url(), QStringLiteral("Content-Type: text/plain; charset=utf-8"), QStringLiteral("中")},
+                  httpTestEnv(), kHttpTestRunning));
   QTRY_EQ(server.requests().size(), 1);
   EXPECT_TRUE(server.requests().front().contains("\r\nContent-Length: 3\r\n")) << server.requests().front().toStdString();
-  sendHttpRequest({QStringLiteral("POST"), server.url(), {}, {}}, httpTestEnv(), kHttpTestRunning);
+  await(sendHttpRequest({QStringLiteral("POST"), server.url(), {}, {}}, httpTestEnv(), kHttpTestRunning));
   QTRY_EQ(server.requests().size(), 2);
   EXPECT_FALSE(httpRequestHead(server.requests().back()).contains(QStringLiteral("content-type")));
 }
@@ -153,14 +153,111 @@ TEST(HttpRequest, ASilentServerTimesOutAndABadBodyFails) {
             QStringLiteral("FormatException: The response body is not valid UTF-8"));
 }
 
+// Answers every request with a body of no announced length: `bytes` of the pattern and then the
+// end of the connection, or, when bytes is negative, the pattern for as long as the client reads.
+class HttpTestStreamingServer : public QObject {
+ public:
+  HttpTestStreamingServer(QByteArray pattern, qint64 bytes) : pattern_(std::move(pattern)), bytes_(bytes) {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+          head_ += socket->readAll();
+          if (!head_.contains("\r\n\r\n") || answered_) return;
+          answered_ = true;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+          if (bytes_ >= 0) {
+            QByteArray body;
+            while (body.size() < bytes_) body += pattern_;
+            socket->write(body.left(bytes_));
+            socket->disconnectFromHost();
+            return;
+          }
+          connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (socket->bytesToWrite() < 256 * 1024) writeChunk(socket);
+          });
+          writeChunk(socket);
+        });
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/stream").arg(server_.serverPort()); }
+  qint64 written() const { return written_; }
+
+ private:
+  void writeChunk(QTcpSocket* socket) {
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024) chunk += pattern_;
+    written_ += socket->write(chunk);
+  }
+
+  QTcpServer server_;
+  QByteArray pattern_;
+  qint64 bytes_;
+  QByteArray head_;
+  bool answered_ = false;
+  qint64 written_ = 0;
+};
+
+TEST(HttpRequest, ABodyPastTheLimitIsCutCountedAndSaidSo) {
+  struct Case {
+    const char* what;
+    QByteArray pattern;
+    qint64 bytes;
+    QString keptText;
+  };
+  const Case cases[] = {
+      {"three times the limit", QByteArrayLiteral("a"), 3 * 1024, QString(1024, u'a')},
+      // 1024 is no multiple of 3: the character the cut split is left out, not refused as bad UTF-8.
+      {"a character split by the cut", QByteArrayLiteral("中"), 3 * 1024, QString(341, u'中')},
+      {"just at the limit", QByteArrayLiteral("b"), 1024, QString(1024, u'b')},
+  };
+  for (const Case& c : cases) {
+    HttpTestStreamingServer server(c.pattern, c.bytes);
+    HttpRequestEnv env = httpTestEnv();
+    env.bodyLimitBytes = 1024;
+    try {
+      const HttpResponseResult result = await(sendHttpRequest({QStringLiteral("GET"), server.url(), {}, {}}, env, kHttpTestRunning));
+      EXPECT_EQ(result.status, 200) << c.what;
+      const QString body = result.response.mid(result.response.indexOf(QStringLiteral("\n\nBody\n")) + 7);
+      const QString note = QStringLiteral("\n\n（响应体过大，已截断：共收到 %1 字节，只保留了前 1024 字节。）").arg(c.bytes);
+      EXPECT_EQ(body, c.bytes > 1024 ? c.keptText + note : c.keptText) << c.what;
+    } catch (const ItToolNetworkError& error) {
+      ADD_FAILURE() << c.what << ": " << error.what();
+    }
+  }
+}
+
+TEST(HttpRequest, AnEndlessBodyIsReadOnUntilItsTimeOut) {
+  HttpTestStreamingServer server(QByteArrayLiteral("0"), -1);
+  HttpRequestEnv env = httpTestEnv();
+  env.bodyLimitBytes = 1024;
+  // The body's wait ends once the server has sent far more than is kept.
+  env.armTimer = [&server](QObject* context, const char* phase, int ms, std::function<void()> fire) {
+    if (QByteArray(phase) != "body") {
+      QTimer::singleShot(ms, context, std::move(fire));
+      return;
+    }
+    auto* watch = new QTimer(context);
+    QObject::connect(watch, &QTimer::timeout, context, [&server, watch, fire] {
+      if (server.written() < 8 * 1024 * 1024) return;
+      watch->stop();
+      fire();
+    });
+    watch->start(1);
+  };
+  EXPECT_EQ(httpTestFailure({QStringLiteral("GET"), server.url(), {}, {}}, env), QStringLiteral("请求超时（8 秒）。"));
+  EXPECT_GE(server.written(), 8 * 1024 * 1024);
+}
+
 TEST(HttpRequest, CredentialsNeverFollowARedirectToAnotherOrigin) {
   LocalHttpServer target(QByteArrayLiteral("landed"));
   LocalHttpServer origin(QByteArray(), 302);
   origin.setExtraHeaders("Location: " + target.url(QStringLiteral("/next")).toUtf8() + "\r\n");
-  const HttpResponseResult result = sendHttpRequest(
+  const HttpResponseResult result = await(sendHttpRequest(
       {QStringLiteral("GET"), origin.url(QStringLiteral("/start")),
        QStringLiteral("Authorization: Bearer tok\nCookie: a=b\nX-Api-Key: k1\nProxy-Authorization: Basic p\nX-Trace: t1"), {}},
-      httpTestEnv(), kHttpTestRunning);
+      httpTestEnv(), kHttpTestRunning));
   EXPECT_TRUE(result.response.endsWith(QStringLiteral("Body\nlanded")));
   ASSERT_EQ(origin.requests().size(), 1);
   ASSERT_EQ(target.requests().size(), 1);

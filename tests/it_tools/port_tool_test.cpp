@@ -1,3 +1,4 @@
+#include <QMutex>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QThread>
@@ -51,7 +52,7 @@ class PortTestUdpPeer : public QObject {
   QList<QByteArray> received_;
 };
 
-const std::atomic<bool> kPortTestRunning{false};
+const ItToolStopToken kPortTestRunning;
 
 TEST(PortProbePort, ReadsOnlyPortsInRangeStrictly) {
   struct Case {
@@ -68,7 +69,7 @@ TEST(PortProbeTcp, AListeningPortIsReachable) {
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   const int port = server.serverPort();
-  const PortQueryResult result = probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), port, portTestEnv(), kPortTestRunning);
+  const PortQueryResult result = await(probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), port, portTestEnv(), kPortTestRunning));
   const QStringList lines = result.report.split(u'\n');
   ASSERT_EQ(lines.size(), 7) << result.report.toStdString();
   EXPECT_TRUE(result.report.startsWith(QStringLiteral("协议：TCP\n目标：127.0.0.1:%1\n").arg(port)));
@@ -91,7 +92,7 @@ TEST(PortProbeTcp, AClosedPortAndASilentPeerFail) {
     closedPort = server.serverPort();
   }
   try {
-    probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), closedPort, portTestEnv(), kPortTestRunning);
+    await(probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), closedPort, portTestEnv(), kPortTestRunning));
     ADD_FAILURE() << "a closed port connected";
   } catch (const ItToolNetworkError& error) {
     EXPECT_TRUE(error.text().startsWith(QStringLiteral("SocketException: Connection refused"))) << error.what();
@@ -100,7 +101,7 @@ TEST(PortProbeTcp, AClosedPortAndASilentPeerFail) {
   PortProbeEnv env = portTestEnv({QStringLiteral("connect")});
   env.tcpSocket = [] { return std::make_unique<PortTestSilentSocket>(); };
   try {
-    probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), 9, env, kPortTestRunning);
+    await(probePort(QStringLiteral("tcp"), QStringLiteral("127.0.0.1"), 9, env, kPortTestRunning));
     ADD_FAILURE() << "a socket that never connects succeeded";
   } catch (const ItToolNetworkError& error) {
     EXPECT_EQ(error.text(), QStringLiteral("SocketException: Connection timed out, address = 127.0.0.1, port = 9"));
@@ -111,7 +112,7 @@ TEST(PortProbeTcp, NoAddressAndAFailedLookupFailTheProbe) {
   PortProbeEnv env = portTestEnv();
   env.resolver = [](const QString&) { return QList<QHostAddress>(); };
   try {
-    probePort(QStringLiteral("tcp"), QStringLiteral("nothing.test"), 80, env, kPortTestRunning);
+    await(probePort(QStringLiteral("tcp"), QStringLiteral("nothing.test"), 80, env, kPortTestRunning));
     ADD_FAILURE();
   } catch (const ItToolNetworkError& error) {
     EXPECT_EQ(error.text(), QStringLiteral("Exception: 未解析到可用地址。"));
@@ -124,7 +125,7 @@ TEST(PortProbeTcp, NoAddressAndAFailedLookupFailTheProbe) {
     return QList<QHostAddress>{QHostAddress::LocalHost};
   };
   try {
-    probePort(QStringLiteral("tcp"), QStringLiteral("hung.test"), 80, env, kPortTestRunning);
+    await(probePort(QStringLiteral("tcp"), QStringLiteral("hung.test"), 80, env, kPortTestRunning));
     ADD_FAILURE();
   } catch (const ItToolNetworkError& error) {
     EXPECT_TRUE(error.text().contains(QStringLiteral("hung.test"))) << error.what();
@@ -132,10 +133,108 @@ TEST(PortProbeTcp, NoAddressAndAFailedLookupFailTheProbe) {
   release->store(true);
 }
 
+// A resolver that answers ok.test at once and holds every other name until released, counting
+// the names it was asked for.
+struct PortTestResolver {
+  PortTestResolver() = default;
+  PortTestResolver(const PortTestResolver&) = delete;
+  ~PortTestResolver() { release->store(true); }
+  std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+  std::shared_ptr<QMutex> lock = std::make_shared<QMutex>();
+  ItToolResolver resolver() const {
+    return [release = release, asked = asked, lock = lock](const QString& host) {
+      {
+        QMutexLocker locked(lock.get());
+        asked->append(host);
+      }
+      if (host != QStringLiteral("ok.test")) {
+        while (!release->load()) QThread::msleep(2);
+      }
+      return QList<QHostAddress>{QHostAddress::LocalHost};
+    };
+  }
+  QStringList names() const {
+    QMutexLocker locked(lock.get());
+    return *asked;
+  }
+};
+
+TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  const PortTestResolver hung;
+  // Two lookups that never answer, each given up by its probe, as many as the pool has threads.
+  PortProbeEnv givingUp = portTestEnv({QStringLiteral("resolve")});
+  givingUp.resolver = hung.resolver();
+  for (int i = 0; i < 2; ++i) {
+    try {
+      await(probePort(QStringLiteral("tcp"), QStringLiteral("hung.test"), server.serverPort(), givingUp, kPortTestRunning));
+      ADD_FAILURE() << "a lookup that never answers resolved";
+    } catch (const ItToolNetworkError& error) {
+      EXPECT_EQ(error.text(), QStringLiteral("SocketException: Failed host lookup: 'hung.test' (timed out)"));
+    }
+  }
+  QTRY_EQ(hung.names().size(), 2);
+
+  // Later probes answer: a literal without the resolver, a name on a place the hung ones gave back.
+  // Their own limit is far away and only ends a probe that is held back.
+  PortProbeEnv later;
+  later.resolver = hung.resolver();
+  later.armTimer = [](QObject* context, const char* phase, int, std::function<void()> fire) {
+    if (QByteArray(phase) == "resolve") QTimer::singleShot(60000, context, std::move(fire));
+  };
+  struct Case {
+    const char* host;
+    const char* resolved;
+  };
+  const Case cases[] = {{"127.0.0.1", "127.0.0.1"}, {"ok.test", "127.0.0.1"}};
+  for (const Case& c : cases) {
+    const QString host = QString::fromLatin1(c.host);
+    try {
+      const PortQueryResult result = await(probePort(QStringLiteral("tcp"), host, server.serverPort(), later, kPortTestRunning));
+      EXPECT_EQ(result.resultLabel, QStringLiteral("TCP 可达")) << c.host;
+      EXPECT_TRUE(result.report.contains(QStringLiteral("\n解析地址：") + QString::fromLatin1(c.resolved) + u'\n')) << c.host;
+    } catch (const ItToolNetworkError& error) {
+      ADD_FAILURE() << c.host << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(hung.names(), QStringList({QStringLiteral("hung.test"), QStringLiteral("hung.test"), QStringLiteral("ok.test")}));
+}
+
+TEST(PortProbeStop, AStopEndsAWaitingProbeAtOnce) {
+  // Every wait here is endless but for the stop: no timer fires, nothing answers.
+  const PortTestResolver hung;
+  PortTestUdpPeer silentPeer(std::nullopt);
+  struct Case {
+    const char* what;
+    const char* protocol;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {{"a connection never made", "tcp", "127.0.0.1", 9},
+                        {"a datagram never answered", "udp", "127.0.0.1", silentPeer.port()},
+                        {"a lookup never answered", "tcp", "stuck.test", 9}};
+  for (const Case& c : cases) {
+    PortProbeEnv env = portTestEnv();
+    env.resolver = hung.resolver();
+    env.tcpSocket = [] { return std::make_unique<PortTestSilentSocket>(); };
+    ItToolStopSource stop;
+    auto probing = probePort(QString::fromLatin1(c.protocol), QString::fromLatin1(c.host), c.port, env, stop.token());
+    stop.requestStop();
+    try {
+      await(std::move(probing));
+      ADD_FAILURE() << c.what << " ended without the stop";
+    } catch (const ItToolNetworkError& error) {
+      EXPECT_EQ(error.text(), QStringLiteral("Exception: 已取消。")) << c.what;
+    }
+  }
+}
+
 TEST(PortProbeUdp, ASilentPortIsSentToAndReportedWithoutAnswer) {
   PortTestUdpPeer peer(std::nullopt);
   const PortQueryResult result =
-      probePort(QStringLiteral("udp"), QStringLiteral("127.0.0.1"), peer.port(), portTestEnv({QStringLiteral("udp-wait")}), kPortTestRunning);
+      await(probePort(QStringLiteral("udp"), QStringLiteral("127.0.0.1"), peer.port(), portTestEnv({QStringLiteral("udp-wait")}), kPortTestRunning));
   const QStringList lines = result.report.split(u'\n');
   ASSERT_EQ(lines.size(), 8) << result.report.toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("协议：UDP"));
@@ -164,7 +263,7 @@ TEST(PortProbeUdp, AnAnswerIsPreviewed) {
     PortTestUdpPeer peer(c.reply);
     // The wait never ends by itself: only the answer completes it.
     const PortQueryResult result =
-        probePort(QStringLiteral("udp"), QStringLiteral("127.0.0.1"), peer.port(), portTestEnv(), kPortTestRunning);
+        await(probePort(QStringLiteral("udp"), QStringLiteral("127.0.0.1"), peer.port(), portTestEnv(), kPortTestRunning));
     EXPECT_EQ(result.resultLabel, QStringLiteral("UDP 有响应"));
     EXPECT_EQ(result.runResult, QStringLiteral("udp-response"));
     EXPECT_TRUE(result.report.contains(QStringLiteral("\n探测结果：收到响应\n")));
@@ -178,7 +277,7 @@ TEST(PortProbeUdp, SendsToTheFirstIpv4Address) {
   env.resolver = [](const QString&) {
     return QList<QHostAddress>{QHostAddress(QStringLiteral("::1")), QHostAddress::LocalHost, QHostAddress::LocalHost};
   };
-  const PortQueryResult result = probePort(QStringLiteral("udp"), QStringLiteral("dual.test"), peer.port(), env, kPortTestRunning);
+  const PortQueryResult result = await(probePort(QStringLiteral("udp"), QStringLiteral("dual.test"), peer.port(), env, kPortTestRunning));
   EXPECT_TRUE(result.report.contains(QStringLiteral("\n解析地址：::1, 127.0.0.1\n")));
   EXPECT_EQ(result.resultLabel, QStringLiteral("UDP 有响应"));
 }

@@ -33,10 +33,11 @@ TEST_F(ItToolsPageTest, DnsCardLooksUpAndReportsInItsTab) {
   EXPECT_EQ(record->runs.front().result, "resolved");
   EXPECT_EQ(record->runs.front().detail, "127.0.0.1 / 1 results");
 
-  // A failure keeps the last report in view.
+  // A failure keeps the last report in view. (An address literal never reaches the resolver.)
   dnsCard->setResolver([](const QString&) -> QList<QHostAddress> {
     throw ItToolNetworkError(QStringLiteral("SocketException: Failed host lookup: 'x'"));
   });
+  editors->host->setText(QStringLiteral("x.test"));
   press(dnsCard->runButton());
   QTRY_EQ(record->resultLabel, "查询失败");
   EXPECT_EQ(dnsCard->errorBox()->text(), "SocketException: Failed host lookup: 'x'");

@@ -1,5 +1,4 @@
 #include <QTcpServer>
-#include <QThread>
 #include <QTimer>
 
 #include "features/it_tools/presentation/it_tool_card_frame.h"
@@ -9,6 +8,25 @@
 #include "it_tools/ui/it_tools_page_fixture.h"
 
 namespace {
+
+// Starts connecting only once release is set.
+class PortCardHeldSocket : public QTcpSocket {
+ public:
+  explicit PortCardHeldSocket(std::shared_ptr<std::atomic<bool>> release) : release_(std::move(release)) {}
+  void connectToHost(const QString& host, quint16 port, OpenMode mode, NetworkLayerProtocol protocol) override {
+    auto* held = new QTimer(this);
+    connect(held, &QTimer::timeout, this, [=, this] {
+      if (!release_->load()) return;
+      held->stop();
+      QTcpSocket::connectToHost(host, port, mode, protocol);
+    });
+    held->start(2);
+  }
+  using QTcpSocket::connectToHost;
+
+ private:
+  std::shared_ptr<std::atomic<bool>> release_;
+};
 
 class PortCardTest : public ItToolsPageTest {
  protected:
@@ -29,13 +47,10 @@ class PortCardTest : public ItToolsPageTest {
 TEST_F(PortCardTest, AProbeBelongsToTheTabThatStartedIt) {
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-  // The lookup waits for the test; no limit ends it.
+  // The connection waits for the test; no limit ends it.
   auto release = std::make_shared<std::atomic<bool>>(false);
   PortProbeEnv env;
-  env.resolver = [release](const QString& host) {
-    while (!release->load()) QThread::msleep(2);
-    return resolveWithSystem(host);
-  };
+  env.tcpSocket = [release] { return std::make_unique<PortCardHeldSocket>(release); };
   env.armTimer = [](QObject*, const char*, int, std::function<void()>) {};
   portCard()->setProbeEnv(env);
 
