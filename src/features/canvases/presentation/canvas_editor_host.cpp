@@ -1,7 +1,9 @@
 #include "features/canvases/presentation/canvas_editor_host.h"
 
+#include <QFuture>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -10,6 +12,8 @@
 #include <exception>
 
 #include "app/shell/app_style_sheet.h"
+#include <qcoro/qcorofuture.h>
+
 #include "base/exception_text.h"
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/host_views.h"
@@ -270,21 +274,8 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
     startDetached(sendSceneToWebView(canvasSceneJsonText(scene_ ? *scene_ : Json::object())));
   } else if (type == "sceneChanged") {
     const auto sceneField = message->find("scene");
-    if (sceneField == message->end()) {
-      return;
-    }
-    std::optional<Json> scene;
-    if (sceneField->is_object()) {
-      scene = *sceneField;
-    } else if (sceneField->is_string()) {
-      scene = decodeCanvasHostPayload(QString::fromStdString(sceneField->get<std::string>()));
-    }
-    if (!scene) {
-      return;
-    }
-    lastSceneJson_ = canvasSceneJsonText(*scene);
-    if (onSceneChanged_) {
-      onSceneChanged_(*scene);
+    if (sceneField != message->end()) {
+      takeReportedScene(*sceneField);
     }
   } else if (type == "error") {
     loading_ = false;
@@ -292,6 +283,56 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
     errorMessage_ = messageText(*message);
     rebuild();
   }
+}
+
+void CanvasEditorHost::takeReportedScene(const Json& field) {
+  std::optional<Json> scene;
+  if (field.is_object()) {
+    scene = field;
+  } else if (field.is_string()) {
+    scene = decodeCanvasHostPayload(QString::fromStdString(field.get<std::string>()));
+  }
+  if (!scene) {
+    return;
+  }
+  lastSceneJson_ = canvasSceneJsonText(*scene);
+  if (onSceneChanged_) {
+    onSceneChanged_(*scene);
+  }
+}
+
+QCoro::Task<void> CanvasEditorHost::flushPendingScene(int boundMs) {
+  if (channel_.isEmpty() || !ready_ || disposed_) {
+    co_return;
+  }
+  // The page may hang: the answer is awaited at most boundMs.
+  struct Wait {
+    QPromise<void> promise;
+    std::optional<HostAnswer> answer;
+    void finish(const HostAnswer& given) {
+      if (!answer) {
+        answer = given;
+        promise.finish();
+      }
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  QFuture<void> answered = wait->promise.future();
+  auto asking = [](QString channel, std::shared_ptr<Wait> wait) -> QCoro::Task<void> {
+    auto calling = HostChannels::shared().callHost(channel, HostMethodCall{QStringLiteral("takePendingScene"), std::nullopt});
+    const HostAnswer answer = co_await std::move(calling);
+    wait->finish(answer);
+  };
+  startDetached(asking(channel_, wait));
+  QTimer::singleShot(boundMs, [wait] { wait->finish(HostAnswer::ofValue()); });
+  QPointer<CanvasEditorHost> self(this);
+  co_await std::move(answered);
+  const HostAnswer answer = *wait->answer;
+  if (self.isNull() || self->disposed_ || !answer.isValue() || !isHostText(answer.value())) {
+    co_return;
+  }
+  self->takeReportedScene(Json(answer.value().toString().toStdString()));
 }
 
 QCoro::Task<void> CanvasEditorHost::sendSceneToWebView(QString sceneJson) {
