@@ -9,8 +9,6 @@ namespace {
 // Files that still carry looks of their own, each to move into the theme; the list only shrinks.
 const QStringList& filesNotYetOnTheTheme() {
   static const QStringList files = {
-      "app/shell/plan_message_toast.cpp",
-      "app/shell/snack_bar.cpp",
       "features/boards/presentation/board_dialogs.cpp",
       "features/it_tools/presentation/file_drop_zone.cpp",
       "features/it_tools/presentation/file_image_preview_dialog.cpp",
@@ -65,28 +63,28 @@ TEST(StyleLiterals, EachLiteralKindIsFound) {
     bool problem;
   };
   const std::vector<Case> cases = {
-      {R"(label->setStyleSheet(QStringLiteral("color: red;"));)", true},
-      {R"(setStyleSheet(sheet);)", true},
-      {R"(QStringLiteral("color: #5E6B7A;"))", true},
-      {R"(QStringLiteral("border: 1px solid #ddd"))", true},
-      {R"(QStringLiteral("background: #FF000080"))", true},
-      {R"(painter.setBrush(QColor(0xEAF2FD));)", true},
-      {R"(painter.setPen(QColor(0x0B, 0x11, 0x18));)", true},
-      {R"(painter.setBrush(QColor(0, 0, 0, 40));)", true},
-      {R"(const QColor c = QColor::fromRgba(0xEE17202B);)", true},
-      {R"(fill = QColor(selected ? 0xE2E7ED : 0xF1F3F6);)", true},
-      {R"(constexpr QRgb kGuide = 0xFFD6DFEA;)", true},
-      {R"(constexpr int kMask = 0xFF;)", false},
-      {R"(QStringLiteral("background: rgba(24,36,48,0.9)"))", true},
-      {R"(QStringLiteral("color: rgb(1,2,3)"))", true},
-      {R"(setStyleRole(label, QStringLiteral("secondary"));)", false},
-      {R"(painter.setBrush(QColor::fromRgba(AppColors::seed));)", false},
-      {R"(painter.setBrush(tone(AppColors::black, 18));)", false},
-      {R"(const QRgb value = color.rgba();)", false},
-      {R"(setObjectName(QStringLiteral("#decorated"));)", false},
-      {R"(#include "app/shell/app_theme.h")", false},
-      {R"(#define VERDALIS_FIELD(x) x)", false},
-      {R"(// QColor(0x12, 0x34, 0x56) in a comment)", false},
+      {R"x(label->setStyleSheet(QStringLiteral("color: red;"));)x", true},
+      {R"x(setStyleSheet(sheet);)x", true},
+      {R"x(QStringLiteral("color: #5E6B7A;"))x", true},
+      {R"x(QStringLiteral("border: 1px solid #ddd"))x", true},
+      {R"x(QStringLiteral("background: #FF000080"))x", true},
+      {R"x(painter.setBrush(QColor(0xEAF2FD));)x", true},
+      {R"x(painter.setPen(QColor(0x0B, 0x11, 0x18));)x", true},
+      {R"x(painter.setBrush(QColor(0, 0, 0, 40));)x", true},
+      {R"x(const QColor c = QColor::fromRgba(0xEE17202B);)x", true},
+      {R"x(fill = QColor(selected ? 0xE2E7ED : 0xF1F3F6);)x", true},
+      {R"x(constexpr QRgb kGuide = 0xFFD6DFEA;)x", true},
+      {R"x(constexpr int kMask = 0xFF;)x", false},
+      {R"x(QStringLiteral("background: rgba(24,36,48,0.9)"))x", true},
+      {R"x(QStringLiteral("color: rgb(1,2,3)"))x", true},
+      {R"x(setStyleRole(label, QStringLiteral("secondary"));)x", false},
+      {R"x(painter.setBrush(QColor::fromRgba(AppColors::seed));)x", false},
+      {R"x(painter.setBrush(tone(AppColors::black, 18));)x", false},
+      {R"x(const QRgb value = color.rgba();)x", false},
+      {R"x(setObjectName(QStringLiteral("#decorated"));)x", false},
+      {R"x(#include "app/shell/app_theme.h")x", false},
+      {R"x(#define VERDALIS_FIELD(x) x)x", false},
+      {R"x(// QColor(0x12, 0x34, 0x56) in a comment)x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(styleLiteralProblem(QString::fromUtf8(c.line)).has_value(), c.problem) << c.line;
@@ -101,6 +99,7 @@ TEST(StyleLiterals, OnlyDrawingCodeOutsideTheThemeIsChecked) {
   const std::vector<Case> cases = {
       {"app/shell/app_theme.h", false},
       {"app/shell/app_style_sheet.cpp", false},
+      {"app/shell/notice_colors.h", false},
       {"app/shell/dialog_parts.cpp", true},
       {"app/desktop/root_selection_screen.cpp", true},
       {"host/main_host_window.cpp", true},
