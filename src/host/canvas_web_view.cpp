@@ -345,6 +345,10 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::handleMethodCall(HostMethodCall
     reload(call);
     co_return HostAnswer::ofValue();
   }
+  if (call.method == QLatin1String("takePendingScene")) {
+    auto task = takePendingScene();
+    co_return co_await std::move(task);
+  }
   co_return HostAnswer::notImplemented();
 }
 
@@ -365,6 +369,26 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
                              "(function(){try{window.OrvikCanvasHost?.setScene(%1);return null;}"
                              "catch(e){return {orvikError:String((e&&e.message)||e)};}})()")
                              .arg(javaScriptStringLiteral(call.value.toString()));
+  auto running = runScript(script);
+  const QVariant value = co_await std::move(running);
+  const QVariantMap answer = value.toMap();
+  if (answer.contains(QStringLiteral("orvikError"))) {
+    co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());
+  }
+  co_return HostAnswer::ofValue();
+}
+
+QCoro::Task<HostAnswer> OrvikCanvasPlatformView::takePendingScene() {
+  // The page's drawing not yet reported, as JSON text, or null when it has reported all.
+  const QString script = QStringLiteral(
+      "(function(){try{var h=window.OrvikCanvasHost;"
+      "return h&&h.takePendingScene?h.takePendingScene():null;}catch(e){return null;}})()");
+  auto running = runScript(script);
+  const QVariant value = co_await std::move(running);
+  co_return HostAnswer::ofValue(isHostText(value) ? value : QVariant());
+}
+
+QCoro::Task<QVariant> OrvikCanvasPlatformView::runScript(QString script) {
   struct Outcome {
     QPromise<void> promise;
     QVariant value;
@@ -377,11 +401,7 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
     outcome->promise.finish();
   });
   co_await std::move(finished);
-  const QVariantMap answer = outcome->value.toMap();
-  if (answer.contains(QStringLiteral("orvikError"))) {
-    co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());
-  }
-  co_return HostAnswer::ofValue();
+  co_return QVariant(outcome->value);
 }
 
 void OrvikCanvasPlatformView::sendMessage(const QString& text) {

@@ -220,6 +220,49 @@ TEST_F(NavigationOperationsTest, LinksAreEditedDuplicatedMovedVisitedAndDeleted)
   EXPECT_TRUE(itemTitles(ref).isEmpty());
 }
 
+TEST_F(NavigationOperationsTest, AWrongTypedLinkFieldCostsOnlyItselfAndTheFileWaitsForTheUser) {
+  const QString wiki = makeWiki();
+  const QString docs = QStringLiteral("navigation/Work/Docs");
+  Json damaged = metaJson();
+  damaged["items"][wiki.toStdString()]["tags"] = "x";
+  damaged["items"][wiki.toStdString()]["emoji"] = "📘";
+  const QByteArray bytes = QByteArray::fromStdString(damaged.dump(2));
+  writeFileBytes(path(QStringLiteral("navigation/meta.json")), bytes);
+  await(actions().reloadNavigationFromStorage());
+
+  // The link shows, read without the bad field; the page is told why.
+  ASSERT_EQ(itemTitles(docs), QStringList{"Wiki"});
+  const NavItem* item = NavigationActions::navItemById(state(), wiki);
+  EXPECT_TRUE(item->tags.isEmpty());
+  EXPECT_EQ(item->emoji.value_or(QString()), QStringLiteral("📘"));
+  const QString problem = NavigationActions::metadataProblem(root());
+  EXPECT_TRUE(problem.contains(QStringLiteral("\"tags\"")) && problem.contains(path(QStringLiteral("navigation/meta.json"))))
+      << problem.toStdString();
+  EXPECT_TRUE(NavigationActions::metadataCanStartAnew(root()));
+
+  // Every change is refused before it touches the disk, and the refusal is told once.
+  EXPECT_EQ(await(actions().createNavCategory(QStringLiteral("Ref"), QString())), std::nullopt);
+  EXPECT_EQ(await(actions().createNavSpace(QStringLiteral("Home"), QString())), std::nullopt);
+  EXPECT_FALSE(NavigationActions::takeRefusal(root()).isEmpty());
+  EXPECT_TRUE(NavigationActions::takeRefusal(root()).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("navigation/Work/Ref"))));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("navigation/Home"))));
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("navigation/meta.json"))), bytes);
+  // Opening a link is no change the user asked for: refused quietly.
+  await(actions().markNavItemVisited(wiki));
+  EXPECT_TRUE(NavigationActions::takeRefusal(root()).isEmpty());
+
+  // Started anew: the bytes stay in a copy, the file reads cleanly, changes work again.
+  await(actions().startMetadataAnew());
+  EXPECT_TRUE(NavigationActions::metadataProblem(root()).isEmpty());
+  const QStringList copies =
+      QDir(path(QStringLiteral("navigation"))).entryList({QStringLiteral("meta.json.corrupt-*")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("navigation/") + copies[0])), bytes);
+  EXPECT_EQ(metaJson()["items"][wiki.toStdString()].dump(), R"({"emoji":"📘"})");
+  EXPECT_EQ(await(actions().createNavCategory(QStringLiteral("Ref"), QString())), QStringLiteral("navigation/Work/Ref"));
+}
+
 TEST_F(NavigationOperationsTest, ImportMakesWhatItCanAndReloadsOnce) {
   makeWiki();
   const QString docs = QStringLiteral("navigation/Work/Docs");
@@ -289,8 +332,10 @@ TEST_F(NavigationOperationsTest, AFailedReorderWriteShowsTheOldOrderAgain) {
   const QStringList before = spaceNames();
   writeFileText(path(QStringLiteral("navigation/meta.json")),
                 QString::fromStdString(R"({"spaces": {"navigation/A": {"name": []}}})"));
-  EXPECT_THROW(await(actions().reorderNavSpaces(0, 2)), NavigationMetadataError);
+  // The damaged file refuses the reorder (told, not thrown) and the old order shows again.
+  await(actions().reorderNavSpaces(0, 2));
   EXPECT_EQ(spaceNames(), before);
+  EXPECT_FALSE(NavigationActions::takeRefusal(root()).isEmpty());
 }
 
 class NavigationLoadTest : public DataRootTest {};

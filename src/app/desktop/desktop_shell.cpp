@@ -114,6 +114,8 @@ QString saveFailureReason(const std::exception_ptr& error) {
         return QStringLiteral("没有写入权限");
       case ENAMETOOLONG:
         return QStringLiteral("名称过长");
+      case EFBIG:
+        return QStringLiteral("文件超出大小上限");
       default:
         return QString();
     }

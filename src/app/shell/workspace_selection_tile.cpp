@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 
@@ -29,9 +30,9 @@ void WorkspaceGripHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(selected_ ? 0xDCE8FB : 0xF1F5FA));
+  painter.setBrush(QColor::fromRgba(selected_ ? AppColors::accentContainer : AppColors::tileIdleFill));
   painter.drawRoundedRect(rect(), 6, 6);
-  glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::faintText), 18)
+  glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::hintText), 18)
       .paint(&painter, rect().adjusted(4, 4, -4, -4));
 }
 
@@ -72,7 +73,7 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   subtitle_ = new QLabel(this);
   subtitle_->setObjectName(QStringLiteral("workspaceTileSubtitle"));
   setTextStyle(subtitle_, 11);
-  subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(subtitle_, QStringLiteral("secondary"));
   subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
@@ -84,6 +85,8 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   menuButton_->setToolTip(menuName_);
   menuButton_->setAccessibleName(menuName_);
   menuButton_->setFixedSize(28, 28);
+  menuButton_->setProperty("role", QStringLiteral("tileMenu"));
+  menuButton_->setProperty("selected", false);
   row->addWidget(menuButton_, 0, Qt::AlignVCenter);
   connect(menuButton_, &QToolButton::clicked, this, &WorkspaceSelectionTile::showMenu);
 
@@ -100,10 +103,7 @@ void WorkspaceSelectionTile::setInputs(const QString& title, const QString& subt
   subtitle_->setText(subtitle);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);
-  menuButton_->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; color: #556577;"
-                     " font-size: 16px; font-weight: 700; padding-bottom: 6px; }")
-          .arg(selected ? cssColor(AppColors::accentContainer) : QStringLiteral("#F1F5FA")));
+  setStyleState(menuButton_, "selected", selected);
   if (selected != selected_) {
     selected_ = selected;
     look_.stop();

@@ -4,6 +4,8 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QFuture>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include "app/platform/host_views.h"
 #include "features/canvases/infrastructure/canvas_host_page.h"
 #include "features/canvases/presentation/canvas_editor_host.h"
+#include <qcoro/qcorofuture.h>
+
 #include "support/fake_host.h"
 #include "support/test_support.h"
 
@@ -217,6 +221,44 @@ TEST(CanvasEditorHost, SceneReportsReachTheOwnerAsObjects) {
   EXPECT_EQ(editor.reported[1].dump(), R"({"elements":[{"id":"b"}]})");
   EXPECT_EQ(editor.reported[2].dump(), R"({"elements":[]})");
   EXPECT_EQ(editor.host->lastSceneJson(), R"({"elements":[]})");
+}
+
+// What the page holds but has not reported (its report waits for a pause) is asked for and
+// handed over at once; a page that does not answer holds the flush no longer than its bound.
+TEST(CanvasEditorHost, AFlushHandsOverWhatThePageHasNotReported) {
+  PageFile file(kPage);
+  Editor editor;
+  await(editor.host->flushPendingScene());  // no page yet: nothing to ask
+  editor.becomeReady();
+  QString unreported = QStringLiteral(R"({"elements":[{"id":"late"}]})");
+  editor.views.answer = [&unreported](const HostMethodCall& call) {
+    return call.method == "takePendingScene" ? HostAnswer::ofValue(std::exchange(unreported, QString()))
+                                             : HostAnswer::ofValue();
+  };
+  await(editor.host->flushPendingScene());
+  ASSERT_EQ(editor.reported.size(), 1u);
+  EXPECT_EQ(editor.reported[0].dump(), R"({"elements":[{"id":"late"}]})");
+  EXPECT_EQ(editor.host->lastSceneJson(), R"({"elements":[{"id":"late"}]})");
+  EXPECT_EQ(editor.view().callsOf("takePendingScene").size(), 1u);
+  // Everything reported already: the page answers nothing, and nothing is handed over.
+  editor.views.answer = [](const HostMethodCall&) { return HostAnswer::ofValue(); };
+  await(editor.host->flushPendingScene());
+  EXPECT_EQ(editor.reported.size(), 1u);
+
+  // A page that hangs: the flush ends at its bound, and a late answer changes nothing.
+  QPromise<void> hanging;
+  hanging.start();
+  const QFuture<void> released = hanging.future();
+  HostChannels::shared().setHostHandler(editor.view().channel(), [released](HostMethodCall) -> QCoro::Task<HostAnswer> {
+    QFuture<void> wait = released;
+    co_await std::move(wait);
+    co_return HostAnswer::ofValue(QStringLiteral(R"({"elements":[{"id":"too-late"}]})"));
+  });
+  await(editor.host->flushPendingScene(10));
+  EXPECT_EQ(editor.reported.size(), 1u);
+  hanging.finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.reported.size(), 1u);
 }
 
 TEST(CanvasEditorHost, TheResendRuleSendsOnlyWhatThePageLacks) {

@@ -38,6 +38,11 @@ class CanvasEditorHost : public QWidget {
   // JSON text differs from the last one exchanged with the page.
   void setScene(CanvasScene scene);
 
+  // Asks the page for a drawing it has not reported yet (its report waits for a pause) and
+  // hands it to the owner at once. Ends when the page answered, or after boundMs.
+  QCoro::Task<void> flushPendingScene(int boundMs = kFlushBoundMs);
+  static constexpr int kFlushBoundMs = 2000;
+
   // "Reload Canvas Host": renders the page anew from the current scene and loads it.
   void reloadHost();
 
@@ -63,6 +68,8 @@ class CanvasEditorHost : public QWidget {
   QCoro::Task<void> runReload();
   QCoro::Task<HostAnswer> handleMacMethodCall(HostMethodCall call);
   void handleRawWebMessage(const QVariant& argument);
+  // A scene the page reported, as a JSON object or its text.
+  void takeReportedScene(const Json& field);
   QCoro::Task<void> sendSceneToWebView(QString sceneJson);
   void fail(const QString& message);
   void rebuild();

@@ -36,10 +36,10 @@ std::optional<QString> pathOf(const QString& root, const QString& id, int segmen
   return Storage::safePathForId(root, id);
 }
 
-// The metadata as an operation will write it: a malformed file is kept aside first, and a
-// value of the wrong type stops the operation before anything changes.
+// The metadata as an operation will write it: a file that does not read cleanly stops the
+// operation before anything changes.
 Json metadataForChange(const QString& root) {
-  Json metadata = Storage::readMetadata(root, true);
+  Json metadata = Storage::readMetadata(root);
   Storage::metadataForWrite(root, metadata);
   return metadata;
 }
@@ -411,5 +411,17 @@ bool NavigationModuleStorage::writeIcon(const QString& root, const QString& item
   const std::optional<QString> path = pathOf(root, itemId, 4);
   if (!path || kindOf(*path) != Kind::file || bytes.isEmpty()) return false;
   StorageFs::writeBytesFile(itemIconPathFor(*path), bytes);
+  return true;
+}
+
+bool NavigationModuleStorage::startMetadataAnew(const QString& root) {
+  const NavigationMetadataRead read = readMetadataLeniently(root);
+  if (read.problem.isEmpty() || !(read.copyable || read.tooLarge)) return false;
+  if (read.tooLarge) {
+    StorageFs::moveAsideTooLarge(metadataFile(root));
+  } else {
+    StorageFs::keepAside(metadataFile(root));
+  }
+  writeMetadata(root, read.metadata);
   return true;
 }

@@ -2,6 +2,7 @@
 // into spaces and categories.
 #include <QDir>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,15 @@ QStringList listEntries(const QString& folder, QDir::Filters kind) {
   if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
     throw FileSystemError(QStringLiteral("list folder"), folder, info.isDir() ? EACCES : ENOTDIR);
   }
-  return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  if (kind == QDir::Dirs) {
+    // QDir::System lists FIFOs, sockets and devices as well: a FIFO in the place of "meta.json"
+    // is no space, and listing it as a folder would fail the whole tree.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&folder](const QString& name) { return !QFileInfo(PathUtils::join(folder, name)).isDir(); }),
+                names.end());
+  }
+  return names;
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
@@ -402,20 +411,21 @@ std::vector<NavSpace> NavigationModuleStorage::normalizedSpaces(const Json& meta
 
 NavigationSnapshot NavigationModuleStorage::read(const QString& root) {
   ensureFolder(navigationRootPath(root));
-  try {
-    return assemble(root, readMetadata(root));
-  } catch (const NavigationMetadataError& error) {
-    // The file stays as it is (and a copy beside it); the tree is shown without it.
-    const QString file = metadataFile(root);
-    const QString problem = QString::fromStdString(error.what());
-    try {
-      StorageFs::keepAside(file);
-    } catch (const std::exception&) {
-      // The file itself is never touched, so a failed copy loses nothing.
+  const NavigationMetadataRead metadata = readMetadataLeniently(root);
+  QString problem = metadata.problem;
+  if (!problem.isEmpty()) {
+    // The file stays as it is (and a copy beside it); the tree is shown with what could be read.
+    if (metadata.copyable) {
+      try {
+        problem += QStringLiteral("; a copy is kept as ") + StorageFs::keepAside(metadataFile(root));
+      } catch (const std::exception&) {
+        // The file itself is never touched, so a failed copy loses nothing.
+      }
     }
-    DiagnosticLog::error(QStringLiteral("navigation.meta.damaged"), file + QStringLiteral(": ") + problem);
-    NavigationSnapshot snapshot = assemble(root, emptyMetadata());
-    snapshot.metadataProblem = problem;
-    return snapshot;
+    DiagnosticLog::error(QStringLiteral("navigation.meta.damaged"), problem);
   }
+  NavigationSnapshot snapshot = assemble(root, metadata.metadata);
+  snapshot.metadataProblem = problem;
+  snapshot.metadataStartable = !problem.isEmpty() && (metadata.copyable || metadata.tooLarge);
+  return snapshot;
 }

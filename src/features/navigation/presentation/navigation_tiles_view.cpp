@@ -89,7 +89,7 @@ void paintNavTileCard(QPainter& p, const QRect& tile, bool hovered) {
   QPainterPath clip;
   clip.addRoundedRect(box, 10, 10);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xE8, 0xF0, 0xFC));
+  p.setBrush(QColor::fromRgba(AppColors::selectedTileFill));
   p.drawPath(clip);
 }
 

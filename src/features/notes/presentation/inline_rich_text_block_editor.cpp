@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr QRgb kBodyText = AppColors::bodyText;
-constexpr QRgb kToolbarIcon = 0xFF3D4A5A;
+constexpr QRgb kToolbarIcon = AppColors::editorToolbarIcon;
 
 // Takes the cursor's line out of its list: no list, no check box, no list indent.
 void unlistLine(QTextCursor& cursor) {
@@ -227,8 +228,6 @@ InlineRichTextBlockEditor::InlineRichTextBlockEditor(InlineRichTextBlockEditorCo
   }
   auto* area = new QFrame(this);
   area->setObjectName(QStringLiteral("noteEditorArea"));
-  area->setStyleSheet(QStringLiteral("#noteEditorArea { background: white; border: 1px solid %1; }")
-                          .arg(QColor::fromRgba(AppColors::softBorder).name()));
   auto* areaLayout = new QVBoxLayout(area);
   areaLayout->setContentsMargins(4, 2, 4, 2);
   edit_ = new NoteTextEdit(*this, area);

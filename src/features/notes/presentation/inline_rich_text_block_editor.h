@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/shell/app_theme.h"
 #include "base/json_value.h"
 #include "features/notes/presentation/editor/note_editor_paste.h"
 #include "model/notes/note_image_embeds.h"
@@ -81,7 +82,7 @@ struct InlineRichTextBlockEditorConfig {
 class InlineRichTextBlockEditor : public QWidget {
   Q_OBJECT
  public:
-  static constexpr QRgb tickedLineColor = 0xFF7A8794;
+  static constexpr QRgb tickedLineColor = AppColors::tickedLine;
 
   InlineRichTextBlockEditor(InlineRichTextBlockEditorConfig config, QWidget* parent = nullptr);
   ~InlineRichTextBlockEditor() override;

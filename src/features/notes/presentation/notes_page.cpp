@@ -17,6 +17,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -112,8 +113,6 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   // The document card: header, divider, editor.
   documentCard_ = new QFrame(stack_);
   documentCard_->setObjectName(QStringLiteral("notesDocumentCard"));
-  documentCard_->setStyleSheet(QStringLiteral("#notesDocumentCard { background: white; border: 1px solid %1; }")
-                                   .arg(QColor::fromRgba(AppColors::cardBorder).name()));
   auto* card = new QVBoxLayout(documentCard_);
   card->setContentsMargins(0, 0, 0, 0);
   card->setSpacing(0);
@@ -133,7 +132,7 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   counts_ = new QLabel(header);
   counts_->setObjectName(QStringLiteral("notesCounts"));
   for (QLabel* muted : {updated_, counts_}) {
-    muted->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    setStyleRole(muted, QStringLiteral("secondary"));
   }
   readOnlyLabel_ = new QLabel(QStringLiteral("只读"), header);
   readOnlyLabel_->setObjectName(QStringLiteral("notesReadOnly"));
@@ -174,12 +173,10 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
 
   emptyCard_ = new QFrame(stack_);
   emptyCard_->setObjectName(QStringLiteral("notesEmptyCard"));
-  emptyCard_->setStyleSheet(QStringLiteral("#notesEmptyCard { background: white; border: 1px solid %1; }")
-                                .arg(QColor::fromRgba(AppColors::cardBorder).name()));
   auto* empty = new QVBoxLayout(emptyCard_);
   emptyLabel_ = new QLabel(emptyCard_);
   emptyLabel_->setAlignment(Qt::AlignCenter);
-  emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(emptyLabel_, QStringLiteral("secondary"));
   empty->addWidget(emptyLabel_);
   stack_->addWidget(emptyCard_);
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
@@ -97,7 +98,7 @@ QWidget* buildScheduleDetailRow(const QString& label, const QString& value, QWid
   column->setSpacing(2);
   auto* caption = new QLabel(label, row);
   setTextStyle(caption, 11, QFont::Bold);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::captionText)));
+  setStyleRole(caption, QStringLiteral("hint"));
   column->addWidget(caption);
   auto* text = new QLabel(value, row);
   text->setObjectName(QStringLiteral("scheduleDetailValue"));

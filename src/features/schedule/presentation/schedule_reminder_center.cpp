@@ -16,6 +16,7 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/system_notifications.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -69,7 +70,7 @@ QString twoLineText(const QString& text, const QFont& font, int width) {
 QLabel* mutedLine(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   setTextStyle(label, 12);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(label, QStringLiteral("secondary"));
   label->setAccessibleName(text);
   return label;
 }
@@ -89,7 +90,7 @@ class ReminderCardsOverlay : public QWidget {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setStyleRole(scroll_, QStringLiteral("clearScroll"));
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
     window->installEventFilter(this);
@@ -273,9 +274,6 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("reminderNotificationCard"));
   frame->setProperty("cardId", card.id);
-  frame->setStyleSheet(QStringLiteral("QFrame#reminderNotificationCard { background: %1; border: 1px solid %2;"
-                                      " border-radius: 14px; }")
-                           .arg(cssColor(AppColors::card), cssColor(AppColors::cardBorder)));
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(14, 12, 10, 12);
   layout->setSpacing(6);
@@ -302,7 +300,7 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   top->addLayout(texts, 1);
   auto* close = new QToolButton(frame);
   close->setObjectName(QStringLiteral("reminderClose"));
-  close->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::mutedText), 18));
+  close->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::secondaryText), 18));
   close->setToolTip(QStringLiteral("关闭提醒"));
   close->setAccessibleName(QStringLiteral("关闭提醒"));
   close->setAutoRaise(true);

@@ -12,6 +12,7 @@
 #include "app/diagnostics/diagnostic_exporter.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/system_file_launcher.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
@@ -34,8 +35,8 @@ namespace {
 QLabel* bodyText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;")
-                           .arg(QColor::fromRgba(AppColors::mutedText).name()));
+  label->setProperty("bare", true);
+  setStyleRole(label, QStringLiteral("secondary"));
   return label;
 }
 
@@ -103,7 +104,7 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(scroll, QStringLiteral("transparentScroll"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 20, 24, 24);
@@ -139,7 +140,7 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   rootPath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   rootPath_->setWordWrap(true);
   setTextStyle(rootPath_, 13, QFont::DemiBold);
-  rootPath_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+  rootPath_->setProperty("bare", true);
   rootColumn->addWidget(rootPath_);
   auto* rootButtons = new QWidget;
   auto* rootRow = new QHBoxLayout(rootButtons);

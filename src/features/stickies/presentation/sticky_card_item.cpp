@@ -25,12 +25,12 @@ namespace {
 struct CardLook {
   QRgb header, title, body, text;
 };
-constexpr CardLook kOpenLook{0xFFFFF7D6, 0xFF253241, 0xFFEAF3FF, 0xFF1C2530};
-constexpr CardLook kTickedLook{0xFFF1F3F6, 0xFF687686, 0xFFEFF4FA, 0xFF6C7885};
-constexpr QRgb kCardBorder = 0xFFD3DBE5;
-constexpr QRgb kHeaderLine = 0xFFE1E6ED;
-constexpr QRgb kHintColor = 0xFF98A4B2;
-constexpr QRgb kGripColor = 0xFF9AA7B5;
+constexpr CardLook kOpenLook{AppColors::stickyHeader, AppColors::stickyTitle, AppColors::stickyBody, AppColors::stickyText};
+constexpr CardLook kTickedLook{AppColors::doneFill, AppColors::tickedTitle, AppColors::tickedBody, AppColors::tickedText};
+constexpr QRgb kCardBorder = AppColors::stickyBorder;
+constexpr QRgb kHeaderLine = AppColors::stickyHeaderLine;
+constexpr QRgb kHintColor = AppColors::stickyHint;
+constexpr QRgb kGripColor = AppColors::stickyGrip;
 constexpr double kShadow = 8;
 constexpr double kButtonSize = 26;
 // The body's lines are at least 1.5 times its 14-point text high.
@@ -538,7 +538,7 @@ void StickyCardButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
   }
   if (hovered_) {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 18));
+    painter->setBrush(tone(AppColors::black, 18));
     painter->drawEllipse(box.adjusted(1, 1, -1, -1));
   }
   // Shaping an icon ligature costs more than the rest of a card: each icon is drawn once.

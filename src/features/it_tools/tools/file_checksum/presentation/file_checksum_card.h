@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/file_checksum.h"
+#include "features/it_tools/tools/file_checksum/file_checksum.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

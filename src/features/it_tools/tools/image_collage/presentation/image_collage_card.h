@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_collage_builder.h"
+#include "features/it_tools/tools/image_collage/image_collage_builder.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

@@ -33,7 +33,7 @@ void styleImageMetadataFlag(QLabel* chip, const QString& label, bool found) {
   chip->setText(ImageMetadataCard::metadataFlagText(label, found));
   chip->setAccessibleName(chip->text());
   chip->setProperty("found", found);
-  const QColor foreground = QColor::fromRgba(found ? AppColors::destructive : AppColors::mutedText);
+  const QColor foreground = QColor::fromRgba(found ? AppColors::destructive : AppColors::secondaryText);
   const QColor fill = found ? blendColors(QColor::fromRgba(AppColors::destructive), Qt::white, 0.88)
                             : QColor::fromRgba(AppColors::chipFill);
   chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: 12px;")
@@ -117,7 +117,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   name_->installEventFilter(this);
   info_ = new QLabel(details_);
   info_->setObjectName(QStringLiteral("imageMetadataInfo"));
-  info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   auto* chipsHost = new QWidget(details_);
   auto* chips = new FlowLayout(6, 6, chipsHost);
   chips->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_metadata_cleaner.h"
+#include "features/it_tools/tools/image_metadata/image_metadata_cleaner.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_palette_extractor.h"
+#include "features/it_tools/tools/image_palette/image_palette_extractor.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

@@ -145,7 +145,7 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   setTextStyle(sizes_, 14, QFont::Bold);
   bytes_ = new QLabel(details);
   bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
-  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   failures_ = new QLabel(details);
   failures_->setObjectName(QStringLiteral("imageTransformFailures"));
   failures_->setWordWrap(true);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/pdf_text_extractor.h"
+#include "features/it_tools/tools/pdf_text/pdf_text_extractor.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/pdf_image_converter.h"
+#include "features/it_tools/tools/pdf_to_image/pdf_image_converter.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileDropZone;

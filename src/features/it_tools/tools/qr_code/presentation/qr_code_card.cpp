@@ -19,7 +19,7 @@
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/storage_fs.h"
-#include "features/it_tools/domain/qr_code_payload.h"
+#include "features/it_tools/tools/qr_code/qr_code_payload.h"
 #include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/qr_code_image_renderer.h"
+#include "features/it_tools/tools/qr_code/qr_code_image_renderer.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class FileToolActionButton;
