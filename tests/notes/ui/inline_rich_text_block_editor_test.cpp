@@ -389,6 +389,8 @@ TEST(EditorPasteAcrossNotes, AnImageFromAnotherNotesFolderIsCopiedIntoThisNotesO
     cut.setPosition(c.anchor);
     cut.setPosition(c.position, QTextCursor::KeepAnchor);
     from->textEdit()->setTextCursor(cut);
+    QApplication::setActiveWindow(from.get());
+    from->textEdit()->setFocus();
     QTest::keyClick(from->textEdit(), Qt::Key_X, Qt::ControlModifier);
     QTRY_EQ(clipboard.writes.size(), 1);
     QGuiApplication::clipboard()->setText(clipboard.writes.front());
@@ -402,6 +404,8 @@ TEST(EditorPasteAcrossNotes, AnImageFromAnotherNotesFolderIsCopiedIntoThisNotesO
       into->show();
     }
     const int before = int(Delta::fromOperations(into->delta()).length());
+    QApplication::setActiveWindow(into.get());
+    into->textEdit()->setFocus();
     QTest::keyClick(into->textEdit(), Qt::Key_V, Qt::ControlModifier);
     QTRY_TRUE(int(Delta::fromOperations(into->delta()).length()) > before);
     const std::string pasted = deltaJson(into->delta());

@@ -331,7 +331,8 @@ void StickyFieldItem::setGeometry(const QRectF& clip, const QRectF& box) {
     clip_ = clip;
   }
   if (box != box_) {
-    if (box.width() != box_.width()) laidOut_ = false;
+    // The height bounds how much is laid out, so a taller box lays out again too.
+    if (box.width() != box_.width() || box.height() > box_.height()) laidOut_ = false;
     box_ = box;
     update();
   }
@@ -377,8 +378,10 @@ void StickyFieldItem::layOut() {
     layout->setCacheEnabled(true);
     layout->beginLayout();
     double lineY = 0;
-    for (QTextLine line = layout->createLine(); line.isValid() && y + lineY <= box_.height();
-         line = layout->createLine()) {
+    // A line is made only while it can still show: one made and left unset would take the rest.
+    while (y + lineY <= box_.height()) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
       line.setLineWidth(std::max(1.0, box_.width()));
       const double height = title_ ? line.height() : std::max(kStickyBodyLineHeight, line.height());
       line.setPosition(QPointF(0, lineY + height - line.height()));
