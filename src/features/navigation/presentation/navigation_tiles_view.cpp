@@ -243,8 +243,7 @@ const QPixmap* NavTilesView::iconFor(const NavItem& item) {
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (!image.isNull() && (image.width() > kIconBox || image.height() > kIconBox)) {
-      image = image.scaled(kIconBox * devicePixelRatio(), kIconBox * devicePixelRatio(), Qt::KeepAspectRatio,
-                           Qt::SmoothTransformation);
+      image = navFitIconImage(image, kIconBox * devicePixelRatio());
       image.setDevicePixelRatio(devicePixelRatio());
     }
     const QPixmap pixmap = navRoundedIconTile(QPixmap::fromImage(image), devicePixelRatio());
