@@ -13,6 +13,7 @@
 
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
+#include "app/shell/plain_tool_tip.h"
 #include "features/navigation/domain/navigation_page_rules.h"
 #include "features/navigation/infrastructure/nav_site_icons.h"
 
@@ -414,7 +415,8 @@ bool NavTilesView::event(QEvent* event) {
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {
-      QToolTip::showText(help->globalPos(), text, this, button >= 0 ? buttonRect(index, button) : tileRect(index));
+      QToolTip::showText(help->globalPos(), plainToolTip(text), this,
+                         button >= 0 ? buttonRect(index, button) : tileRect(index));
     }
     return true;
   }
