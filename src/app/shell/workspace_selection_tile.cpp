@@ -12,6 +12,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
+#include "app/shell/plain_tool_tip.h"
 
 WorkspaceGripHandle::WorkspaceGripHandle(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("workspaceGripHandle"));
@@ -67,10 +68,12 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("workspaceTileTitle"));
   setTextStyle(title_, 14, QFont::Bold);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setObjectName(QStringLiteral("workspaceTileSubtitle"));
   setTextStyle(subtitle_, 11);
   setStyleRole(subtitle_, QStringLiteral("secondary"));
@@ -99,7 +102,7 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
 
 void WorkspaceSelectionTile::setInputs(const QString& title, const QString& subtitle, bool selected) {
   title_->setText(title);
-  title_->setToolTip(title);
+  title_->setToolTip(plainToolTip(title));
   subtitle_->setText(subtitle);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);

@@ -331,11 +331,11 @@ QCoro::Task<std::optional<QString>> NavigationActions::updateNavItem(QString ite
 }
 
 QCoro::Task<void> NavigationActions::toggleNavItemFavorite(QString itemId) {
-  const NavItem* item = navItemById(state(), itemId);
-  const NavCategory* category = navCategoryForItem(state(), itemId);
-  if (item == nullptr || category == nullptr) co_return;
-  auto task = updateNavItem(itemId, category->id, item->title, item->url, item->description, item->emoji, item->tags,
-                            !item->favorite);
+  if (navItemById(state(), itemId) == nullptr) co_return;
+  const QString dataRoot = root();
+  // Flipped inside the queued job: a second click before the first is written flips its result.
+  auto task = changeThenReload(QPointer<WorkspaceController>(&controller_), dataRoot,
+                               [dataRoot, itemId] { return Storage::toggleItemFavorite(dataRoot, itemId); });
   co_await std::move(task);
 }
 

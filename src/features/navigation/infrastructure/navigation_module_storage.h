@@ -81,9 +81,13 @@ class NavigationModuleStorage {
   // Whether an id may name a folder or file of the navigator: "nav-space-default", or
   // "navigation/" and names that are neither ".", ".." nor hold a slash or backslash.
   static bool isSafeId(const QString& id);
+  // A safe id that names a space: the default space or "navigation/<folder>".
+  static bool isSpaceId(const QString& id);
   // The absolute path of an id that is safe and whose folders below the navigator root are
-  // real folders (no link), or none.
-  static std::optional<QString> safePathForId(const QString& root, const QString& id);
+  // real folders (no link), a space or category folder itself included, or none. Where the
+  // entry is only to be removed, a space or category that is a link may be (the link goes, never
+  // what it leads to).
+  static std::optional<QString> safePathForId(const QString& root, const QString& id, bool forRemoval = false);
 
   // --- link files ----------------------------------------------------------------------------
   static QString itemFileText(const QString& description, bool favorite, const QString& url);
@@ -169,6 +173,8 @@ class NavigationModuleStorage {
                                            const QString& targetCategoryId, const QString& title, const QString& url,
                                            const QString& description, const std::optional<QString>& emoji,
                                            const QStringList& tags, bool favorite);
+  // Flips the star as the link's file holds it now (not as some earlier read saw it).
+  static std::optional<QString> toggleItemFavorite(const QString& root, const QString& itemId);
   static std::optional<QString> duplicateItem(const QString& root, const QString& itemId);
   static void updateItemLastVisit(const QString& root, const QString& itemId, const QString& lastVisit,
                                   const QStringList& tags);

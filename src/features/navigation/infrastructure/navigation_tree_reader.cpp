@@ -44,12 +44,30 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
+bool isLink(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A linked folder may lead out of the data root: it is never read or written through.
+bool skipLinkedFolder(const QString& path) {
+  if (!isLink(path)) return false;
+  DiagnosticLog::error(QStringLiteral("navigation.read"), path + QStringLiteral(": linked folder, skipped"));
+  return true;
+}
+
 NavigationSnapshot assemble(const QString& root, const Json& metadata) {
   const QString navRoot = NavigationModuleStorage::navigationRootPath(root);
   std::vector<NavCategory> categories;
+  QStringList linkedSpaces;
   for (const QString& space : listFolders(navRoot)) {
     const QString spaceDir = PathUtils::join(navRoot, space);
+    if (skipLinkedFolder(spaceDir)) {
+      linkedSpaces.append(QStringLiteral("navigation/") + space);
+      continue;
+    }
     for (const QString& name : listFolders(spaceDir)) {
+      if (skipLinkedFolder(PathUtils::join(spaceDir, name))) continue;
       NavCategory category;
       category.id = QStringLiteral("navigation/") + space + u'/' + name;
       category.name = name;
@@ -79,8 +97,17 @@ NavigationSnapshot assemble(const QString& root, const Json& metadata) {
     }
     return a.name.toLower() < b.name.toLower();
   });
+  for (const QString& id : NavigationModuleStorage::normalizedSpaceOrder(metadata)) {
+    if (!NavigationModuleStorage::isSpaceId(id)) {
+      DiagnosticLog::error(QStringLiteral("navigation.read"), id + QStringLiteral(": unsafe space id, skipped"));
+    }
+  }
   NavigationSnapshot snapshot;
   snapshot.spaces = NavigationModuleStorage::normalizedSpaces(metadata, categories);
+  // The default space stays (it is where new categories go); only its linked folder is left out.
+  std::erase_if(snapshot.spaces, [&linkedSpaces](const NavSpace& space) {
+    return space.id != NavSpace::defaultId() && linkedSpaces.contains(space.id);
+  });
   snapshot.categories = std::move(categories);
   return snapshot;
 }
@@ -191,16 +218,21 @@ bool NavigationModuleStorage::isSafeId(const QString& id) {
   return true;
 }
 
-std::optional<QString> NavigationModuleStorage::safePathForId(const QString& root, const QString& id) {
+bool NavigationModuleStorage::isSpaceId(const QString& id) {
+  return id == NavSpace::defaultId() || (isSafeId(id) && id.count(u'/') == 1);
+}
+
+std::optional<QString> NavigationModuleStorage::safePathForId(const QString& root, const QString& id, bool forRemoval) {
   if (!isSafeId(id)) return std::nullopt;
   const QString relative = id == NavSpace::defaultId()
                                ? StorageFs::relativePathFromRoot(root, spaceDirectoryPath(root, id))
                                : id;
-  // Every folder between the navigator's root and the entry is a real folder, so nothing
-  // below a link is ever reached.
+  // Every folder between the navigator's root and the entry is a real folder, and so is a space
+  // or category folder itself unless it is only to be removed: nothing is written through a link.
   const QStringList segments = relative.split(u'/');
+  const qsizetype folders = segments.size() <= 3 && !forRemoval ? segments.size() : segments.size() - 1;
   QString path = navigationRootPath(root);
-  for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
+  for (qsizetype i = 1; i < folders; ++i) {
     path = PathUtils::join(path, segments[i]);
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) return std::nullopt;
@@ -351,6 +383,7 @@ std::vector<NavSpace> NavigationModuleStorage::normalizedSpaces(const Json& meta
     return std::any_of(spaces.begin(), spaces.end(), [&id](const NavSpace& space) { return space.id == id; });
   };
   for (const QString& id : normalizedSpaceOrder(metadata)) {
+    if (!isSpaceId(id)) continue;
     const Json& entry = entryOf(metadata, "spaces", id);
     const bool isDefault = id == NavSpace::defaultId();
     const QString name = isDefault ? QStringLiteral("默认") : entryText(entry, "name").trimmed();

@@ -22,6 +22,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/page_buttons.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
@@ -134,9 +135,11 @@ void NavCategorySection::build() {
   headerTexts_->layout()->setContentsMargins(0, 0, 0, 0);
   headerTexts_->layout()->setSpacing(8);
   name_ = new QLabel(headerTexts_);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("navCategoryName"));
   setTextStyle(name_, 15, QFont::Bold);
   description_ = new QLabel(headerTexts_);
+  description_->setTextFormat(Qt::PlainText);
   description_->setObjectName(QStringLiteral("navCategoryDescription"));
   auto* badges = new QWidget(headerTexts_);
   auto* badgeRow = new QHBoxLayout(badges);
@@ -174,6 +177,7 @@ void NavCategorySection::build() {
   header->addWidget(menuButton_, 0, Qt::AlignTop);
   column->addLayout(header);
   bodyText_ = new QLabel(this);
+  bodyText_->setTextFormat(Qt::PlainText);
   bodyText_->setObjectName(QStringLiteral("navCategoryBody"));
   bodyText_->setWordWrap(true);
   tiles_ = new NavTilesView(this);
@@ -305,7 +309,7 @@ void NavCategorySection::layoutHeader() {
   box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   description_->setMaximumWidth(wide ? std::min(360, int(width * 0.48)) : QWIDGETSIZE_MAX);
   description_->setText(description_->text());
-  description_->setToolTip(description_->text());
+  description_->setToolTip(plainToolTip(description_->text()));
 }
 
 void NavCategorySection::sizePlaceholder(int width) {
@@ -436,6 +440,7 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   column->addWidget(tagDivider_);
 
   problem_ = new QLabel(this);
+  problem_->setTextFormat(Qt::PlainText);
   problem_->setObjectName(QStringLiteral("navMetadataProblem"));
   problem_->setTextFormat(Qt::PlainText);
   problem_->setWordWrap(true);
@@ -467,8 +472,10 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(20, 18, 20, 18);
   emptyTitle_ = new QLabel(empty_);
+  emptyTitle_->setTextFormat(Qt::PlainText);
   setTextStyle(emptyTitle_, 15, QFont::Bold);
   emptyMessage_ = new QLabel(empty_);
+  emptyMessage_->setTextFormat(Qt::PlainText);
   emptyMessage_->setWordWrap(true);
   setStyleRole(emptyMessage_, QStringLiteral("secondary"));
   emptyAction_ = new QPushButton(empty_);

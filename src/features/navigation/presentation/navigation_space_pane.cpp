@@ -115,6 +115,7 @@ void NavigationSpacePane::rebuild(const WorkspaceState& state) {
                     selected);
     grip->setSelected(selected);
     if (!space.description.trimmed().isEmpty()) {
+      tile->titleLabel()->setTextFormat(Qt::RichText);
       tile->titleLabel()->setText(
           navExportEscapeHtml(space.name) +
           QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1; font-size:11px; font-weight:400;\">%2</span>")
