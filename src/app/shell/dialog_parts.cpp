@@ -3,16 +3,12 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
-#include "app/shell/ask_text.h"
-#include "app/shell/dialog_submit_on_enter.h"
 
 namespace {
 
@@ -109,51 +105,4 @@ DialogActions dialogActions(QDialog* dialog, const QString& confirmLabel, Dialog
   actions.row->addWidget(actions.confirm);
   QObject::connect(actions.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return actions;
-}
-
-std::optional<QString> refuseBlankText(const QString& text) {
-  if (text.trimmed().isEmpty()) return QString();
-  return std::nullopt;
-}
-
-ManagedDialogBuilder<QString> askTextDialog(AskTextOptions options) {
-  return [options = std::move(options)](QWidget* parent, std::function<void(QString)> closeWith) -> QDialog* {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(options.objectName);
-    dialog->setWindowTitle(options.title);
-    if (options.minimumWidth > 0) dialog->setMinimumWidth(options.minimumWidth);
-    QVBoxLayout* column =
-        dialogColumn(dialog, options.title, options.spacing >= 0 ? options.spacing : AppSizes::dialogSpacing);
-    column->addWidget(dialogFieldLabel(options.label, dialog));
-    auto* field = new QLineEdit(options.initialText, dialog);
-    field->setObjectName(options.fieldObjectName);
-    field->setAccessibleName(options.label);
-    if (options.fieldMinimumWidth > 0) field->setMinimumWidth(options.fieldMinimumWidth);
-    field->selectAll();
-    column->addWidget(field);
-    QLabel* error = dialogErrorLabel(dialog, QStringLiteral("askTextError"));
-    column->addWidget(error);
-    const DialogActions actions = dialogActions(dialog, options.confirmLabel);
-    column->addLayout(actions.row);
-    const auto validator = options.validator;
-    const auto submit = [field, error, validator, closeWith] {
-      const QString text = field->text();
-      if (const std::optional<QString> refusal = validator ? validator(text) : std::nullopt) {
-        showDialogError(error, *refusal);
-        return;
-      }
-      closeWith(text);
-    };
-    QObject::connect(actions.confirm, &QPushButton::clicked, dialog, submit);
-    new DialogSubmitOnEnter(dialog, submit, field);
-    field->setFocus();
-    // A web view of the page may take the focus back while the dialog opens.
-    QTimer::singleShot(0, field, [field] { field->setFocus(); });
-    return dialog;
-  };
-}
-
-QCoro::Task<std::optional<QString>> askText(QWidget* context, AskTextOptions options) {
-  auto showing = showDialogWithManagedTextControllers<QString>(context, askTextDialog(std::move(options)));
-  co_return co_await std::move(showing);
 }

@@ -175,7 +175,8 @@ TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
       EXPECT_EQ(error.text(), QStringLiteral("SocketException: Failed host lookup: 'hung.test' (timed out)"));
     }
   }
-  QTRY_EQ(hung.names().size(), 2);
+  // A lookup given up before a thread took it never reaches the resolver.
+  QTRY_TRUE(!hung.names().isEmpty());
 
   // Later probes answer: a literal without the resolver, a name on a place the hung ones gave back.
   // Their own limit is far away and only ends a probe that is held back.
@@ -199,7 +200,9 @@ TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
       ADD_FAILURE() << c.host << ": " << error.what();
     }
   }
-  EXPECT_EQ(hung.names(), QStringList({QStringLiteral("hung.test"), QStringLiteral("hung.test"), QStringLiteral("ok.test")}));
+  const QStringList asked = hung.names();
+  EXPECT_EQ(asked.back(), QStringLiteral("ok.test"));
+  EXPECT_FALSE(asked.contains(QStringLiteral("127.0.0.1"))) << "a literal went to the resolver";
 }
 
 TEST(PortProbeStop, AStopEndsAWaitingProbeAtOnce) {

@@ -1,4 +1,3 @@
-#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
@@ -12,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
-#include "app/shell/ask_text.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/menu_position.h"
@@ -21,7 +19,6 @@
 #include "app/shell/titlebar_regions.h"
 #include "support/app_style.h"
 #include "support/test_support.h"
-#include "support/widget_lookup.h"
 
 namespace {
 
@@ -286,62 +283,6 @@ TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
     EXPECT_EQ(await(std::move(task)), std::nullopt) << int(close);
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(window.findChild<QWidget*>("managedDialogBarrier"), nullptr) << "nothing stays over the window";
-  }
-}
-
-void pressAccessibly(QWidget* control) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-  ASSERT_NE(accessible, nullptr);
-  ASSERT_NE(accessible->actionInterface(), nullptr);
-  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
-TEST(AskText, KeepsARefusedTextOpenAndAnswersTheTextAsTyped) {
-  QMainWindow window;
-  window.resize(900, 600);
-  window.show();
-  enum class End { confirm, enter, cancel };
-  struct Case {
-    End end;
-    std::optional<QString> answer;
-  };
-  const Case cases[] = {{End::confirm, QStringLiteral(" 新名 ")}, {End::enter, QStringLiteral(" 新名 ")}, {End::cancel, std::nullopt}};
-  for (const Case& c : cases) {
-    AskTextOptions options{QStringLiteral("askTextTest"), QStringLiteral("重命名"), QStringLiteral("名称"), QStringLiteral("旧名"),
-                           QStringLiteral("保存"), [](const QString& text) -> std::optional<QString> {
-                             if (text.trimmed().isEmpty()) return QString();
-                             if (text.trimmed() == QStringLiteral("坏")) return QStringLiteral("名称不可用。");
-                             return std::nullopt;
-                           }};
-    options.fieldObjectName = QStringLiteral("askTextField");
-    auto asking = askText(&window, options);
-    QDialog* dialog = nullptr;
-    QTRY_TRUE((dialog = window.findChild<QDialog*>(QStringLiteral("askTextTest"))) && dialog->isVisible());
-    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("askTextField"));
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->accessibleName(), QStringLiteral("名称"));
-    EXPECT_EQ(field->text(), QStringLiteral("旧名"));
-    EXPECT_EQ(field->selectedText(), QStringLiteral("旧名"));
-    auto* error = dialog->findChild<QLabel*>(QStringLiteral("askTextError"));
-    ASSERT_NE(error, nullptr);
-    QPushButton* save = findButton<QPushButton>(dialog, QStringLiteral("保存"));
-    ASSERT_NE(save, nullptr);
-
-    for (const char* refused : {"坏", "  "}) {
-      field->setText(QString::fromUtf8(refused));
-      pressAccessibly(save);
-      EXPECT_TRUE(dialog->isVisible()) << refused;
-    }
-    field->setText(QStringLiteral("坏"));
-    pressAccessibly(save);
-    EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), QStringLiteral("名称不可用。"));
-
-    field->setText(QStringLiteral(" 新名 "));
-    if (c.end == End::confirm) pressAccessibly(save);
-    if (c.end == End::enter) QTest::keyClick(field, Qt::Key_Return);
-    if (c.end == End::cancel) pressAccessibly(findButton(dialog, QStringLiteral("取消")));
-    EXPECT_EQ(await(std::move(asking)), c.answer);
   }
 }
 
