@@ -28,6 +28,7 @@ QRgb fillOf(DialogChoiceLook look) {
 
 QLabel* dialogHeading(const QString& title, QWidget* parent) {
   auto* heading = new QLabel(title, parent);
+  heading->setTextFormat(Qt::PlainText);
   heading->setObjectName(QStringLiteral("dialogHeading"));
   setTextStyle(heading, AppSizes::dialogHeadingText, QFont::Bold);
   return heading;
@@ -45,12 +46,14 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing) {
 
 QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, AppSizes::fieldLabelText, QFont::DemiBold);
   return label;
 }
 
 QLabel* dialogNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setStyleSheet(
       QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(AppColors::hintText)).arg(AppSizes::noteText));
@@ -59,6 +62,7 @@ QLabel* dialogNote(const QString& text, QWidget* parent) {
 
 QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
   label->setWordWrap(true);

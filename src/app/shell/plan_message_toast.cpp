@@ -28,6 +28,7 @@ class ToastBubble : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 12, 18, 12);
     label_ = new QLabel(message, this);
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("planMessageText"));
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignCenter);

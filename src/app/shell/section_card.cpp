@@ -23,6 +23,7 @@ SectionCard::SectionCard(const QString& title, QWidget* child, bool expand, QWid
   layout->setSpacing(10);
   layout->setAlignment(Qt::AlignTop);
   title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("sectionCardTitle"));
   setTextStyle(title_, 15, QFont::Bold);
   title_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
@@ -43,6 +44,7 @@ void SectionCard::setTitle(const QString& title) {
 
 MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(label, parent), muted_(muted) {
   setObjectName(QStringLiteral("miniTag"));
+  setTextFormat(Qt::PlainText);
   setAccessibleName(label);
   const QColor fill = QColor::fromRgba(muted ? AppColors::mutedTagFill : AppColors::hoverFill);
   const QColor text = muted ? QColor::fromRgba(AppColors::hintText) : QColor::fromRgba(AppColors::text);
@@ -55,6 +57,7 @@ MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(lab
 StatusPill::StatusPill(const QString& label, const QColor& color, QWidget* parent)
     : QLabel(label, parent), color_(color) {
   setObjectName(QStringLiteral("statusPill"));
+  setTextFormat(Qt::PlainText);
   setAccessibleName(label);
   QColor fill = color;
   fill.setAlphaF(0.12f);

@@ -22,6 +22,7 @@ class SnackBarBubble : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     label_ = new QLabel(message, this);
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("snackBarText"));
     label_->setWordWrap(true);
     label_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

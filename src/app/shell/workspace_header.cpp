@@ -12,6 +12,7 @@
 namespace {
 QLabel* makeLabel(int pixelSize, QFont::Weight weight, QRgb color, QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, pixelSize, weight);
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
   label->setWordWrap(true);

@@ -15,6 +15,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -114,11 +115,14 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   headerRow->setContentsMargins(6, 6, 6, 6);
   headerRow->setSpacing(0);
   title_ = new QLabel(header);
+  // Escaped rich text: the name, then its description in a smaller face.
+  title_->setTextFormat(Qt::RichText);
   title_->setObjectName(QStringLiteral("boardsSpaceName"));
   setTextStyle(title_, 22, QFont::Bold);
   title_->setMinimumWidth(40);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   description_ = new QLabel(header);
+  description_->setTextFormat(Qt::PlainText);
   description_->setObjectName(QStringLiteral("boardsSpaceDescription"));
   description_->setStyleSheet(QStringLiteral("color: #586776; font-size: 13px;"));
   description_->hide();
@@ -330,7 +334,7 @@ void BoardsPage::syncHeader(const TaskWorkspace* space) {
   description_->setText(description.value_or(QString()));
   // Name and description form one line, cut with an ellipsis when too long.
   QString html = fullTitle_.toHtmlEscaped();
-  title_->setToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_);
+  title_->setToolTip(plainToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_));
   const QFontMetrics big(title_->font());
   QFont small = title_->font();
   small.setPixelSize(13);

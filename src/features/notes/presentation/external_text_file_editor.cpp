@@ -56,6 +56,7 @@ QWidget* framed(QWidget* content, QWidget* parent) {
 
 QLabel* mutedCentred(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(kMuted).name()));
   return label;

@@ -64,6 +64,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setTextStyle(title_, 15, QFont::DemiBold);
   pill_ = new QLabel(header);
+  pill_->setTextFormat(Qt::PlainText);
   pill_->setObjectName(QStringLiteral("notesSelectionPill"));
   pill_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px;")
                            .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::seed)));

@@ -110,6 +110,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: 10px; }")
                            .arg(QColor::fromRgba(card.accent).name(), rgba(card.accent, 0.10)));
   auto* title = new QLabel(card.title, frame);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("overviewCardTitle"));
   setTextStyle(title, 17, QFont::Bold);
   title->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
@@ -118,6 +119,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   column->addLayout(top);
 
   auto* subtitle = new QLabel(card.subtitle, frame);
+  subtitle->setTextFormat(Qt::PlainText);
   subtitle->setObjectName(QStringLiteral("overviewCardSubtitle"));
   subtitle->setWordWrap(true);
   subtitle->setStyleSheet(QStringLiteral("border: none; background: transparent; color: %1;")
@@ -125,6 +127,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   column->addWidget(subtitle);
   for (const QString& stat : card.stats) {
     auto* line = new QLabel(stat, frame);
+    line->setTextFormat(Qt::PlainText);
     line->setObjectName(QStringLiteral("overviewCardStat"));
     setTextStyle(line, 13, QFont::Medium);
     line->setStyleSheet(QStringLiteral("border: none; background: transparent;"));

@@ -117,6 +117,7 @@ QCoro::Task<void> openDayList(QPointer<ScheduleCalendarView> view, ScheduleViewH
 
 QLabel* mutedLabel(const QString& text, int pixels, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(pixelFont(pixels, QFont::Normal));
   label->setStyleSheet(QStringLiteral("color: #6C7C8F;"));
   return label;

@@ -142,6 +142,7 @@ void SchedulePage::buildDamageNotice(QWidget* card) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 8, 8, 8);
   damageNoticeText_ = new QLabel(lines.join(u'\n'), box);
+  damageNoticeText_->setTextFormat(Qt::PlainText);
   damageNoticeText_->setObjectName(QStringLiteral("scheduleDamageNoticeText"));
   damageNoticeText_->setWordWrap(true);
   damageNoticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -15,6 +15,7 @@ namespace {
 
 QLabel* styledLabel(const QString& text, int size, QFont::Weight weight, QRgb color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, size, weight);
   label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;")
                            .arg(QColor::fromRgba(color).name()));

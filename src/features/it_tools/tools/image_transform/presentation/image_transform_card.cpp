@@ -141,12 +141,15 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   auto* detailsColumn = new QVBoxLayout(details);
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   sizes_ = new QLabel(details);
+  sizes_->setTextFormat(Qt::PlainText);
   sizes_->setObjectName(QStringLiteral("imageTransformSizes"));
   setTextStyle(sizes_, 14, QFont::Bold);
   bytes_ = new QLabel(details);
+  bytes_->setTextFormat(Qt::PlainText);
   bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
   bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
   failures_ = new QLabel(details);
+  failures_->setTextFormat(Qt::PlainText);
   failures_->setObjectName(QStringLiteral("imageTransformFailures"));
   failures_->setWordWrap(true);
   failures_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
