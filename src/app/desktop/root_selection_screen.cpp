@@ -49,6 +49,7 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   auto* warningLayout = new QVBoxLayout(warning);
   warningLayout->setContentsMargins(12, 10, 12, 10);
   messageLabel_ = new QLabel(shownMessage, warning);
+  messageLabel_->setTextFormat(Qt::PlainText);
   messageLabel_->setObjectName(QStringLiteral("rootSelectionMessage"));
   messageLabel_->setWordWrap(true);
   messageLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -29,6 +29,7 @@ QString roleOf(DialogChoiceLook look) {
 
 QLabel* dialogHeading(const QString& title, QWidget* parent) {
   auto* heading = new QLabel(title, parent);
+  heading->setTextFormat(Qt::PlainText);
   heading->setObjectName(QStringLiteral("dialogHeading"));
   setTextStyle(heading, AppSizes::dialogHeadingText, QFont::Bold);
   return heading;
@@ -46,12 +47,14 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing) {
 
 QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, AppSizes::fieldLabelText, QFont::DemiBold);
   return label;
 }
 
 QLabel* dialogNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   setStyleRole(note, QStringLiteral("note"));
   return note;
@@ -59,6 +62,7 @@ QLabel* dialogNote(const QString& text, QWidget* parent) {
 
 QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   setStyleRole(label, QStringLiteral("error"));
   label->setWordWrap(true);

@@ -14,6 +14,7 @@ SectionCard::SectionCard(const QString& title, QWidget* child, bool expand, QWid
   layout->setSpacing(10);
   layout->setAlignment(Qt::AlignTop);
   title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("sectionCardTitle"));
   setTextStyle(title_, 15, QFont::Bold);
   title_->setProperty("bare", true);
@@ -34,6 +35,7 @@ void SectionCard::setTitle(const QString& title) {
 
 MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(label, parent), muted_(muted) {
   setObjectName(QStringLiteral("miniTag"));
+  setTextFormat(Qt::PlainText);
   setAccessibleName(label);
   setProperty("muted", muted);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -42,6 +44,7 @@ MiniTag::MiniTag(const QString& label, bool muted, QWidget* parent) : QLabel(lab
 StatusPill::StatusPill(const QString& label, const QColor& color, QWidget* parent)
     : QLabel(label, parent), color_(color) {
   setObjectName(QStringLiteral("statusPill"));
+  setTextFormat(Qt::PlainText);
   setAccessibleName(label);
   setTintedLook(this, TintedLook::pill, color);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

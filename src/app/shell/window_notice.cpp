@@ -33,6 +33,7 @@ class NoticeBubble : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(toast ? 18 : 16, 12, toast ? 18 : 16, 12);
     label_ = new QLabel(message, this);
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(toast ? QStringLiteral("planMessageText") : QStringLiteral("snackBarText"));
     label_->setWordWrap(true);
     if (toast) {

@@ -13,6 +13,7 @@
 namespace {
 QLabel* makeLabel(int pixelSize, QFont::Weight weight, const QString& role, QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, pixelSize, weight);
   label->setProperty("clear", true);
   setStyleRole(label, role);

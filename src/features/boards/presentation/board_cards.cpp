@@ -737,9 +737,11 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   titleColumn->setContentsMargins(0, 0, 0, 0);
   titleColumn->setSpacing(2);
   name_ = new QLabel(titles);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("boardCardName"));
   setTextStyle(name_, 16, QFont::Bold);
   meta_ = new QLabel(titles);
+  meta_->setTextFormat(Qt::PlainText);
   meta_->setObjectName(QStringLiteral("boardCardMeta"));
   setTextStyle(meta_, 12);
   setStyleRole(meta_, QStringLiteral("secondary"));
@@ -765,6 +767,7 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   column->addLayout(header);
 
   focus_ = new QLabel(this);
+  focus_->setTextFormat(Qt::PlainText);
   focus_->setObjectName(QStringLiteral("boardCardFocus"));
   focus_->setWordWrap(true);
   setTextStyle(focus_, 12);
@@ -776,6 +779,7 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   dropArea_ = new BoardTaskDropArea(this);
   column->addWidget(dropArea_);
   hiddenNote_ = new QLabel(this);
+  hiddenNote_->setTextFormat(Qt::PlainText);
   hiddenNote_->setObjectName(QStringLiteral("boardCardHiddenNote"));
   hiddenNote_->setAlignment(Qt::AlignCenter);
   setTextStyle(hiddenNote_, 12, QFont::DemiBold);

@@ -199,6 +199,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   previewDot_ = new QLabel(preview_);
   previewDot_->setFixedSize(10, 10);
   previewLabel_ = new QLabel(preview_);
+  previewLabel_->setTextFormat(Qt::PlainText);
   setTextStyle(previewLabel_, 13, QFont::Bold);
   previewRow->addWidget(previewDot_);
   previewRow->addWidget(previewLabel_, 1);

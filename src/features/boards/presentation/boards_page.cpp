@@ -16,6 +16,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -120,11 +121,14 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   headerRow->setContentsMargins(6, 6, 6, 6);
   headerRow->setSpacing(0);
   title_ = new QLabel(header);
+  // Escaped rich text: the name, then its description in a smaller face.
+  title_->setTextFormat(Qt::RichText);
   title_->setObjectName(QStringLiteral("boardsSpaceName"));
   setTextStyle(title_, 22, QFont::Bold);
   title_->setMinimumWidth(40);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   description_ = new QLabel(header);
+  description_->setTextFormat(Qt::PlainText);
   description_->setObjectName(QStringLiteral("boardsSpaceDescription"));
   setStyleRole(description_, QStringLiteral("spaceDescription"));
   description_->hide();
@@ -329,7 +333,7 @@ void BoardsPage::syncHeader(const TaskWorkspace* space) {
   description_->setText(description.value_or(QString()));
   // Name and description form one line, cut with an ellipsis when too long.
   QString html = fullTitle_.toHtmlEscaped();
-  title_->setToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_);
+  title_->setToolTip(plainToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_));
   const QFontMetrics big(title_->font());
   QFont small = title_->font();
   small.setPixelSize(13);

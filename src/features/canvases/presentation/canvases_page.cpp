@@ -86,6 +86,7 @@ CanvasesPage::CanvasesPage(ShellServices& services, QWidget* parent) : ShellPage
   layout->addWidget(stack_);
 
   message_ = new QLabel(stack_);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("canvasesMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);

@@ -79,6 +79,7 @@ namespace {
 
 QLabel* fileToolCentredLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -123,6 +124,7 @@ bool FileToolResultSection::showingResult() const { return stack_->currentWidget
 
 QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
   return note;
@@ -130,6 +132,7 @@ QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
 
 QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setBuddy(buddy);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
   if (buddy) buddy->setAccessibleName(text);

@@ -143,6 +143,7 @@ GeneratorEntryList::GeneratorEntryList(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   empty_ = new QLabel;
+  empty_->setTextFormat(Qt::PlainText);
   empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
   empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(empty_);

@@ -25,6 +25,7 @@ void styleCategoryCard(QFrame* card, bool active) {
 
 QLabel* transparentLabel(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }

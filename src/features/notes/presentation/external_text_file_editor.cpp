@@ -51,6 +51,7 @@ QWidget* framed(QWidget* content, QWidget* parent) {
 
 QLabel* mutedCentred(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   setStyleRole(label, QStringLiteral("hint"));
   return label;

@@ -14,6 +14,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
 #include "features/notes/domain/notes_page_rules.h"
@@ -39,7 +40,7 @@ class ElidedLabel : public QLabel {
   using QLabel::QLabel;
   void setFullText(const QString& text) {
     full_ = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
     update();
   }
@@ -196,6 +197,7 @@ NoteFileViewer::NoteFileViewer(const NoteEntry& entry, const QString& folderLabe
       imageFlag_ ? QStringLiteral("这是 notes 目录中的外部图片文件，当前版本支持预览，但不会修改原文件内容。")
                  : QStringLiteral("这个文件会按原样保留在 notes 目录树中，当前版本不直接在应用内编辑该二进制文件。"),
       this);
+  notice_->setTextFormat(Qt::PlainText);
   notice_->setObjectName(QStringLiteral("noteFileNotice"));
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setWordWrap(true);

@@ -106,6 +106,7 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
     column->addWidget(view_);
   } else {
     auto* missing = new QLabel(source, this);
+    missing->setTextFormat(Qt::PlainText);
     missing->setObjectName(QStringLiteral("noteImageZoomMissing"));
     missing->setAlignment(Qt::AlignCenter);
     missing->setWordWrap(true);

@@ -53,6 +53,7 @@ QWidget* hint(const QString& icon, int iconSize, const QString& text, QWidget* p
   auto* glyph = new QLabel(box);
   glyph->setPixmap(glyphIcon(icon, QColor::fromRgba(kHint), iconSize).pixmap(iconSize, iconSize));
   auto* label = new QLabel(text, box);
+  label->setTextFormat(Qt::PlainText);
   setStyleRole(label, QStringLiteral("note"));
   row->addWidget(glyph);
   row->addWidget(label);
@@ -74,12 +75,14 @@ PdfPreviewMessage::PdfPreviewMessage(const QString& icon, const QString& title, 
   outer->addWidget(glyph);
   outer->addSpacing(12);
   title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("pdfMessageTitle"));
   title_->setAlignment(Qt::AlignCenter);
   setTextStyle(title_, 16, QFont::ExtraBold);
   outer->addWidget(title_);
   outer->addSpacing(6);
   message_ = new QLabel(message, this);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfMessageText"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -128,8 +129,10 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   breadcrumb_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setTextStyle(breadcrumb_, 14, QFont::DemiBold);
   updated_ = new QLabel(header);
+  updated_->setTextFormat(Qt::PlainText);
   updated_->setObjectName(QStringLiteral("notesUpdatedAt"));
   counts_ = new QLabel(header);
+  counts_->setTextFormat(Qt::PlainText);
   counts_->setObjectName(QStringLiteral("notesCounts"));
   for (QLabel* muted : {updated_, counts_}) {
     setStyleRole(muted, QStringLiteral("secondary"));
@@ -175,6 +178,7 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   emptyCard_->setObjectName(QStringLiteral("notesEmptyCard"));
   auto* empty = new QVBoxLayout(emptyCard_);
   emptyLabel_ = new QLabel(emptyCard_);
+  emptyLabel_->setTextFormat(Qt::PlainText);
   emptyLabel_->setAlignment(Qt::AlignCenter);
   setStyleRole(emptyLabel_, QStringLiteral("secondary"));
   empty->addWidget(emptyLabel_);
@@ -516,7 +520,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
   const QString label = readOnly ? trashFolderPathLabel(state, note.folderId) : folderPathLabel(state, note.folderId);
   const QString breadcrumb = noteBreadcrumb(label, note.title);
   breadcrumb_->setText(breadcrumb);
-  breadcrumb_->setToolTip(breadcrumb);
+  breadcrumb_->setToolTip(plainToolTip(breadcrumb));
   updated_->setText(QStringLiteral("更新于 ") + note.updatedAt);
   const QString text = editorPlainText(committedDelta_);
   if (text != countedText_ || counts_->text().isEmpty()) {

@@ -65,6 +65,7 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setTextStyle(title_, 15, QFont::DemiBold);
   pill_ = new QLabel(header);
+  pill_->setTextFormat(Qt::PlainText);
   pill_->setObjectName(QStringLiteral("notesSelectionPill"));
   setStyleRole(pill_, QStringLiteral("selectionPill"));
   pill_->hide();

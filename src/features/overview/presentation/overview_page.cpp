@@ -101,6 +101,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   badge->setFixedSize(36, 36);
   setTintedLook(badge, TintedLook::accentBadge, QColor::fromRgba(card.accent));
   auto* title = new QLabel(card.title, frame);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("overviewCardTitle"));
   setTextStyle(title, 17, QFont::Bold);
   title->setProperty("bare", true);
@@ -109,6 +110,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   column->addLayout(top);
 
   auto* subtitle = new QLabel(card.subtitle, frame);
+  subtitle->setTextFormat(Qt::PlainText);
   subtitle->setObjectName(QStringLiteral("overviewCardSubtitle"));
   subtitle->setWordWrap(true);
   subtitle->setProperty("bare", true);
@@ -116,6 +118,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   column->addWidget(subtitle);
   for (const QString& stat : card.stats) {
     auto* line = new QLabel(stat, frame);
+    line->setTextFormat(Qt::PlainText);
     line->setObjectName(QStringLiteral("overviewCardStat"));
     setTextStyle(line, 13, QFont::Medium);
     line->setProperty("bare", true);

@@ -121,6 +121,7 @@ PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPa
   auto* problemsLayout = new QVBoxLayout(problemsBox_);
   problemsLayout->setContentsMargins(12, 8, 12, 8);
   problems_ = new QLabel(problemsBox_);
+  problems_->setTextFormat(Qt::PlainText);
   problems_->setObjectName(QStringLiteral("passwordStoreProblemsText"));
   problems_->setWordWrap(true);
   problems_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -172,10 +173,12 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   column->setContentsMargins(28, 24, 28, 24);
   column->setSpacing(12);
   gate.title = new QLabel(title, card);
+  gate.title->setTextFormat(Qt::PlainText);
   setTextStyle(gate.title, 22, QFont::Bold);
   column->addWidget(gate.title);
   for (const QString& text : texts) {
     auto* line = new QLabel(text, card);
+    line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
     setStyleRole(line, QStringLiteral("secondary"));
     column->addWidget(line);
@@ -401,8 +404,10 @@ struct PasswordDetailLine {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label, box);
+    caption->setTextFormat(Qt::PlainText);
     setStyleRole(caption, QStringLiteral("caption"));
     value = new QLabel(box);
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QStringLiteral("passwordDetailValue"));
     value->setAccessibleName(label);
     value->setWordWrap(true);
@@ -559,10 +564,12 @@ void PasswordsPage::buildColumns() {
   parts.detailHead = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   parts.detailTitle = new QLabel(parts.detail);
+  parts.detailTitle->setTextFormat(Qt::PlainText);
   parts.detailTitle->setWordWrap(true);
   setTextStyle(parts.detailTitle, 20, QFont::Bold);
   names->addWidget(parts.detailTitle);
   parts.detailWebsite = new QLabel(parts.detail);
+  parts.detailWebsite->setTextFormat(Qt::PlainText);
   names->addWidget(parts.detailWebsite);
   parts.detailHead->addLayout(names, 1);
   column->addLayout(parts.detailHead);
@@ -593,9 +600,11 @@ void PasswordsPage::buildColumns() {
   parts.vaultInfo = passwordsPageCard(parts.root, QStringLiteral("passwordVaultInfoCard"));
   auto* info = new QVBoxLayout(parts.vaultInfo);
   parts.vaultName = new QLabel(parts.vaultInfo);
+  parts.vaultName->setTextFormat(Qt::PlainText);
   setTextStyle(parts.vaultName, 20, QFont::Bold);
   info->addWidget(parts.vaultName);
   parts.vaultDescription = new QLabel(parts.vaultInfo);
+  parts.vaultDescription->setTextFormat(Qt::PlainText);
   parts.vaultDescription->setWordWrap(true);
   info->addWidget(parts.vaultDescription);
   auto* chips = new FlowLayout(6, 6);

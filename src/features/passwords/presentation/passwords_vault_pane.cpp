@@ -132,10 +132,12 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   line->addWidget(handle, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   auto* name = new QLabel(vault.name, row);
+  name->setTextFormat(Qt::PlainText);
   setTextStyle(name, 14, QFont::Bold);
   texts->addWidget(name);
   if (!vault.description.trimmed().isEmpty()) {
     auto* description = new QLabel(vault.description, row);
+    description->setTextFormat(Qt::PlainText);
     setStyleRole(description, QStringLiteral("secondary"));
     texts->addWidget(description);
   }

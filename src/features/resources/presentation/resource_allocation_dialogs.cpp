@@ -228,6 +228,7 @@ QCoro::Task<void> showResourceRedisDatabaseAllocationDialog(QPointer<ShellServic
   QComboBox* planChoice = addChoiceField(frame.body, frame.column, QStringLiteral("Redis DB规划 *"),
                                          QStringLiteral("allocationRedisPlan"));
   auto* boundHost = new QLabel(frame.body);
+  boundHost->setTextFormat(Qt::PlainText);
   boundHost->setObjectName(QStringLiteral("allocationBoundHost"));
   frame.column->addWidget(boundHost);
   addLowerFields(frame, QStringLiteral("指定 DB 编号（可选）"), QStringLiteral("allocationDatabase"));

@@ -44,6 +44,7 @@ QWidget* namespaceCard(const ResourceNamespace& item, int hosts, QWidget* parent
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* title = new QLabel(item.name, card);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("namespaceCardTitle"));
   setTextStyle(title, 14, QFont::Bold);
   auto* subtitle = new QLabel(QStringLiteral("%1 台主机").arg(hosts), card);

@@ -118,6 +118,7 @@ QCoro::Task<void> openDayList(QPointer<ScheduleCalendarView> view, ScheduleViewH
 
 QLabel* mutedLabel(const QString& text, int pixels, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(pixelFont(pixels, QFont::Normal));
   setStyleRole(label, QStringLiteral("calendarMuted"));
   return label;

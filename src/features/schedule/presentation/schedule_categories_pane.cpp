@@ -233,6 +233,7 @@ ScheduleCategoryTile::ScheduleCategoryTile(const ScheduleCategoryTileModel& mode
     row->addWidget(dot);
   }
   auto* label = new QLabel(model.label, this);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("scheduleCategoryLabel"));
   setTextStyle(label, 13, QFont::DemiBold);
   label->setMinimumWidth(0);

@@ -45,6 +45,7 @@ QDialog* buildPopover(QWidget* parent, const ScheduleEvent& event, const std::fu
 
   auto* header = new QHBoxLayout();
   auto* title = new QLabel(event.title, dialog);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("scheduleDetailTitle"));
   title->setWordWrap(true);
   setTextStyle(title, 20, QFont::Bold);
@@ -97,10 +98,12 @@ QWidget* buildScheduleDetailRow(const QString& label, const QString& value, QWid
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   auto* caption = new QLabel(label, row);
+  caption->setTextFormat(Qt::PlainText);
   setTextStyle(caption, 11, QFont::Bold);
   setStyleRole(caption, QStringLiteral("hint"));
   column->addWidget(caption);
   auto* text = new QLabel(value, row);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("scheduleDetailValue"));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -18,6 +18,7 @@
 #include "app/platform/system_notifications.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -69,6 +70,7 @@ QString twoLineText(const QString& text, const QFont& font, int width) {
 
 QLabel* mutedLine(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, 12);
   setStyleRole(label, QStringLiteral("secondary"));
   label->setAccessibleName(text);
@@ -291,10 +293,11 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   headingLabel->setObjectName(QStringLiteral("reminderHeading"));
   texts->addWidget(headingLabel);
   auto* title = new QLabel(frame);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("reminderTitle"));
   setTextStyle(title, 14, QFont::Bold);
   title->setText(twoLineText(event.title, title->font(), cardWidth - 14 - 10 - 26 - 10 - 30 - 8));
-  title->setToolTip(event.title);
+  title->setToolTip(plainToolTip(event.title));
   title->setAccessibleName(event.title);
   texts->addWidget(title);
   top->addLayout(texts, 1);

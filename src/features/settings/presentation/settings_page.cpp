@@ -34,6 +34,7 @@ namespace {
 
 QLabel* bodyText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setProperty("bare", true);
   setStyleRole(label, QStringLiteral("secondary"));
@@ -136,6 +137,7 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   rootColumn->addWidget(bodyText(
       QStringLiteral("当前工作区使用一个本地数据根目录。切换后会直接打开另一份数据，不会自动迁移或合并现有内容。"), rootBody));
   rootPath_ = new QLabel(rootBody);
+  rootPath_->setTextFormat(Qt::PlainText);
   rootPath_->setObjectName(QStringLiteral("settingsDataRootPath"));
   rootPath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   rootPath_->setWordWrap(true);

@@ -17,6 +17,7 @@ namespace {
 // A text in one of the text roles ("primary", "secondary", "alert").
 QLabel* styledLabel(const QString& text, int size, QFont::Weight weight, const QString& role, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, size, weight);
   label->setProperty("bare", true);
   setStyleRole(label, role);

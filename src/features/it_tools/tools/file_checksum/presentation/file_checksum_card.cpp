@@ -40,6 +40,7 @@ class ChecksumDigestBox : public QPushButton {
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     auto* name = new QLabel(algorithm, this);
+    name->setTextFormat(Qt::PlainText);
     setTextStyle(name, 13, QFont::Bold);
     auto* hint = new QLabel(QStringLiteral("点击复制"), this);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(cssColor(AppColors::hintText)));
@@ -48,6 +49,7 @@ class ChecksumDigestBox : public QPushButton {
     head->addWidget(hint);
     column->addLayout(head);
     auto* value = new QLabel(digest, this);
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QStringLiteral("checksumDigestText"));
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -168,11 +170,13 @@ void FileChecksumCard::rebuildResultView() {
   if (!result_) return;
   auto* title = new QLabel(QFileInfo(result_->path).fileName() + QStringLiteral(" / ") + formatImageBytes(result_->size),
                            resultList_);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("checksumFileLine"));
   title->setWordWrap(true);
   setTextStyle(title, 14, QFont::Bold);
   resultLayout_->addWidget(title);
   verdict_ = new QLabel(resultList_);
+  verdict_->setTextFormat(Qt::PlainText);
   verdict_->setObjectName(QStringLiteral("checksumVerdict"));
   verdict_->setWordWrap(true);
   resultLayout_->addWidget(verdict_);

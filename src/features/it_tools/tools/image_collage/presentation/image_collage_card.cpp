@@ -13,6 +13,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
@@ -131,6 +132,7 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
   auto* detailsColumn = new QVBoxLayout(details_);
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   summary_ = new QLabel(details_);
+  summary_->setTextFormat(Qt::PlainText);
   summary_->setObjectName(QStringLiteral("imageCollageSummary"));
   summary_->setWordWrap(true);
   setTextStyle(summary_, 14, QFont::Bold);
@@ -283,12 +285,13 @@ void ImageCollageCard::rebuildList() {
     number->setFixedWidth(22);
     number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
     auto* name = new QLabel(line);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("imageCollageRowName"));
     name->setProperty("collageRow", i);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString fileName = QFileInfo(paths_[i]).fileName();
     name->setText(fileName);
-    name->setToolTip(paths_[i]);
+    name->setToolTip(plainToolTip(paths_[i]));
     cells->addWidget(number);
     cells->addWidget(name, 1);
     auto* up = collageRowButton(QStringLiteral("arrow_upward"), QStringLiteral("上移"), line);

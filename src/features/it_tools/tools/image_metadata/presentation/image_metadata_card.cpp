@@ -14,6 +14,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
@@ -43,7 +44,7 @@ void styleImageMetadataFlag(QLabel* chip, const QString& label, bool found) {
 
 // The file name shown on one line, cut with an ellipsis to the label's width.
 void setImageMetadataElidedName(QLabel* label, const QString& name) {
-  label->setToolTip(name);
+  label->setToolTip(plainToolTip(name));
   label->setAccessibleName(name);
   const int width = std::max(40, label->width());
   label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, width));
@@ -118,11 +119,13 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   detailsColumn->setSpacing(6);
   name_ = new QLabel(details_);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("imageMetadataName"));
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setTextStyle(name_, 14, QFont::Bold);
   name_->installEventFilter(this);
   info_ = new QLabel(details_);
+  info_->setTextFormat(Qt::PlainText);
   info_->setObjectName(QStringLiteral("imageMetadataInfo"));
   info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   auto* chipsHost = new QWidget(details_);
@@ -130,6 +133,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   chips->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QLabel(chipsHost);
+    chip->setTextFormat(Qt::PlainText);
     chips->addWidget(chip);
     flags_.append(chip);
   }

@@ -147,9 +147,11 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   auto* detailsColumn = new QVBoxLayout(details);
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   sizes_ = new QLabel(details);
+  sizes_->setTextFormat(Qt::PlainText);
   sizes_->setObjectName(QStringLiteral("imageTransformSizes"));
   setTextStyle(sizes_, 14, QFont::Bold);
   bytes_ = new QLabel(details);
+  bytes_->setTextFormat(Qt::PlainText);
   bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
   bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   failures_ = dialogErrorLabel(details, QStringLiteral("imageTransformFailures"));

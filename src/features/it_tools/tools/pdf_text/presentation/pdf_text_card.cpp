@@ -67,6 +67,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   chipRow_->setSpacing(6);
   column->addLayout(chipRow_);
   message_ = new QLabel(list);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfTextMessage"));
   message_->setWordWrap(true);
   column->addWidget(message_);
@@ -82,6 +83,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pickRow->addStretch(1);
   pageColumn->addLayout(pickRow);
   pageLine_ = new QLabel(pagePart_);
+  pageLine_->setTextFormat(Qt::PlainText);
   pageLine_->setObjectName(QStringLiteral("pdfTextPageLine"));
   setTextStyle(pageLine_, 13, QFont::Bold);
   pageColumn->addWidget(pageLine_);

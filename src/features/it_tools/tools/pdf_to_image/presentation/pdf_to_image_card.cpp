@@ -95,9 +95,11 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   auto* sideColumn = new QVBoxLayout(side);
   sideColumn->setContentsMargins(0, 0, 0, 0);
   message_ = new QLabel(side);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfImageMessage"));
   setTextStyle(message_, 13, QFont::Bold);
   folder_ = new QLabel(side);
+  folder_->setTextFormat(Qt::PlainText);
   folder_->setObjectName(QStringLiteral("pdfImageFolder"));
   folder_->setWordWrap(true);
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
