@@ -198,7 +198,8 @@ TEST_F(StickiesActionsTest, AStackAtTheTopOfTheRangeIsNumberedAgain) {
     }
     EXPECT_EQ(order, c.order) << c.what;
     // What was stored reads back as the same stack.
-    for (const Json& stored : stateFile()["notes"]) {
+    const Json state = stateFile();
+    for (const Json& stored : state.at("notes")) {
       EXPECT_GT(stored["zIndex"].get<qint64>(), 0) << c.what;
     }
   }

@@ -555,6 +555,8 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   if (const std::optional<QString> plain = notesOverlongParagraphText(editorPlainText(committedDelta_))) {
     plainView_ = makeOverlongNoteView(*plain, editorHolder_);
     editorHolder_->layout()->addWidget(plainView_);
+    // Made after the page was shown, so it shows only when told.
+    plainView_->show();
     return;
   }
   InlineRichTextBlockEditorConfig config;

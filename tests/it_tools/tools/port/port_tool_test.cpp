@@ -165,9 +165,24 @@ TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   const PortTestResolver hung;
   // Two lookups that never answer, each given up by its probe, as many as the pool has threads.
-  PortProbeEnv givingUp = portTestEnv({QStringLiteral("resolve")});
+  // Each probe gives up only once its lookup has reached the resolver, so both hold a thread.
+  int lookupsStarted = 0;
+  PortProbeEnv givingUp;
+  givingUp.armTimer = [&hung, &lookupsStarted](QObject* context, const char* phase, int, std::function<void()> fire) {
+    if (QByteArray(phase) != "resolve") return;
+    auto* poll = new QTimer(context);
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, fire = std::move(fire), &hung, &lookupsStarted] {
+      if (hung.names().size() < lookupsStarted) return;
+      poll->stop();
+      poll->deleteLater();
+      fire();
+    });
+    poll->start();
+  };
   givingUp.resolver = hung.resolver();
   for (int i = 0; i < 2; ++i) {
+    lookupsStarted = i + 1;
     try {
       await(probePort(QStringLiteral("tcp"), QStringLiteral("hung.test"), server.serverPort(), givingUp, kPortTestRunning));
       ADD_FAILURE() << "a lookup that never answers resolved";
@@ -175,8 +190,7 @@ TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
       EXPECT_EQ(error.text(), QStringLiteral("SocketException: Failed host lookup: 'hung.test' (timed out)"));
     }
   }
-  // A lookup given up before a thread took it never reaches the resolver.
-  QTRY_TRUE(!hung.names().isEmpty());
+  ASSERT_EQ(hung.names().size(), 2);
 
   // Later probes answer: a literal without the resolver, a name on a place the hung ones gave back.
   // Their own limit is far away and only ends a probe that is held back.
