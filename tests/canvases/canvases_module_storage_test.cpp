@@ -288,6 +288,22 @@ TEST(CanvasesTree, OutsideChangesAreKeptAsideAndLargeScenesRefused) {
   EXPECT_THROW(Storage::copySceneFromDisk(root.path(), "canvases/One/Bigger.excalidraw", "Copy"), FileSystemError);
 }
 
+TEST(CanvasesTree, ASceneTheOpeningWouldRefuseIsNeverWritten) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 1)})});
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  const QString path = root.file("canvases/One/A.excalidraw");
+  const QByteArray before = readFileBytes(path);
+  CanvasFile huge = canvas("c1", "A");
+  huge.relativePath = read[0].canvases[0].relativePath;
+  Json scene = *huge.scene;
+  scene["elements"].push_back(Json{{"id", "img"}, {"text", std::string(size_t(Storage::kSceneSizeLimit), 'x')}});
+  huge.scene = std::make_shared<const Json>(std::move(scene));
+  EXPECT_THROW(Storage::writeCanvasFile(root.path(), huge, true), FileSystemError);
+  EXPECT_EQ(readFileBytes(path), before);
+  EXPECT_EQ(Storage::readCanvasScene(root.path(), huge.relativePath, "A").status, Storage::SceneRead::Status::read);
+}
+
 TEST(CanvasesTree, WriteCanvasFileNeverCreatesAFileOrLeavesTheTree) {
   TempRoot root;
   Storage::write(root.path(), {space("s1", "One")});

@@ -14,6 +14,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/sidecar_path.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "base/clock.h"
 #include "base/date_time.h"
@@ -176,6 +177,10 @@ QString copyAside(const QString& file, const QByteArray& bytes, const QString& t
 // but cannot be read is never replaced.
 void writeScene(const QString& file, const Json& scene, TreeKnowledge& known) {
   const QByteArray bytes = QByteArray::fromStdString(prettyJson(scene));
+  // A scene the next opening would refuse is not written: the file keeps its last good drawing.
+  if (!ModuleFileGuard::withinLoadLimit(bytes.size(), kSceneSizeLimit)) {
+    throw FileSystemError(QStringLiteral("write"), file, EFBIG);
+  }
   const StorageFs::FileRead present = StorageFs::readRegularFile(file, kSceneSizeLimit);
   if (present.status == StorageFs::FileRead::Status::notRegular ||
       present.status == StorageFs::FileRead::Status::unreadable) {
