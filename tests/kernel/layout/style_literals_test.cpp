@@ -10,18 +10,6 @@ namespace {
 const QStringList& filesNotYetOnTheTheme() {
   static const QStringList files = {
       "features/boards/presentation/board_dialogs.cpp",
-      "features/it_tools/presentation/file_drop_zone.cpp",
-      "features/it_tools/presentation/file_image_preview_dialog.cpp",
-      "features/it_tools/presentation/file_tool_card_parts.cpp",
-      "features/it_tools/presentation/generator_tool_card.cpp",
-      "features/it_tools/presentation/it_tool_card_frame.cpp",
-      "features/it_tools/presentation/it_tool_catalogue_card.cpp",
-      "features/it_tools/presentation/it_tool_field_parts.cpp",
-      "features/it_tools/presentation/it_tool_framed_card.cpp",
-      "features/it_tools/presentation/it_tool_tab_bar.cpp",
-      "features/it_tools/presentation/it_tool_text_card.cpp",
-      "features/it_tools/presentation/it_tools_page.cpp",
-      "features/it_tools/presentation/it_tools_pane.cpp",
       "features/it_tools/tools/dice/presentation/dice_tool_card.cpp",
       "features/it_tools/tools/file_checksum/presentation/file_checksum_card.cpp",
       "features/it_tools/tools/image_collage/presentation/image_collage_card.cpp",
