@@ -10,19 +10,14 @@ namespace {
 const QStringList& filesNotYetOnTheTheme() {
   static const QStringList files = {
       "features/boards/presentation/board_dialogs.cpp",
-      "features/it_tools/tools/dice/presentation/dice_tool_card.cpp",
       "features/it_tools/tools/file_checksum/presentation/file_checksum_card.cpp",
       "features/it_tools/tools/image_collage/presentation/image_collage_card.cpp",
       "features/it_tools/tools/image_metadata/presentation/image_metadata_card.cpp",
       "features/it_tools/tools/image_palette/presentation/image_palette_card.cpp",
       "features/it_tools/tools/image_transform/presentation/image_transform_card.cpp",
-      "features/it_tools/tools/json/presentation/json_tool_card.cpp",
       "features/it_tools/tools/pdf_text/presentation/pdf_text_card.cpp",
       "features/it_tools/tools/pdf_to_image/presentation/pdf_to_image_card.cpp",
-      "features/it_tools/tools/port/presentation/port_tool_card.cpp",
       "features/it_tools/tools/qr_code/presentation/qr_code_card.cpp",
-      "features/it_tools/tools/time/presentation/time_tool_card.cpp",
-      "features/it_tools/tools/url_encode/presentation/url_encode_tool_card.cpp",
       "features/schedule/presentation/schedule_categories_pane.h",
       "features/schedule/presentation/schedule_dialogs.cpp",
   };
