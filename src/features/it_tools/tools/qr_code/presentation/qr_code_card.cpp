@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "app/diagnostics/detached_task.h"
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -99,11 +99,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   hiddenChip_->setCheckable(true);
   hiddenChip_->setAccessibleName(QStringLiteral("隐藏网络"));
   hiddenChip_->setCursor(Qt::PointingHandCursor);
-  hiddenChip_->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; background: white; }"
-      " QPushButton:checked { background: %2; color: %3; border-color: %3; }")
-                                 .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
-                                      cssColor(AppColors::onAccentContainer)));
+  setStyleRole(hiddenChip_, QStringLiteral("toolToggle"));
   wifiRow->addWidget(hiddenChip_, 0, Qt::AlignBottom);
   row->addWidget(wifiFields_);
 
@@ -118,7 +114,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   image_->setAlignment(Qt::AlignCenter);
   image_->setMinimumSize(160, 160);
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  image_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+  setStyleRole(image_, QStringLiteral("toolImageWhite"));
   image_->setContentsMargins(16, 16, 16, 16);
   image_->setCursor(Qt::PointingHandCursor);
   image_->setAccessibleName(QStringLiteral("二维码预览"));
