@@ -11,6 +11,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
 #include "base/clock.h"
+#include "features/it_tools/presentation/it_tool_field_parts.h"
 #include "features/it_tools/tools/time/time_tool_logic.h"
 
 namespace {
@@ -48,20 +49,9 @@ QWidget* timeToolStatTile(const QString& label, QLabel*& value) {
 }
 
 QWidget* timeToolEditorField(QLineEdit* editor, const QString& label, int width = 72) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(3);
-  auto* caption = new QLabel(label);
-  setStyleRole(caption, QStringLiteral("secondaryCaption"));
-  caption->setBuddy(editor);
   editor->setPlaceholderText(label);
-  editor->setAccessibleName(label);
   editor->setInputMethodHints(Qt::ImhDigitsOnly);
-  layout->addWidget(caption);
-  layout->addWidget(editor);
-  box->setFixedWidth(width);
-  return box;
+  return itToolLabelledField(label, editor, width);
 }
 
 QWidget* timeToolColumn(std::initializer_list<QWidget*> top, QWidget* fill, std::initializer_list<QWidget*> bottom) {
