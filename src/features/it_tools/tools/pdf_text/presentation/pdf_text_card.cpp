@@ -89,6 +89,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pageColumn->addWidget(pageLine_);
   pageText_ = new QPlainTextEdit(pagePart_);
   pageText_->setReadOnly(true);
+  pageText_->setWordWrapMode(QTextOption::WrapAnywhere);
   pageText_->setAccessibleName(QStringLiteral("页面文字"));
   pageText_->setMinimumHeight(220);
   pageText_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px; }")
