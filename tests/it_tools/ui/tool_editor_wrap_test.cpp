@@ -3,7 +3,6 @@
 
 #include "features/it_tools/domain/it_tool_catalogue_order.h"
 #include "features/it_tools/it_tools_actions.h"
-#include "features/it_tools/presentation/it_tool_card_frame.h"
 #include "it_tools/ui/it_tools_page_fixture.h"
 
 namespace {
@@ -34,39 +33,32 @@ TEST_F(ItToolsPageTest, OneLongLineGoesThroughBase64UrlAndHash) {
   QString line;
   line.reserve(1'150'000);
   while (line.size() < 1'100'000) line += QStringLiteral("Verdalis 工具 ");
-
-  openFromMenu("安全", "Base64");
-  auto* base64 = page->currentCard();
-  auto* input = base64->findChild<QPlainTextEdit*>("tool-base64-input");
-  auto* output = base64->findChild<QPlainTextEdit*>("tool-base64-output");
-  ASSERT_TRUE(input && output);
-  input->setPlainText(line);
-  press(findButton(base64, "编码"));
-  const QString encoded = QString::fromLatin1(line.toUtf8().toBase64());
-  QTRY_EQ(output->toPlainText().size(), encoded.size());
-  EXPECT_EQ(output->toPlainText(), encoded);
-  EXPECT_EQ(input->toPlainText(), line);
-
-  openFromMenu("通用", "URL Encode");
-  auto* url = page->currentCard();
-  auto* urlInput = url->findChild<QPlainTextEdit*>("tool-url-encode-input");
-  auto* urlOutput = url->findChild<QPlainTextEdit*>("tool-url-encode-output");
-  ASSERT_TRUE(urlInput && urlOutput);
-  urlInput->setPlainText(line);
-  press(findButton(url, "编码"));
-  const QString percent = QString::fromLatin1(line.toUtf8().toPercentEncoding());
-  QTRY_EQ(urlOutput->toPlainText().size(), percent.size());
-  EXPECT_EQ(urlOutput->toPlainText(), percent);
-
-  openFromMenu("安全", "摘要 / 密码");
-  auto* hash = page->currentCard();
-  auto* hashInput = hash->findChild<QPlainTextEdit*>("tool-hash-input");
-  auto* hashOutput = hash->findChild<QPlainTextEdit*>("tool-hash-output");
-  ASSERT_TRUE(hashInput && hashOutput);
-  hashInput->setPlainText(line);
-  press(findButton(hash, "生成摘要"));
-  QTRY_EQ(hashOutput->toPlainText(), QString::fromLatin1(QCryptographicHash::hash(line.toUtf8(), QCryptographicHash::Md5).toHex()));
-  EXPECT_EQ(hashInput->toPlainText().size(), line.size());
+  const QByteArray utf8 = line.toUtf8();
+  struct Case {
+    const char* category;
+    const char* tool;
+    const char* editors;  // the editors' object name prefix
+    const char* button;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"安全", "Base64", "tool-base64", "编码", QString::fromLatin1(utf8.toBase64())},
+      {"通用", "URL Encode", "tool-url-encode", "编码", QString::fromLatin1(utf8.toPercentEncoding())},
+      {"安全", "摘要 / 密码", "tool-hash", "生成摘要", QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Md5).toHex())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    openFromMenu(c.category, c.tool);
+    QWidget* card = page->currentCard();
+    auto* input = card->findChild<QPlainTextEdit*>(QString::fromLatin1(c.editors) + "-input");
+    auto* output = card->findChild<QPlainTextEdit*>(QString::fromLatin1(c.editors) + "-output");
+    ASSERT_TRUE(input && output);
+    input->setPlainText(line);
+    press(findButton(card, c.button));
+    QTRY_EQ(output->toPlainText().size(), c.expected.size());
+    EXPECT_EQ(output->toPlainText(), c.expected);
+    EXPECT_EQ(input->toPlainText(), line);
+  }
 }
 
 }  // namespace
