@@ -71,6 +71,7 @@ void arrangeGeneratorPair(QGridLayout* grid, QWidget* first, QWidget* second, bo
 
 void styleGeneratorOutput(QPlainTextEdit* output) {
   output->setReadOnly(true);
+  output->setWordWrapMode(QTextOption::WrapAnywhere);
   output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono(QStringLiteral("Consolas"));
   mono.setStyleHint(QFont::Monospace);

@@ -25,6 +25,7 @@ namespace {
 QPlainTextEdit* codeBlock() {
   auto* block = new QPlainTextEdit;
   block->setReadOnly(true);
+  block->setWordWrapMode(QTextOption::WrapAnywhere);
   block->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   block->setFont(mono);

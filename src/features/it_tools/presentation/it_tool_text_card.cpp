@@ -80,6 +80,7 @@ void styleItToolCodeEditor(QPlainTextEdit* editor, bool readOnly) {
   mono.setPixelSize(13);  // the cards' 12.5-point code face, in device-independent pixels
   editor->setFont(mono);
   editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  editor->setWordWrapMode(QTextOption::WrapAnywhere);
   if (readOnly) {
     editor->setReadOnly(true);
     editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

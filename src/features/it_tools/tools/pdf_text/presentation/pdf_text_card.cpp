@@ -90,6 +90,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pageColumn->addWidget(pageLine_);
   pageText_ = new QPlainTextEdit(pagePart_);
   pageText_->setReadOnly(true);
+  pageText_->setWordWrapMode(QTextOption::WrapAnywhere);
   pageText_->setAccessibleName(QStringLiteral("页面文字"));
   pageText_->setMinimumHeight(220);
   setStyleRole(pageText_, QStringLiteral("toolPageText"));

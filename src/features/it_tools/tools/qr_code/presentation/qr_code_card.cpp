@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <cerrno>
 #include <stdexcept>
 
 #include "app/diagnostics/detached_task.h"
@@ -176,6 +177,10 @@ void QrCodeCard::discardQrCodePreview(const std::function<void()>& change) {
   startFileToolOutputDeletion(QrCodeImageRenderer::temporaryRoot(), folder);
 }
 
+QString QrCodeCard::qrCodeUnsafeFolderMessage() {
+  return QStringLiteral("二维码生成失败：输出文件夹无法安全使用（它被换成了链接或不属于当前用户）。");
+}
+
 void QrCodeCard::generateQrCode() {
   if (generating() || shownTabId().isEmpty()) return;
   QString payload;
@@ -192,10 +197,18 @@ void QrCodeCard::generateQrCode() {
   tools().jobs().start<QrCodeImageResult>(
       kToolId, shownTabId(),
       [payload, previous](const std::atomic<bool>&) {
-        const FileToolTemporaryRoot& root = QrCodeImageRenderer::temporaryRoot();
-        root.deleteTemporaryOutput(previous);
-        root.cleanupExpiredTemporaryOutputs();
-        return QrCodeImageRenderer::renderPreviewOnWorker(payload);
+        try {
+          const FileToolTemporaryRoot& root = QrCodeImageRenderer::temporaryRoot();
+          root.deleteTemporaryOutput(previous);
+          root.cleanupExpiredTemporaryOutputs();
+          return QrCodeImageRenderer::renderPreviewOnWorker(payload);
+        } catch (const FileSystemError& error) {
+          // A link, a file or another user's folder in place of the tool's own folder.
+          if (error.osCode() == ELOOP || error.osCode() == ENOTDIR || error.osCode() == EPERM) {
+            throw std::runtime_error(qrCodeUnsafeFolderMessage().toStdString());
+          }
+          throw;
+        }
       },
       [self, wifi](ItToolJobOutcome<QrCodeImageResult> outcome) {
         if (!self) return;
@@ -203,7 +216,9 @@ void QrCodeCard::generateQrCode() {
           logFileToolFailure(QStringLiteral("it_tools.qr_code_render"),
                              std::make_exception_ptr(std::runtime_error(outcome.error.toStdString())));
           self->refresh();
-          showFileToolToast(self, self->services(), QStringLiteral("二维码生成失败，请缩短内容后重试。"));
+          showFileToolToast(self, self->services(),
+                            outcome.error == qrCodeUnsafeFolderMessage() ? qrCodeUnsafeFolderMessage()
+                                                                         : QStringLiteral("二维码生成失败，请缩短内容后重试。"));
           return;
         }
         self->result_ = std::move(*outcome.value);
