@@ -331,6 +331,8 @@ QLabel#miniTag[muted="true"] { background: @mutedTagFill; color: @hintText; }
 QToolButton[role="tileMenu"] { background: @tileIdleFill; border: none; border-radius: 7px; color: @tileMenuText;
   font-size: 16px; font-weight: 700; padding-bottom: 6px; }
 QToolButton[role="tileMenu"][selected="true"] { background: @accentContainer; }
+/* The kit's chips ring themselves while the keyboard is on them. */
+QPushButton[kitChip="true"]:focus, QToolButton[kitChip="true"]:focus { border: 2px solid @seed; }
 )css";
 
 // The paddings buttons take (vertical, horizontal), each a rule on the "pad" property.
