@@ -37,8 +37,7 @@ KitChip::KitChip(const QString& text, QWidget* parent) : QPushButton(text, paren
 }
 
 void makeKitChip(QAbstractButton* button) {
-  installKitAccessibility();
-  button->setProperty("kitChip", true);
+  adoptKitChipAccessibility(button);
   button->setFocusPolicy(Qt::StrongFocus);
   static ChipKeys* keys = new ChipKeys;
   button->installEventFilter(keys);

@@ -23,6 +23,7 @@ QString plainButtonText(const QAbstractButton* button) {
 // A kit chip: Press and Toggle both click it, SetFocus moves the keyboard to it.
 class KitChipAccessible : public QAccessibleWidget {
  public:
+  static bool made(QAccessibleInterface* ia) { return dynamic_cast<KitChipAccessible*>(ia) != nullptr; }
   explicit KitChipAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
   QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
@@ -154,6 +155,19 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object) {
 void makePressableRowList(QListWidget* list) {
   installKitAccessibility();
   list->setProperty("pressableRowList", true);
+  QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(list);
+  if (cached && !dynamic_cast<PressableRowListAccessible*>(cached)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+  }
+}
+
+void adoptKitChipAccessibility(QAbstractButton* button) {
+  installKitAccessibility();
+  button->setProperty("kitChip", true);
+  // A name set earlier made Qt answer for the button already (its change event asks for the
+  // interface): that answer goes, so the next question gets the chip's. The same below.
+  QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(button);
+  if (cached && !KitChipAccessible::made(cached)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }
 
 void installKitAccessibility() {

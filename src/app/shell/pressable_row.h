@@ -43,3 +43,6 @@ void makePressableRowList(QListWidget* list);
 // Makes the kit's controls answer screen readers; once per process (the kit's constructors
 // call it).
 void installKitAccessibility();
+class QAbstractButton;
+// Marks the button a kit chip for readers (makeKitChip calls it).
+void adoptKitChipAccessibility(QAbstractButton* button);

@@ -532,7 +532,7 @@ TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
 TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) {
   await(actions().createNavSpace(QStringLiteral("A"), QString()));
   makeLinks();
-  QTRY_EQ(pane->tiles().size(), 2u);
+  QTRY_TRUE(pane->tiles().size() == 2u && pane->tiles()[1]->selected() && pane->tiles()[0]->isVisible());
   ASSERT_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/Work"));
   WorkspaceSelectionTile* rowA = pane->tiles()[0];
   ASSERT_EQ(rowA->accessibleName(), QStringLiteral("A"));
@@ -543,6 +543,7 @@ TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) 
   EXPECT_NE(shownAccessibleNamed(row, QStringLiteral("导航空间操作")), nullptr);
   pressAccessible(row);
   QTRY_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/A"));
+  QTRY_TRUE(pane->tiles().size() == 2u && pane->tiles()[0]->selected() && pane->tiles()[1]->isVisible());
   // Enter on the focused row of Work goes back.
   WorkspaceSelectionTile* rowWork = pane->tiles()[1];
   rowWork->setFocus(Qt::TabFocusReason);
@@ -557,14 +558,15 @@ TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) 
   QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(tagA);
   ASSERT_NE(chip->actionInterface(), nullptr);
   chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-  QTRY_EQ(sectionIds(), QStringList{docs});
-  EXPECT_EQ(titles(docs), QStringList{"Wiki"});
+  QTRY_EQ(titles(docs), QStringList{"Wiki"});
+  EXPECT_EQ(titles(ref), QStringList{});
   QTRY_TRUE(findButton(page, QStringLiteral("#a")) && findButton(page, QStringLiteral("#a"))->isChecked());
-  // Space on the focused chip of "全部标签" clears the filter.
+  // Enter on the focused chip of "全部标签" clears the filter; the keyboard stays on that chip.
   QAbstractButton* all = findButton(page, QStringLiteral("全部标签"));
   all->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(all, Qt::Key_Space);
-  QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+  QTest::keyClick(all, Qt::Key_Return);
+  QTRY_EQ(titles(docs), (QStringList{"Wiki", "Blog"}));
+  QTRY_TRUE(findButton(page, QStringLiteral("全部标签")) && findButton(page, QStringLiteral("全部标签"))->hasFocus());
 
   pressButton(findButton(page, QStringLiteral("新建链接")));
   QDialog* link = dialog("navItemDialog");
@@ -583,9 +585,9 @@ TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) 
   emojiChip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
   EXPECT_EQ(emoji->text(), first->text());
   EXPECT_TRUE(first->isChecked());
-  // Enter on the focused chip takes it back.
+  // Space on the focused chip takes it back (Enter in the dialog submits it).
   first->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(first, Qt::Key_Return);
+  QTest::keyClick(first, Qt::Key_Space);
   EXPECT_EQ(emoji->text(), QString());
   EXPECT_FALSE(first->isChecked());
   EXPECT_TRUE(link->isVisible());

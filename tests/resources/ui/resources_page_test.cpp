@@ -319,8 +319,11 @@ TEST_F(ResourcesPageTest, ANamespaceHandleMovesByKeysAndReaderActions) {
   EXPECT_EQ(names(), (QStringList{"two", "one", "three"}));
   QTRY_EQ(manager->cards().size(), 3);
 
+  QApplication::setActiveWindow(manager);
+  QTRY_TRUE(manager->isActiveWindow());
   WorkspaceGripHandle* grip = manager->gripOf(2);
   grip->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(grip->hasFocus());
   QTest::keyClick(grip, Qt::Key_Up);
   EXPECT_EQ(names(), (QStringList{"two", "three", "one"}));
   QTRY_TRUE(manager->gripOf(1) && manager->gripOf(1)->hasFocus());

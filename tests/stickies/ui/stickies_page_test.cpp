@@ -644,7 +644,7 @@ TEST_F(StickiesPageTest, ReadersReadTheFieldsTellTheCardsApartAndFocusTakesTheKe
   for (int i = 0; i < view->childCount(); ++i) {
     if (view->child(i)->role() != QAccessible::EditableText) names << view->child(i)->text(QAccessible::Name);
   }
-  for (const QString& name : {"完成：Shopping", "放大编辑：Shopping", "删除便签：Shopping", "完成：Work",
+  for (const char* name : {"完成：Shopping", "放大编辑：Shopping", "删除便签：Shopping", "完成：Work",
                               "放大编辑：Work", "删除便签：Work"}) {
     EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(", ").toStdString();
   }

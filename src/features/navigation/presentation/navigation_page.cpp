@@ -603,7 +603,7 @@ void NavigationPage::syncTags(const WorkspaceState& state) {
   // The keyboard stays on the chip of the same tag.
   QString focusedLabel;
   while (QLayoutItem* item = tagChips_->takeAt(0)) {
-    if (item->widget()->hasFocus()) focusedLabel = item->widget()->accessibleName();
+    if (focusedLabel.isEmpty() && item->widget()->hasFocus()) focusedLabel = item->widget()->accessibleName();
     item->widget()->hide();
     item->widget()->deleteLater();
     delete item;

@@ -193,7 +193,15 @@ void ResourceNamespaceManagerDialog::rebuild() {
       if (to < 0) return;
       const bool focused = grip->hasFocus();
       reorder(from, to);
-      if (WorkspaceGripHandle* moved = gripOf(from + delta); moved && focused) moved->setFocus(Qt::OtherFocusReason);
+      // The new cards show once the event loop turns; the keyboard follows the moved one then.
+      if (focused) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, at = from + delta] {
+              if (WorkspaceGripHandle* moved = gripOf(at)) moved->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+      }
     });
     connect(grip, &WorkspaceGripHandle::dragStarted, this, [this, grip] {
       dragFrom_ = int(cards_.indexOf(grip->parentWidget()));
