@@ -14,6 +14,7 @@
 
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -27,6 +28,7 @@ QPushButton* makeGeneratorToolChip(const QString& text, QWidget* parent) {
   auto* chip = new QPushButton(text, parent);
   chip->setCheckable(true);
   chip->setAccessibleName(text);
+  makeKitChip(chip);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px;"

@@ -8,6 +8,7 @@
 
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -28,6 +29,7 @@ QPushButton* portProtocolChip(const QString& text) {
   auto* chip = makeItToolButton(text, ItToolButtonStyle::outlined);
   chip->setCheckable(true);
   chip->setAutoExclusive(false);
+  makeKitChip(chip);
   chip->setStyleSheet(chip->styleSheet() +
                       QStringLiteral("QPushButton:checked { background: %1; color: white; border-color: %1; }")
                           .arg(cssColor(AppColors::seed)));
