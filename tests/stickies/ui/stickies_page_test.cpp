@@ -646,7 +646,7 @@ TEST_F(StickiesPageTest, ReadersReadTheFieldsTellTheCardsApartAndFocusTakesTheKe
   }
   for (const char* name : {"完成：Shopping", "放大编辑：Shopping", "删除便签：Shopping", "完成：Work",
                               "放大编辑：Work", "删除便签：Work"}) {
-    EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(", ").toStdString();
   }
 
   // The keyboard is elsewhere: the focus action still brings the typed keys to the field.
