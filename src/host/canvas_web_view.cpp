@@ -196,6 +196,13 @@ void prepareCanvasWebEngine() {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
   }
+  // The page reaches screen readers only with renderer accessibility on, which Chromium takes
+  // only at start; a reader may come after the program, so it is always on (the page is small:
+  // the drawing itself is one canvas).
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--force-renderer-accessibility")) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --force-renderer-accessibility").trimmed());
+  }
   // Chromium will not start its sandbox as root (tests and CI run so); everyone else keeps it.
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -27,7 +27,8 @@ QString canvasViewChannelName(qint64 viewId);
 QUrl canvasPageBaseUrl();
 
 // What Qt WebEngine needs before the QApplication exists: shared GL contexts, our page
-// scheme, and (only when running as root, where Chromium refuses its sandbox) the sandbox off.
+// scheme, renderer accessibility, and (only when running as root, where Chromium refuses its
+// sandbox) the sandbox off.
 void prepareCanvasWebEngine();
 
 // One canvas web view: a web page that reaches nothing outside the application. It loads the

@@ -204,6 +204,11 @@ function start() {
     post({ type: "error", message: "The initial scene cannot be read: " + errorText(error) });
     return;
   }
+  // The host's "Hide" pill lies over the page's top right corner: the editor's own buttons
+  // there (the library) keep clear of it.
+  const style = document.createElement("style");
+  style.textContent = ".excalidraw .layer-ui__wrapper__top-right { padding-right: 96px; box-sizing: border-box; }";
+  document.head.appendChild(style);
   const container = document.getElementById("root");
   createRoot(container).render(
     <Boundary>

@@ -438,6 +438,11 @@ QLabel[role="previewFailure"] { color: white; font-size: 14px; }
 QToolButton[role="previewBar"] { border: none; border-radius: @radiusSmall; padding: 4px; }
 QToolButton[role="previewBar"]:hover { background: @previewButtonHover; }
 QToolButton[role="previewBar"]:disabled { background: transparent; }
+
+/* The kit's chips ring themselves while the keyboard is on them (the id rules above are more specific, so
+   the tools' chips are named again). */
+QPushButton[kitChip="true"]:focus, QToolButton[kitChip="true"]:focus, QPushButton#itToolTabChip:focus,
+QPushButton#itToolExampleChip:focus { border: 2px solid @seed; }
 )css";
 
 // The paddings buttons take (vertical, horizontal), each a rule on the "pad" property.

@@ -10,6 +10,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -29,7 +30,8 @@ class QuickCreateTileButton : public QAbstractButton {
     setObjectName(QStringLiteral("quickCreateTile"));
     setFixedSize(QuickCreateSheet::tileWidth, 128);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Enter as well as Space, and a reader's Press, click it; it paints its own focus ring.
+    makeKitChip(this);
   }
 
  protected:

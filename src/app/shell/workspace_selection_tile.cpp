@@ -1,7 +1,10 @@
 #include "app/shell/workspace_selection_tile.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,12 +14,50 @@
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/plain_tool_tip.h"
 
+namespace {
+
+const QString kMoveUp = QStringLiteral("上移");
+const QString kMoveDown = QStringLiteral("下移");
+
+class GripAccessible : public QAccessibleWidget {
+ public:
+  explicit GripAccessible(WorkspaceGripHandle* grip) : QAccessibleWidget(grip, QAccessible::Grip) {}
+
+  QStringList actionNames() const override { return QStringList{kMoveUp, kMoveDown} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    auto* grip = static_cast<WorkspaceGripHandle*>(widget());
+    if (name == kMoveUp || name == kMoveDown) {
+      Q_EMIT grip->moveRequested(name == kMoveUp ? -1 : 1);
+    } else if (name == setFocusAction()) {
+      takeKeyboardFocus(grip);
+    } else {
+      QAccessibleWidget::doAction(name);
+    }
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == kMoveUp) return {QStringLiteral("Up")};
+    if (name == kMoveDown) return {QStringLiteral("Down")};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+};
+
+QAccessibleInterface* gripFactory(const QString&, QObject* object) {
+  if (auto* grip = qobject_cast<WorkspaceGripHandle*>(object)) return new GripAccessible(grip);
+  return nullptr;
+}
+
+}  // namespace
+
 WorkspaceGripHandle::WorkspaceGripHandle(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(gripFactory), true);
+  (void)installed;
   setObjectName(QStringLiteral("workspaceGripHandle"));
   setFixedSize(26, 26);
+  setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::OpenHandCursor);
   setAccessibleName(QStringLiteral("拖动排序"));
   setToolTip(QStringLiteral("拖动排序"));
@@ -35,6 +76,35 @@ void WorkspaceGripHandle::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(rect(), 6, 6);
   glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::hintText), 18)
       .paint(&painter, rect().adjusted(4, 4, -4, -4));
+  if (hasFocus()) {
+    painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  }
+}
+
+int gripMoveTarget(int index, int delta, int count) {
+  const int to = index + delta;
+  if (index < 0 || index >= count || to < 0 || to >= count || delta == 0) return -1;
+  return delta < 0 ? to : to + 1;
+}
+
+void WorkspaceGripHandle::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    Q_EMIT moveRequested(event->key() == Qt::Key_Up ? -1 : 1);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void WorkspaceGripHandle::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void WorkspaceGripHandle::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void WorkspaceGripHandle::mousePressEvent(QMouseEvent* event) {
@@ -54,9 +124,9 @@ void WorkspaceGripHandle::mouseMoveEvent(QMouseEvent* event) {
 void WorkspaceGripHandle::mouseReleaseEvent(QMouseEvent*) { pressed_ = false; }
 
 WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent, const QString& menuName)
-    : QWidget(parent), menuName_(menuName) {
+    : PressableRow(parent), menuName_(menuName) {
   setObjectName(QStringLiteral("workspaceSelectionTile"));
-  setCursor(Qt::PointingHandCursor);
+  connect(this, &PressableRow::activated, this, &WorkspaceSelectionTile::tapped);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 8, 6, 8);
   row->setSpacing(0);
@@ -106,6 +176,7 @@ void WorkspaceSelectionTile::setInputs(const QString& title, const QString& subt
   subtitle_->setText(subtitle);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);
+  setRowSelected(selected);
   setStyleState(menuButton_, "selected", selected);
   if (selected != selected_) {
     selected_ = selected;
@@ -136,19 +207,7 @@ void WorkspaceSelectionTile::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(blendColors(QColor::fromRgba(AppColors::divider), QColor::fromRgba(AppColors::seed), t), 1));
   painter.setBrush(blendColors(QColor(Qt::white), QColor::fromRgba(AppColors::selectedTileFill), t));
   painter.drawRoundedRect(box, 10, 10);
-}
-
-void WorkspaceSelectionTile::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
-}
-
-void WorkspaceSelectionTile::mouseReleaseEvent(QMouseEvent* event) {
-  const bool pressed = pressed_;
-  pressed_ = false;
-  if (pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    Q_EMIT tapped();
-  }
+  paintFocusRing(painter, box, 10);
 }
 
 void WorkspaceSelectionTile::showMenu() {

@@ -4,13 +4,15 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "app/shell/pressable_row.h"
 #include "app/shell/workspace_menu_action.h"
 
 class QLabel;
 #include <QMenu>
 class QToolButton;
 
-// The grip at the start of a space row: the only place a row is dragged from.
+// The grip at the start of a space row: the only place a row is dragged from. From the keyboard
+// (Up/Down while it has the focus) and for screen readers ("上移"/"下移") it moves its row by one.
 class WorkspaceGripHandle : public QWidget {
   Q_OBJECT
  public:
@@ -21,9 +23,14 @@ class WorkspaceGripHandle : public QWidget {
  Q_SIGNALS:
   // The pointer moved with the button held: where it pressed, in the handle's coordinates.
   void dragStarted(const QPoint& pressPoint);
+  // Move the row one place up (-1) or down (+1).
+  void moveRequested(int delta);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -34,9 +41,14 @@ class WorkspaceGripHandle : public QWidget {
   QPoint pressPoint_;
 };
 
+// Where a row at index of count rows moved by delta (-1 up, +1 down) is inserted, counted
+// before its removal (what the reorder actions take); -1 when it cannot move that way.
+int gripMoveTarget(int index, int delta, int count);
+
 // One space in a list of spaces: the grip, the name over a subtitle and the space menu (named
-// "工作区操作" unless the module names it otherwise). A click anywhere else selects the space.
-class WorkspaceSelectionTile : public QWidget {
+// "工作区操作" unless the module names it otherwise). A click anywhere else, Enter, Space and
+// the accessible Press select the space (tapped).
+class WorkspaceSelectionTile : public PressableRow {
   Q_OBJECT
  public:
   WorkspaceSelectionTile(QWidget* dragHandle, QWidget* parent = nullptr,
@@ -56,8 +68,6 @@ class WorkspaceSelectionTile : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void showMenu();
@@ -68,6 +78,5 @@ class WorkspaceSelectionTile : public QWidget {
   QPointer<QMenu> menu_;
   QString menuName_;
   bool selected_ = false;
-  bool pressed_ = false;
   QVariantAnimation look_;  // 0 plain, 1 selected
 };

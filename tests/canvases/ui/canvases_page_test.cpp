@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/desktop/desktop_shell.h"
@@ -319,4 +320,47 @@ TEST_F(CanvasesPageTest, DamagedAndOversizedScenesAreToldByName) {
           QStringLiteral("画布文件“Weekly Plan.excalidraw”超过 32 MB，无法打开。文件保持原样，未做任何改动。"));
   EXPECT_EQ(page->editor(), nullptr);
   EXPECT_EQ(QFileInfo(file("canvases/默认/Weekly Plan.excalidraw")).size(), CanvasesModuleStorage::kSceneSizeLimit + 1);
+}
+
+// Readers see the canvas rows by name, choose one with Press, reach its actions button and move
+// it with its grip.
+TEST_F(CanvasesPageTest, ReadersSeeTheRowsByNameAndReachTheirActions) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane->canvasList());
+  ASSERT_EQ(list->childCount(), 3);
+  QStringList names;
+  for (int i = 0; i < list->childCount(); ++i) names.append(list->child(i)->text(QAccessible::Name));
+  EXPECT_EQ(names, canvasNames());
+
+  QAccessibleInterface* second = list->child(1);
+  ASSERT_NE(second->actionInterface(), nullptr);
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(page->findChild<QLabel*>("canvasCurrentName")->text().contains(names[1]));
+
+  QAccessibleInterface* actions = nullptr;
+  for (int i = 0; i < second->childCount(); ++i) {
+    if (second->child(i)->text(QAccessible::Name) == "Canvas actions") actions = second->child(i);
+  }
+  ASSERT_NE(actions, nullptr);
+  // The menu runs its own loop: a timer inside it reads and closes it once it is up.
+  QStringList entries;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&entries, &closer] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) entries.append(action->text());
+      closer.stop();
+      menu->close();
+    }
+  });
+  closer.start();
+  actions->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_EQ(entries, (QStringList{"重命名", "复制", "删除"}));
+
+  QAccessibleInterface* grip = nullptr;
+  for (int i = 0; i < second->childCount(); ++i) {
+    if (second->child(i)->role() == QAccessible::Grip) grip = second->child(i);
+  }
+  ASSERT_NE(grip, nullptr);
+  grip->actionInterface()->doAction(QStringLiteral("上移"));
+  QTRY_EQ(canvasNames(), (QStringList{names[1], names[0], names[2]}));
 }

@@ -527,6 +527,94 @@ TEST_F(NavigationPageTest, DraggingASpaceByItsGripReordersAndNarrowPagesWrap) {
                      shell->services().searchField()->mapTo(page, QPoint(0, 0)).y()) < 20);
 }
 
+// A reader's actions and the keyboard reach the space rows, the tag chips and the emoji chips,
+// and each runs what a click runs.
+TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  makeLinks();
+  QTRY_TRUE(pane->tiles().size() == 2u && pane->tiles()[1]->selected() && pane->tiles()[0]->isVisible());
+  ASSERT_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/Work"));
+  WorkspaceSelectionTile* rowA = pane->tiles()[0];
+  ASSERT_EQ(rowA->accessibleName(), QStringLiteral("A"));
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(rowA);
+  ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_TRUE(row->state().focusable);
+  // Its menu button stays reachable as its child.
+  EXPECT_NE(shownAccessibleNamed(row, QStringLiteral("导航空间操作")), nullptr);
+  pressAccessible(row);
+  QTRY_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/A"));
+  QTRY_TRUE(pane->tiles().size() == 2u && pane->tiles()[0]->selected() && pane->tiles()[1]->isVisible());
+  // Enter on the focused row of Work goes back.
+  WorkspaceSelectionTile* rowWork = pane->tiles()[1];
+  rowWork->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(rowWork->hasFocus());
+  QTest::keyClick(rowWork, Qt::Key_Return);
+  QTRY_EQ(controller.state().activeNavSpaceId, QStringLiteral("navigation/Work"));
+  QTRY_EQ(sectionIds(), (QStringList{docs, ref}));
+
+  // The tag chip's Toggle filters the tiles as a click does, and the chip shows the filter.
+  auto* tagA = qobject_cast<QPushButton*>(findButton(page, QStringLiteral("#a")));
+  ASSERT_NE(tagA, nullptr);
+  QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(tagA);
+  ASSERT_NE(chip->actionInterface(), nullptr);
+  chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTRY_EQ(titles(docs), QStringList{"Wiki"});
+  EXPECT_EQ(titles(ref), QStringList{});
+  QTRY_TRUE(findButton(page, QStringLiteral("#a")) && findButton(page, QStringLiteral("#a"))->isChecked());
+  // Enter on the focused chip of "全部标签" clears the filter; the keyboard stays on that chip.
+  QAbstractButton* all = findButton(page, QStringLiteral("全部标签"));
+  all->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(all, Qt::Key_Return);
+  QTRY_EQ(titles(docs), (QStringList{"Wiki", "Blog"}));
+  QTRY_TRUE(findButton(page, QStringLiteral("全部标签")) && findButton(page, QStringLiteral("全部标签"))->hasFocus());
+
+  pressButton(findButton(page, QStringLiteral("新建链接")));
+  QDialog* link = dialog("navItemDialog");
+  ASSERT_NE(link, nullptr);
+  QLineEdit* emoji = field(link, QStringLiteral("图标 Emoji"));
+  ASSERT_NE(emoji, nullptr);
+  QToolButton* first = nullptr;
+  for (QToolButton* each : link->findChildren<QToolButton*>()) {
+    if (each->size() == QSize(34, 30)) {
+      first = each;
+      break;
+    }
+  }
+  ASSERT_NE(first, nullptr);
+  QAccessibleInterface* emojiChip = QAccessible::queryAccessibleInterface(first);
+  emojiChip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(emoji->text(), first->text());
+  EXPECT_TRUE(first->isChecked());
+  // Space on the focused chip takes it back (Enter in the dialog submits it).
+  first->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_EQ(emoji->text(), QString());
+  EXPECT_FALSE(first->isChecked());
+  EXPECT_TRUE(link->isVisible());
+  pressButton(findButton(link, QStringLiteral("取消")));
+}
+
+// A space's grip moves its row from the keyboard and for readers.
+TEST_F(NavigationPageTest, AGripMovesItsSpaceByKeysAndActions) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  await(actions().createNavSpace(QStringLiteral("B"), QString()));
+  QTRY_EQ(pane->tiles().size(), 2u);
+  const auto names = [this] {
+    QStringList out;
+    for (const NavSpace& space : listItems(controller.state().navSpaces)) out.append(space.name);
+    return out;
+  };
+  auto* grip = pane->tiles()[1]->findChild<WorkspaceGripHandle*>();
+  QAccessible::queryAccessibleInterface(grip)->actionInterface()->doAction(QStringLiteral("上移"));
+  QTRY_EQ(names(), (QStringList{"B", "A"}));
+  grip = pane->tiles()[0]->findChild<WorkspaceGripHandle*>();
+  grip->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(grip, Qt::Key_Down);
+  QTRY_EQ(names(), (QStringList{"A", "B"}));
+  // The keyboard stays on the moved row's grip.
+  QTRY_TRUE(pane->tiles().size() == 2u && pane->tiles()[1]->findChild<WorkspaceGripHandle*>()->hasFocus());
+}
+
 }  // namespace
 
 // The shell's one search field outlives a page that held it, and the next page takes it again.

@@ -97,6 +97,25 @@ class NotesSearchUiTest : public DataRootTest {
   NotesSearchResultsView* view = nullptr;
 };
 
+// Voice input and on-screen keyboards set the field's text through the accessible text
+// interfaces, without a key: the search runs all the same.
+TEST_F(NotesSearchUiTest, TextSetThroughTheAccessibleInterfacesRunsTheSearch) {
+  QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(field);
+  ASSERT_NE(ia, nullptr);
+  ia->setText(QAccessible::Value, QStringLiteral("plan-b"));
+  waitForResults();
+  ASSERT_TRUE(view->isVisible());
+  EXPECT_EQ(shownRows(), (QStringList{"文件与笔记 (1)", "plan-b.txt"}));
+
+  QAccessibleEditableTextInterface* editable = ia->editableTextInterface();
+  ASSERT_NE(editable, nullptr);
+  editable->replaceText(0, int(field->text().size()), QStringLiteral("other"));
+  waitForResults();
+  EXPECT_EQ(shownRows(), (QStringList{"文件与笔记 (1)", "other.txt"}));
+  editable->deleteText(0, int(field->text().size()));
+  QTRY_TRUE(!view->isVisible());
+}
+
 TEST_F(NotesSearchUiTest, TypingShowsBothSectionsAndTheArrowsMoveTheSelectionInsideThem) {
   type(QStringLiteral("plan"));
   ASSERT_TRUE(view->isVisible());

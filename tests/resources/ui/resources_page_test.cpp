@@ -1,3 +1,5 @@
+#include <QAccessible>
+
 #include "resources/ui/resources_page_fixture.h"
 
 namespace {
@@ -298,4 +300,36 @@ TEST_F(ResourcesPageTest, DraggingANamespaceByItsHandleReordersThem) {
   QTRY_EQ(manager->cards().size(), 3);
 }
 
-}  // namespace
+// The handle moves its namespace from the keyboard and through a reader's actions; the
+// keyboard stays on the moved card's handle.
+TEST_F(ResourcesPageTest, ANamespaceHandleMovesByKeysAndReaderActions) {
+  lay({.namespaces = list<ResourceNamespace>({ns("n1", "one"), ns("n2", "two"), ns("n3", "three")})});
+  pane->chooseMenuValue("manage");
+  auto* manager = qobject_cast<ResourceNamespaceManagerDialog*>(waitDialog("resourceNamespaceManager"));
+  ASSERT_NE(manager, nullptr);
+  QTRY_TRUE(manager->cards().back()->isVisible());
+  const auto names = [this] {
+    QStringList out;
+    for (const ResourceNamespace& item : *state().resourceNamespaces) out.append(item.name);
+    return out;
+  };
+  QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(manager->gripOf(0));
+  ASSERT_NE(handle->actionInterface(), nullptr);
+  handle->actionInterface()->doAction(QStringLiteral("下移"));
+  EXPECT_EQ(names(), (QStringList{"two", "one", "three"}));
+  QTRY_EQ(manager->cards().size(), 3);
+
+  QApplication::setActiveWindow(manager);
+  QTRY_TRUE(manager->isActiveWindow());
+  WorkspaceGripHandle* grip = manager->gripOf(2);
+  grip->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(grip->hasFocus());
+  QTest::keyClick(grip, Qt::Key_Up);
+  EXPECT_EQ(names(), (QStringList{"two", "three", "one"}));
+  QTRY_TRUE(manager->gripOf(1) && manager->gripOf(1)->hasFocus());
+  // The first cannot go further up.
+  QAccessible::queryAccessibleInterface(manager->gripOf(0))->actionInterface()->doAction(QStringLiteral("上移"));
+  EXPECT_EQ(names(), (QStringList{"two", "three", "one"}));
+}
+
+}  // namespace}  // namespace

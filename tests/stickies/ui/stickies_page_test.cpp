@@ -47,7 +47,10 @@ QAccessibleInterface* accessiblePart(QWidget* view, const QString& name, QAccess
   QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(view);
   for (int i = 0; parent && i < parent->childCount(); ++i) {
     QAccessibleInterface* child = parent->child(i);
-    if (child && child->role() == role && child->text(QAccessible::Name) == name && skip-- == 0) return child;
+    // A card's buttons carry the note's title after their name.
+    const QString shown = child ? child->text(QAccessible::Name) : QString();
+    const bool named = shown == name || shown.startsWith(name + QStringLiteral("："));
+    if (child && child->role() == role && named && skip-- == 0) return child;
   }
   return nullptr;
 }
@@ -622,6 +625,42 @@ TEST_F(StickiesPageTest, AFieldWithoutEditorSpeaksItsTextAndItsFocusActionEnters
   EXPECT_TRUE(title->state().focused);
   QTRY_EQ(card->bodyEditor(), static_cast<StickyTextItem*>(nullptr));
   EXPECT_EQ(body->text(QAccessible::Value), "read me!");
+}
+
+// A reader reads a field through the text interface, tells the cards' buttons apart by the
+// note's title, and a field's focus action moves the keyboard there from wherever it was.
+TEST_F(StickiesPageTest, ReadersReadTheFieldsTellTheCardsApartAndFocusTakesTheKeys) {
+  page->setSaveDelaysForTests(10, 10);
+  setNotes({sticky("a", 20, 20, 1, "Shopping\nmilk"), sticky("b", 400, 20, 2, "Work\nreport")});
+  QAccessibleInterface* title = accessiblePart(page->boardView(), "标题", QAccessible::EditableText, 1);
+  ASSERT_NE(title, nullptr);
+  QAccessibleTextInterface* text = title->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), page->cardFor("b")->titleField()->text());
+  EXPECT_EQ(page->cardFor("b")->titleField()->text(), "Work");
+
+  QStringList names;
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(page->boardView());
+  for (int i = 0; i < view->childCount(); ++i) {
+    if (view->child(i)->role() != QAccessible::EditableText) names << view->child(i)->text(QAccessible::Name);
+  }
+  for (const char* name : {"完成：Shopping", "放大编辑：Shopping", "删除便签：Shopping", "完成：Work",
+                              "放大编辑：Work", "删除便签：Work"}) {
+    EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(", ").toStdString();
+  }
+
+  // The keyboard is elsewhere: the focus action still brings the typed keys to the field.
+  page->toolbar()->clearButton()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(page->toolbar()->clearButton()->hasFocus());
+  QAccessibleInterface* body = accessiblePart(page->boardView(), "临时记一笔...", QAccessible::EditableText, 1);
+  ASSERT_NE(body, nullptr);
+  pressAccessible(body, QAccessibleActionInterface::setFocusAction());
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), page->boardView());
+  ASSERT_NE(page->cardFor("b")->bodyEditor(), nullptr);
+  page->cardFor("b")->bodyEditor()->setCaret(1 << 20);
+  typeText(QApplication::focusWidget(), "!");
+  QTRY_EQ(storedText("b"), "Work\nreport!");
 }
 
 TEST_F(StickiesPageTest, AnEditorKeepsItsCompositionWhenTheFocusLeaves) {

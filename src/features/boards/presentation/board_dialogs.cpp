@@ -183,7 +183,8 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   colorInput_->setAccessibleName(QStringLiteral("颜色"));
   colorInput_->setPlaceholderText(QStringLiteral("#6F95E8"));
   column->addWidget(colorInput_);
-  connect(colorInput_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  // On any change of the text (typed, pasted, set by a reader); the swatches set it already normalised.
+  connect(colorInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
     color_ = normalizeTaskColorHex(text, priority_);
     refreshLook();
   });

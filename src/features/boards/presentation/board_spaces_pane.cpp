@@ -299,6 +299,11 @@ void BoardSpacesPane::sync(const WorkspaceState& state) {
               [this, id] { BoardsActions(services_.controller()).selectWorkspace(id); });
       connect(row->tile(), &WorkspaceSelectionTile::menuActionChosen, this,
               [this, id](WorkspaceMenuAction action) { handleMenuAction(id, action); });
+      connect(row->grip(), &WorkspaceGripHandle::moveRequested, this, [this, row](int delta) {
+        const QList<BoardSpaceRow*> rows = list_->rows();
+        const int to = gripMoveTarget(int(rows.indexOf(row)), delta, int(rows.size()));
+        if (to >= 0) BoardsActions(services_.controller()).reorderWorkspaces(to, int(rows.indexOf(row)));
+      });
       connect(row->grip(), &WorkspaceGripHandle::dragStarted, this, [this, row](const QPoint& press) {
         dragRow(row, row->grip()->mapTo(row, press));
       });

@@ -15,6 +15,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/plain_tool_tip.h"
 #include "app/shell/quick_create_registry.h"
@@ -158,6 +159,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
     button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::seed), 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
+    makeKitChip(button);
     group->addButton(button);
     modeRow->addWidget(button);
     // Ticked, not clicked: screen readers tick a checkable button without clicking it.

@@ -15,6 +15,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/pressable_row.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/shell/workspace_menu_action.h"
@@ -49,6 +50,9 @@ CanvasListWidget::CanvasListWidget(QWidget* parent) : QListWidget(parent) {
   setFrameShape(QFrame::NoFrame);
   setSpacing(4);
   setAccessibleName(QStringLiteral("画布列表"));
+  // The rows take the keyboard themselves (Tab, Enter, their actions button).
+  setFocusPolicy(Qt::NoFocus);
+  makePressableRowList(this);
 }
 
 void CanvasListWidget::startRowDrag(int row) {
@@ -329,6 +333,10 @@ void CanvasesPane::rebuildList(const WorkspaceState& state) {
       }
     });
     connect(grip, &WorkspaceGripHandle::dragStarted, this, [this, row] { list_->startRowDrag(row); });
+    connect(grip, &WorkspaceGripHandle::moveRequested, this, [this, row](int delta) {
+      const int to = gripMoveTarget(row, delta, list_->count());
+      if (to >= 0) Q_EMIT list_->rowMoveRequested(to, row);
+    });
     item->setSizeHint(tile->sizeHint());
     list_->setItemWidget(item, tile);
   }

@@ -15,6 +15,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -28,6 +29,7 @@ QPushButton* makeGeneratorToolChip(const QString& text, QWidget* parent) {
   auto* chip = new QPushButton(text, parent);
   chip->setCheckable(true);
   chip->setAccessibleName(text);
+  makeKitChip(chip);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setStyleRole(chip, QStringLiteral("toolChoice"));

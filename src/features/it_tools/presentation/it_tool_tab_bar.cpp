@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/shell/app_style_sheet.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/titlebar_regions.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 
@@ -90,8 +91,13 @@ void ItToolTabBar::rebuildChips() {
   // The add button's region moves between the strip and the bar; take it out first.
   stripLayout_->removeWidget(addRegion_);
   barLayout_->removeWidget(addRegion_);
+  // The keyboard stays on the chip of the same tab across the redraw.
+  QString focusedTab;
   while (QLayoutItem* item = stripLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      if (focusedTab.isEmpty() && widget->hasFocus()) focusedTab = widget->property("tabId").toString();
+      widget->deleteLater();
+    }
     delete item;
   }
   chipWidths_.clear();
@@ -108,6 +114,7 @@ void ItToolTabBar::rebuildChips() {
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setAccessibleName(tab.title);
+    makeKitChip(chip);
     setStyleState(chip, "selected", selected);
     chip->setFixedSize(width, kChipHeight);
     chip->setCursor(Qt::PointingHandCursor);
@@ -128,6 +135,7 @@ void ItToolTabBar::rebuildChips() {
       connect(close, &QToolButton::clicked, this, [this, tabId] { Q_EMIT tabCloseRequested(tabId); });
     }
     stripLayout_->addWidget(chip);
+    if (!focusedTab.isEmpty() && tab.id == focusedTab) chip->setFocus(Qt::OtherFocusReason);
   }
   stripLayout_->addStretch(1);
   addRegion_->setVisible(offersNewTab_);

@@ -9,6 +9,7 @@
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/tool_theme.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -57,6 +58,7 @@ ItToolMenuRow::ItToolMenuRow(const ITToolItem& tool, bool active, bool withSumma
   setAccessibleName(tool.title);
   setToolTip(tool.summary);
   setCursor(Qt::PointingHandCursor);
+  makeKitChip(this);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(10, 7, 4, 7);
   layout->setSpacing(6);

@@ -22,6 +22,7 @@
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/managed_dialog.h"
 #include "features/navigation/domain/navigation_page_rules.h"
 #include "features/navigation/presentation/navigation_dialogs_common.h"
@@ -164,6 +165,7 @@ QCoro::Task<std::optional<NavItemEditorResult>> showNavItemDialog(QWidget* conte
           chip->setText(symbol);
           chip->setAccessibleName(symbol);
           chip->setCheckable(true);
+          makeKitChip(chip);
           chip->setFixedSize(34, 30);
           setStyleRole(chip, QStringLiteral("emojiChip"));
           chips->addWidget(chip);

@@ -20,6 +20,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/plain_tool_tip.h"
@@ -420,6 +421,7 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   favorites_->setObjectName(QStringLiteral("navFavoritesOnly"));
   favorites_->setAccessibleName(QStringLiteral("仅看收藏"));
   favorites_->setCheckable(true);
+  makeKitChip(favorites_);
   setStyleRole(favorites_, QStringLiteral("filterToggle"));
   QPushButton* newLink = toolbarButton(QStringLiteral("新建链接"), actions, true);
   QPushButton* newCategory = toolbarButton(QStringLiteral("新建分组"), actions, false);
@@ -598,15 +600,16 @@ void NavigationPage::syncTags(const WorkspaceState& state) {
   drawnTags_ = tags;
   drawnTag_ = selected;
   // A chip may be the sender of the click that got here: it goes once that click is over.
+  // The keyboard stays on the chip of the same tag.
+  QString focusedLabel;
   while (QLayoutItem* item = tagChips_->takeAt(0)) {
+    if (focusedLabel.isEmpty() && item->widget()->hasFocus()) focusedLabel = item->widget()->accessibleName();
     item->widget()->hide();
     item->widget()->deleteLater();
     delete item;
   }
-  const auto chip = [this](const QString& label, bool checked, std::optional<QString> tag) {
-    auto* button = new QPushButton(label, tagRow_);
-    button->setAccessibleName(label);
-    button->setCheckable(true);
+  const auto chip = [this, &focusedLabel](const QString& label, bool checked, std::optional<QString> tag) {
+    auto* button = new KitChip(label, tagRow_);
     button->setChecked(checked);
     setStyleRole(button, QStringLiteral("filterChip"));
     connect(button, &QPushButton::clicked, this, [this, tag] {
@@ -618,6 +621,7 @@ void NavigationPage::syncTags(const WorkspaceState& state) {
     });
     tagChips_->addWidget(button);
     button->show();
+    if (label == focusedLabel) button->setFocus(Qt::OtherFocusReason);
   };
   chip(QStringLiteral("全部标签"), !selected, std::nullopt);
   for (const QString& tag : tags) chip(QStringLiteral("#") + tag, selected == tag, tag);

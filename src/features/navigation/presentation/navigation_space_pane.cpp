@@ -134,11 +134,22 @@ void NavigationSpacePane::rebuild(const WorkspaceState& state) {
     });
     const int index = static_cast<int>(i);
     connect(grip, &WorkspaceGripHandle::dragStarted, this, [this, index] { dragFrom_ = index; });
+    connect(grip, &WorkspaceGripHandle::moveRequested, this, [this, index, grip](int delta) {
+      const int to = gripMoveTarget(index, delta, int(tiles_.size()));
+      if (to < 0) return;
+      // The keyboard stays on the moved row's grip once the rows are drawn again.
+      if (grip->hasFocus()) focusGripAfterRebuild_ = index + delta;
+      startDetached(NavigationActions(services_.controller()).reorderNavSpaces(index, to));
+    });
     grip->installEventFilter(this);
     rows_->insertWidget(index, tile);
     tiles_.push_back(tile);
     grips_.push_back(grip);
   }
+  if (focusGripAfterRebuild_ >= 0 && focusGripAfterRebuild_ < int(grips_.size())) {
+    grips_[std::size_t(focusGripAfterRebuild_)]->setFocus(Qt::OtherFocusReason);
+  }
+  focusGripAfterRebuild_ = -1;
 }
 
 int NavigationSpacePane::dropIndexAt(int y) const {

@@ -45,4 +45,5 @@ class NavigationSpacePane : public ShellPage {
   DrawnList<NavCategory> drawnCategories_;
   QString drawnActive_;
   int dragFrom_ = -1;
+  int focusGripAfterRebuild_ = -1;
 };

@@ -17,6 +17,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/storage/io_queues.h"
@@ -146,6 +147,7 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
       button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16));
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setCheckable(true);
+      makeKitChip(button);
       setStyleRole(button, QStringLiteral("segment"));
       group->addButton(button);
       switchRow->addWidget(button);

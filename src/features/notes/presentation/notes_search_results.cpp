@@ -19,7 +19,7 @@
 namespace {
 
 constexpr QRgb kMark = AppColors::searchMark;
-constexpr QRgb kIcon = AppColors::iconGrey;
+constexpr QRgb kResultIcon = AppColors::iconGrey;
 constexpr QRgb kNameSelected = AppColors::nameSelected;
 constexpr QRgb kName = AppColors::strongText;
 constexpr QRgb kPath = AppColors::secondaryText;
@@ -171,7 +171,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
     const QString icon =
         result.kind == NotesSearchResultKind::folder ? QStringLiteral("folder") : QStringLiteral("description");
     painter->drawPixmap(box.left() + kPadding, box.top() + kPadding + 1,
-                        glyphIcon(icon, QColor::fromRgba(kIcon), kIconSize).pixmap(kIconSize, kIconSize));
+                        glyphIcon(icon, QColor::fromRgba(kResultIcon), kIconSize).pixmap(kIconSize, kIconSize));
     const int width = box.width() - kTextLeft - kPadding;
     const QString& query = model_->lowerQuery();
     QPointF at(box.left() + kTextLeft, box.top() + kPadding);

@@ -187,6 +187,22 @@ void ResourceNamespaceManagerDialog::rebuild() {
       menu->addAction(QStringLiteral("删除"), this, [this, id] { startDetached(deleteNamespace(id)); });
       popupMenuAtPointer(menu, menuButton, menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
+    connect(grip, &WorkspaceGripHandle::moveRequested, this, [this, grip](int delta) {
+      const int from = int(cards_.indexOf(grip->parentWidget()));
+      const int to = gripMoveTarget(from, delta, int(cards_.size()));
+      if (to < 0) return;
+      const bool focused = grip->hasFocus();
+      reorder(from, to);
+      // The new cards show once the event loop turns; the keyboard follows the moved one then.
+      if (focused) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, at = from + delta] {
+              if (WorkspaceGripHandle* moved = gripOf(at)) moved->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+      }
+    });
     connect(grip, &WorkspaceGripHandle::dragStarted, this, [this, grip] {
       dragFrom_ = int(cards_.indexOf(grip->parentWidget()));
       dragGrip_ = grip;

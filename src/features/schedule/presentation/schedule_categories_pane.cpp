@@ -21,6 +21,7 @@
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/section_card.h"
@@ -68,6 +69,7 @@ class ColorSwatch : public QAbstractButton {
     setToolTip(hex);
     setAccessibleName(hex);
     setCursor(Qt::PointingHandCursor);
+    makeKitChip(this);
   }
   const QString& hex() const { return hex_; }
 
@@ -81,6 +83,11 @@ class ColorSwatch : public QAbstractButton {
     painter.drawEllipse(box);
     if (isChecked()) {
       painter.setPen(QPen(QColor::fromRgba(AppColors::text), 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (hasFocus()) {
+      painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
       painter.setBrush(Qt::NoBrush);
       painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }

@@ -19,6 +19,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/damaged_file_notice.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -174,6 +175,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
     chip->setAccessibleName(chip->text());
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
+    makeKitChip(chip);
     setStyleRole(chip, QStringLiteral("modeSwitch"));
     group->addButton(chip);
     // Ticked, not clicked: screen readers tick a checkable button without clicking it.

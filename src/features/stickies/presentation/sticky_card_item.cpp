@@ -456,6 +456,8 @@ void StickyFieldItem::releaseEditor() {
   if (editor_) dropEditor();
 }
 
+QString StickyFieldItem::partValue() const { return editor_ ? editor_->document()->toPlainText() : text_; }
+
 bool StickyFieldItem::partFocused() const { return editor_ && editor_->hasFocus(); }
 
 void StickyFieldItem::pressPart() {
@@ -511,6 +513,12 @@ void StickyCardButton::setChecked(bool checked) {
 }
 
 QRectF StickyCardButton::boundingRect() const { return {0, 0, kButtonSize, kButtonSize}; }
+
+QString StickyCardButton::partName() const {
+  const auto* card = dynamic_cast<const StickyCardItem*>(parentItem());
+  const QString title = card ? card->titleField()->partValue().trimmed() : QString();
+  return title.isEmpty() ? name_ : name_ + QStringLiteral("：") + title;
+}
 
 QAccessible::Role StickyCardButton::partRole() const {
   return kind_ == Kind::tick ? QAccessible::CheckBox : QAccessible::PushButton;

@@ -122,7 +122,7 @@ class StickyFieldItem : public QGraphicsItem, public StickyAccessiblePart {
   QGraphicsItem* partItem() override { return this; }
   QString partName() const override { return hint_; }
   QAccessible::Role partRole() const override { return QAccessible::EditableText; }
-  QString partValue() const override { return text_; }
+  QString partValue() const override;
   bool partFocused() const override;
   void pressPart() override;
 
@@ -165,7 +165,8 @@ class StickyCardButton : public QGraphicsObject, public StickyAccessiblePart {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
   QGraphicsItem* partItem() override { return this; }
-  QString partName() const override { return name_; }
+  // Its name with its note's title, so a reader tells the cards' buttons apart.
+  QString partName() const override;
   QAccessible::Role partRole() const override;
   bool partChecked() const override { return checked_; }
   void pressPart() override;

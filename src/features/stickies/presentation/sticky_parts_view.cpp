@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "app/shell/kit_chip.h"
+
 namespace {
 
 StickyPartsView* viewOf(QGraphicsItem* item) {
@@ -16,7 +18,10 @@ StickyPartsView* viewOf(QGraphicsItem* item) {
   return qobject_cast<StickyPartsView*>(item->scene()->views().constFirst());
 }
 
-class PartInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+// A field reads its text to screen readers through the text interface.
+class PartInterface : public QAccessibleInterface,
+                      public QAccessibleActionInterface,
+                      public QAccessibleTextInterface {
  public:
   explicit PartInterface(StickyAccessiblePart* part) : part_(part) {}
 
@@ -64,7 +69,11 @@ class PartInterface : public QAccessibleInterface, public QAccessibleActionInter
     return state;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    if (type == QAccessible::TextInterface && part_->partRole() == QAccessible::EditableText) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return nullptr;
   }
   QStringList actionNames() const override {
     switch (part_->partRole()) {
@@ -77,9 +86,30 @@ class PartInterface : public QAccessibleInterface, public QAccessibleActionInter
     }
   }
   void doAction(const QString& name) override {
-    if (isValid() && actionNames().contains(name)) part_->pressPart();
+    if (!isValid() || !actionNames().contains(name)) return;
+    // A field entered this way takes the keys: the board gets the window's keyboard first.
+    if (name == setFocusAction()) takeKeyboardFocus(view());
+    part_->pressPart();
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  // The text, read only: typing goes through the focused editor.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override { return part_->partValue().mid(start, end - start); }
+  int characterCount() const override { return int(part_->partValue().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
 
  private:
   StickyPartsView* view() const { return part_->partItem()->isVisible() ? viewOf(part_->partItem()) : nullptr; }

@@ -119,3 +119,39 @@ TEST_F(PortCardTest, RejectedPortsAndTheProtocolChips) {
 }
 
 }  // namespace
+
+namespace {
+
+void toggleAccessibly(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(button);
+  ASSERT_TRUE(ia && ia->actionInterface());
+  ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// A reader's Toggle on the protocol chips and the tab chips runs what a click runs.
+TEST_F(PortCardTest, TheProtocolAndTabChipsActOnAReadersToggle) {
+  QPushButton* udp = nullptr;
+  QPushButton* tcp = nullptr;
+  for (QPushButton* each : portCard()->findChildren<QPushButton*>()) {
+    if (each->text() == "UDP") udp = each;
+    if (each->text() == "TCP") tcp = each;
+  }
+  toggleAccessibly(udp);
+  EXPECT_EQ(editors->protocol, "udp");
+  EXPECT_TRUE(udp->isChecked());
+  EXPECT_FALSE(tcp->isChecked());
+  EXPECT_EQ(recordOf(0)->protocol, "udp");
+  // Toggling the chosen chip again keeps the choice, as a click does.
+  toggleAccessibly(udp);
+  EXPECT_EQ(editors->protocol, "udp");
+  EXPECT_TRUE(udp->isChecked());
+
+  press(findButton(tabBar(), "新建标签页"));
+  QTRY_EQ(checkedChip(), "标签2");
+  toggleAccessibly(chip("标签1"));
+  QTRY_EQ(checkedChip(), "标签1");
+  EXPECT_EQ(editors->protocol, "udp");
+}
+
+}  // namespace

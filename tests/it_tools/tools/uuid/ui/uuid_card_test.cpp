@@ -40,3 +40,27 @@ TEST_F(UuidCardTest, GeneratesV7ListsThemAndTheCaseChipConvertsWithoutANewRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The version and case chips act on a reader's Toggle as on a click.
+TEST_F(UuidCardTest, TheChipsActOnAReadersToggle) {
+  auto* card = open<UuidToolCard>("通用", "UUID 生成");
+  ASSERT_NE(card, nullptr);
+  const auto toggle = [this](const QString& name) {
+    QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(button(name));
+    ASSERT_TRUE(ia && ia->actionInterface());
+    ia->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  toggle("UUID v7");
+  EXPECT_TRUE(button("UUID v7")->isChecked());
+  EXPECT_FALSE(button("UUID v4")->isChecked());
+  press(button("生成 UUID"));
+  const QStringList shown = listed(card->entryList());
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0][14], u'7');
+  toggle("小写");
+  EXPECT_EQ(listed(card->entryList()), QStringList{shown[0].toUpper()});
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -30,6 +31,7 @@ QPushButton* portProtocolChip(const QString& text) {
   chip->setCheckable(true);
   chip->setAutoExclusive(false);
   setStyleRole(chip, QStringLiteral("toolProtocol"));
+  makeKitChip(chip);
   return chip;
 }
 

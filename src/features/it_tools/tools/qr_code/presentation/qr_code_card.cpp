@@ -17,6 +17,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/kit_chip.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/storage_fs.h"
@@ -99,6 +100,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   hiddenChip_ = new QPushButton(QStringLiteral("隐藏网络"), wifiFields_);
   hiddenChip_->setCheckable(true);
   hiddenChip_->setAccessibleName(QStringLiteral("隐藏网络"));
+  makeKitChip(hiddenChip_);
   hiddenChip_->setCursor(Qt::PointingHandCursor);
   setStyleRole(hiddenChip_, QStringLiteral("toolToggle"));
   wifiRow->addWidget(hiddenChip_, 0, Qt::AlignBottom);
