@@ -135,25 +135,29 @@ TEST_F(CanvasesPageTest, ADropReordersAndRowActionsWork) {
   EXPECT_TRUE(canvasNames().contains("Editor Flow Copy"));
 }
 
-TEST_F(CanvasesPageTest, TheEditorShowsHidesAndGivesWayToADialog) {
+TEST_F(CanvasesPageTest, TheEditorShowsHidesAndGivesWayToADialogAndAnotherCanvasKeepingItsPage) {
   auto* open = page->findChild<QPushButton*>("canvasOpenEditor");
   QAccessible::queryAccessibleInterface(open)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr);
   EXPECT_EQ(viewsMade, 1);
   EXPECT_EQ(page->editor()->canvasId(), "canvas-ia");
 
-  // A dialog takes the editor off the page, and it comes back afterwards with a new view.
+  // A dialog takes the editor off the page; afterwards the same editor and page come back.
+  CanvasEditorHost* editor = page->editor();
   pane->chooseSpaceMenuValue("canvas-workspace:rename");
   QTRY_TRUE(openDialog() != nullptr);
-  EXPECT_EQ(page->editor(), nullptr);
+  EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(page->placeholderText(), "A dialog is open, so the canvas editor is hidden temporarily.");
   openDialog()->reject();
-  QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr);
-  EXPECT_EQ(viewsMade, 2);
+  QTRY_TRUE(editor->isVisible());
+  EXPECT_EQ(page->editor(), editor);
+  EXPECT_EQ(viewsMade, 1);
 
-  // Another canvas gets its own editor.
+  // Another canvas is shown in the same editor and page.
   CanvasesActions(controller_).selectCanvas("canvas-weekly");
   QTRY_TRUE(page->editor() != nullptr && page->editor()->canvasId() == "canvas-weekly");
+  EXPECT_EQ(page->editor(), editor);
+  EXPECT_EQ(viewsMade, 1);
 
   QTest::mouseClick(page->findChild<QPushButton*>("canvasHideEditor"), Qt::LeftButton);
   EXPECT_EQ(page->editor(), nullptr);

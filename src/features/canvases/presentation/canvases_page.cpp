@@ -175,8 +175,9 @@ void CanvasesPage::refresh() {
   const CanvasFile* canvas = canvases_prompts::currentCanvas(state);
   // Only this page's own view is hidden for a dialog, and only while the page is on screen.
   const bool dialogOpen = CanvasAwareDialogs::shared().dialogOpen() && (isVisible() || editor_ != nullptr);
-  const bool showEditorNow = space != nullptr && canvas != nullptr && !dialogOpen && editorVisible_;
-  if (!showEditorNow || canvas == nullptr || canvas->id != editorCanvasId_) {
+  // The editor's page stays loaded while a dialog hides it and when another canvas is chosen;
+  // it goes only when no canvas is to be edited.
+  if (space == nullptr || canvas == nullptr || !editorVisible_) {
     if (editor_ != nullptr) {
       static_cast<EditorPanel*>(editorPanel_)->editor = nullptr;
       delete editor_.data();
@@ -194,16 +195,21 @@ void CanvasesPage::refresh() {
     message_->setText(QStringLiteral("请先在左侧选择一个画布。"));
     stack_->setCurrentWidget(message_);
   } else if (editorVisible_) {
+    const QString id = canvas->id;
+    WorkspaceController* controller = &services_.controller();
+    const auto save = [controller, id](const Json& scene) {
+      startDetached(CanvasesActions(*controller).saveCanvasScene(id, scene));
+    };
     if (editor_ == nullptr) {
-      const QString id = canvas->id;
-      WorkspaceController* controller = &services_.controller();
-      editor_ = new CanvasEditorHost(id, canvas->scene, [controller, id](const Json& scene) {
-        startDetached(CanvasesActions(*controller).saveCanvasScene(id, scene));
-      }, editorPanel_);
+      editor_ = new CanvasEditorHost(id, canvas->scene, save, editorPanel_);
       static_cast<EditorPanel*>(editorPanel_)->editor = editor_;
       editorCanvasId_ = id;
       editorScene_ = canvas->scene;
       editor_->show();
+    } else if (editorCanvasId_ != id) {
+      editorCanvasId_ = id;
+      editorScene_ = canvas->scene;
+      editor_->showCanvas(id, canvas->scene, save);
     } else if (editorScene_ != canvas->scene) {
       editorScene_ = canvas->scene;
       editor_->setScene(canvas->scene);
