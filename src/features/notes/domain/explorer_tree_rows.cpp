@@ -117,6 +117,49 @@ std::vector<NoteEntry> sortedChildNotes(const std::vector<NoteEntry>& notes, con
   return children;
 }
 
+// The indexes of one level in the order noteEntryBefore / noteFolderBefore give, each name
+// lowered once rather than at every comparison.
+template <typename NameOf, typename CreatedOf>
+std::vector<int> sortedLevel(const std::vector<int>& indexes, NotesTreeSortMode mode, NameOf nameOf,
+                             CreatedOf createdOf) {
+  if (indexes.size() < 2) {
+    return indexes;
+  }
+  struct Keyed {
+    QString lowered;
+    int index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(indexes.size());
+  for (int index : indexes) {
+    keyed.push_back(Keyed{nameOf(index).toLower(), index});
+  }
+  const auto byName = [](const Keyed& a, const Keyed& b) { return QString::compare(a.lowered, b.lowered); };
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    switch (mode) {
+      case NotesTreeSortMode::nameAsc:
+        return byName(a, b) < 0;
+      case NotesTreeSortMode::nameDesc:
+        return byName(a, b) > 0;
+      case NotesTreeSortMode::createdAsc: {
+        const int byLabel = QString::compare(createdOf(a.index), createdOf(b.index));
+        return byLabel != 0 ? byLabel < 0 : byName(a, b) < 0;
+      }
+      case NotesTreeSortMode::createdDesc: {
+        const int byLabel = QString::compare(createdOf(a.index), createdOf(b.index));
+        return byLabel != 0 ? byLabel > 0 : byName(a, b) < 0;
+      }
+    }
+    return false;
+  });
+  std::vector<int> sorted;
+  sorted.reserve(keyed.size());
+  for (const Keyed& each : keyed) {
+    sorted.push_back(each.index);
+  }
+  return sorted;
+}
+
 }  // namespace
 
 std::vector<NoteFolder> childNoteFolders(const WorkspaceState& state, const std::optional<QString>& parentId,
@@ -179,9 +222,9 @@ std::vector<ExplorerRow> buildExplorerRows(const WorkspaceState& state, NotesTre
   rows.push_back(ExplorerRow{ExplorerRowKind::root, kNotesRootId, 0, true, false, -1});
 
   auto level = [&](auto& self, const QString& parent, int depth) -> void {
-    std::vector<int> childFolders = foldersByParent.value(parent);
-    std::stable_sort(childFolders.begin(), childFolders.end(),
-                     [&](int a, int b) { return noteFolderBefore(folders[size_t(a)], folders[size_t(b)], mode); });
+    const std::vector<int> childFolders = sortedLevel(
+        foldersByParent.value(parent), mode, [&](int i) -> const QString& { return folders[size_t(i)].name; },
+        [&](int i) -> const QString& { return folders[size_t(i)].createdAt; });
     for (int index : childFolders) {
       const NoteFolder& folder = folders[size_t(index)];
       const bool isOpen = open.contains(folder.id);
@@ -191,9 +234,9 @@ std::vector<ExplorerRow> buildExplorerRows(const WorkspaceState& state, NotesTre
         self(self, folder.id, depth + 1);
       }
     }
-    std::vector<int> childNotes = notesByFolder.value(parent);
-    std::stable_sort(childNotes.begin(), childNotes.end(),
-                     [&](int a, int b) { return noteEntryBefore(notes[size_t(a)], notes[size_t(b)], mode); });
+    const std::vector<int> childNotes = sortedLevel(
+        notesByFolder.value(parent), mode, [&](int i) -> const QString& { return notes[size_t(i)].fileName; },
+        [&](int i) -> const QString& { return notes[size_t(i)].createdAt; });
     for (int index : childNotes) {
       rows.push_back(ExplorerRow{ExplorerRowKind::note, notes[size_t(index)].id, depth, false, false, index});
     }
