@@ -71,10 +71,12 @@ struct LargeSceneTree {
     space.canvases = {canvas};
     space.canvasOrder = {canvas.id};
     CanvasesModuleStorage::write(dir.path(), {space});
-    // Saves need the canvas as read back: its place in the tree.
+    // Saves need the canvas as read back: its place in the tree (the list holds no scene).
     const std::vector<CanvasWorkspace> read = CanvasesModuleStorage::read(dir.path());
     if (!read.empty() && !read.front().canvases.empty()) {
+      const CanvasScene scene = canvas.scene;
       canvas = read.front().canvases.front();
+      canvas.scene = scene;
     }
   }
   QString sceneFile() const { return dir.path() + QStringLiteral("/canvases/大空间/大画布.excalidraw"); }
@@ -96,17 +98,24 @@ void BM_CanvasScene_Floor_ParseAndDump(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The list read and the opening of its canvas, which reads the scene.
 void BM_CanvasScene_Load(benchmark::State& state) {
   LargeSceneTree tree;
   for (auto _ : state) {
     CanvasesModuleStorage::forgetTree(tree.dir.path());
     const std::vector<CanvasWorkspace> spaces = CanvasesModuleStorage::read(tree.dir.path());
-    if (spaces.size() != 1 || spaces.front().canvases.size() != 1 ||
-        CanvasesModuleStorage::countElementsInScene(spaces.front().canvases.front().sceneJson()) != kElements) {
+    if (spaces.size() != 1 || spaces.front().canvases.size() != 1) {
+      state.SkipWithError("the tree did not load");
+      break;
+    }
+    const CanvasFile& canvas = spaces.front().canvases.front();
+    const CanvasesModuleStorage::SceneRead opened =
+        CanvasesModuleStorage::readCanvasScene(tree.dir.path(), canvas.relativePath, canvas.name);
+    if (!opened.ok() || CanvasesModuleStorage::countElementsInScene(opened.scene) != kElements) {
       state.SkipWithError("the large scene did not load whole");
       break;
     }
-    benchmark::DoNotOptimize(spaces.front().canvases.front().scene);
+    benchmark::DoNotOptimize(opened.scene);
   }
 }
 

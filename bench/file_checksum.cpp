@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
-#include "features/it_tools/domain/file_checksum.h"
+#include "features/it_tools/tools/file_checksum/file_checksum.h"
 
 // The checksum tool on a 1 GB file beside its floor: a bare one-pass loop reading 64 KiB
 // chunks into the same three EVP contexts. The paired run alternates the two and reports the

@@ -32,10 +32,12 @@ LocalHttpServer& httpBenchServer() {
 
 void BM_HttpToolGet(benchmark::State& state) {
   LocalHttpServer& server = httpBenchServer();
-  const std::atomic<bool> running{false};
   const HttpRequestInput input{QStringLiteral("GET"), server.url(QStringLiteral("/big.json")), {}, {}};
+  HttpRequestEnv env;
+  env.bodyLimitBytes = 64 * 1024 * 1024;  // the whole body, as the floor reads it
   for (auto _ : state) {
-    const HttpResponseResult result = sendHttpRequest(input, HttpRequestEnv{}, running);
+    auto sending = sendHttpRequest(input, env, ItToolStopToken());
+    const HttpResponseResult result = QCoro::waitFor(std::move(sending));
     benchmark::DoNotOptimize(result.response.size());
   }
 }

@@ -8,8 +8,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "bench_photo.h"
-#include "features/it_tools/domain/image_collage_builder.h"
-#include "features/it_tools/domain/image_palette_extractor.h"
+#include "features/it_tools/tools/image_collage/image_collage_builder.h"
+#include "features/it_tools/tools/image_palette/image_palette_extractor.h"
 
 // The palette of a 24-megapixel JPEG beside its floor, the same file decoded by a bare
 // QImageReader (the tool adds the EXIF read and about 70000 samples); and a grid collage of

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/it_tools/pdf_test_files.h"
-#include "features/it_tools/domain/pdf_image_converter.h"
+#include "features/it_tools/tools/pdf_to_image/pdf_image_converter.h"
 
 // A 50-page PDF rendered to PNG at 144 DPI by the tool beside its floor: a bare loop of
 // QPdfDocument::render and QImage::save into a folder. The paired run alternates the two and

@@ -392,6 +392,10 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::handleMethodCall(HostMethodCall
     reload(call);
     co_return HostAnswer::ofValue();
   }
+  if (call.method == QLatin1String("takePendingScene")) {
+    auto task = takePendingScene();
+    co_return co_await std::move(task);
+  }
   co_return HostAnswer::notImplemented();
 }
 
@@ -431,6 +435,26 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
                              "catch(e){return {orvikError:String((e&&e.message)||e)};}})()")
                              .arg(javaScriptStringLiteral(call.value.toString()),
                                   tag ? QStringLiteral(",") + QString::number(*tag) : QString());
+  auto running = runScript(script);
+  const QVariant value = co_await std::move(running);
+  const QVariantMap answer = value.toMap();
+  if (answer.contains(QStringLiteral("orvikError"))) {
+    co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());
+  }
+  co_return HostAnswer::ofValue();
+}
+
+QCoro::Task<HostAnswer> OrvikCanvasPlatformView::takePendingScene() {
+  // The page's drawing not yet reported, as JSON text, or null when it has reported all.
+  const QString script = QStringLiteral(
+      "(function(){try{var h=window.OrvikCanvasHost;"
+      "return h&&h.takePendingScene?h.takePendingScene():null;}catch(e){return null;}})()");
+  auto running = runScript(script);
+  const QVariant value = co_await std::move(running);
+  co_return HostAnswer::ofValue(isHostText(value) ? value : QVariant());
+}
+
+QCoro::Task<QVariant> OrvikCanvasPlatformView::runScript(QString script) {
   struct Outcome {
     QPromise<void> promise;
     QVariant value;
@@ -443,11 +467,7 @@ QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& 
     outcome->promise.finish();
   });
   co_await std::move(finished);
-  const QVariantMap answer = outcome->value.toMap();
-  if (answer.contains(QStringLiteral("orvikError"))) {
-    co_return HostAnswer::ofError(QStringLiteral("js_error"), answer.value(QStringLiteral("orvikError")).toString());
-  }
-  co_return HostAnswer::ofValue();
+  co_return QVariant(outcome->value);
 }
 
 void OrvikCanvasPlatformView::sendMessage(const QString& text) {

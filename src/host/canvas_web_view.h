@@ -43,7 +43,8 @@ void prepareCanvasWebEngine();
 
 // One canvas web view: a web page that reaches nothing outside the application. It loads the
 // page text it is given ("html") only on "reload", serves the page's own files from the folder
-// named "assets", runs "setScene" in the page (the scene text, and a "tag" when given), and relays what the
+// named "assets", runs "setScene" in the page (the scene text, and a "tag" when given), answers
+// "takePendingScene" with the drawing the page has not reported yet, and relays what the
 // page posts to "orvikCanvasHost" as "message" on its channel "orvik.canvas.macos.<id>".
 class OrvikCanvasPlatformView : public QWidget {
   Q_OBJECT
@@ -78,6 +79,9 @@ class OrvikCanvasPlatformView : public QWidget {
  private:
   QCoro::Task<HostAnswer> handleMethodCall(HostMethodCall call);
   QCoro::Task<HostAnswer> setScene(const HostMethodCall& call);
+  QCoro::Task<HostAnswer> takePendingScene();
+  // What the script evaluates to in the page's main world.
+  QCoro::Task<QVariant> runScript(QString script);
   void reload(const HostMethodCall& call);
   void sendMessage(const QString& text);
   void sendError(const QString& message);

@@ -9,6 +9,7 @@
 
 #include "app/platform/host_channels.h"
 #include "app/platform/host_views.h"
+#include "app/shell/app_theme.h"
 #include "host/canvas_web_view_loader.h"
 #include "host/directory_picker_channel_handler.h"
 #include "host/host_log.h"
@@ -33,7 +34,7 @@ QIcon appIcon() {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0x2f, 0x6f, 0xeb));
+  painter.setBrush(QColor::fromRgba(AppColors::brightBlue));
   painter.setPen(Qt::NoPen);
   painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
   painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <qcoro/qcorodbuspendingcall.h>
+#include <qcoro/qcoroprocess.h>
 
 #include "host/host_log.h"
 
@@ -17,12 +20,50 @@ namespace {
 
 constexpr int kFileManagerTimeoutMs = 5000;
 
+// Qt's own opener answers once the opener process has started, however it ends; this one waits
+// for its exit status.
+QCoro::Task<bool> openWithDesktopOpener(QUrl url, std::chrono::milliseconds settle) {
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) co_return QDesktopServices::openUrl(url);
+  auto* process = new QProcess;
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  // The waits are coroutines of the wrapper: it lives as long as they do.
+  auto waiting = qCoro(*process);
+  auto start = waiting.start(opener, {url.toString(QUrl::FullyEncoded)}, QIODevice::ReadOnly, settle);
+  co_await std::move(start);
+  if (process->state() != QProcess::NotRunning) {
+    auto finish = waiting.waitForFinished(settle);
+    co_await std::move(finish);
+  }
+  if (process->state() != QProcess::NotRunning) {
+    hostLog(QStringLiteral("[system_file_launcher] opener still running, taken as opened"));
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    co_return true;
+  }
+  const bool opened = process->error() == QProcess::UnknownError && process->exitStatus() == QProcess::NormalExit &&
+                      process->exitCode() == 0;
+  if (!opened) {
+    hostLog(QStringLiteral("[system_file_launcher] opener failed, exit status ") +
+            QString::number(process->exitCode()));
+  }
+  process->deleteLater();
+  co_return opened;
+}
+
 }  // namespace
 
 OrvikSystemFileLauncherChannelHandler::OrvikSystemFileLauncherChannelHandler(UrlOpener openUrl,
-                                                                             QDBusConnection connection)
-    : openUrl_(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
-      connection_(std::move(connection)) {}
+                                                                             QDBusConnection connection,
+                                                                             std::chrono::milliseconds openerSettle)
+    : openUrl_(std::move(openUrl)), connection_(std::move(connection)), openerSettle_(openerSettle) {}
+
+QCoro::Task<bool> OrvikSystemFileLauncherChannelHandler::open(QUrl url) {
+  if (openUrl_) co_return openUrl_(url);
+  auto task = openWithDesktopOpener(url, openerSettle_);
+  co_return co_await std::move(task);
+}
 
 void OrvikSystemFileLauncherChannelHandler::registerOn(HostChannels& channels) {
   channels.setHostHandler(QStringLiteral("orvik.systemFileLauncher"),
@@ -43,7 +84,8 @@ QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::handleMethodCall(
   }
   const QString target = hostTextArgument(*call.arguments, QStringLiteral("target")).trimmed();
   if (call.method == QLatin1String("openPath")) {
-    co_return openPath(target);
+    auto task = openPath(target);
+    co_return co_await std::move(task);
   }
   if (call.method == QLatin1String("revealPath")) {
     auto task = revealPath(target);
@@ -55,15 +97,17 @@ QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::handleMethodCall(
   co_return HostAnswer::notImplemented();
 }
 
-HostAnswer OrvikSystemFileLauncherChannelHandler::openPath(const QString& target) {
+QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::openPath(QString target) {
   if (target.isEmpty()) {
-    return HostAnswer::ofValue();
+    co_return HostAnswer::ofValue();
   }
-  if (!openUrl_(resolvedUrl(target))) {
-    return HostAnswer::ofError(QStringLiteral("open_failed"), QStringLiteral("NSWorkspace failed to open the target."),
-                               target);
+  auto opening = open(resolvedUrl(target));
+  const bool opened = co_await std::move(opening);
+  if (!opened) {
+    co_return HostAnswer::ofError(QStringLiteral("open_failed"),
+                                  QStringLiteral("NSWorkspace failed to open the target."), target);
   }
-  return HostAnswer::ofValue();
+  co_return HostAnswer::ofValue();
 }
 
 QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::revealPath(QString target) {
@@ -90,7 +134,9 @@ QCoro::Task<HostAnswer> OrvikSystemFileLauncherChannelHandler::revealPath(QStrin
     co_return HostAnswer::ofError(QStringLiteral("reveal_failed"),
                                   QStringLiteral("Target path and its parent directory do not exist."), target);
   }
-  if (!openUrl_(QUrl::fromLocalFile(parent))) {
+  auto opening = open(QUrl::fromLocalFile(parent));
+  const bool opened = co_await std::move(opening);
+  if (!opened) {
     co_return HostAnswer::ofError(QStringLiteral("reveal_failed"),
                                   QStringLiteral("NSWorkspace failed to reveal the target path."), target);
   }

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 #include "app/platform/host_channels.h"
@@ -9,13 +10,18 @@
 // Host side of "orvik.systemFileLauncher": opens targets with the desktop's default
 // application, shows files in the file manager (org.freedesktop.FileManager1), falling back to
 // opening the parent folder, and copies images to the clipboard. Paths are handed over as
-// URLs, never put into a command line.
+// URLs, never put into a command line. Without an opener of its own it runs the desktop's
+// "xdg-open" with the URL as its one argument and answers from its exit status: a failure
+// that shows within openerSettle is a failure; an opener still running then (some run the
+// application until it closes) has opened the target.
 class OrvikSystemFileLauncherChannelHandler {
  public:
   using UrlOpener = std::function<bool(const QUrl&)>;
+  static constexpr std::chrono::milliseconds kOpenerSettle{5000};
 
   explicit OrvikSystemFileLauncherChannelHandler(UrlOpener openUrl = {},
-                                                 QDBusConnection connection = QDBusConnection::sessionBus());
+                                                 QDBusConnection connection = QDBusConnection::sessionBus(),
+                                                 std::chrono::milliseconds openerSettle = kOpenerSettle);
 
   void registerOn(HostChannels& channels);
   QCoro::Task<HostAnswer> handleMethodCall(HostMethodCall call);
@@ -24,10 +30,12 @@ class OrvikSystemFileLauncherChannelHandler {
   static QUrl resolvedUrl(const QString& target);
 
  private:
-  HostAnswer openPath(const QString& target);
+  QCoro::Task<bool> open(QUrl url);
+  QCoro::Task<HostAnswer> openPath(QString target);
   QCoro::Task<HostAnswer> revealPath(QString target);
   bool copyImage(const QString& target);
 
   UrlOpener openUrl_;
   QDBusConnection connection_;
+  std::chrono::milliseconds openerSettle_;
 };

@@ -112,8 +112,10 @@ TEST(CanvasesTree, AHandMadeSpaceReadsWithPathsAsIds) {
   EXPECT_EQ(b.elementCount, 2);
   EXPECT_FALSE(a.updatedAt.isEmpty());
   EXPECT_EQ(a.lastOpenedAt, "");
-  // Normalised in memory: unknown keys stay where they were, the rest is filled in.
-  EXPECT_EQ(a.sceneJson().dump(),
+  // The list holds no scene; opened, it is normalised in memory: unknown keys stay where they
+  // were, the rest is filled in.
+  EXPECT_EQ(a.scene, nullptr);
+  EXPECT_EQ(Storage::readCanvasScene(root.path(), a.relativePath, a.name).scene.dump(),
             R"({"version":2,"source":"https://excalidraw.com","appState":{"gridSize":20,"viewBackgroundColor":"#ffffff"},)"
             R"("extra":1,"type":"excalidraw","name":"A","elements":[],"files":{}})");
 }
@@ -179,14 +181,13 @@ TEST(CanvasesTree, AWriteDeletesOnlyWhatItKnewAndNothingElse) {
   EXPECT_EQ(names(read, 0), (QStringList{"A", "From outside"}));
 }
 
-TEST(CanvasesTree, AnUnparsableSceneKeepsItsBytesUntilTheEditorSavesIt) {
+TEST(CanvasesTree, AnUnparsableSceneIsKeptAsideWhenOpenedAndReplacedOnlyByTheEditor) {
   TempRoot root;
   Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 2)})});
   const QByteArray damaged = "{\"elements\": [ broken";
   writeFileText(root.file("canvases/One/A.excalidraw"), QString::fromUtf8(damaged));
   std::vector<CanvasWorkspace> read = Storage::read(root.path());
   EXPECT_EQ(read[0].canvases[0].elementCount, 2);  // the sidecar still says so
-  EXPECT_TRUE(read[0].canvases[0].sceneJson()["elements"].empty());
   // A rename and an opening keep the bytes.
   read[0].canvases[0].name = "Renamed";
   read[0].canvases[0].lastOpenedAt = "2026-04-02 10:00";
@@ -196,13 +197,111 @@ TEST(CanvasesTree, AnUnparsableSceneKeepsItsBytesUntilTheEditorSavesIt) {
   Storage::writeCanvasFile(root.path(), read[0].canvases[0]);
   EXPECT_EQ(readFileBytes(root.file("canvases/One/Renamed.excalidraw")), damaged);
   EXPECT_EQ(readJsonFile(root.file("canvases/One/Renamed.excalidraw.meta.json"))["lastOpenedAt"], "2026-04-02 10:00");
-  // The editor's save replaces it.
-  Storage::writeCanvasFile(root.path(), canvas("c1", "Renamed", 1), true);
-  read[0].canvases[0].relativePath = "canvases/One/Renamed.excalidraw";
+  // Opened, it reads as damaged, and its bytes are copied aside (once) before any save.
+  for (int opening = 0; opening < 2; ++opening) {
+    const Storage::SceneRead scene = Storage::readCanvasScene(root.path(), "canvases/One/Renamed.excalidraw", "Renamed");
+    EXPECT_EQ(scene.status, Storage::SceneRead::Status::damaged);
+    EXPECT_TRUE(scene.scene["elements"].empty());
+    EXPECT_TRUE(QFileInfo(scene.keptAsidePath).fileName().startsWith("Renamed.excalidraw.corrupt-"));
+    EXPECT_EQ(readFileBytes(scene.keptAsidePath), damaged);
+  }
+  EXPECT_EQ(folderEntries(root.file("canvases/One")).filter(".corrupt-").size(), 1);
+  // The editor's save replaces it; the copy stays.
   CanvasFile saved = canvas("c1", "Renamed", 1);
   saved.relativePath = "canvases/One/Renamed.excalidraw";
-  Storage::writeCanvasFile(root.path(), saved, true);
+  EXPECT_EQ(Storage::writeCanvasFile(root.path(), saved, true), "");
   EXPECT_EQ(readJsonFile(root.file("canvases/One/Renamed.excalidraw"))["elements"].size(), 1u);
+  EXPECT_EQ(folderEntries(root.file("canvases/One")).filter(".corrupt-").size(), 1);
+}
+
+// The list comes from the meta files and sidecars; a scene is read when opened, as it is on
+// disk then, and written only by the editor's save or for a canvas that has no file yet.
+TEST(CanvasesTree, TheListReadsNoSceneAndWritesLeaveSceneFilesAlone) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 2), canvas("c2", "B")})});
+  Storage::read(root.path());
+  const QByteArray handMade = R"({"type":"excalidraw","elements":[{"id":"h1"},{"id":"h2"},{"id":"h3"}],"mine":true})";
+  writeFileText(root.file("canvases/One/A.excalidraw"), QString::fromUtf8(handMade));
+  writeFileText(root.file("canvases/One/Loose.excalidraw"), R"({"elements":[{"id":"x"}]})");
+
+  std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  ASSERT_EQ(names(read, 0), (QStringList{"A", "B", "Loose"}));
+  for (const CanvasFile& c : read[0].canvases) EXPECT_EQ(c.scene, nullptr) << c.name.toStdString();
+  EXPECT_EQ(read[0].canvases[0].elementCount, 2);  // the sidecar's count
+  EXPECT_EQ(read[0].canvases[2].elementCount, 1);  // no sidecar: the small scene is counted
+
+  // A rename of the space and the canvas, a new canvas, a reorder and a copy of the scene in
+  // memory written back: the hand-made bytes stay.
+  read[0].name = "Uno";
+  read[0].canvases[0].name = "A2";
+  read[0].canvases[0].scene = std::make_shared<const Json>(createEmptyCanvasScene("A2"));
+  std::swap(read[0].canvases[1], read[0].canvases[2]);
+  read[0].canvases.push_back(canvas("c3", "New", 1));
+  Storage::write(root.path(), read);
+  EXPECT_EQ(readFileBytes(root.file("canvases/Uno/A2.excalidraw")), handMade);
+  EXPECT_EQ(readJsonFile(root.file("canvases/Uno/New.excalidraw"))["elements"].size(), 1u);
+
+  const Storage::SceneRead opened = Storage::readCanvasScene(root.path(), "canvases/Uno/A2.excalidraw", "A2");
+  EXPECT_EQ(opened.status, Storage::SceneRead::Status::read);
+  EXPECT_EQ(opened.scene["elements"].size(), 3u);
+  EXPECT_EQ(opened.scene["mine"], true);
+  EXPECT_EQ(readFileBytes(root.file("canvases/Uno/A2.excalidraw")), handMade);
+  EXPECT_FALSE(Storage::sceneChangedOnDisk(root.path(), "canvases/Uno/A2.excalidraw"));
+}
+
+// A scene another program changed after this one read it is kept aside before the editor's
+// drawing replaces it; a scene over the bound is not opened and not touched.
+TEST(CanvasesTree, OutsideChangesAreKeptAsideAndLargeScenesRefused) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 1), canvas("c2", "Big")})});
+  std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  ASSERT_EQ(Storage::readCanvasScene(root.path(), read[0].canvases[0].relativePath, "A").status,
+            Storage::SceneRead::Status::read);
+  CanvasFile mine = canvas("c1", "A", 2);
+  mine.relativePath = read[0].canvases[0].relativePath;
+  EXPECT_EQ(Storage::writeCanvasFile(root.path(), mine, true), "");  // nobody else wrote
+
+  const QByteArray theirs = R"({"elements":[{"id":"theirs"}]})";
+  writeFileText(root.file("canvases/One/A.excalidraw"), QString::fromUtf8(theirs));
+  EXPECT_TRUE(Storage::sceneChangedOnDisk(root.path(), mine.relativePath));
+  mine = canvas("c1", "A", 3);
+  mine.relativePath = read[0].canvases[0].relativePath;
+  const QString kept = Storage::writeCanvasFile(root.path(), mine, true);
+  EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("A.excalidraw.conflict-"));
+  EXPECT_EQ(readFileBytes(kept), theirs);
+  EXPECT_EQ(readJsonFile(root.file("canvases/One/A.excalidraw"))["elements"].size(), 3u);
+  EXPECT_FALSE(Storage::sceneChangedOnDisk(root.path(), mine.relativePath));
+
+  // One byte over the bound (a sparse file: nothing is really written).
+  const QString big = root.file("canvases/One/Big.excalidraw");
+  {
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(Storage::kSceneSizeLimit + 1));
+  }
+  const Storage::SceneRead refused = Storage::readCanvasScene(root.path(), "canvases/One/Big.excalidraw", "Big");
+  EXPECT_EQ(refused.status, Storage::SceneRead::Status::tooLarge);
+  read = Storage::read(root.path());
+  read[0].canvases[1].name = "Bigger";
+  Storage::write(root.path(), read);
+  EXPECT_EQ(QFileInfo(root.file("canvases/One/Bigger.excalidraw")).size(), Storage::kSceneSizeLimit + 1);
+  EXPECT_THROW(Storage::copySceneFromDisk(root.path(), "canvases/One/Bigger.excalidraw", "Copy"), FileSystemError);
+}
+
+TEST(CanvasesTree, ASceneTheOpeningWouldRefuseIsNeverWritten) {
+  TempRoot root;
+  Storage::write(root.path(), {space("s1", "One", {canvas("c1", "A", 1)})});
+  const std::vector<CanvasWorkspace> read = Storage::read(root.path());
+  const QString path = root.file("canvases/One/A.excalidraw");
+  const QByteArray before = readFileBytes(path);
+  CanvasFile huge = canvas("c1", "A");
+  huge.relativePath = read[0].canvases[0].relativePath;
+  Json scene = *huge.scene;
+  scene["elements"].push_back(Json{{"id", "img"}, {"text", std::string(size_t(Storage::kSceneSizeLimit), 'x')}});
+  huge.scene = std::make_shared<const Json>(std::move(scene));
+  EXPECT_THROW(Storage::writeCanvasFile(root.path(), huge, true), FileSystemError);
+  EXPECT_EQ(readFileBytes(path), before);
+  EXPECT_EQ(Storage::readCanvasScene(root.path(), huge.relativePath, "A").status, Storage::SceneRead::Status::read);
 }
 
 TEST(CanvasesTree, WriteCanvasFileNeverCreatesAFileOrLeavesTheTree) {

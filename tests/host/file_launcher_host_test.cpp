@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "host/system_file_launcher_channel_handler.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 #include "test_file_manager.h"
 #include "test_session_bus.h"
@@ -133,6 +134,39 @@ TEST(FileLauncherOpener, XdgOpenIsInstalledAndRuns) {
   ASSERT_TRUE(version.waitForFinished(30000));
   EXPECT_EQ(version.exitCode(), 0);
   EXPECT_TRUE(version.readAllStandardOutput().contains("xdg-open"));
+}
+
+// The desktop's opener is believed from its exit status: xdg-open exits 3 or 4 when nothing
+// could open the target, and the program then says so instead of claiming it opened. The
+// target reaches the opener as one argument, never through a shell.
+TEST(FileLauncherOpener, AnswersFromTheOpenersExitStatus) {
+  TempRoot bin;
+  const QString seen = bin.file(QStringLiteral("seen.txt"));
+  const QString target = bin.file(QStringLiteral("导航 $(touch x); 'q'.html"));
+  writeFileText(target, "<html></html>");
+  EnvGuard path("PATH", QFile::encodeName(bin.path()) + ':' + qgetenv("PATH"));
+  struct Case {
+    const char* name;
+    int status;
+    bool opens;
+  };
+  const std::vector<Case> cases = {{"opened", 0, true}, {"no browser", 3, false}, {"no handler", 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(seen);
+    const QString opener = bin.file(QStringLiteral("xdg-open"));
+    writeFileText(opener, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(seen).arg(c.status));
+    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The opener ends by itself; the settle time only bounds one that keeps running.
+    OrvikSystemFileLauncherChannelHandler handler({}, QDBusConnection::sessionBus(), std::chrono::minutes(10));
+    const HostAnswer answer = await(handler.handleMethodCall({"openPath", QVariantMap{{"target", target}}}));
+    EXPECT_EQ(answer.isValue(), c.opens);
+    if (!c.opens) {
+      ASSERT_TRUE(answer.isError());
+      EXPECT_EQ(answer.error().code, "open_failed");
+    }
+    EXPECT_EQ(readFileText(seen), QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded));
+  }
 }
 
 }  // namespace

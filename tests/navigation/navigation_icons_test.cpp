@@ -1,4 +1,5 @@
 // Site icons downloaded from local servers and stored beside their links.
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -59,68 +60,79 @@ TEST(NavigationIconRules, TargetsAndSources) {
   EXPECT_TRUE(navIconBytesUsable(encodedTestImage("PNG")));
 }
 
-TEST_F(NavigationIconsTest, TheSiteIconIsStoredByteForByteWithoutCookies) {
-  const QByteArray png = encodedTestImage("PNG", QSize(16, 16));
-  LocalHttpServer site(png);
-  site.setExtraHeaders("Set-Cookie: session=secret; Path=/\r\n");
-  const QString target = site.url(QStringLiteral("/private/page?token=abc"));
-  const QString first = link(QStringLiteral("First"), target);
-  QSignalSpy stored(&NavSiteIconService::shared(), &NavSiteIconService::iconStored);
-  request(first, target);
-  QTRY_EQ(stored.count(), 1);
-  EXPECT_EQ(readFileBytes(iconOf(first)), png);
-  ASSERT_EQ(site.requests().size(), 1);
-  const QByteArray head = site.requests().front().toLower();
-  EXPECT_TRUE(head.startsWith("get /favicon.ico ")) << head.constData();
-  EXPECT_TRUE(head.contains("user-agent: tamsivel/1.0")) << head.constData();
-  // The services were asked first, and saw the origin alone.
-  ASSERT_EQ(firstService_.requests().size(), 1);
-  const QByteArray asked = firstService_.requests().front();
-  EXPECT_TRUE(asked.contains("domain_url=" + QUrl::toPercentEncoding(site.url(QString())) + "&sz=64"))
-      << asked.constData();
-  EXPECT_FALSE(asked.contains("private")) << asked.constData();
-  EXPECT_FALSE(asked.contains("token")) << asked.constData();
-  ASSERT_EQ(secondService_.requests().size(), 1);
-  EXPECT_TRUE(secondService_.requests().front().startsWith("GET /ip3/127.0.0.1.ico "));
-
-  // The cookie the site set is never sent back.
-  const QString second = link(QStringLiteral("Second"), target);
-  request(second, target);
-  QTRY_EQ(stored.count(), 2);
-  ASSERT_EQ(site.requests().size(), 2);
-  EXPECT_FALSE(site.requests()[1].toLower().contains("cookie")) << site.requests()[1].constData();
+// Only public names reach the outside services; a machine of this network is asked itself.
+TEST(NavigationIconRules, OnlyPublicHostsGoToTheServices) {
+  const NavIconSources services{QStringLiteral("https://one.test"), QStringLiteral("https://two.test")};
+  struct Case {
+    const char* site;
+    bool outside;
+  };
+  const std::vector<Case> cases = {
+      {"https://example.com/x", true},
+      {"http://sub.example.org:8080/", true},
+      {"https://8.8.8.8/", true},
+      {"https://[2001:4860:4860::8888]/", true},
+      {"http://localhost:3000/", false},
+      {"http://127.0.0.1/", false},
+      {"http://127.1.2.3/", false},
+      {"http://[::1]/", false},
+      {"http://[::ffff:192.168.1.1]/", false},
+      {"http://10.1.2.3/", false},
+      {"http://172.16.0.9/", false},
+      {"http://172.31.255.1/", false},
+      {"http://192.168.0.1/", false},
+      {"http://169.254.10.10/", false},
+      {"http://100.64.1.1/", false},
+      {"http://0.0.0.0/", false},
+      {"http://[fe80::1]/", false},
+      {"http://[fd12:3456::1]/", false},
+      {"http://nas/", false},
+      {"http://printer.local/", false},
+      {"http://router.LAN./", false},
+      {"https://wiki.corp.internal/page", false},
+      {"http://app.localhost/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    const QUrl site(QString::fromLatin1(c.site));
+    const QStringList sources = navIconSourceUrls(site, services);
+    const QString own = site.scheme() + QStringLiteral("://") + site.authority() + QStringLiteral("/favicon.ico");
+    ASSERT_FALSE(sources.isEmpty());
+    EXPECT_EQ(sources.last(), own);
+    EXPECT_EQ(sources.size(), c.outside ? 3 : 1);
+  }
+  // Nothing is asked for a private host that is not a web site.
+  EXPECT_TRUE(navIconSourceUrls(QUrl(QStringLiteral("ftp://10.0.0.1/x")), services).isEmpty());
 }
 
-TEST_F(NavigationIconsTest, PagesAndOversizedBodiesAreNotStored) {
-  LocalHttpServer page(QByteArray("<!DOCTYPE html><html><head><title>Home</title></head><body>hi</body></html>"));
-  LocalHttpServer huge(QByteArray(2 * 1024 * 1024, 'x'));
-  const QString pageLink = link(QStringLiteral("Page"), page.url(QStringLiteral("/")));
-  const QString hugeLink = link(QStringLiteral("Huge"), huge.url(QStringLiteral("/")));
-  request(pageLink, page.url(QStringLiteral("/")));
-  request(hugeLink, huge.url(QStringLiteral("/")));
-  QTRY_TRUE(page.requests().size() == 1 && huge.requests().size() == 1);
-  waitIdle();
-  EXPECT_FALSE(QFileInfo::exists(iconOf(pageLink)));
-  EXPECT_FALSE(QFileInfo::exists(iconOf(hugeLink)));
-  // A site that failed is not asked again in this run.
-  request(pageLink, page.url(QStringLiteral("/")));
-  waitIdle();
-  EXPECT_EQ(page.requests().size(), 1);
-}
-
-TEST_F(NavigationIconsTest, LocalTargetsAndMissingLinksWriteNothing) {
-  const QByteArray png = encodedTestImage("PNG", QSize(16, 16));
-  LocalHttpServer site(png);
-  const QString local = link(QStringLiteral("Local"), QStringLiteral("./tool"));
-  request(local, QStringLiteral("./tool"));
-  // The link file is gone before its icon arrives: nothing is written for it.
-  const QString gone = QStringLiteral("navigation/S/C/Gone.txt");
-  request(gone, site.url(QStringLiteral("/")));
-  QTRY_EQ(site.requests().size(), 1);
-  waitIdle();
-  EXPECT_EQ(firstService_.requests().size(), 1);
-  EXPECT_FALSE(QFileInfo::exists(iconOf(local)));
-  EXPECT_FALSE(QFileInfo::exists(iconOf(gone)));
+// A large icon of one bit is scaled in grey tones, not into a pattern of black and white dots:
+// a fine checkerboard becomes an even grey at the tile's size.
+TEST(NavigationIconRules, LargeOneBitIconsScaleSmoothly) {
+  for (const int size : {72, 73, 96, 256}) {
+    SCOPED_TRACE(size);
+    QImage mono(size, size, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) mono.setPixel(x, y, (x + y) % 2);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(mono.save(&buffer, "PNG"));
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(png, "PNG"));
+    ASSERT_EQ(read.depth(), 1);
+    const QImage fitted = navFitIconImage(read, 36);
+    ASSERT_EQ(fitted.size(), QSize(36, 36));
+    int dots = 0;
+    for (int y = 4; y < 32; ++y) {
+      for (int x = 4; x < 32; ++x) {
+        const int grey = qGray(fitted.pixel(x, y));
+        if (grey < 40 || grey > 215) ++dots;
+      }
+    }
+    EXPECT_EQ(dots, 0);
+  }
 }
 
 }  // namespace

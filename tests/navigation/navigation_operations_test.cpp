@@ -220,6 +220,49 @@ TEST_F(NavigationOperationsTest, LinksAreEditedDuplicatedMovedVisitedAndDeleted)
   EXPECT_TRUE(itemTitles(ref).isEmpty());
 }
 
+TEST_F(NavigationOperationsTest, AWrongTypedLinkFieldCostsOnlyItselfAndTheFileWaitsForTheUser) {
+  const QString wiki = makeWiki();
+  const QString docs = QStringLiteral("navigation/Work/Docs");
+  Json damaged = metaJson();
+  damaged["items"][wiki.toStdString()]["tags"] = "x";
+  damaged["items"][wiki.toStdString()]["emoji"] = "📘";
+  const QByteArray bytes = QByteArray::fromStdString(damaged.dump(2));
+  writeFileBytes(path(QStringLiteral("navigation/meta.json")), bytes);
+  await(actions().reloadNavigationFromStorage());
+
+  // The link shows, read without the bad field; the page is told why.
+  ASSERT_EQ(itemTitles(docs), QStringList{"Wiki"});
+  const NavItem* item = NavigationActions::navItemById(state(), wiki);
+  EXPECT_TRUE(item->tags.isEmpty());
+  EXPECT_EQ(item->emoji.value_or(QString()), QStringLiteral("📘"));
+  const QString problem = NavigationActions::metadataProblem(root());
+  EXPECT_TRUE(problem.contains(QStringLiteral("\"tags\"")) && problem.contains(path(QStringLiteral("navigation/meta.json"))))
+      << problem.toStdString();
+  EXPECT_TRUE(NavigationActions::metadataCanStartAnew(root()));
+
+  // Every change is refused before it touches the disk, and the refusal is told once.
+  EXPECT_EQ(await(actions().createNavCategory(QStringLiteral("Ref"), QString())), std::nullopt);
+  EXPECT_EQ(await(actions().createNavSpace(QStringLiteral("Home"), QString())), std::nullopt);
+  EXPECT_FALSE(NavigationActions::takeRefusal(root()).isEmpty());
+  EXPECT_TRUE(NavigationActions::takeRefusal(root()).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("navigation/Work/Ref"))));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("navigation/Home"))));
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("navigation/meta.json"))), bytes);
+  // Opening a link is no change the user asked for: refused quietly.
+  await(actions().markNavItemVisited(wiki));
+  EXPECT_TRUE(NavigationActions::takeRefusal(root()).isEmpty());
+
+  // Started anew: the bytes stay in a copy, the file reads cleanly, changes work again.
+  await(actions().startMetadataAnew());
+  EXPECT_TRUE(NavigationActions::metadataProblem(root()).isEmpty());
+  const QStringList copies =
+      QDir(path(QStringLiteral("navigation"))).entryList({QStringLiteral("meta.json.corrupt-*")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("navigation/") + copies[0])), bytes);
+  EXPECT_EQ(metaJson()["items"][wiki.toStdString()].dump(), R"({"emoji":"📘"})");
+  EXPECT_EQ(await(actions().createNavCategory(QStringLiteral("Ref"), QString())), QStringLiteral("navigation/Work/Ref"));
+}
+
 TEST_F(NavigationOperationsTest, ImportMakesWhatItCanAndReloadsOnce) {
   makeWiki();
   const QString docs = QStringLiteral("navigation/Work/Docs");
@@ -244,9 +287,12 @@ TEST_F(NavigationOperationsTest, UnsafeIdsReachNothingOutsideTheNavigator) {
   planted["spaceOrder"].push_back("../outside");
   planted["spaces"]["../outside"] = Json::parse(R"({"name":"Evil","categoryIds":[]})");
   planted["spaces"]["passwords"] = Json::parse(R"({"name":"Evil2","categoryIds":[]})");
+  planted["spaces"]["navigation/../passwords"] = Json::parse(R"({"name":"Evil3","categoryIds":[]})");
+  planted["spaces"]["navigation/Work/Docs"] = Json::parse(R"({"name":"Evil4","categoryIds":[]})");
   writeFileText(path(QStringLiteral("navigation/meta.json")), QString::fromStdString(planted.dump(2)));
   await(actions().reloadNavigationFromStorage());
-  ASSERT_GE(listItems(state().navSpaces).size(), 3u);
+  // They never show: a space that cannot be deleted would only mislead.
+  EXPECT_EQ(spaceNames(), QStringList{QStringLiteral("Work")});
   for (const QString& id : {QStringLiteral("../outside"), QStringLiteral("passwords"),
                             QStringLiteral("navigation/../passwords")}) {
     await(actions().deleteNavSpace(id));
@@ -259,13 +305,122 @@ TEST_F(NavigationOperationsTest, UnsafeIdsReachNothingOutsideTheNavigator) {
   }
   EXPECT_EQ(readFileText(path(QStringLiteral("passwords/keep.txt"))), QStringLiteral("secret"));
   EXPECT_EQ(readFileText(path(QStringLiteral("outside.txt"))), QStringLiteral("keep"));
-  // A link inside the navigator is not followed either.
+  // A link inside the navigator is not followed either; removing it takes the link alone.
   ASSERT_TRUE(QFile::link(path(QStringLiteral("passwords")), path(QStringLiteral("navigation/Work/Linked"))));
   await(actions().reloadNavigationFromStorage());
   await(actions().deleteNavItem(QStringLiteral("navigation/Work/Linked/keep.txt")));
   await(actions().deleteNavCategory(QStringLiteral("navigation/Work/Linked")));
   EXPECT_EQ(readFileText(path(QStringLiteral("passwords/keep.txt"))), QStringLiteral("secret"));
   EXPECT_FALSE(QFileInfo(path(QStringLiteral("navigation/Work/Linked"))).isSymLink());
+}
+
+// A linked space or category folder may lead anywhere: it is not shown and nothing is made in it.
+TEST_F(NavigationOperationsTest, LinkedFoldersAreSkippedAndNeverWrittenThrough) {
+  makeWiki();
+  const QString outside = path(QStringLiteral("outside"));
+  ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/Inner")));
+  ASSERT_TRUE(QFile::link(outside, path(QStringLiteral("navigation/Work/Linked"))));
+  ASSERT_TRUE(QFile::link(outside, path(QStringLiteral("navigation/Elsewhere"))));
+  await(actions().reloadNavigationFromStorage());
+  EXPECT_EQ(spaceNames(), QStringList{QStringLiteral("Work")});
+  EXPECT_EQ(category(QStringLiteral("navigation/Work/Linked")), nullptr);
+  EXPECT_EQ(category(QStringLiteral("navigation/Elsewhere/Inner")), nullptr);
+  ASSERT_NE(category(QStringLiteral("navigation/Work/Docs")), nullptr);
+
+  struct Case {
+    const char* name;
+    std::function<std::optional<QString>()> run;
+  };
+  const QString wiki = QStringLiteral("navigation/Work/Docs/Wiki.txt");
+  const std::vector<Case> cases = {
+      {"link into a linked category",
+       [&] {
+         return await(actions().createNavItem(QStringLiteral("navigation/Work/Linked"), QStringLiteral("T"),
+                                              QStringLiteral("t.org"), QString(), std::nullopt, {}, false));
+       }},
+      {"link moved into a linked category",
+       [&] {
+         return await(actions().updateNavItem(wiki, QStringLiteral("navigation/Work/Linked"), QStringLiteral("Wiki"),
+                                              QStringLiteral("example.com/wiki"), QString(), std::nullopt, {}, false));
+       }},
+      {"link into a category of a linked space",
+       [&] {
+         return await(actions().createNavItem(QStringLiteral("navigation/Elsewhere/Inner"), QStringLiteral("T"),
+                                              QStringLiteral("t.org"), QString(), std::nullopt, {}, false));
+       }},
+      {"category renamed through a link",
+       [&] {
+         return await(
+             actions().updateNavCategory(QStringLiteral("navigation/Work/Linked"), QStringLiteral("Mine"), QString()));
+       }},
+      {"linked space renamed",
+       [&] {
+         return await(
+             actions().renameNavSpace(QStringLiteral("navigation/Elsewhere"), QStringLiteral("Mine"), QString()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run(), std::nullopt);
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Inner")});
+    EXPECT_TRUE(QDir(outside + QStringLiteral("/Inner")).isEmpty());
+  }
+  EXPECT_TRUE(QFileInfo(path(QStringLiteral("navigation/Work/Linked"))).isSymLink());
+  EXPECT_TRUE(QFileInfo(path(wiki)).isFile());
+}
+
+// A space named like the default space's folder gets a folder of its own, not the default's.
+TEST_F(NavigationOperationsTest, SpacesNamedAfterTheDefaultFolderGetAFolderOfTheirOwn) {
+  struct Case {
+    const char* name;
+    const char* rename;  // made as "Temp" first, then renamed, when set
+    const char* id;
+  };
+  const std::vector<Case> cases = {
+      {"默认", nullptr, "navigation/默认 2"},
+      {"导航", nullptr, "navigation/导航 2"},
+      {"Temp", "默认", "navigation/默认 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<QString> id = await(actions().createNavSpace(QString::fromUtf8(c.name), QString()));
+    if (c.rename) id = await(actions().renameNavSpace(*id, QString::fromUtf8(c.rename), QString()));
+    EXPECT_EQ(id, QString::fromUtf8(c.id));
+  }
+  // The new space's category stays its own; deleting the space leaves the default's folder.
+  actions().selectNavSpace(QStringLiteral("navigation/默认 2"));
+  const std::optional<QString> mine = await(actions().createNavCategory(QStringLiteral("Mine"), QString()));
+  EXPECT_EQ(mine, QStringLiteral("navigation/默认 2/Mine"));
+  const std::optional<QString> theirs =
+      Storage::createCategory(root(), NavSpace::defaultId(), QStringLiteral("Theirs"), QString());
+  EXPECT_EQ(theirs, QStringLiteral("navigation/默认/Theirs"));
+  await(actions().reloadNavigationFromStorage());
+  QStringList shown;
+  for (const NavSpace& space : listItems(state().navSpaces))
+    shown.append(space.id + u'=' + space.categoryIds.join(u','));
+  EXPECT_TRUE(shown.contains(QStringLiteral("nav-space-default=navigation/默认/Theirs")))
+      << shown.join(u' ').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("navigation/默认 2=navigation/默认 2/Mine")))
+      << shown.join(u' ').toStdString();
+  await(actions().deleteNavSpace(QStringLiteral("navigation/默认 2")));
+  EXPECT_TRUE(QFileInfo(path(*theirs)).isDir());
+}
+
+// Two quick clicks on the star: the second undoes the first, whatever the reload has reached.
+TEST_F(NavigationOperationsTest, TwoQuickStarTogglesLeaveTheStarAsItWas) {
+  const QString wiki = makeWiki();
+  for (const bool twice : {true, false}) {
+    SCOPED_TRACE(twice);
+    const bool before = NavigationActions::navItemById(state(), wiki)->favorite;
+    auto first = actions().toggleNavItemFavorite(wiki);
+    std::optional<QCoro::Task<void>> second;
+    if (twice) second.emplace(actions().toggleNavItemFavorite(wiki));
+    await(std::move(first));
+    if (second) await(std::move(*second));
+    const bool expected = twice ? before : !before;
+    EXPECT_EQ(NavigationActions::navItemById(state(), wiki)->favorite, expected);
+    EXPECT_EQ(Storage::parseItemContent(readFileText(path(wiki))).favorite, expected);
+  }
 }
 
 TEST_F(NavigationOperationsTest, OverlappingOperationsBothReachTheMetadata) {
@@ -289,8 +444,10 @@ TEST_F(NavigationOperationsTest, AFailedReorderWriteShowsTheOldOrderAgain) {
   const QStringList before = spaceNames();
   writeFileText(path(QStringLiteral("navigation/meta.json")),
                 QString::fromStdString(R"({"spaces": {"navigation/A": {"name": []}}})"));
-  EXPECT_THROW(await(actions().reorderNavSpaces(0, 2)), NavigationMetadataError);
+  // The damaged file refuses the reorder (told, not thrown) and the old order shows again.
+  await(actions().reorderNavSpaces(0, 2));
   EXPECT_EQ(spaceNames(), before);
+  EXPECT_FALSE(NavigationActions::takeRefusal(root()).isEmpty());
 }
 
 class NavigationLoadTest : public DataRootTest {};

@@ -1,5 +1,8 @@
 // The navigator tree on disk: link files, the metadata file and the assembly of spaces.
 #include <QDir>
+#include <sys/stat.h>
+
+#include "app/diagnostics/diagnostic_log.h"
 
 #include "features/navigation/infrastructure/navigation_module_storage.h"
 #include "support/test_support.h"
@@ -106,18 +109,22 @@ TEST_F(NavigationTreeTest, ReadsLinksWithTheirMetadata) {
   ASSERT_EQ(snapshot.categories.size(), 1u);
   const NavCategory& docs = snapshot.categories[0];
   EXPECT_EQ(docs.id, QStringLiteral("navigation/Home/Docs"));
-  ASSERT_EQ(docs.items.size(), 2u);
+  ASSERT_EQ(docs.items.size(), 3u);
+  // A link whose entry holds a value of the wrong kind shows without it, and the page is told.
+  EXPECT_EQ(docs.items[0].title, QStringLiteral("Bad tags"));
+  EXPECT_TRUE(docs.items[0].tags.isEmpty());
+  EXPECT_TRUE(snapshot.metadataProblem.contains(QStringLiteral("\"tags\""))) << snapshot.metadataProblem.toStdString();
   // Without a stored order the folder's name order holds.
-  const NavItem& wiki = docs.items[1];
+  const NavItem& wiki = docs.items[2];
   EXPECT_EQ(wiki.title, QStringLiteral("Wiki"));
   EXPECT_TRUE(wiki.favorite);
   EXPECT_EQ(wiki.lastVisit, QStringLiteral("2026-01-02 03:04"));
   EXPECT_EQ(wiki.tags, (QStringList{" a", "b"}));
   EXPECT_FALSE(wiki.emoji.has_value());
   EXPECT_EQ(wiki.iconPath, path(QStringLiteral("navigation/Home/Docs/Wiki.icon.png")));
-  EXPECT_EQ(docs.items[0].title, QStringLiteral("Readme"));
-  EXPECT_EQ(docs.items[0].description, QStringLiteral("First\nSecond"));
-  EXPECT_FALSE(docs.items[0].iconPath.has_value());
+  EXPECT_EQ(docs.items[1].title, QStringLiteral("Readme"));
+  EXPECT_EQ(docs.items[1].description, QStringLiteral("First\nSecond"));
+  EXPECT_FALSE(docs.items[1].iconPath.has_value());
   EXPECT_EQ(names(snapshot.spaces), (QStringList{"navigation/Home=Home"}));
 }
 
@@ -186,11 +193,20 @@ TEST_F(NavigationTreeTest, StoredItemOrderComesFirst) {
 
 TEST_F(NavigationTreeTest, MetadataReadNormalises) {
   writeMeta(R"({"schemaVersion": 7, "spaceOrder": ["navigation\\W", " ", null, 3], "categoryOrder": null,
-    "spaces": {"navigation\\W": null}, "categories": [], "items": "x"})");
+    "spaces": {"navigation\\W": null}})");
   const Json metadata = Storage::readMetadata(root());
   EXPECT_EQ(metadata.dump(), R"({"schemaVersion":7,"spaceOrder":["navigation/W","3"],"categoryOrder":[],"spaces":{"navigation/W":{}},"categories":{},"items":{}})");
+  // A value of the wrong kind costs only itself in the lenient read, which names it.
+  writeMeta(R"({"spaceOrder": ["navigation/W"], "categories": [], "items": {"a": {"tags": "x", "emoji": "e"},
+    "b": {"tags": ["t", 1]}}})");
+  const NavigationMetadataRead lenient = Storage::readMetadataLeniently(root());
+  EXPECT_EQ(lenient.metadata.dump(), R"({"schemaVersion":1,"spaceOrder":["navigation/W"],"categoryOrder":[],"spaces":{},"categories":{},"items":{"a":{"emoji":"e"},"b":{"tags":["t"]}}})");
+  EXPECT_TRUE(lenient.problem.contains("\"categories\"") && lenient.problem.contains("\"tags\" of \"a\""))
+      << lenient.problem.toStdString();
+  EXPECT_THROW(Storage::readMetadata(root()), NavigationMetadataError);
   writeFileText(path(QStringLiteral("navigation/meta.json")), QStringLiteral("{ not json"));
-  EXPECT_EQ(Storage::readMetadata(root()).dump(), Storage::emptyMetadata().dump());
+  EXPECT_EQ(Storage::readMetadataLeniently(root()).metadata.dump(), Storage::emptyMetadata().dump());
+  EXPECT_THROW(Storage::readMetadata(root()), NavigationMetadataError);
 }
 
 TEST_F(NavigationTreeTest, MaintenanceOperations) {
@@ -233,6 +249,31 @@ TEST_F(NavigationTreeTest, WriterDropsEmptiesAndWritesOnlyChanges) {
   EXPECT_FALSE(Storage::writeMetadata(root(), metadata));
   metadata["items"]["y"]["tags"] = Json::array({1});
   EXPECT_THROW(Storage::writeMetadata(root(), metadata), NavigationMetadataError);
+}
+
+// A link file that cannot be read is left out of the page, and the log says which and why.
+TEST_F(NavigationTreeTest, AnUnreadableLinkFileIsSkippedAndLogged) {
+  write(QStringLiteral("navigation/W/Docs/Good.txt"), QStringLiteral("url: example.com\n---\n"));
+  QFile bad(path(QStringLiteral("navigation/W/Docs/Latin.txt")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("url: \xff\xfe\n");
+  bad.close();
+  const QString fifo = path(QStringLiteral("navigation/W/Docs/Pipe.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  await(DiagnosticLog::configure(path(QStringLiteral("logs")), false));
+  const NavigationSnapshot snapshot = Storage::read(root());
+  await(DiagnosticLog::flush());
+  const QString log = readFileText(DiagnosticLog::currentFile().value_or(QString()));
+  await(DiagnosticLog::close());
+  ASSERT_EQ(snapshot.categories.size(), 1u);
+  ASSERT_EQ(snapshot.categories[0].items.size(), 1u);
+  EXPECT_EQ(snapshot.categories[0].items[0].title, QStringLiteral("Good"));
+  for (const char* name : {"Latin.txt", "Pipe.txt"}) {
+    EXPECT_TRUE(log.contains(QStringLiteral("link file skipped: ")) && log.contains(QString::fromLatin1(name)))
+        << name << "\n"
+        << log.toStdString();
+  }
+  EXPECT_FALSE(log.contains(QStringLiteral("Good.txt"))) << log.toStdString();
 }
 
 TEST_F(NavigationTreeTest, DamagedMetadataKeepsItsBytesAndTheTreeStillLoads) {

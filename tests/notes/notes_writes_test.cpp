@@ -66,6 +66,37 @@ TEST(NotesContentWrite, CleanUpKeepsWhatTheTextOrTheHeldEmbedsReference) {
   root.flush();
 }
 
+// An image moved to another note (cut in one, pasted in the other) may still be named from
+// there: the clean-up of the note it came from never takes a file any note names.
+TEST(NotesContentWrite, CleanUpKeepsWhatAnyOtherNoteNames) {
+  struct Case {
+    const char* name;
+    const char* otherNote;
+    QString otherText;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a note beside it", "notes/B.note", documentWithInserts({imageAttachment("A.note.assets/x.png")}), true},
+      {"a plain image in a note of another folder", "notes/sub/B.note",
+       documentWithInserts({Json{{"image", "../A.note.assets/x.png"}}}), true},
+      {"a note in the trash", "notes/.trash/B.note", documentWithInserts({imageAttachment("../A.note.assets/x.png")}),
+       true},
+      {"a note naming another file only", "notes/B.note", documentWithInserts({imageAttachment("A.note.assets/y.png")}),
+       false},
+      {"a same-named folder elsewhere", "notes/sub/B.note",
+       documentWithInserts({imageAttachment("A.note.assets/x.png")}), false},
+  };
+  for (const Case& c : cases) {
+    NotesRoot root;
+    root.write("notes/A.note", documentWithInserts({}));
+    root.write("notes/A.note.assets/x.png", "img");
+    root.write(c.otherNote, c.otherText);
+    NotesModuleStorage::cleanUpNoteAttachments(root.path(), "notes/A.note", Json::array());
+    root.flush();
+    EXPECT_EQ(root.exists("notes/A.note.assets/x.png"), c.kept) << c.name;
+  }
+}
+
 TEST(NotesContentWrite, CleanUpKeepsAttachmentsWhenTheTextCannotVouchForThem) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "support/test_support.h"
@@ -180,7 +181,10 @@ TEST(ResourcesModuleStorage, FilesThatDoNotCountGiveTheFallback) {
     EXPECT_EQ(QFileInfo::exists(file), c.text != nullptr) << c.what;
     ASSERT_EQ(read.keptAsidePaths.size(), c.keptAside ? 1 : 0) << c.what;
     if (c.keptAside) {
-      // The user's bytes survive the next write in the copy.
+      // The file is not written until the user starts it anew; its bytes survive in the copy.
+      EXPECT_THROW(ResourcesModuleStorage::write(root.path(), read.value), FileSystemError) << c.what;
+      EXPECT_EQ(readFileText(file), QString::fromUtf8(c.text)) << c.what;
+      ModuleFileGuard::releaseHeld(file);
       ResourcesModuleStorage::write(root.path(), read.value);
       EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(c.text)) << c.what;
     }
@@ -236,6 +240,7 @@ TEST(ResourcesModuleStorage, PositionValuesThatAreNoObjectsReadAsOrigin) {
   EXPECT_EQ(positions[0].position.x, 0);
   EXPECT_EQ(positions[1].position.x, 2);
   EXPECT_EQ(read.keptAsidePaths.size(), 1);  // the number could not be kept as it was
+  ModuleFileGuard::releaseHeld(ResourcesModuleStorage::stateFile(root.path()));  // started anew
   ResourcesModuleStorage::write(root.path(), read.value);
   const Json written = StorageFs::readJsonIfExists(ResourcesModuleStorage::stateFile(root.path()));
   EXPECT_EQ(written["schemaVersion"], 6);
@@ -258,9 +263,38 @@ TEST(ResourcesModuleStorage, WronglyTypedContentIsKeptAsideAndReadLeniently) {
     EXPECT_NO_THROW(read = ResourcesModuleStorage::read(root.path(), seedRegister())) << text;
     ASSERT_EQ(read.keptAsidePaths.size(), 1) << text;
     EXPECT_TRUE(read.keptAsidePaths[0].startsWith(file + ".corrupt-")) << text;
+    // Held unwritten until the user starts it anew; the copy keeps the bytes after that too.
+    EXPECT_THROW(ResourcesModuleStorage::write(root.path(), read.value), FileSystemError) << text;
+    EXPECT_EQ(readFileText(file), QString::fromUtf8(text));
+    ModuleFileGuard::releaseHeld(file);
     EXPECT_TRUE(ResourcesModuleStorage::write(root.path(), read.value));
     EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(text));
   }
+}
+
+TEST(ResourcesModuleStorage, MembersTheRegisterDoesNotKnowStayThroughAWrite) {
+  TempRoot root;
+  const QString file = ResourcesModuleStorage::stateFile(root.path());
+  writeFileText(file, R"({"comment": "机房台账", "namespaces": [{"id": "n", "name": "生产"}],
+    "hosts": [{"id": "a", "namespace": "生产", "name": "db", "rack": "R12", "power": {"feeds": 2}},
+              {"id": "b", "namespace": "生产", "name": "web"}]})");
+  const auto read = ResourcesModuleStorage::read(root.path(), seedRegister());
+  ASSERT_TRUE(read.keptAsidePaths.isEmpty());
+  ResourceRegister changed = read.value;
+  std::vector<ResourceHost> hosts = listItems(read.value.hosts);
+  hosts[0].note = QStringLiteral("主库");
+  hosts.erase(hosts.begin() + 1);
+  changed.hosts = makeSharedList(std::move(hosts));
+  EXPECT_TRUE(ResourcesModuleStorage::write(root.path(), changed));
+  const Json written = StorageFs::readJsonIfExists(file);
+  EXPECT_EQ(written["comment"], "机房台账");
+  ASSERT_EQ(written["hosts"].size(), 1u);
+  EXPECT_EQ(written["hosts"][0]["note"], "主库");
+  EXPECT_EQ(written["hosts"][0]["rack"], "R12");
+  EXPECT_EQ(written["hosts"][0]["power"]["feeds"], 2);
+  // Read again and written unchanged: the text stays as it is.
+  const auto again = ResourcesModuleStorage::read(root.path(), seedRegister());
+  EXPECT_FALSE(ResourcesModuleStorage::write(root.path(), again.value));
 }
 
 }  // namespace

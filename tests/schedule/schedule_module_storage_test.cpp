@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "app/storage/storage_fs.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "model/schedule/schedule_records.h"
 #include "support/records.h"
@@ -129,7 +130,7 @@ TEST(ScheduleModuleStorage, ABadRecordCostsOnlyItself) {
   }
 }
 
-TEST(ScheduleModuleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAnyWrite) {
+TEST(ScheduleModuleStorage, UnusableFilesAreKeptAsideAndHeldAndNeverBringTheSamplesBack) {
   struct Case {
     const char* file;
     const char* text;
@@ -147,19 +148,32 @@ TEST(ScheduleModuleStorage, UnusableFilesGiveTheFallbackAndAreKeptAsideBeforeAny
     QStringList keptPaths;
     if (QString(c.file) == "events.json") {
       const ScheduleEventsRead read = ScheduleModuleStorage::read(root.path(), kSeedEvents);
-      EXPECT_EQ(idsOf(read.events), (QStringList{"seed-early", "seed-late"})) << c.text;
+      EXPECT_TRUE(read.events.empty()) << c.text;
       keptPaths = read.keptAsidePaths;
-      ScheduleModuleStorage::write(root.path(), read.events);  // the next persist
+      // The next persist is refused: the file keeps its bytes.
+      EXPECT_THROW(ScheduleModuleStorage::write(root.path(), kSeedEvents), FileSystemError) << c.text;
     } else {
+      // The page needs categories: the built-in ones show, and the file is held all the same.
       const ScheduleCategoriesRead read = ScheduleModuleStorage::readCategories(root.path(), kSeedCategories);
       EXPECT_EQ(read.categories, kSeedCategories) << c.text;
       keptPaths = read.keptAsidePaths;
-      ScheduleModuleStorage::writeCategories(root.path(), read.categories);
+      EXPECT_THROW(ScheduleModuleStorage::writeCategories(root.path(), QStringList{"新::#123456"}), FileSystemError)
+          << c.text;
     }
     ASSERT_EQ(keptPaths.size(), 1) << c.text;
     EXPECT_TRUE(keptPaths.front().startsWith(path + ".corrupt-")) << c.text;
     EXPECT_EQ(readFileText(keptPaths.front()), QString::fromUtf8(c.text));
-    EXPECT_NE(readFileText(path), QString::fromUtf8(c.text));  // the rewrite happened, the copy survived
+    EXPECT_EQ(readFileText(path), QString::fromUtf8(c.text));
+    // A later read that finds the file clean lets it be written again.
+    writeFileText(path, QStringLiteral("[]"));
+    if (QString(c.file) == "events.json") {
+      EXPECT_TRUE(ScheduleModuleStorage::read(root.path(), kSeedEvents).keptAsidePaths.isEmpty());
+      EXPECT_NO_THROW(ScheduleModuleStorage::write(root.path(), kSeedEvents)) << c.text;
+    } else {
+      EXPECT_TRUE(ScheduleModuleStorage::readCategories(root.path(), kSeedCategories).keptAsidePaths.isEmpty());
+      EXPECT_NO_THROW(ScheduleModuleStorage::writeCategories(root.path(), kSeedCategories)) << c.text;
+    }
+    EXPECT_NE(readFileText(path), QStringLiteral("[]")) << c.text;
   }
 }
 

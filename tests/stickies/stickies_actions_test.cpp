@@ -1,5 +1,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <functional>
+#include <limits>
 
 #include "app/state/workspace_controller.h"
 #include "features/stickies/domain/sticky_board_rules.h"
@@ -165,6 +167,42 @@ TEST_F(StickiesActionsTest, BringingTheTopNoteToFrontChangesNothing) {
   actions.bringStickyToFront("b");
   EXPECT_EQ(noteAt("b").zIndex, 10);
   EXPECT_EQ(noteAt("a").zIndex, 9);
+}
+
+// A hand-edited file can put a note at the very top of the number range: the next raise must
+// neither overflow nor change which note lies above which.
+TEST_F(StickiesActionsTest, AStackAtTheTopOfTheRangeIsNumberedAgain) {
+  constexpr qint64 top = std::numeric_limits<qint64>::max();
+  struct Case {
+    const char* what;
+    std::function<QString(StickiesActions&)> act;
+    QStringList order;  // bottom to top afterwards
+  };
+  const Case cases[] = {
+      {"create", [](StickiesActions& a) { return a.createStickyNote(10, 10); }, {"low", "mid", "high", "*"}},
+      {"raise the bottom note",
+       [](StickiesActions& a) {
+         a.bringStickyToFront("low");
+         return QString();
+       },
+       {"mid", "high", "low"}},
+  };
+  for (const Case& c : cases) {
+    setNotes({note("high", 0, 0, top), note("low", 0, 0, -7), note("mid", 0, 0, top - 1)});
+    const QString made = c.act(actions);
+    QStringList order;
+    for (const StickyNote& n : orderedStickyNotes(notes())) {
+      order.append(n.id == made ? QStringLiteral("*") : n.id);
+      EXPECT_GT(n.zIndex, 0) << c.what;
+      EXPECT_LT(n.zIndex, kStickyZIndexCeiling) << c.what;
+    }
+    EXPECT_EQ(order, c.order) << c.what;
+    // What was stored reads back as the same stack.
+    const Json state = stateFile();
+    for (const Json& stored : state.at("notes")) {
+      EXPECT_GT(stored["zIndex"].get<qint64>(), 0) << c.what;
+    }
+  }
 }
 
 TEST_F(StickiesActionsTest, DeleteAndClear) {

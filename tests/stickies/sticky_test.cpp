@@ -1,6 +1,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
 #include "base/date_time.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
 #include "support/json_text.h"
@@ -170,7 +172,7 @@ TEST(StickiesModuleStorage, EmptyObjectGetsAllMembersOnNextWrite) {
             "    \"offsetY\": 0.0\n  },\n  \"notes\": []\n}");
 }
 
-TEST(StickiesModuleStorage, DamagedOrWronglyTypedFileIsKeptAsideBeforeItIsRewritten) {
+TEST(StickiesModuleStorage, DamagedOrWronglyTypedFileIsKeptAsideAndHeldUnwritten) {
   const char* texts[] = {
       R"({"notes": [{"id": "a", "text": "lost?"}, )",
       "[1, 2]",
@@ -189,6 +191,12 @@ TEST(StickiesModuleStorage, DamagedOrWronglyTypedFileIsKeptAsideBeforeItIsRewrit
     ASSERT_EQ(read.keptAsidePaths.size(), 1) << text;
     EXPECT_TRUE(read.keptAsidePaths[0].startsWith(file + ".corrupt-")) << text;
     EXPECT_EQ(readFileText(file), QString::fromUtf8(text)) << "reading alone never rewrites";
+    // Nor does a write, until the user starts the file anew; the copy outlives that too.
+    EXPECT_THROW(StickiesModuleStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport),
+                 FileSystemError)
+        << text;
+    EXPECT_EQ(readFileText(file), QString::fromUtf8(text)) << text;
+    ModuleFileGuard::releaseHeld(file);
     StickiesModuleStorage::write(root.path(), read.snapshot.notes, read.snapshot.viewport);
     EXPECT_EQ(readFileText(read.keptAsidePaths[0]), QString::fromUtf8(text)) << text;
   }

@@ -104,6 +104,20 @@ function CanvasHost({ initialScene }) {
     }
     apiRef.current = api;
     window.OrvikCanvasHost = {
+      // The drawing not yet reported (its report waits for a pause), as JSON text, reported
+      // now; null when the host has it already. The host asks before it quits or closes.
+      takePendingScene() {
+        if (timer.current !== null) {
+          clearTimeout(timer.current);
+          timer.current = null;
+        }
+        const text = serialize(api.getSceneElementsIncludingDeleted(), api.getAppState(), api.getFiles());
+        if (text === lastSceneText.current) {
+          return null;
+        }
+        lastSceneText.current = text;
+        return text;
+      },
       setScene(json, tag) {
         const scene = JSON.parse(json);
         if (typeof tag === "number" && tag !== sceneTag.current) {

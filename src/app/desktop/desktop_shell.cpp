@@ -19,6 +19,7 @@
 #include "app/shell/shell_page.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/workspace_header.h"
+#include "app/state/root_lock.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_store.h"
@@ -28,6 +29,10 @@ namespace {
 
 constexpr int clockIntervalMs = 1000;
 constexpr int reminderIntervalMs = 15000;
+// Shown once the window is up when the data root's file system keeps no locks; long enough to
+// be read, since it names a risk to every change of the session.
+constexpr const char* unlockedRootMessage = "未能锁定数据目录：另一个同时运行的程序可能会覆盖这里的更改。";
+constexpr int unlockedRootMessageMs = 12000;
 
 QWidget* makeLine(Qt::Orientation orientation, QWidget* parent) {
   auto* line = new QWidget(parent);
@@ -109,6 +114,8 @@ QString saveFailureReason(const std::exception_ptr& error) {
         return QStringLiteral("没有写入权限");
       case ENAMETOOLONG:
         return QStringLiteral("名称过长");
+      case EFBIG:
+        return QStringLiteral("文件超出大小上限");
       default:
         return QString();
     }
@@ -173,6 +180,13 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
   connect(services_, &ShellServices::dataRootDialogOpenChanged, this, [this] { updateShortcutsEnabled(); });
   connect(&controller_, &WorkspaceController::unsavedChanged, this, &DesktopShell::onUnsavedChanged);
   onUnsavedChanged();  // a failure from before the window was shown
+  if (WorkspaceRootLock::isOpenWithoutLock(controller_.state().storage.path)) {
+    // The log alone would leave two programs undoing each other's changes unseen.
+    connect(
+        services_, &ShellServices::firstFramePresented, this,
+        [this] { services_->showPlanMessage(QString::fromUtf8(unlockedRootMessage), unlockedRootMessageMs); },
+        Qt::SingleShotConnection);
+  }
 
   // The notification permission is asked once per shell; clicks on delivered reminders reach
   // whichever module listens.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
@@ -85,6 +86,13 @@ bool QuitDrain::start() {
     return false;
   }
   started_ = true;
+  QPointer<QuitDrain> self(this);
+  // Input the window took before the quit was asked for, still waiting while the window was
+  // busy, is the user's too: it is delivered first, and only then is input shut out.
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  if (!self) {
+    return true;
+  }
   if (QCoreApplication* app = QCoreApplication::instance()) {
     app->installEventFilter(this);
   }

@@ -9,6 +9,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onConfirm, std::optional<QString> message,
@@ -44,13 +45,11 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   const QString shownMessage = message.value_or(QString());
   auto* warning = new QFrame(card);
   warning->setObjectName(QStringLiteral("rootSelectionWarning"));
-  warning->setStyleSheet(
-      QStringLiteral("QFrame#rootSelectionWarning { background: %1; border: 1px solid %2;"
-                     " border-radius: 8px; }")
-          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
+  setStyleRole(warning, QStringLiteral("warning"));
   auto* warningLayout = new QVBoxLayout(warning);
   warningLayout->setContentsMargins(12, 10, 12, 10);
   messageLabel_ = new QLabel(shownMessage, warning);
+  messageLabel_->setTextFormat(Qt::PlainText);
   messageLabel_->setObjectName(QStringLiteral("rootSelectionMessage"));
   messageLabel_->setWordWrap(true);
   messageLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

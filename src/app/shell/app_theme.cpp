@@ -1,5 +1,7 @@
 #include "app/shell/app_theme.h"
 
+#include "app/shell/app_style_sheet.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
@@ -64,10 +66,12 @@ QIcon glyphIcon(const QString& name, const QColor& color, int pixelSize) {
   return QIcon(pixmap);
 }
 
+QColor primaryContainerTone() { return seedTone(90); }
+
 AppTheme buildAppTheme() {
   AppTheme theme;
   theme.primary = QColor::fromRgba(AppColors::seed);
-  theme.primaryContainer = seedTone(90);
+  theme.primaryContainer = primaryContainerTone();
   theme.onPrimaryContainer = seedTone(15);
   theme.font = textFont();
 
@@ -83,35 +87,14 @@ AppTheme buildAppTheme() {
   p.setColor(QPalette::Highlight, theme.primary);
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::Link, theme.primary);
-  p.setColor(QPalette::PlaceholderText, QColor::fromRgba(AppColors::mutedText));
+  p.setColor(QPalette::PlaceholderText, QColor::fromRgba(AppColors::secondaryText));
   p.setColor(QPalette::ToolTipBase, text);
   p.setColor(QPalette::ToolTipText, Qt::white);
   p.setColor(QPalette::Mid, QColor::fromRgba(AppColors::divider));
-  p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(AppColors::mutedText));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(AppColors::mutedText));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(AppColors::secondaryText));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(AppColors::secondaryText));
 
-  const QString primary = theme.primary.name();
-  theme.styleSheet =
-      QStringLiteral(
-          "QWidget#appSurface { background: %1; }"
-          "QFrame[appCard=\"true\"] { background: white; border: 1px solid %2; border-radius: 12px; }"
-          "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {"
-          "  background: white; border: 1px solid %3; border-radius: 8px; padding: 5px 8px;"
-          "  color: %4; selection-background-color: %5; }"
-          "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {"
-          "  border: 1px solid %5; }"
-          "QPushButton { border-radius: 8px; padding: 7px 16px; font-weight: 600; }"
-          "QPushButton[variant=\"filled\"] { background: %5; color: white; border: none; }"
-          "QPushButton[variant=\"filled\"]:hover { background: %6; }"
-          "QPushButton[variant=\"filled\"]:disabled { background: %7; color: %8; }"
-          "QPushButton[variant=\"outlined\"] { background: transparent; color: %5; border: 1px solid %3; }"
-          "QPushButton[variant=\"outlined\"]:hover { background: %9; }"
-          "QPushButton[variant=\"outlined\"]:disabled { color: %8; }"
-          "QToolTip { color: white; background: %4; border: none; padding: 4px 6px; }")
-          .arg(cssColor(AppColors::windowBackground), cssColor(AppColors::cardBorder),
-               cssColor(AppColors::inputBorder), cssColor(AppColors::text), primary,
-               theme.primary.darker(112).name(), cssColor(AppColors::divider),
-               cssColor(AppColors::mutedText), theme.primaryContainer.name());
+  theme.styleSheet = appStyleSheet();
   return theme;
 }
 
@@ -123,6 +106,12 @@ void applyAppTheme(QApplication& app) {
   app.setPalette(theme.palette);
   app.setFont(theme.font);
   app.setStyleSheet(theme.styleSheet);
+}
+
+QColor tone(QRgb rgb, int alpha) {
+  QColor color = QColor::fromRgba(rgb);
+  color.setAlpha(alpha);
+  return color;
 }
 
 QColor withAlpha(QColor color, double alpha) {

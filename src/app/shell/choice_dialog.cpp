@@ -19,6 +19,7 @@ QCoro::Task<std::optional<int>> showChoiceDialogIndex(QWidget* context, QString 
         dialog->setMinimumWidth(AppSizes::confirmationMinimumWidth);
         QVBoxLayout* column = dialogColumn(dialog, title, AppSizes::dialogSpacing);
         auto* text = new QLabel(message, dialog);
+        text->setTextFormat(Qt::PlainText);
         text->setObjectName(QStringLiteral("confirmationMessage"));
         text->setWordWrap(true);
         column->addWidget(text);

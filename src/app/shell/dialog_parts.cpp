@@ -7,27 +7,29 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 namespace {
 
-QRgb fillOf(DialogChoiceLook look) {
+QString roleOf(DialogChoiceLook look) {
   switch (look) {
     case DialogChoiceLook::destructive:
-      return AppColors::destructive;
+      return QStringLiteral("danger");
     case DialogChoiceLook::clearing:
-      return AppColors::warmRed;
+      return QStringLiteral("clearing");
     case DialogChoiceLook::emphasised:
     case DialogChoiceLook::plain:
       break;
   }
-  return AppColors::seed;
+  return QStringLiteral("primary");
 }
 
 }  // namespace
 
 QLabel* dialogHeading(const QString& title, QWidget* parent) {
   auto* heading = new QLabel(title, parent);
+  heading->setTextFormat(Qt::PlainText);
   heading->setObjectName(QStringLiteral("dialogHeading"));
   setTextStyle(heading, AppSizes::dialogHeadingText, QFont::Bold);
   return heading;
@@ -45,22 +47,24 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing) {
 
 QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, AppSizes::fieldLabelText, QFont::DemiBold);
   return label;
 }
 
 QLabel* dialogNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
-  note->setStyleSheet(
-      QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(AppColors::hintText)).arg(AppSizes::noteText));
+  setStyleRole(note, QStringLiteral("note"));
   return note;
 }
 
 QLabel* dialogErrorLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
+  setStyleRole(label, QStringLiteral("error"));
   label->setWordWrap(true);
   label->hide();
   return label;
@@ -76,11 +80,7 @@ QPushButton* dialogActionButton(const QString& text, QWidget* parent, DialogChoi
   button->setAccessibleName(text);
   button->setAutoDefault(false);
   if (look != DialogChoiceLook::plain) {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
-                       " padding: 6px 16px; font-weight: 600; }")
-            .arg(cssColor(fillOf(look)))
-            .arg(AppSizes::controlRadius));
+    setStyleRole(button, roleOf(look));
   }
   return button;
 }

@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/shell/app_theme.h"
+
 namespace {
 
 // Covers and dims the window behind a dialog: a press anywhere on it closes the dialog without a
@@ -34,7 +36,7 @@ class DialogBarrier : public QWidget {
   // A light scrim, so the dialog stands apart from the page it covers.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(15, 23, 42, 56));
+    painter.fillRect(rect(), tone(AppColors::scrimInk, 56));
   }
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/titlebar_regions.h"
 #include "model/workspace/route_meta.h"
@@ -117,7 +118,7 @@ NavigationRailPane::NavigationRailPane(QWidget* parent) : QWidget(parent) {
   // the keyboard still scroll a list taller than the window.
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(scroll, QStringLiteral("transparentScroll"));
   auto* list = new QWidget;
   listLayout_ = new QVBoxLayout(list);
   listLayout_->setContentsMargins(6, 0, 6, 12);
@@ -177,7 +178,7 @@ void NavigationRailPane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
   gradient.setColorAt(0, QColor::fromRgba(AppColors::paleBackground));
-  gradient.setColorAt(1, QColor(0xEC, 0xF1, 0xF7));
+  gradient.setColorAt(1, QColor::fromRgba(AppColors::railBottom));
   painter.fillRect(rect(), gradient);
   painter.setPen(QColor::fromRgba(AppColors::divider));
   painter.drawLine(width() - 1, 0, width() - 1, height());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
+class QPushButton;
 
 // The push buttons of page toolbars and cards: outlined (white, accent text, a light border)
 // or tonal (filled in the accent's light tone, dimmed while disabled).
 enum class PageButtonLook { outlined, tonal };
 
-// The button's style sheet with the given padding (logical pixels).
-QString pageButtonStyle(PageButtonLook look, int verticalPadding, int horizontalPadding);
+// Gives the button that look with the given padding (logical pixels).
+void setPageButtonLook(QPushButton* button, PageButtonLook look, int verticalPadding, int horizontalPadding);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/managed_dialog.h"
@@ -41,7 +42,7 @@ class QuickCreateTileButton : public QAbstractButton {
     painter.setBrush(underMouse() && enabled ? QColor::fromRgba(AppColors::surface) : QColor(Qt::white));
     painter.drawRoundedRect(box, 12, 12);
 
-    QColor accent = QColor::fromRgba(enabled ? AppColors::seed : AppColors::mutedText);
+    QColor accent = QColor::fromRgba(enabled ? AppColors::seed : AppColors::secondaryText);
     QColor fill = accent;
     fill.setAlphaF(0.10f);
     const QRect square(14, 14, 34, 34);
@@ -56,14 +57,14 @@ class QuickCreateTileButton : public QAbstractButton {
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::Bold);
     painter.setFont(titleFont);
-    painter.setPen(QColor::fromRgba(enabled ? AppColors::text : AppColors::mutedText));
+    painter.setPen(QColor::fromRgba(enabled ? AppColors::text : AppColors::secondaryText));
     const QRect titleRect(14, 56, width() - 28, 20);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, text());
 
     QFont bodyFont = font();
     bodyFont.setPixelSize(12);
     painter.setFont(bodyFont);
-    painter.setPen(QColor::fromRgba(AppColors::mutedText));
+    painter.setPen(QColor::fromRgba(AppColors::secondaryText));
     const QFontMetrics metrics(bodyFont);
     const QStringList lines = twoLines(subtitle_, metrics, width() - 28);
     int y = 80;
@@ -144,9 +145,6 @@ QuickCreateSheet::QuickCreateSheet(const std::vector<QuickCreateTileView>& tiles
   setObjectName(QStringLiteral("quickCreateSheet"));
   setAccessibleName(QStringLiteral("快速创建"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QDialog#quickCreateSheet { background: white; border: 1px solid %1;"
-                               " border-top-left-radius: 18px; border-top-right-radius: 18px; }")
-                    .arg(QColor::fromRgba(AppColors::cardBorder).name()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 4, 24, 24);
   column->setSpacing(6);
@@ -159,7 +157,7 @@ QuickCreateSheet::QuickCreateSheet(const std::vector<QuickCreateTileView>& tiles
   auto* line = new QLabel(QStringLiteral("从这里直接进入最常用的创建流程。"), this);
   line->setObjectName(QStringLiteral("quickCreateLine"));
   setTextStyle(line, 13);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(line, QStringLiteral("secondary"));
   column->addWidget(line);
   column->addSpacing(10);
   auto* grid = new QWidget(this);

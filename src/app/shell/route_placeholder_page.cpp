@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "model/workspace/route_meta.h"
 
@@ -15,7 +16,7 @@ RoutePlaceholderPage::RoutePlaceholderPage(WorkspaceRoute route, QWidget* parent
 
   auto* icon = new QLabel(meta.icon, this);
   icon->setFont(iconFont(40));
-  icon->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::railIdle).name()));
+  setStyleRole(icon, QStringLiteral("railIdle"));
   icon->setAccessibleName(meta.title);
   column->addWidget(icon);
 
@@ -28,7 +29,7 @@ RoutePlaceholderPage::RoutePlaceholderPage(WorkspaceRoute route, QWidget* parent
     auto* description = new QLabel(meta.description, this);
     description->setObjectName(QStringLiteral("placeholderDescription"));
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    setStyleRole(description, QStringLiteral("secondary"));
     column->addWidget(description);
   }
   column->addStretch(1);

@@ -8,14 +8,11 @@ class QTimer;
 class QWidget;
 
 // The window's short notice at the bottom centre, apart from the centred toast: it stands over
-// the page and over the dim behind an open dialog, lets every click through and never takes
-// the focus. One at a time: a new message replaces the shown one and gets its full duration.
+// the page and over the dim behind an open dialog (see window_notice.h).
 class SnackBar : public QObject {
   Q_OBJECT
  public:
   static constexpr int defaultDurationMs = 4000;
-  static constexpr int bottomMargin = 24;
-  static constexpr int maxWidth = 560;
 
   // The window's one snack bar (made on first use), for any widget of that window; null for null.
   static SnackBar* forWindow(QWidget* anyWidget);

@@ -5,15 +5,18 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/titlebar_regions.h"
 #include "model/workspace/route_meta.h"
 
 namespace {
-QLabel* makeLabel(int pixelSize, QFont::Weight weight, QRgb color, QWidget* parent) {
+QLabel* makeLabel(int pixelSize, QFont::Weight weight, const QString& role, QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, pixelSize, weight);
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
+  label->setProperty("clear", true);
+  setStyleRole(label, role);
   label->setWordWrap(true);
   return label;
 }
@@ -32,14 +35,14 @@ WorkspaceHeader::WorkspaceHeader(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(texts);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  section_ = makeLabel(11, QFont::DemiBold, AppColors::mutedText, texts);
+  section_ = makeLabel(11, QFont::DemiBold, QStringLiteral("secondary"), texts);
   section_->setObjectName(QStringLiteral("headerSection"));
   QFont sectionFont = section_->font();
   sectionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   section_->setFont(sectionFont);
-  title_ = makeLabel(24, QFont::Bold, AppColors::text, texts);
+  title_ = makeLabel(24, QFont::Bold, QStringLiteral("primary"), texts);
   title_->setObjectName(QStringLiteral("headerTitle"));
-  description_ = makeLabel(12, QFont::Normal, AppColors::mutedText, texts);
+  description_ = makeLabel(12, QFont::Normal, QStringLiteral("secondary"), texts);
   description_->setObjectName(QStringLiteral("headerDescription"));
   column->addWidget(section_);
   column->addWidget(title_);

@@ -9,8 +9,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
+#include "app/shell/plain_tool_tip.h"
 
 WorkspaceGripHandle::WorkspaceGripHandle(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("workspaceGripHandle"));
@@ -29,9 +31,9 @@ void WorkspaceGripHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(selected_ ? 0xDCE8FB : 0xF1F5FA));
+  painter.setBrush(QColor::fromRgba(selected_ ? AppColors::accentContainer : AppColors::tileIdleFill));
   painter.drawRoundedRect(rect(), 6, 6);
-  glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::faintText), 18)
+  glyphIcon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::hintText), 18)
       .paint(&painter, rect().adjusted(4, 4, -4, -4));
 }
 
@@ -66,13 +68,15 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("workspaceTileTitle"));
   setTextStyle(title_, 14, QFont::Bold);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setObjectName(QStringLiteral("workspaceTileSubtitle"));
   setTextStyle(subtitle_, 11);
-  subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(subtitle_, QStringLiteral("secondary"));
   subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
@@ -84,6 +88,8 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
   menuButton_->setToolTip(menuName_);
   menuButton_->setAccessibleName(menuName_);
   menuButton_->setFixedSize(28, 28);
+  menuButton_->setProperty("role", QStringLiteral("tileMenu"));
+  menuButton_->setProperty("selected", false);
   row->addWidget(menuButton_, 0, Qt::AlignVCenter);
   connect(menuButton_, &QToolButton::clicked, this, &WorkspaceSelectionTile::showMenu);
 
@@ -96,14 +102,11 @@ WorkspaceSelectionTile::WorkspaceSelectionTile(QWidget* dragHandle, QWidget* par
 
 void WorkspaceSelectionTile::setInputs(const QString& title, const QString& subtitle, bool selected) {
   title_->setText(title);
-  title_->setToolTip(title);
+  title_->setToolTip(plainToolTip(title));
   subtitle_->setText(subtitle);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);
-  menuButton_->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; color: #556577;"
-                     " font-size: 16px; font-weight: 700; padding-bottom: 6px; }")
-          .arg(selected ? cssColor(AppColors::accentContainer) : QStringLiteral("#F1F5FA")));
+  setStyleState(menuButton_, "selected", selected);
   if (selected != selected_) {
     selected_ = selected;
     look_.stop();

@@ -82,6 +82,14 @@ std::shared_ptr<WorkspaceRootLock> WorkspaceRootLock::acquire(const QString& roo
   return std::shared_ptr<WorkspaceRootLock>(new WorkspaceRootLock(key, fd));
 }
 
+bool WorkspaceRootLock::isOpenWithoutLock(const QString& root) {
+  const QFileInfo info(root);
+  const QString key = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+  const std::lock_guard guard(heldMutex());
+  const auto mine = held().constFind(key);
+  return mine != held().constEnd() && mine->fd < 0;
+}
+
 WorkspaceRootLock::~WorkspaceRootLock() {
   const std::lock_guard guard(heldMutex());
   const auto mine = held().find(key_);

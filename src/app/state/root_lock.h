@@ -30,6 +30,9 @@ class WorkspaceRootLock {
 
   // False when the root is open without a lock.
   bool isLocked() const { return fd_ >= 0; }
+  // True while this process holds root open without a lock (its file system keeps none):
+  // another program may write it meanwhile.
+  static bool isOpenWithoutLock(const QString& root);
 
  private:
   WorkspaceRootLock(QString key, int fd) : key_(std::move(key)), fd_(fd) {}

@@ -5,15 +5,20 @@
 #include <mutex>
 #include <vector>
 
+#include "app/storage/unwaited_pools.h"
+
 namespace {
 std::mutex poolsMutex;
 std::vector<QThreadPool*>& pools() {
   static std::vector<QThreadPool*> all;
   return all;
 }
-}  // namespace
+std::vector<QThreadPool*>& unwaitedPools() {
+  static std::vector<QThreadPool*> unwaited;
+  return unwaited;
+}
 
-QThreadPool* makeWorkerPool(const QString& name, int threads) {
+QThreadPool* makePool(const QString& name, int threads, bool waited) {
   auto* pool = new QThreadPool();
   pool->setObjectName(name);
   pool->setMaxThreadCount(threads);
@@ -21,13 +26,25 @@ QThreadPool* makeWorkerPool(const QString& name, int threads) {
   pool->setExpiryTimeout(30000);
   std::lock_guard lock(poolsMutex);
   pools().push_back(pool);
+  if (!waited) {
+    unwaitedPools().push_back(pool);
+  }
   return pool;
 }
+}  // namespace
+
+QThreadPool* makeWorkerPool(const QString& name, int threads) { return makePool(name, threads, true); }
+
+QThreadPool* makeUnwaitedWorkerPool(const QString& name, int threads) { return makePool(name, threads, false); }
 
 QStringList busyWorkerPools() {
   QStringList busy;
   std::lock_guard lock(poolsMutex);
+  const std::vector<QThreadPool*>& unwaited = unwaitedPools();
   for (QThreadPool* pool : pools()) {
+    if (std::find(unwaited.begin(), unwaited.end(), pool) != unwaited.end()) {
+      continue;
+    }
     // A queued job always has a thread taken: the pool queues only when all of them are.
     if (pool->activeThreadCount() > 0) {
       busy.append(pool->objectName());
@@ -42,6 +59,10 @@ bool stopWorkerPools(int timeoutMs) {
   {
     std::lock_guard lock(poolsMutex);
     all = pools();
+    // What such a pool has not started yet nobody waits for any more.
+    for (QThreadPool* pool : unwaitedPools()) {
+      pool->clear();
+    }
   }
   bool stopped = true;
   for (QThreadPool* pool : all) {

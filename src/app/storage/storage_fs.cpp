@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/file_change_stamp.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/write_queue.h"
 #include "base/clock.h"
@@ -120,9 +122,20 @@ void removeQuietly(const QString& path) {
   ::unlink(native.constData());
 }
 
+std::mutex heldMutex;
+QSet<QString>& heldFiles() {
+  static QSet<QString> files;
+  return files;
+}
+
+QString heldKey(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
+
 // Temporary sibling, flushed, renamed over the target; the temporary file never outlives a failure.
 void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransient,
                  int fileMode = StorageFs::kSharedFileMode, FileChangeStamp* written = nullptr) {
+  if (ModuleFileGuard::isHeld(file)) {
+    throw FileSystemError(QStringLiteral("write (left unwritten, the file did not read cleanly)"), file, EINVAL);
+  }
   ensureParentFolder(file);
   const QString temporary = StorageFs::temporaryPathFor(file);
   try {
@@ -217,9 +230,6 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
   if (::fstat(fd, &st) != 0) {
     return finish(FileRead::Status::unreadable, errno);
   }
-  if (S_ISDIR(st.st_mode)) {
-    return finish(FileRead::Status::missing);  // a folder in a file's place counts as no file
-  }
   if (!S_ISREG(st.st_mode)) {
     return finish(FileRead::Status::notRegular);
   }
@@ -227,7 +237,7 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
     return finish(FileRead::Status::unreadable, injected);
   }
   out.size = st.st_size;
-  if (limit >= 0 && st.st_size > limit) {
+  if (!ModuleFileGuard::withinLoadLimit(st.st_size, limit)) {
     return finish(FileRead::Status::tooLarge);
   }
   out.bytes.resize(static_cast<qsizetype>(std::max<off_t>(st.st_size, 0)));
@@ -253,7 +263,7 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
     filled += got;
   }
   out.bytes.resize(filled);
-  if (limit >= 0 && filled > limit) {
+  if (!ModuleFileGuard::withinLoadLimit(filled, limit)) {
     out.size = filled;
     return finish(FileRead::Status::tooLarge);
   }
@@ -387,8 +397,27 @@ QCoro::Task<Json> StorageFs::readJsonIfExistsAsync(QString file) {
   co_return co_await std::move(task);
 }
 
+void ModuleFileGuard::holdUnwritten(const QString& file) {
+  std::lock_guard lock(heldMutex);
+  heldFiles().insert(heldKey(file));
+}
+
+void ModuleFileGuard::releaseHeld(const QString& file) {
+  std::lock_guard lock(heldMutex);
+  heldFiles().remove(heldKey(file));
+}
+
+bool ModuleFileGuard::isHeld(const QString& file) {
+  std::lock_guard lock(heldMutex);
+  return !heldFiles().isEmpty() && heldFiles().contains(heldKey(file));
+}
+
 bool StorageFs::writeJsonIfChanged(const QString& file, const Json& map, const Encoder& encoder, int fileMode) {
   const std::string encoded = encoder ? encoder(map) : dumpJson(map);
+  if (!ModuleFileGuard::withinLoadLimit(static_cast<qint64>(encoded.size()))) {
+    throw FileSystemError(QStringLiteral("write (refused: %1 bytes, more than a load reads)").arg(encoded.size()),
+                          file, EFBIG);
+  }
   const std::optional<QByteArray> existing = readExistingForReplace(file);
   if (existing && existing->size() == static_cast<qsizetype>(encoded.size()) &&
       std::memcmp(existing->constData(), encoded.data(), encoded.size()) == 0) {

@@ -65,6 +65,34 @@ QCoro::Task<void> recordOpening(QPointer<WorkspaceController> controller, QStrin
   }
 }
 
+// The canvas as the controller holds it now.
+std::optional<CanvasFile> canvasWithId(const WorkspaceController& controller, const QString& canvasId) {
+  for (const CanvasWorkspace& space : listItems(controller.state().canvasWorkspaces)) {
+    for (const CanvasFile& canvas : space.canvases) {
+      if (canvas.id == canvasId) {
+        return canvas;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The editor marks an image "pending" until it has stored it; the file stores it, so it is saved.
+void markImagesSaved(Json& scene) {
+  const auto files = scene.find("files");
+  if (files == scene.end() || !files->is_object()) {
+    return;
+  }
+  for (Json& file : *files) {
+    if (file.is_object()) {
+      const auto status = file.find("status");
+      if (status != file.end() && status->is_string() && status->get<std::string>() == "pending") {
+        *status = "saved";
+      }
+    }
+  }
+}
+
 template <typename T>
 void eraseById(std::vector<T>& items, const QString& id) {
   items.erase(std::remove_if(items.begin(), items.end(), [&](const T& item) { return item.id == id; }), items.end());
@@ -150,10 +178,14 @@ void CanvasesActions::applyRead(const QString& root, CanvasSpaces spaces, const 
   const CanvasSpaces& present = listItems(controller_.state().canvasWorkspaces);
   for (CanvasWorkspace& space : spaces) {
     for (CanvasFile& canvas : space.canvases) {
+      const Location at = findCanvas(present, canvas.id);
+      // The list is read without scenes: an opened canvas keeps the scene it was given.
+      if (!canvas.scene && at.found()) {
+        canvas.scene = present[std::size_t(at.space)].canvases[std::size_t(at.canvas)].scene;
+      }
       if (pending.saves.value(canvas.id) <= 0) {
         continue;
       }
-      const Location at = findCanvas(present, canvas.id);
       if (at.found()) {
         const CanvasFile& held = present[std::size_t(at.space)].canvases[std::size_t(at.canvas)];
         canvas.scene = held.scene;
@@ -172,6 +204,10 @@ void CanvasesActions::applyRead(const QString& root, CanvasSpaces spaces, const 
   }
 }
 
+void CanvasesActions::resolveLoadedCanvases() {
+  applyRead(root(), listItems(controller_.state().canvasWorkspaces), Preferred{}, false);
+}
+
 QCoro::Task<void> CanvasesActions::reloadCanvasesFromStorage(bool notify, std::optional<QString> preferredCanvasId,
                                                             std::optional<QString> preferredCanvasWorkspaceId) {
   const QString root = this->root();
@@ -188,10 +224,10 @@ QCoro::Task<void> CanvasesActions::reloadCanvasesFromStorage(bool notify, std::o
   co_await std::move(queued);
 }
 
-QCoro::Task<void> CanvasesActions::rewriteTree(Change change, std::function<Preferred()> preferred) {
+QCoro::Task<void> CanvasesActions::rewriteTree(Change change, std::function<Preferred()> preferred, Prepare prepare) {
   const QString root = this->root();
   QPointer<WorkspaceController> controller(&controller_);
-  auto job = [root, controller, change, preferred]() -> QCoro::Task<void> {
+  auto job = [root, controller, change, preferred, prepare]() -> QCoro::Task<void> {
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
@@ -199,7 +235,10 @@ QCoro::Task<void> CanvasesActions::rewriteTree(Change change, std::function<Pref
     if (!next) {
       co_return;
     }
-    auto rewriting = runOn(fileIoPool(), [root, written = std::move(*next)] {
+    auto rewriting = runOn(fileIoPool(), [root, prepare, written = std::move(*next)]() mutable {
+      if (prepare) {
+        prepare(root, written);
+      }
       CanvasesModuleStorage::write(root, written);
       return CanvasesModuleStorage::read(root, buildCanvasSeedWorkspaces());
     });
@@ -372,15 +411,27 @@ QCoro::Task<void> CanvasesActions::duplicateCanvas(QString canvasId) {
         CanvasFile copy;
         copy.id = copyId;
         copy.name = source.name + QStringLiteral(" Copy");
+        copy.relativePath = source.relativePath;  // where the copy's scene is read from
         copy.updatedAt = currentTimestamp();
         copy.elementCount = source.elementCount;
-        copy.scene = std::make_shared<const Json>(namedSceneCopy(source.sceneJson(), copy.name));
         space.canvases.push_back(std::move(copy));
         space.canvasOrder.append(copyId);
         *holder = space.id;
         return current;
       },
-      [copyId, holder] { return Preferred{copyId, *holder}; });
+      [copyId, holder] { return Preferred{copyId, *holder}; },
+      [copyId](const QString& root, CanvasSpaces& spaces) {
+        // The copy is of the scene file as it is now, hand edits included.
+        const Location at = findCanvas(spaces, copyId);
+        if (!at.found()) {
+          return;
+        }
+        CanvasFile& copy = spaces[std::size_t(at.space)].canvases[std::size_t(at.canvas)];
+        Json scene = CanvasesModuleStorage::copySceneFromDisk(root, copy.relativePath, copy.name);
+        copy.relativePath.clear();
+        copy.elementCount = countCanvasElements(scene);
+        copy.scene = std::make_shared<const Json>(std::move(scene));
+      });
   co_await std::move(rewriting);
 }
 
@@ -476,7 +527,7 @@ QCoro::Task<bool> CanvasesActions::deleteCanvasWorkspace(QString workspaceId) {
   co_return *deleted;
 }
 
-void CanvasesActions::replaceCanvas(const CanvasFile& canvas, int spaceIndex) {
+void CanvasesActions::replaceCanvas(const CanvasFile& canvas, int spaceIndex, bool select) {
   CanvasSpaces spaces = listItems(controller_.state().canvasWorkspaces);
   CanvasWorkspace& space = spaces[std::size_t(spaceIndex)];
   for (CanvasFile& held : space.canvases) {
@@ -484,9 +535,10 @@ void CanvasesActions::replaceCanvas(const CanvasFile& canvas, int spaceIndex) {
       held = canvas;
     }
   }
-  const QString spaceId = space.id;
+  const QString spaceId = select ? space.id : controller_.state().activeCanvasWorkspaceId;
+  const QString canvasId = select ? canvas.id : controller_.state().activeCanvasId;
   controller_.replaceState(controller_.state().copyWith(
-      {.activeCanvasWorkspaceId = spaceId, .activeCanvasId = canvas.id, .canvasWorkspaces = makeSharedList(std::move(spaces))}));
+      {.activeCanvasWorkspaceId = spaceId, .activeCanvasId = canvasId, .canvasWorkspaces = makeSharedList(std::move(spaces))}));
   controller_.notify();
 }
 
@@ -536,7 +588,7 @@ QCoro::Task<void> CanvasesActions::markCanvasOpened(QString canvasId) {
   co_await std::move(writing);
 }
 
-QCoro::Task<void> CanvasesActions::saveCanvasScene(QString canvasId, Json scene) {
+QCoro::Task<void> CanvasesActions::saveCanvasScene(QString canvasId, Json scene, ConflictHandler onConflict) {
   const CanvasSpaces& spaces = listItems(controller_.state().canvasWorkspaces);
   const Location at = findCanvas(spaces, canvasId);
   if (!at.found()) {
@@ -545,20 +597,90 @@ QCoro::Task<void> CanvasesActions::saveCanvasScene(QString canvasId, Json scene)
   CanvasFile canvas = spaces[std::size_t(at.space)].canvases[std::size_t(at.canvas)];
   const QString now = currentTimestamp();
   Json named = namedSceneCopy(scene, canvas.name);
+  markImagesSaved(named);
   canvas.elementCount = countCanvasElements(named);
   canvas.scene = std::make_shared<const Json>(std::move(named));
   canvas.updatedAt = now;
   canvas.lastOpenedAt = now;
-  replaceCanvas(canvas, at.space);
+  replaceCanvas(canvas, at.space, false);
   pendingOf(root()).saves[canvasId] += 1;
-  auto writing = writeCanvasAtTurn(canvasId, true);
+  auto writing = writeCanvasAtTurn(canvasId, true, std::move(onConflict));
   co_await std::move(writing);
 }
 
-QCoro::Task<void> CanvasesActions::writeCanvasAtTurn(QString canvasId, bool sceneFromEditor) {
+QCoro::Task<CanvasesModuleStorage::SceneRead> CanvasesActions::loadCanvasScene(QString canvasId) {
   const QString root = this->root();
   QPointer<WorkspaceController> controller(&controller_);
-  auto job = [root, controller, canvasId, sceneFromEditor]() -> QCoro::Task<void> {
+  auto result = std::make_shared<CanvasesModuleStorage::SceneRead>();
+  auto job = [root, controller, canvasId, result]() -> QCoro::Task<void> {
+    if (controller.isNull() || controller->state().storage.path != root) {
+      co_return;
+    }
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
+      co_return;
+    }
+    auto reading = runOn(fileIoPool(), [root, held = *held] {
+      return CanvasesModuleStorage::readCanvasScene(root, held.relativePath, held.name);
+    });
+    *result = co_await std::move(reading);
+    if (controller.isNull() || controller->state().storage.path != root) {
+      co_return;
+    }
+    using Status = CanvasesModuleStorage::SceneRead::Status;
+    if (result->status != Status::read && result->status != Status::damaged) {
+      co_return;
+    }
+    CanvasSpaces spaces = listItems(controller->state().canvasWorkspaces);
+    const RootPending& pending = pendingOf(root);
+    for (CanvasWorkspace& space : spaces) {
+      for (CanvasFile& canvas : space.canvases) {
+        if (canvas.id == canvasId) {
+          // A drawing saved after this read was asked for is newer than the file.
+          if (pending.saves.value(canvas.id) <= 0 || !canvas.scene) {
+            canvas.scene = std::make_shared<const Json>(result->scene);
+            canvas.elementCount = countCanvasElements(result->scene);
+          }
+        } else if (pending.saves.value(canvas.id) <= 0) {
+          // Only the open canvas's scene is held: scenes may be large.
+          canvas.scene.reset();
+        }
+      }
+    }
+    controller->replaceState(controller->state().copyWith({.canvasWorkspaces = makeSharedList(std::move(spaces))}));
+    controller->notify();
+  };
+  auto queued = WriteQueue::enqueue(queuePath(root), std::move(job));
+  co_await std::move(queued);
+  co_return CanvasesModuleStorage::SceneRead(*result);
+}
+
+QCoro::Task<bool> CanvasesActions::canvasChangedOnDisk(QString canvasId) {
+  const QString root = this->root();
+  QPointer<WorkspaceController> controller(&controller_);
+  auto changed = std::make_shared<bool>(false);
+  auto job = [root, controller, canvasId, changed]() -> QCoro::Task<void> {
+    if (controller.isNull() || controller->state().storage.path != root) {
+      co_return;
+    }
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
+      co_return;
+    }
+    auto checking = runOn(fileIoPool(), [root, relativePath = held->relativePath] {
+      return CanvasesModuleStorage::sceneChangedOnDisk(root, relativePath);
+    });
+    *changed = co_await std::move(checking);
+  };
+  auto queued = WriteQueue::enqueue(queuePath(root), std::move(job));
+  co_await std::move(queued);
+  co_return bool(*changed);
+}
+
+QCoro::Task<void> CanvasesActions::writeCanvasAtTurn(QString canvasId, bool sceneFromEditor, ConflictHandler onConflict) {
+  const QString root = this->root();
+  QPointer<WorkspaceController> controller(&controller_);
+  auto job = [root, controller, canvasId, sceneFromEditor, onConflict]() -> QCoro::Task<void> {
     RootPending& pending = pendingOf(root);
     if (sceneFromEditor) {
       // An earlier save of this canvas already wrote the newest scene.
@@ -570,16 +692,17 @@ QCoro::Task<void> CanvasesActions::writeCanvasAtTurn(QString canvasId, bool scen
     if (controller.isNull() || controller->state().storage.path != root) {
       co_return;
     }
-    const CanvasSpaces& spaces = listItems(controller->state().canvasWorkspaces);
-    const Location at = findCanvas(spaces, canvasId);
-    if (!at.found()) {
+    const std::optional<CanvasFile> held = canvasWithId(*controller, canvasId);
+    if (!held) {
       co_return;
     }
-    const CanvasFile canvas = spaces[std::size_t(at.space)].canvases[std::size_t(at.canvas)];
-    auto writing = runOn(fileIoPool(), [root, canvas, sceneFromEditor] {
-      CanvasesModuleStorage::writeCanvasFile(root, canvas, sceneFromEditor);
+    auto writing = runOn(fileIoPool(), [root, canvas = *held, sceneFromEditor] {
+      return CanvasesModuleStorage::writeCanvasFile(root, canvas, sceneFromEditor);
     });
-    co_await std::move(writing);
+    const QString conflictCopy = co_await std::move(writing);
+    if (!conflictCopy.isEmpty() && onConflict) {
+      onConflict(conflictCopy);
+    }
   };
   auto queued = WriteQueue::enqueue(queuePath(root), std::move(job));
   co_await std::move(queued);

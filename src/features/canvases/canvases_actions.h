@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "app/state/workspace_state.h"
 #include "base/json_value.h"
+#include "features/canvases/infrastructure/canvases_module_storage.h"
 
 class WorkspaceController;
 
@@ -37,9 +39,20 @@ class CanvasesActions {
   void selectCanvas(const QString& canvasId);
   void selectCanvasWorkspace(const QString& workspaceId);
   QCoro::Task<void> markCanvasOpened(QString canvasId);
-  // The editor's scene: named after the canvas, counted, timed, and written at its turn.
-  QCoro::Task<void> saveCanvasScene(QString canvasId, Json scene);
+  // Told on the UI thread the path another program's version of a scene was kept under.
+  using ConflictHandler = std::function<void(QString keptPath)>;
+  // The editor's scene: named after the canvas, counted, timed, and written at its turn. Its
+  // images are stored as saved. The selection stays as it is.
+  QCoro::Task<void> saveCanvasScene(QString canvasId, Json scene, ConflictHandler onConflict = {});
+  // Reads the canvas's scene file as it is on disk at its turn; when it reads (or is damaged,
+  // and kept aside), the state's canvas holds that scene and other canvases with no write
+  // waiting let theirs go.
+  QCoro::Task<CanvasesModuleStorage::SceneRead> loadCanvasScene(QString canvasId);
+  // Whether the canvas's scene file changed on disk since this program last read or wrote it.
+  QCoro::Task<bool> canvasChangedOnDisk(QString canvasId);
 
+  // After a load: picks the active space and canvas for the spaces the load read.
+  void resolveLoadedCanvases();
   // Reads the tree (the seed spaces fill a tree without any) and picks the active space and
   // canvas: the preferred ones when they exist, else the present ones, else the first.
   QCoro::Task<void> reloadCanvasesFromStorage(bool notify = true, std::optional<QString> preferredCanvasId = std::nullopt,
@@ -75,11 +88,13 @@ class CanvasesActions {
   static int findSpace(const std::vector<CanvasWorkspace>& spaces, const QString& workspaceId);
   QString root() const;
   // Writes the changed tree at the operation's turn and reads it back into the state.
-  QCoro::Task<void> rewriteTree(Change change, std::function<Preferred()> preferred);
+  // prepare runs on the worker before the write (a copy's scene read from disk).
+  using Prepare = std::function<void(const QString& root, std::vector<CanvasWorkspace>& spaces)>;
+  QCoro::Task<void> rewriteTree(Change change, std::function<Preferred()> preferred, Prepare prepare = {});
   void applyRead(const QString& root, std::vector<CanvasWorkspace> spaces, const Preferred& preferred, bool notify);
-  void replaceCanvas(const CanvasFile& canvas, int spaceIndex);
+  void replaceCanvas(const CanvasFile& canvas, int spaceIndex, bool select = true);
   // Queues the write of one canvas's files as the state holds them at the write's turn.
-  QCoro::Task<void> writeCanvasAtTurn(QString canvasId, bool sceneFromEditor);
+  QCoro::Task<void> writeCanvasAtTurn(QString canvasId, bool sceneFromEditor, ConflictHandler onConflict = {});
 
   WorkspaceController& controller_;
 };

@@ -33,11 +33,11 @@ void readCanvasesJson(const Json& json, const WorkspaceState& fallback, Workspac
   state.activeCanvasId = canvas.childId;
 }
 
-// After a load: the tree once more through the canvases queue, and the active ids resolved
-// against it, without a notification.
+// After a load: the active ids resolved against the spaces the row read, without a
+// notification (the tree is read once per load).
 QCoro::Task<void> reloadCanvases(WorkspaceController& controller) {
-  auto reloading = CanvasesActions(controller).reloadCanvasesFromStorage(false);
-  co_await std::move(reloading);
+  CanvasesActions(controller).resolveLoadedCanvases();
+  co_return;
 }
 
 const WorkspaceModuleRegistration canvasesRegistration({

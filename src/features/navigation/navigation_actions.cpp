@@ -23,10 +23,34 @@ QHash<QString, QString>& problems() {
   return map;
 }
 
-// Runs one operation whole on the navigator's queue.
+QHash<QString, bool>& startables() {
+  static QHash<QString, bool> map;
+  return map;
+}
+
+QHash<QString, QString>& refusals() {
+  static QHash<QString, QString> map;
+  return map;
+}
+
+// Runs one operation whole on the navigator's queue. A metadata file that does not read cleanly
+// refuses the operation before it changes anything: it answers nothing (false, none, empty),
+// is logged, and, when told, the page hears of it at its next look (takeRefusal).
 template <typename Work>
-auto queued(const QString& root, Work work) {
-  return WriteQueue::run(NavigationActions::queueKey(root), std::move(work));
+auto queued(const QString& root, Work work, bool told = true) {
+  return WriteQueue::run(NavigationActions::queueKey(root), [root, work = std::move(work), told] {
+    try {
+      return work();
+    } catch (const NavigationMetadataError& error) {
+      const QString problem = QString::fromStdString(error.what());
+      DiagnosticLog::error(QStringLiteral("navigation.meta.damaged"), QStringLiteral("change refused: ") + problem);
+      if (told) {
+        const QMutexLocker lock(&problemsMutex());
+        refusals().insert(root, problem);
+      }
+      return decltype(work())();
+    }
+  });
 }
 
 QCoro::Task<void> reloadInto(QPointer<WorkspaceController> owner, bool notify, std::optional<QString> preferred) {
@@ -38,6 +62,7 @@ QCoro::Task<void> reloadInto(QPointer<WorkspaceController> owner, bool notify, s
   {
     const QMutexLocker lock(&problemsMutex());
     problems().insert(root, snapshot.metadataProblem);
+    startables().insert(root, snapshot.metadataStartable);
   }
   if (!owner) co_return;
   // Other operations may have changed the state meanwhile: resolve against it now.
@@ -57,16 +82,19 @@ QCoro::Task<std::optional<QString>> changeThenReload(QPointer<WorkspaceControlle
   if (root.isEmpty()) co_return std::nullopt;
   auto running = queued(root, std::move(work));
   const std::optional<QString> id = co_await std::move(running);
-  if (!id) co_return std::nullopt;
+  if (!id) {
+    if (owner && NavigationActions::hasRefusal(root)) owner->notify();
+    co_return std::nullopt;
+  }
   auto reload = reloadInto(owner, true, preferResult ? id : std::nullopt);
   co_await std::move(reload);
   co_return id;
 }
 
 template <typename Work>
-QCoro::Task<void> runThenReload(QPointer<WorkspaceController> owner, QString root, Work work) {
+QCoro::Task<void> runThenReload(QPointer<WorkspaceController> owner, QString root, Work work, bool told = true) {
   if (root.isEmpty()) co_return;
-  auto running = queued(root, std::move(work));
+  auto running = queued(root, std::move(work), told);
   co_await std::move(running);
   auto reload = reloadInto(owner, true, std::nullopt);
   co_await std::move(reload);
@@ -79,6 +107,28 @@ QString NavigationActions::queueKey(const QString& root) { return Storage::navig
 QString NavigationActions::metadataProblem(const QString& root) {
   const QMutexLocker lock(&problemsMutex());
   return problems().value(root);
+}
+
+bool NavigationActions::metadataCanStartAnew(const QString& root) {
+  const QMutexLocker lock(&problemsMutex());
+  return startables().value(root);
+}
+
+QString NavigationActions::takeRefusal(const QString& root) {
+  const QMutexLocker lock(&problemsMutex());
+  return refusals().take(root);
+}
+
+bool NavigationActions::hasRefusal(const QString& root) {
+  const QMutexLocker lock(&problemsMutex());
+  return refusals().contains(root);
+}
+
+QCoro::Task<void> NavigationActions::startMetadataAnew() {
+  const QString dataRoot = root();
+  auto task = runThenReload(QPointer<WorkspaceController>(&controller_), dataRoot,
+                            [dataRoot] { Storage::startMetadataAnew(dataRoot); });
+  co_await std::move(task);
 }
 
 const WorkspaceState& NavigationActions::state() const { return controller_.state(); }
@@ -164,7 +214,15 @@ QCoro::Task<void> NavigationActions::reorderNavSpaces(int oldIndex, int newIndex
     auto task = queued(dataRoot, [dataRoot, oldIndex, newIndex] {
       return Storage::reorderSpaces(dataRoot, oldIndex, newIndex);
     });
-    co_await std::move(task);
+    const bool reordered = co_await std::move(task);
+    if (!reordered) {
+      // Nothing was written (refused, or the order did not fit): the old order shows again.
+      if (owner) {
+        owner->replaceState(owner->state().copyWith({.navSpaces = kept.navSpaces}));
+        owner->notify();
+      }
+      co_return;
+    }
   } catch (...) {
     if (owner) {
       owner->replaceState(owner->state().copyWith({.navSpaces = kept.navSpaces}));
@@ -273,11 +331,11 @@ QCoro::Task<std::optional<QString>> NavigationActions::updateNavItem(QString ite
 }
 
 QCoro::Task<void> NavigationActions::toggleNavItemFavorite(QString itemId) {
-  const NavItem* item = navItemById(state(), itemId);
-  const NavCategory* category = navCategoryForItem(state(), itemId);
-  if (item == nullptr || category == nullptr) co_return;
-  auto task = updateNavItem(itemId, category->id, item->title, item->url, item->description, item->emoji, item->tags,
-                            !item->favorite);
+  if (navItemById(state(), itemId) == nullptr) co_return;
+  const QString dataRoot = root();
+  // Flipped inside the queued job: a second click before the first is written flips its result.
+  auto task = changeThenReload(QPointer<WorkspaceController>(&controller_), dataRoot,
+                               [dataRoot, itemId] { return Storage::toggleItemFavorite(dataRoot, itemId); });
   co_await std::move(task);
 }
 
@@ -294,9 +352,10 @@ QCoro::Task<void> NavigationActions::markNavItemVisited(QString itemId) {
   const QString dataRoot = root();
   const QString visit = currentTimestamp();
   const QStringList tags = item->tags;
-  auto task = runThenReload(QPointer<WorkspaceController>(&controller_), dataRoot, [dataRoot, itemId, visit, tags] {
-    Storage::updateItemLastVisit(dataRoot, itemId, visit, tags);
-  });
+  // Opening a link is no change the user asked for: a refused visit is only logged.
+  auto task = runThenReload(
+      QPointer<WorkspaceController>(&controller_), dataRoot,
+      [dataRoot, itemId, visit, tags] { Storage::updateItemLastVisit(dataRoot, itemId, visit, tags); }, false);
   co_await std::move(task);
 }
 

@@ -73,6 +73,13 @@ class NavigationActions {
   static QString queueKey(const QString& root);
   // Why the last read of the root's tree could not use "meta.json", or empty.
   static QString metadataProblem(const QString& root);
+  static bool metadataCanStartAnew(const QString& root);
+  // Why the last change the user asked for was refused (the metadata did not read cleanly),
+  // given out once; empty when none was.
+  static QString takeRefusal(const QString& root);
+  static bool hasRefusal(const QString& root);
+  // Keeps the damaged "meta.json" aside and writes it anew from what could be read of it.
+  QCoro::Task<void> startMetadataAnew();
 
  private:
   const WorkspaceState& state() const;

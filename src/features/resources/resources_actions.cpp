@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/resources/domain/resource_lists.h"
 
 namespace {
@@ -504,4 +507,10 @@ std::optional<QString> ResourcesActions::releaseRedisDatabase(const QString& usa
   replace({.redisDatabaseUsages = without(current.resourceRedisDatabaseUsages, [&usageId](
                                               const ResourceRedisDatabaseUsage& usage) { return usage.id == usageId; })});
   return std::nullopt;
+}
+
+void ResourcesActions::startRegisterFileAnew() {
+  ModuleFileGuard::releaseHeld(ResourcesModuleStorage::stateFile(state().storage.path));
+  // A new list object: the store writes the register now, not only after the next change.
+  replace({.hosts = makeSharedList(listItems(state().resourceHosts))});
 }

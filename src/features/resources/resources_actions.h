@@ -24,6 +24,9 @@ class ResourcesActions {
   void setResourceNamespace(const QString& selection);
   // A blank section, or the current one, does nothing.
   void setManagementSection(const QString& section);
+  // The register file did not read cleanly at the load and is held unwritten: from now on it is
+  // written from what the register holds (the copy kept at the load stays).
+  void startRegisterFileAnew();
 
   // --- namespaces ----------------------------------------------------------------------------
   // The new namespace becomes the filter.

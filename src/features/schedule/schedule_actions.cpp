@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
 #include "base/date_time.h"
 #include "base/shared_string_list.h"
 #include "base/unique_clock.h"
 #include "features/boards/boards_actions.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
 
 namespace {
 
@@ -621,5 +624,17 @@ void ScheduleActions::deleteCategory(const QString& name) {
   if (keptEntries.size() != entries.size()) changes.scheduleCategories = makeSharedList(std::move(keptEntries));
   if (keptEvents.size() != events.size()) changes.events = makeSharedList(std::move(keptEvents));
   controller_.replaceState(state().copyWith(changes));
+  controller_.notifyAndPersist();
+}
+
+void ScheduleActions::startFilesAnew() {
+  const QString root = controller_.state().storage.path;
+  ModuleFileGuard::releaseHeld(ScheduleModuleStorage::eventsFile(root));
+  ModuleFileGuard::releaseHeld(ScheduleModuleStorage::categoriesFile(root));
+  // New list objects: the store writes both files now, not only after the next change.
+  WorkspaceState next = controller_.state();
+  next.events = makeSharedList(listItems(next.events));
+  next.scheduleCategories = toSharedList(toStringList(next.scheduleCategories));
+  controller_.replaceState(std::move(next));
   controller_.notifyAndPersist();
 }

@@ -52,6 +52,10 @@ class ScheduleActions {
   // Removes the entry and every event whose type is exactly that name.
   void deleteCategory(const QString& name);
 
+  // The schedule files that did not read cleanly at the load and are held unwritten: from now
+  // on they are written from what the schedule holds (the copies kept at the load stay).
+  void startFilesAnew();
+
  private:
   friend class ScheduleSeriesEdit;
 

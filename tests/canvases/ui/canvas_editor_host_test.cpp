@@ -4,6 +4,8 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QFuture>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include "app/platform/host_views.h"
 #include "features/canvases/infrastructure/canvas_host_page.h"
 #include "features/canvases/presentation/canvas_editor_host.h"
+#include <qcoro/qcorofuture.h>
+
 #include "support/fake_host.h"
 #include "support/test_support.h"
 
@@ -219,6 +223,44 @@ TEST(CanvasEditorHost, SceneReportsReachTheOwnerAsObjects) {
   EXPECT_EQ(editor.host->lastSceneJson(), R"({"elements":[]})");
 }
 
+// What the page holds but has not reported (its report waits for a pause) is asked for and
+// handed over at once; a page that does not answer holds the flush no longer than its bound.
+TEST(CanvasEditorHost, AFlushHandsOverWhatThePageHasNotReported) {
+  PageFile file(kPage);
+  Editor editor;
+  await(editor.host->flushPendingScene());  // no page yet: nothing to ask
+  editor.becomeReady();
+  QString unreported = QStringLiteral(R"({"elements":[{"id":"late"}]})");
+  editor.views.answer = [&unreported](const HostMethodCall& call) {
+    return call.method == "takePendingScene" ? HostAnswer::ofValue(std::exchange(unreported, QString()))
+                                             : HostAnswer::ofValue();
+  };
+  await(editor.host->flushPendingScene());
+  ASSERT_EQ(editor.reported.size(), 1u);
+  EXPECT_EQ(editor.reported[0].dump(), R"({"elements":[{"id":"late"}]})");
+  EXPECT_EQ(editor.host->lastSceneJson(), R"({"elements":[{"id":"late"}]})");
+  EXPECT_EQ(editor.view().callsOf("takePendingScene").size(), 1u);
+  // Everything reported already: the page answers nothing, and nothing is handed over.
+  editor.views.answer = [](const HostMethodCall&) { return HostAnswer::ofValue(); };
+  await(editor.host->flushPendingScene());
+  EXPECT_EQ(editor.reported.size(), 1u);
+
+  // A page that hangs: the flush ends at its bound, and a late answer changes nothing.
+  QPromise<void> hanging;
+  hanging.start();
+  const QFuture<void> released = hanging.future();
+  HostChannels::shared().setHostHandler(editor.view().channel(), [released](HostMethodCall) -> QCoro::Task<HostAnswer> {
+    QFuture<void> wait = released;
+    co_await std::move(wait);
+    co_return HostAnswer::ofValue(QStringLiteral(R"({"elements":[{"id":"too-late"}]})"));
+  });
+  await(editor.host->flushPendingScene(10));
+  EXPECT_EQ(editor.reported.size(), 1u);
+  hanging.finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.reported.size(), 1u);
+}
+
 TEST(CanvasEditorHost, TheResendRuleSendsOnlyWhatThePageLacks) {
   PageFile file(kPage);
   Editor editor(sceneNamed("Plan"));
@@ -280,14 +322,39 @@ TEST(CanvasEditorHost, AnotherCanvasIsSentToTheLoadedPageAndReportsGoToTheCanvas
   // Only the shown canvas's report counts for the resend rule.
   EXPECT_EQ(editor.host->lastSceneJson(), QStringLiteral(R"({"name":"new"})"));
 
+  // A flush asked while the page showed the second canvas, answered after a third was chosen:
+  // the drawing is the second canvas's.
+  QPromise<void> held;
+  held.start();
+  const QFuture<void> released = held.future();
+  HostChannels::shared().setHostHandler(editor.view().channel(), [released](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    if (call.method != "takePendingScene") co_return HostAnswer::ofValue();
+    QFuture<void> wait = released;
+    co_await std::move(wait);
+    co_return HostAnswer::ofValue(QStringLiteral(R"({"name":"pending"})"));
+  });
+  std::vector<Json> third;
+  auto flushing = editor.host->flushPendingScene();
+  editor.host->showCanvas(QStringLiteral("canvas-3"), sceneNamed("Third"), [&third](const Json& scene) { third.push_back(scene); });
+  held.finish();
+  await(std::move(flushing));
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.back().dump(), R"({"name":"pending"})");
+  EXPECT_TRUE(third.empty());
+  // The recording host again, with what it recorded (the calls above went past it).
+  std::vector<FakeHost::RecordedCall> recorded = std::move(editor.view().host->calls);
+  editor.view().host.reset();
+  editor.view().host = std::make_unique<FakeHost>(QStringList{editor.view().channel()});
+  editor.view().host->calls = std::move(recorded);
+
   // A canvas chosen before the page is ready goes with "ready", tagged.
   editor.send(QStringLiteral(R"({"type":"error","message":"gone"})"));
-  editor.host->showCanvas(QStringLiteral("canvas-3"), sceneNamed("Third"), [](const Json&) {});
+  editor.host->showCanvas(QStringLiteral("canvas-4"), sceneNamed("Fourth"), [](const Json&) {});
   QTest::qWait(0);
   EXPECT_EQ(editor.scenesSent().size(), 2);
   editor.send(QStringLiteral(R"({"type":"ready"})"));
   QTRY_EQ(editor.scenesSent().size(), 3);
-  EXPECT_EQ(editor.view().callsOf("setScene").back().arguments->value("tag").toLongLong(), 2);
+  EXPECT_EQ(editor.view().callsOf("setScene").back().arguments->value("tag").toLongLong(), 3);
 }
 
 TEST(CanvasEditorHost, NothingIsPushedUntilReadyAndReadyPushesTheSceneOfThatMoment) {

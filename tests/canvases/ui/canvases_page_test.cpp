@@ -5,6 +5,9 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include "features/canvases/presentation/canvases_page.h"
 #include "features/canvases/presentation/canvases_pane.h"
 #include "support/data_root_fixture.h"
+#include "support/fake_host.h"
 #include "support/shell_window.h"
 
 namespace {
@@ -35,9 +39,17 @@ class CanvasesPageTest : public DataRootTest {
   CanvasesPageTest() {
     writeFileText(homeDir_.file("host.html"), "<html>\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\"</html>");
     setCanvasHostPagePathForTesting(homeDir_.file("host.html"));
-    HostViews::shared().registerFactory("orvik.canvas.macos", [this](qint64, const std::optional<QVariantMap>&,
+    HostViews::shared().registerFactory("orvik.canvas.macos", [this](qint64 id, const std::optional<QVariantMap>&,
                                                                      QWidget* parent) {
       ++viewsMade;
+      // The view's page: it answers what the test says it has not reported yet.
+      pageHosts.push_back(std::make_unique<FakeHost>(QStringList{"orvik.canvas.macos." + QString::number(id)}));
+      pageHosts.back()->answer = [this](const HostMethodCall& call) {
+        if (call.method == "takePendingScene") {
+          return HostAnswer::ofValue(std::exchange(unreported, QVariant()));
+        }
+        return HostAnswer::ofValue();
+      };
       return new QWidget(parent);
     });
     await(controller_.load());
@@ -77,11 +89,44 @@ class CanvasesPageTest : public DataRootTest {
     return names;
   }
 
+  // Opens the editor of the current canvas (a kept page shows it once its scene is read) and lets
+  // its page say it is ready.
+  CanvasEditorHost* openReadyEditor() {
+    page->showEditor();
+    QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr &&
+              page->editor()->canvasId() == controller_.state().activeCanvasId && page->placeholderText().isEmpty());
+    for (const char* type : {"hostLoaded", "ready"}) {
+      await(HostChannels::shared().callLibrary(
+          page->editor()->channelName(),
+          HostMethodCall{"message", std::nullopt, QString(R"({"type":"%1"})").arg(type)}));
+    }
+    return page->editor();
+  }
+  static QString sceneText(const char* elementId) {
+    return QString(R"({"type":"excalidraw","elements":[{"id":"%1","type":"rectangle"}],"appState":{},"files":{}})")
+        .arg(elementId);
+  }
+  QString elementOnDisk(const QString& relative) {
+    const Json scene = parseJson(readFileBytes(file(relative))).value_or(Json());
+    return scene.contains("elements") && !scene["elements"].empty()
+               ? QString::fromStdString(scene["elements"][0].value("id", ""))
+               : QString();
+  }
+  QStringList scenesSentTo(const CanvasEditorHost* editor) {
+    QStringList sent;
+    for (const auto& host : pageHosts)
+      for (const auto& call : host->calls)
+        if (call.method == "setScene" && call.channel == editor->channelName()) sent.append(call.value.toString());
+    return sent;
+  }
+
   WorkspaceController controller_;
   ShellWindow shell_;
   CanvasesPage* page = nullptr;
   CanvasesPane* pane = nullptr;
   int viewsMade = 0;
+  std::vector<std::unique_ptr<FakeHost>> pageHosts;
+  QVariant unreported;
 };
 
 }  // namespace
@@ -213,4 +258,75 @@ TEST_F(CanvasesPageTest, ChoosingAnotherCanvasMovesTheHighlightOnTheSameRows) {
   EXPECT_EQ(tileOf(2), third);
   EXPECT_FALSE(first->selected());
   EXPECT_EQ(controller_.state().activeCanvasId, pane->canvasList()->item(2)->data(Qt::UserRole).toString());
+}
+
+// A stroke the page has not reported yet (its report waits for a pause) reaches the file when
+// the program quits, another canvas is chosen, a dialog opens, or the editor is hidden.
+TEST_F(CanvasesPageTest, AStrokeNotYetReportedIsSavedWhenTheEditorGoes) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases{
+      {"quit", [this] { await(page->flushForQuit()); }},
+      {"another canvas", [this] { CanvasesActions(controller_).selectCanvas("canvas-weekly"); }},
+      {"dialog", [this] { pane->chooseSpaceMenuValue("canvas-workspace:rename"); }},
+      {"hide", [this] { QTest::mouseClick(page->findChild<QPushButton*>("canvasHideEditor"), Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasesActions(controller_).selectCanvas("canvas-ia");
+    openReadyEditor();
+    unreported = sceneText(c.name);
+    c.act();
+    QTRY_EQ(elementOnDisk("canvases/默认/Windows MVP IA.excalidraw"), QString(c.name));
+    if (QDialog* dialog = openDialog()) dialog->reject();
+    await(CanvasesActions(controller_).waitForCanvasWrites());
+    // The late save of the canvas left behind does not choose it again.
+    EXPECT_EQ(controller_.state().activeCanvasId, std::string(c.name) == "another canvas" ? "canvas-weekly" : "canvas-ia");
+  }
+}
+
+// Another program changes the open canvas's file: the editor is given the new scene; when the
+// drawing changed too, the drawing is saved and the other version kept aside, with a message.
+TEST_F(CanvasesPageTest, AFileChangedOnDiskWhileOpenIsReloadedOrKeptAside) {
+  const QString scene = "canvases/默认/Windows MVP IA.excalidraw";
+  CanvasEditorHost* editor = openReadyEditor();
+  writeFileText(file(scene), sceneText("outside-1"));
+  QTRY_TRUE(!scenesSentTo(editor).filter("outside-1").isEmpty());
+  EXPECT_EQ(elementOnDisk(scene), "outside-1");
+
+  unreported = sceneText("drawn-here");
+  writeFileText(file(scene), sceneText("outside-2"));
+  QTRY_TRUE(toast().startsWith(QStringLiteral("文件已被其他程序修改，那一版本已另存为“Windows MVP IA.excalidraw.conflict-")));
+  EXPECT_EQ(elementOnDisk(scene), "drawn-here");
+  const QStringList copies = QDir(file("canvases/默认")).entryList({"*.conflict-*"}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(elementOnDisk("canvases/默认/" + copies[0]), "outside-2");
+  EXPECT_EQ(page->editor(), editor);
+}
+
+// A scene that does not read opens empty with a message naming the file and its kept copy; one
+// over the bound is not opened, and the page says why.
+TEST_F(CanvasesPageTest, DamagedAndOversizedScenesAreToldByName) {
+  writeFileText(file("canvases/默认/Editor Flow.excalidraw"), "{\"elements\": [");
+  {
+    QFile big(file("canvases/默认/Weekly Plan.excalidraw"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(big.resize(CanvasesModuleStorage::kSceneSizeLimit + 1));
+  }
+  CanvasesActions(controller_).selectCanvas("canvas-editor");
+  page->showEditor();
+  QTRY_TRUE(page->editor() != nullptr && page->editor()->canvasId() == "canvas-editor");
+  EXPECT_TRUE(toast().startsWith(QStringLiteral("画布文件“Editor Flow.excalidraw”无法读取，已按空白画布打开；原文件已另存为“"
+                                                "Editor Flow.excalidraw.corrupt-")))
+      << toast().toStdString();
+
+  CanvasesActions(controller_).selectCanvas("canvas-weekly");
+  QTRY_EQ(page->placeholderText(),
+          QStringLiteral("画布文件“Weekly Plan.excalidraw”超过 32 MB，无法打开。文件保持原样，未做任何改动。"));
+  // The editor's page stays loaded, off the screen.
+  ASSERT_NE(page->editor(), nullptr);
+  EXPECT_FALSE(page->editor()->isVisible());
+  EXPECT_EQ(QFileInfo(file("canvases/默认/Weekly Plan.excalidraw")).size(), CanvasesModuleStorage::kSceneSizeLimit + 1);
 }

@@ -7,7 +7,7 @@
 #include "app/platform/directory_picker.h"
 #include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/file_drop_zone.h"
-#include "it_tools_page_fixture.h"
+#include "it_tools/ui/it_tools_page_fixture.h"
 #include "support/fake_host.h"
 
 // A file tool's card shown in the tools page, with a private runtime folder for its temporary

@@ -14,7 +14,7 @@
 #include "features/it_tools/presentation/file_drop_zone.h"
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_export.h"
-#include "it_tools_page_fixture.h"
+#include "it_tools/ui/it_tools_page_fixture.h"
 #include "support/fake_host.h"
 #include "support/test_images.h"
 

@@ -18,6 +18,12 @@ bool isOurs(const QString& include) {
   return floors.contains(firstFolder(include));
 }
 
+// "features/it_tools/tools/<tool>/..." -> "<tool>", else empty.
+QString toolOf(const QString& path) {
+  static const QString tools = QStringLiteral("features/it_tools/tools/");
+  return path.startsWith(tools) ? path.mid(tools.size()).section(u'/', 0, 0) : QString();
+}
+
 bool isPublicSurface(const QString& include) {
   const QString module = moduleOf(include);
   return include == QStringLiteral("features/%1/%1_actions.h").arg(module) ||
@@ -50,6 +56,14 @@ std::optional<QString> includeFloorProblem(const QString& file, const QString& i
   if (from == QLatin1String("features") && to == QLatin1String("features") && moduleOf(file) != moduleOf(include) &&
       !isPublicSurface(include)) {
     return QStringLiteral("another module is reached only through its actions and shared view state");
+  }
+  const QString fromTool = toolOf(file);
+  const QString toTool = toolOf(include);
+  if (!toTool.isEmpty() && fromTool.isEmpty() && moduleOf(file) == QLatin1String("it_tools")) {
+    return QStringLiteral("the tools' shared floor names no tool");
+  }
+  if (!toTool.isEmpty() && !fromTool.isEmpty() && fromTool != toTool) {
+    return QStringLiteral("a tool includes no other tool's files; what two tools share goes to it_tools/domain or presentation");
   }
   return std::nullopt;
 }

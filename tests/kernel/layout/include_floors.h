@@ -8,7 +8,8 @@
 // records), app/ (the kernel, where storage stays below diagnostics), features/<module>/ (the
 // modules); host/ is the executable and nobody includes it. A module reaches another only through that module's actions
 // ("features/<m>/<m>_actions.h") and the view state its pages share with the other routes
-// ("features/<m>/presentation/<m>_ui_state.h").
+// ("features/<m>/presentation/<m>_ui_state.h"). Inside it_tools, a tool's folder
+// (tools/<tool>/) includes no other tool's files, and the tools' shared floor names no tool.
 
 // Why a file (a path relative to src/) may not include another (the quoted include path), or
 // none when it may.

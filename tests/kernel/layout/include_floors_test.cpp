@@ -36,6 +36,16 @@ TEST(IncludeFloors, EachFloorUsesOnlyTheOnesBelow) {
       {"app/desktop/app_main.cpp", "host/host_log.h", false},
       {"host/host_main.cpp", "app/desktop/app_main.h", true},
       {"features/notes/notes_actions.cpp", "QString", true},
+      {"features/it_tools/tools/dice/presentation/dice_tool_card.cpp", "features/it_tools/tools/dice/dice_roll.h", true},
+      {"features/it_tools/tools/dice/dice_roll.h", "features/it_tools/domain/plain_random.h", true},
+      {"features/it_tools/tools/dice/presentation/dice_tool_card.cpp",
+       "features/it_tools/presentation/generator_tool_card.h", true},
+      {"features/it_tools/tools/dice/presentation/dice_tool_card.cpp", "features/it_tools/tools/random/random_draw.h",
+       false},
+      {"features/it_tools/tools/pdf_to_image/pdf_image_converter.cpp",
+       "features/it_tools/tools/pdf_text/pdf_text_extractor.h", false},
+      {"features/it_tools/presentation/it_tools_page.cpp", "features/it_tools/tools/json/json_tool_logic.h", false},
+      {"features/it_tools/domain/it_tool_registry.cpp", "features/it_tools/tools/uuid/uuid_generator.h", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!includeFloorProblem(QString::fromLatin1(c.file), QString::fromLatin1(c.include)).has_value(), c.allowed)

@@ -1,13 +1,17 @@
 #include <QSignalSpy>
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/write_retries.h"
-#include "support/data_root_fixture.h"
 #include "features/boards/boards_actions.h"
+#include "features/navigation/navigation_actions.h"
+#include "features/stickies/stickies_actions.h"
+#include "support/bad_files.h"
+#include "support/data_root_fixture.h"
 
 // The whole program's data root under faults: files that cannot be read, a full disk, special
 // and huge files in the places of module files.
@@ -206,6 +210,147 @@ TEST_F(DataRootFaultsTest, FilesTooLargeToLoadAreKeptAsideAndTheirModulesOtherRe
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].file, file(QStringLiteral("schedule/events.json")));
   EXPECT_TRUE(controller.takeLoadNotices(QStringLiteral("schedule")).empty());  // given out once
+}
+
+// Every module's own file, made bad in each way of the shared table, under the real readers and
+// writers: the rest of the workspace loads, the module tells which file and logs it, nothing
+// is written at the start, and a later change of the module leaves the file's bytes alone.
+using BadKind = bad_files::Kind;
+
+struct ModuleUnderTest {
+  bad_files::ModuleFile file;
+  // The row whose load notices tell of the file; empty for the navigator, whose page asks
+  // NavigationActions::metadataProblem.
+  QString row;
+  // A change the module writes to this file.
+  std::function<void(WorkspaceController&)> change;
+  // Whether the file stays unwritten after the change; otherwise (the boards' space order) its
+  // bytes survive in the copy kept aside, and the file is written anew.
+  bool held = true;
+};
+
+std::vector<ModuleUnderTest> badFileModules() {
+  return {
+      {{"stickies", QStringLiteral("stickies/state.json"),
+        R"({"schemaVersion": 1, "notes": [{"id": "s1", "text": "一@@"}, {"id": "s2", "text": "二"}]})",
+        R"({"schemaVersion": 1, "notes": 5})",
+        R"({"schemaVersion": 1, "notes": [{"id": "s1", "text": "一"}, {"id": "s2", "text": 7}]})"},
+       QStringLiteral("stickies"),
+       [](WorkspaceController& c) { StickiesActions(c).createStickyNote(10, 10); }},
+      {{"resources", QStringLiteral("resources/resources.json"),
+        R"({"namespaces": [{"id": "n1", "name": "默认"}], "hosts": [{"id": "h1", "namespace": "默认", "name": "db@@"}]})",
+        R"({"namespaces": [{"id": "n1", "name": "默认"}], "hosts": 5})",
+        R"({"namespaces": [{"id": "n1", "name": "默认"}], "hosts": [{"id": "h1", "namespace": "默认", "name": "db", "aliases": "x"}]})"},
+       QStringLiteral("resources"),
+       [](WorkspaceController& c) {
+         WorkspaceState next = c.state();
+         next.resourceHosts = makeSharedList(std::vector<ResourceHost>{
+             ResourceHost::fromJson(Json{{"id", "h-new"}, {"namespace", "默认"}, {"name", "新主机"}})});
+         c.replaceState(next);
+         c.notifyAndPersist();
+       }},
+      {{"schedule", QStringLiteral("schedule/events.json"),
+        R"([{"id": "e1", "title": "会@@", "date": "2026-03-02"}])", R"({"events": []})",
+        R"([{"id": "e1", "title": "会", "date": "2026-03-02"}, {"id": "e2", "title": "议", "date": 5}])"},
+       QStringLiteral("schedule"),
+       [](WorkspaceController& c) {
+         WorkspaceState next = c.state();
+         next.events = makeSharedList(std::vector<ScheduleEvent>{
+             ScheduleEvent::fromJson(Json{{"id", "e-new"}, {"title", "新"}, {"date", "2026-03-03"}})});
+         c.replaceState(next);
+         c.notifyAndPersist();
+       }},
+      {{"navigator", QStringLiteral("navigation/meta.json"),
+        R"({"schemaVersion": 1, "spaces": {"nav-space-default": {"name": "默认@@", "categoryIds": []}}})",
+        R"({"schemaVersion": 1, "spaceOrder": 5})",
+        R"({"schemaVersion": 1, "items": {"navigation/默认/常用/站点.txt": {"tags": "x"}}})"},
+       QString(),
+       [](WorkspaceController& c) { await(NavigationActions(c).createNavCategory(QStringLiteral("新分类"), QString())); }},
+      {{"boards", QStringLiteral("boards/meta.json"), R"({"workspaceOrder": ["workspace-default", "@@"]})",
+        R"({"workspaceOrder": 5})", R"({"workspaceOrder": [{"id": "workspace-default"}]})"},
+       QStringLiteral("boards"),
+       [](WorkspaceController& c) { BoardsActions(c).createWorkspace(QStringLiteral("新空间"), QString()); },
+       false},
+  };
+}
+
+TEST_F(DataRootFaultsTest, EachModuleKeepsItsBadFileAndTellsOfIt) {
+  startLog(false);
+  int n = 0;
+  for (const ModuleUnderTest& module : badFileModules()) {
+    for (const bad_files::Case& bad : bad_files::cases()) {
+      const std::string label = std::string(module.file.module) + ", " + bad.name;
+      SCOPED_TRACE(label);
+      // A root of its own, loaded and written once, so every module file is there.
+      const QString root = homeDir_.file(QStringLiteral("root-%1").arg(++n));
+      await(WorkspaceStore::configureRoot(root, std::nullopt));
+      {
+        WorkspaceController first;
+        await(first.load());
+        StickiesActions(first).createStickyNote(0, 0);
+        await(first.waitForPersistIdle());
+      }
+      const QString path = root + u'/' + module.file.relative;
+      const QByteArray made = bad_files::make(path, bad.kind, module.file);
+      const QStringList siblings = folderEntries(QFileInfo(path).path());
+
+      WorkspaceController controller;
+      await(controller.load());
+      ASSERT_TRUE(controller.isLoaded());
+      await(controller.waitForPersistIdle());
+      // The rest of the workspace is there, and nothing was written or failed at the start.
+      EXPECT_FALSE(listItems(controller.state().workspaces).empty());
+      for (const TaskWorkspace& space : listItems(controller.state().workspaces)) {
+        EXPECT_NE(space.name, QStringLiteral("meta.json"));  // no space where a file belongs
+      }
+      EXPECT_FALSE(listItems(controller.state().scheduleCategories).empty());
+      EXPECT_TRUE(controller.unsavedLabels().isEmpty()) << controller.unsavedLabels().join(u',').toStdString();
+      EXPECT_TRUE(bad_files::strangersBeside(path, siblings).isEmpty())
+          << bad_files::strangersBeside(path, siblings).join(u',').toStdString();
+      // A damaged events file never brings the sample events back.
+      if (module.row == QStringLiteral("schedule") && bad.kind != BadKind::wrongTypeInEntry) {
+        EXPECT_TRUE(listItems(controller.state().events).empty());
+      }
+
+      // The module tells which file, and the log names it.
+      if (module.row.isEmpty()) {
+        EXPECT_TRUE(NavigationActions::metadataProblem(root).contains(path))
+            << NavigationActions::metadataProblem(root).toStdString();
+      } else {
+        const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(module.row);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_TRUE(notices.front().file == path || notices.front().problem.contains(path))
+            << notices.front().problem.toStdString();
+      }
+      EXPECT_TRUE(logNames(path));
+
+      // A change of the module leaves the file alone; its bytes are never lost.
+      const QByteArray afterLoad = bad_files::whatIsAt(path);
+      module.change(controller);
+      await(controller.waitForPersistIdle());
+      if (module.held || bad.kind == BadKind::fifo || bad.kind == BadKind::folder) {
+        EXPECT_EQ(bad_files::whatIsAt(path), afterLoad);
+      }
+      if (bad_files::isRegular(bad.kind)) {
+        const QFileInfo info(path);
+        bool kept = bad_files::whatIsAt(path) == made;
+        for (const QString& copy : info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")})) {
+          kept = kept || readFileBytes(info.dir().filePath(copy)) == made;
+        }
+        EXPECT_TRUE(kept);
+      }
+      if (bad.kind == BadKind::tooLarge) {
+        const QFileInfo info(path);
+        qint64 size = QFileInfo(path).size();
+        for (const QString& copy : info.dir().entryList({info.fileName() + QStringLiteral(".too-large-*")})) {
+          size = std::max(size, QFileInfo(info.dir().filePath(copy)).size());
+        }
+        EXPECT_EQ(size, StorageFs::kLoadSizeLimit + 1);
+      }
+      EXPECT_TRUE(bad_files::strangersBeside(path, siblings + QStringList{QStringLiteral("新空间")}).isEmpty())
+          << bad_files::strangersBeside(path, siblings).join(u',').toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -261,28 +261,33 @@ TEST_F(WorkspaceStoreTest, InvalidRootGetsNothing) {
   EXPECT_FALSE(QFileInfo::exists(homeDir_.file(QStringLiteral("orvik.d"))));  // not the suggested root either
 }
 
-TEST_F(WorkspaceStoreTest, DamagedFilesAreKeptAsideLoggedAndSurviveTheNextWrite) {
+TEST_F(WorkspaceStoreTest, DamagedFilesAreKeptAsideLoggedAndSurviveTheNextWriteOrAreHeld) {
   startLog(false);
   struct Damaged {
     QString relative;
     QString bytes;
     const char* record;
+    bool held;  // left unwritten until the user starts it anew
   };
   const std::vector<Damaged> files = {
       {QStringLiteral("schedule/events.json"), QStringLiteral("[{\"id\": \"e1\", \"title\": \"半截"),
-       "schedule.corrupt"},
-      {QStringLiteral("resources/resources.json"), QStringLiteral("{\"hosts\": [ {\"id\""), "resources.corrupt"},
+       "schedule.corrupt", true},
+      {QStringLiteral("resources/resources.json"), QStringLiteral("{\"hosts\": [ {\"id\""), "resources.corrupt", true},
       {QStringLiteral("stickies/state.json"), QStringLiteral("{\"notes\": [{\"id\": \"s1\", \"text\": 7"),
-       "stickies.corrupt"},
-      {QStringLiteral("settings/ui_state.json"), QStringLiteral("{\"route\": "), "settings.corrupt"},
+       "stickies.corrupt", true},
+      {QStringLiteral("settings/ui_state.json"), QStringLiteral("{\"route\": "), "settings.corrupt", false},
       {QStringLiteral("boards/默认/meta.json"), QStringLiteral("{\"id\": \"workspace-default\", \"name"),
-       "boards.corrupt"},
+       "boards.corrupt", false},
   };
   for (const Damaged& damaged : files) {
     writeFileText(file(damaged.relative), damaged.bytes);
   }
   const WorkspaceState state = *await(WorkspaceStore::read());
-  await(WorkspaceStore::write(state));
+  // The held files refuse the write; every other row is written.
+  EXPECT_THROW(await(WorkspaceStore::write(state)), WorkspaceWriteError);
+  for (const Damaged& damaged : files) {
+    EXPECT_EQ(readFileText(file(damaged.relative)) == damaged.bytes, damaged.held) << damaged.relative.toStdString();
+  }
   for (const Damaged& damaged : files) {
     const QFileInfo original(file(damaged.relative));
     const QStringList copies = original.dir().entryList({original.fileName() + QStringLiteral(".corrupt-*")});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/state/root_lock.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "app/storage/write_retries.h"
 #include "support/fs_fault_guard.h"
@@ -51,7 +52,7 @@ TEST(ReadRegularFile, OnlyARegularFileWithinTheBoundIsEverOpened) {
     const char* name;
     Status status;
   } cases[] = {
-      {"plain.json", Status::read},      {"missing.json", Status::missing},         {"folder.json", Status::missing},
+      {"plain.json", Status::read},      {"missing.json", Status::missing},         {"folder.json", Status::notRegular},
       {"fifo.json", Status::notRegular}, {"link-to-fifo.json", Status::notRegular}, {"/dev/zero", Status::notRegular},
       {"huge.json", Status::tooLarge},   {"at-the-bound.json", Status::read},       {"secret.json", Status::unreadable},
   };
@@ -94,6 +95,42 @@ TEST(ReadRegularFile, AFileTooLargeToLoadIsMovedAsideWhole) {
   EXPECT_EQ(QFileInfo(read.keptAsidePath).size(), size);
   EXPECT_FALSE(QFileInfo::exists(root.file("events.json")));
   EXPECT_EQ(StorageFs::keptAsideOriginal(read.keptAsidePath), root.file("events.json"));
+}
+
+TEST(ReadRegularFile, AWriterNeverLeavesAFileTheNextLoadRefuses) {
+  TempRoot root;
+  const QString file = root.file("state.json");
+  writeFileText(file, "{}");
+  // A text of exactly the bound is written and read back; one byte more is refused, file kept.
+  const std::string quoted = "\"\"";
+  const Json atTheBound = Json(std::string(StorageFs::kLoadSizeLimit - quoted.size(), 'x'));
+  EXPECT_TRUE(StorageFs::writeJsonIfChanged(file, atTheBound));
+  EXPECT_EQ(StorageFs::readRegularFile(file).status, Status::read);
+  const QByteArray kept = readFileBytes(file);
+  try {
+    StorageFs::writeJsonIfChanged(file, Json(std::string(StorageFs::kLoadSizeLimit - quoted.size() + 1, 'y')));
+    ADD_FAILURE() << "a file past the bound was written";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.osCode(), EFBIG);
+  }
+  EXPECT_EQ(readFileBytes(file), kept);
+  EXPECT_EQ(folderEntries(root.path()), QStringList{"state.json"});
+}
+
+TEST(ReadRegularFile, AHeldFileIsNeverReplacedUntilReleased) {
+  TempRoot root;
+  const QString file = root.file("events.json");
+  writeFileText(file, "[{\"id\": ");
+  ModuleFileGuard::holdUnwritten(file);
+  EXPECT_THROW(StorageFs::writeJsonIfChanged(file, Json::array()), FileSystemError);
+  EXPECT_THROW(StorageFs::writeBytesFile(file, "[]"), FileSystemError);
+  EXPECT_EQ(readFileText(file), "[{\"id\": ");
+  // Nor is a new file put where a held one was moved away.
+  QFile::rename(file, root.file("moved"));
+  EXPECT_THROW(StorageFs::writeJsonIfChanged(file, Json::array()), FileSystemError);
+  EXPECT_FALSE(QFileInfo::exists(file));
+  ModuleFileGuard::releaseHeld(file);
+  EXPECT_TRUE(StorageFs::writeJsonIfChanged(file, Json::array()));
 }
 
 TEST(SanitizeFileSystemName, LongNamesAreCutOnACharacterBoundaryWithRoomForASuffix) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -161,6 +162,26 @@ class NavigationPageTest : public DataRootTest {
   NavigationPage* page = nullptr;
   NavigationSpacePane* pane = nullptr;
 };
+
+TEST_F(NavigationPageTest, ADamagedMetadataFileIsToldOfRefusesChangesAndCanBeStartedAnew) {
+  const QString meta = file(QStringLiteral("navigation/meta.json"));
+  const QByteArray damaged = R"({"spaces": {"nav-space-default": {"name": "默认", "categ)";
+  writeFileBytes(meta, damaged);
+  await(actions().reloadNavigationFromStorage(true));
+  QTRY_TRUE(page->problemLine()->isVisible());
+  const QString text = page->problemLine()->text();
+  EXPECT_TRUE(text.contains(meta) && text.contains(QStringLiteral(".corrupt-"))) << text.toStdString();
+
+  EXPECT_EQ(await(actions().createNavCategory(QStringLiteral("新分类"), QString())), std::nullopt);
+  QTRY_EQ(toast(), QStringLiteral("导航的 meta.json 无法读取，这次更改未进行。"));
+  EXPECT_EQ(readFileBytes(meta), damaged);
+
+  pressButton(page->problemStartAnewButton());
+  QTRY_TRUE(!page->problemLine()->isVisible());
+  EXPECT_FALSE(page->problemStartAnewButton()->isVisible());
+  EXPECT_TRUE(parseJson(readFileBytes(meta)).has_value());
+  EXPECT_TRUE(await(actions().createNavCategory(QStringLiteral("新分类"), QString())).has_value());
+}
 
 TEST_F(NavigationPageTest, CreatingThroughTheDialogsWritesTheFilesAndOpeningRecordsTheVisit) {
   EXPECT_EQ(pane->countLabel()->text(), QStringLiteral("1 个空间"));

@@ -1,9 +1,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -334,6 +338,86 @@ TEST_F(EditorTest, CutRemovesAnEmbedOnlyOnceTheClipboardHoldsIt) {
     QTRY_EQ(clipboard.writes.size(), 1);
     QApplication::processEvents();
     EXPECT_EQ(deltaJson(editor->delta()), R"([{"insert":"hello\n"}])");
+  }
+}
+
+// An image cut in one note and pasted into another gets a file of its own there: the first
+// note's clean-up can then never take what the second one shows.
+TEST(EditorPasteAcrossNotes, AnImageFromAnotherNotesFolderIsCopiedIntoThisNotesOwn) {
+  const std::string plainImage = R"({"image":"A.note.assets/x.png"})";
+  const std::string attachedImage =
+      R"({"custom":"{\"image_attachment\":\"{\\\"kind\\\":\\\"image\\\",\\\"path\\\":\\\"A.note.assets/x.png\\\",\\\"embedId\\\":\\\"e1\\\"}\"}"})";
+  struct Case {
+    const char* name;
+    std::string insert;
+    int anchor, position;  // what is cut in the first note
+    bool sameNote;         // pasted back into the note it came from
+  };
+  const Case cases[] = {
+      {"a plain image cut as an embed", plainImage, 1, 1, false},
+      {"an attached image inside a cut selection", attachedImage, 0, 3, false},
+      {"pasted back into its own note", plainImage, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    const QString folderA = root.filePath("notes");
+    const QString folderB = root.filePath("notes/sub");
+    QDir().mkpath(folderA + "/A.note.assets");
+    QDir().mkpath(folderB);
+    writeFileText(folderA + "/A.note.assets/x.png", "img");
+    FakeClipboard clipboard;
+    QStringList imported;
+    const auto configFor = [&](const QString& folder, const QString& own, const std::string& delta) {
+      InlineRichTextBlockEditorConfig config;
+      config.initialDelta = deltaFromJson(delta);
+      config.assetBaseDirectory = folder;
+      config.ownAssetsDirectory = own;
+      config.onImportAttachment = [&imported, folder, own](QString path) -> QCoro::Task<std::optional<QString>> {
+        imported << path;
+        QDir().mkpath(own);
+        QFile::copy(path, own + "/x.png");
+        co_return QDir(folder).relativeFilePath(own + "/x.png");
+      };
+      return config;
+    };
+    auto from = std::make_unique<InlineRichTextBlockEditor>(
+        configFor(folderA, folderA + "/A.note.assets",
+                  "[{\"insert\":\"a\"},{\"insert\":" + c.insert + "},{\"insert\":\"b\\n\"}]"));
+    from->show();
+    QTextCursor cut(from->textEdit()->document());
+    cut.setPosition(c.anchor);
+    cut.setPosition(c.position, QTextCursor::KeepAnchor);
+    from->textEdit()->setTextCursor(cut);
+    QApplication::setActiveWindow(from.get());
+    from->textEdit()->setFocus();
+    QTest::keyClick(from->textEdit(), Qt::Key_X, Qt::ControlModifier);
+    QTRY_EQ(clipboard.writes.size(), 1);
+    QGuiApplication::clipboard()->setText(clipboard.writes.front());
+
+    std::unique_ptr<InlineRichTextBlockEditor> into;
+    if (c.sameNote) {
+      into = std::move(from);
+    } else {
+      into = std::make_unique<InlineRichTextBlockEditor>(
+          configFor(folderB, folderB + "/B.note.assets", R"([{"insert":"\n"}])"));
+      into->show();
+    }
+    const int before = int(Delta::fromOperations(into->delta()).length());
+    QApplication::setActiveWindow(into.get());
+    into->textEdit()->setFocus();
+    QTest::keyClick(into->textEdit(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_TRUE(int(Delta::fromOperations(into->delta()).length()) > before);
+    const std::string pasted = deltaJson(into->delta());
+    if (c.sameNote) {
+      EXPECT_TRUE(imported.isEmpty());
+      EXPECT_NE(pasted.find("A.note.assets/x.png"), std::string::npos) << pasted;
+    } else {
+      EXPECT_EQ(imported, QStringList{folderA + "/A.note.assets/x.png"});
+      EXPECT_EQ(pasted.find("A.note.assets"), std::string::npos) << pasted;
+      EXPECT_NE(pasted.find("B.note.assets/x.png"), std::string::npos) << pasted;
+      EXPECT_EQ(readFileText(folderB + "/B.note.assets/x.png"), "img");
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -560,6 +561,82 @@ TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   show(QStringLiteral("notes/second.note"));
   settle();
   EXPECT_FALSE(QFileInfo::exists(file(asset)));
+}
+
+// Cut in one note, pasted in another, the program quit and started again: the note the image
+// came from cleans up its own folder, and the other still shows the image from its own copy.
+TEST_F(NotesPageTest, AnImageMovedToAnotherNoteSurvivesTheFirstNotesCleanUp) {
+  AppClipboard clipboard;
+  const QString from = QStringLiteral("notes/pics.note");
+  const QString into = QStringLiteral("notes/second.note");
+  const QString asset = QStringLiteral("notes/pics.note.assets/a.png");
+  QDir().mkpath(QFileInfo(file(asset)).absolutePath());
+  QFile png(file(asset));
+  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+  png.write(encodedTestImage("PNG"));
+  png.close();
+  const Json image =
+      notesEditorImageAttachmentInsertMap(QStringLiteral("pics.note.assets/a.png"), QStringLiteral("e1"), 200);
+  writeFileText(
+      file(from),
+      noteWithDelta(Json::array({Json{{"insert", "ab"}}, Json{{"insert", image}}, Json{{"insert", "cd\n"}}})));
+  await(NotesActions(controller).refreshNotes());
+  show(from);
+  caret(3);
+  QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
+  QTRY_VERIFY(!embedInsertMapAt(*edit()->document(), 2).has_value());
+  show(into);
+  caret(0);
+  QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_VERIFY(embedInsertMapAt(*edit()->document(), 0).has_value());
+  await(shell->services().flushForQuit());
+  settle();
+  const QString stored = plainTextOf(into);
+  EXPECT_TRUE(stored.contains(QStringLiteral("second.note.assets/"))) << stored.toStdString();
+  EXPECT_FALSE(stored.contains(QStringLiteral("pics.note.assets/"))) << stored.toStdString();
+
+  // A new start: nothing on the clipboard; the first note is opened and left again.
+  delete shell;
+  shell = nullptr;
+  settle();
+  clipboard.forget();
+  await(NotesActions(controller).refreshNotes());
+  shell = showShellOnNotes(controller, window);
+  page = qobject_cast<NotesPage*>(shell->pageFor(WorkspaceRoute::notes));
+  show(from);
+  show(into);
+  settle();
+  EXPECT_FALSE(QFileInfo::exists(file(asset))) << "the first note's own folder is cleaned up";
+  const std::optional<Json> shown = embedInsertMapAt(*edit()->document(), 0);
+  ASSERT_TRUE(shown.has_value());
+  const QString source = notesEmbedPresentation(*shown, Json::object(), QString()).source;
+  EXPECT_FALSE(QImage(file(QStringLiteral("notes/") + source)).isNull()) << source.toStdString();
+}
+
+// One paragraph of two million characters: the note opens at once as read-only plain text with
+// a line saying why, instead of a rich editor that would hold the window for minutes.
+TEST_F(NotesPageTest, ANoteWithAnOverlongParagraphOpensAsReadOnlyPlainText) {
+  const QString note = QStringLiteral("notes/long.note");
+  QString paragraph;
+  paragraph.reserve(2'000'000);
+  while (paragraph.size() < 2'000'000) paragraph += QStringLiteral("长段落 without breaks ");
+  writeFileText(file(note), noteText(paragraph));
+  await(NotesActions(controller).refreshNotes());
+  NotesActions(controller).toggleNote(note);
+  QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("noteOverlongView")) != nullptr, 60000);
+  EXPECT_EQ(page->editor(), nullptr);
+  auto* message = page->findChild<QLabel*>(QStringLiteral("noteOverlongMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  auto* text = page->findChild<QPlainTextEdit*>(QStringLiteral("noteOverlongText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_EQ(text->toPlainText().remove(u'\n'), paragraph);
+  // Nothing was written over the note, and an ordinary note still opens in the editor.
+  settle();
+  EXPECT_EQ(plainTextOf(note), noteText(paragraph));
+  show(QStringLiteral("notes/second.note"));
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("noteOverlongView")), nullptr);
 }
 
 TEST_F(NotesPageTest, TypingInADamagedNoteKeepsItsOriginalAndItsAttachments) {

@@ -24,15 +24,8 @@
 #include "features/resources/presentation/resources_page.h"
 #include "features/resources/presentation/resources_pane.h"
 #include "resources/resource_register_fixture.h"
+#include "support/accessible_press.h"
 #include "support/widget_lookup.h"
-
-// Presses a control the way assistive technology does.
-inline void pressAccessibly(QWidget* widget) {
-  QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(widget);
-  ASSERT_NE(ia, nullptr);
-  ASSERT_NE(ia->actionInterface(), nullptr);
-  ia->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
 
 // The register route in a shown shell on a fresh data root.
 class ResourcesPageTest : public ResourceRegisterTest {

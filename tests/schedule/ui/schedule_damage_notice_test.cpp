@@ -6,8 +6,9 @@
 #include "schedule/ui/schedule_page_support.h"
 #include "support/shell_window.h"
 
-// A damaged events file costs the list (the built-in events stand in, as before), but the user
-// is told on the schedule page, once, that it was damaged and where its bytes were kept.
+// A damaged events file costs the list (no built-in events stand in), the user is told on the
+// schedule page, once, that it was damaged and where its bytes were kept, and the file is left
+// unwritten until the user starts it anew.
 namespace {
 
 using namespace schedule_page_test;
@@ -45,7 +46,16 @@ TEST_F(ScheduleDamageNoticeTest, TheUserIsToldOnceWhereTheDamagedFilesCopyIsKept
   EXPECT_TRUE(text.contains(QStringLiteral("events.json")) && text.contains(QStringLiteral("已损坏")) && text.contains(copy))
       << text.toStdString();
   EXPECT_EQ(readFileBytes(copy), damaged);
-  EXPECT_FALSE(listItems(controller.state().events).empty());  // the built-in events stand in
+  // No sample events stand in, and the file keeps its bytes through a change.
+  EXPECT_TRUE(listItems(controller.state().events).empty());
+  WorkspaceState next = controller.state();
+  next.events = makeSharedList(std::vector<ScheduleEvent>{
+      ScheduleEvent::fromJson(Json{{"id", "e-new"}, {"title", "新"}, {"date", "2026-03-03"}})});
+  controller.replaceState(next);
+  controller.notifyAndPersist();
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(readFileBytes(events), damaged);
+  EXPECT_FALSE(controller.unsavedLabels().isEmpty());
 
   // "知道了" through its accessible action; a page shown again for this load says nothing more.
   QAbstractButton* dismiss = findButton(page, QStringLiteral("知道了"));
@@ -57,6 +67,25 @@ TEST_F(ScheduleDamageNoticeTest, TheUserIsToldOnceWhereTheDamagedFilesCopyIsKept
   QTRY_TRUE(page->damageNotice() == nullptr);
   showSchedule();
   EXPECT_EQ(page->damageNotice(), nullptr);
+}
+
+TEST_F(ScheduleDamageNoticeTest, StartingAnewWritesTheScheduleAndKeepsTheCopy) {
+  const QString events = file(QStringLiteral("schedule/events.json"));
+  QDir().mkpath(QFileInfo(events).path());
+  writeFileText(events, QStringLiteral("[{\"id\": \"e-1\", \"title"));
+  await(controller.load());
+  showSchedule();
+  ASSERT_NE(page->damageNotice(), nullptr);
+  QAbstractButton* startAnew = findButton(page, QStringLiteral("重新开始"));
+  ASSERT_NE(startAnew, nullptr);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(startAnew);
+  ASSERT_NE(accessible, nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_TRUE(page->damageNotice() == nullptr);
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(readFileText(events).trimmed(), QStringLiteral("[]"));
+  EXPECT_EQ(QDir(QFileInfo(events).path()).entryList({QStringLiteral("events.json.corrupt-*")}).size(), 1);
+  EXPECT_TRUE(controller.unsavedLabels().isEmpty());
 }
 
 TEST_F(ScheduleDamageNoticeTest, ASoundFileSaysNothing) {

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -105,6 +106,28 @@ TEST_F(ReminderCenterTest, DeliversDueRemindersOnceEarliestFirstAndRecordsThem) 
 
   scanAndWait();
   EXPECT_EQ(shown.size(), 2u) << "a recorded delivery is not announced again";
+}
+
+// The scan runs every few seconds: a record in a verbose log only, never a console line.
+TEST_F(ReminderCenterTest, TheScanIsADebugRecordAndNoConsoleLine) {
+  static QStringList console;
+  console.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& message) { console.append(message); });
+  struct Restore {
+    QtMessageHandler handler;
+    ~Restore() { qInstallMessageHandler(handler); }
+  } restore{previous};
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose log" : "plain log");
+    startLog(verbose);
+    setEvents({reminded("a", "2024-05-03T09:30:00.000")});
+    scanAndWait();
+    EXPECT_EQ(logRecordsNamed("schedule.reminders.scan").empty(), !verbose);
+    await(DiagnosticLog::close());
+    QFile::remove(logFile());
+  }
+  EXPECT_TRUE(console.filter(QStringLiteral("[reminders]")).isEmpty()) << console.join(u'\n').toStdString();
 }
 
 TEST_F(ReminderCenterTest, SwitchedOffNotificationsAnnounceNothingUntilSwitchedOn) {

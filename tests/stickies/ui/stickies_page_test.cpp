@@ -225,6 +225,31 @@ TEST_F(StickiesPageTest, QuickTypingHandsTheTextOnOnceAfterThePause) {
   QTRY_EQ(storedText("b"), "xyz2");
 }
 
+// A note of one line a megabyte long (minified data, Base64): the card lays out only what it
+// can show, the editor wraps it anywhere, and a keystroke reaches the store after the usual pause.
+TEST_F(StickiesPageTest, AMegabyteOnOneLineIsShownAndEditedLikeAShortNote) {
+  page->setSaveDelaysForTests(40, 40);
+  const QString line(1 << 20, u'x');
+  setNotes({sticky("a", 20, 20, 1, line)});
+  StickyCardItem* card = page->cardFor("a");
+  ASSERT_NE(card, nullptr);
+  (void)page->boardView()->viewport()->grab();  // paints the card
+  StickyFieldItem* body = card->bodyField();
+  EXPECT_EQ(body->text(), line);
+  EXPECT_GT(body->laidOutLength(), 0);
+  // Far below the line's length: no more than the whole card could show.
+  EXPECT_LE(body->laidOutLength(), stickyShownCharacterBound(card->boundingRect().size(), 21, false));
+  EXPECT_LE(card->titleField()->laidOutLength(), stickyShownCharacterBound(card->boundingRect().size(), 21, true));
+
+  typeInto("a", "z");
+  ASSERT_NE(card->bodyEditor(), nullptr);
+  EXPECT_EQ(card->bodyEditor()->document()->defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+  QTRY_VERIFY_WITH_TIMEOUT(storedText("a") == line + "z", 60000);
+
+  // Text with blanks wraps at words as ever.
+  EXPECT_EQ(StickyTextItem::bodyWrapMode(QStringLiteral("two words")), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 TEST_F(StickiesPageTest, LeavingThePageRightAfterTypingStillStoresTheText) {
   page->setSaveDelaysForTests(3600000, 3600000);
   setNotes({sticky("a", 20, 20, 1, "start")});

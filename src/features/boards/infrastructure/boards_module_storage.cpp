@@ -124,6 +124,12 @@ Json readMeta(const QString& folder, const ReadNotes& notes, bool& leftUnread) {
   for (const char* key : {"workspaceOrder", "taskOrder", "boardColumns"}) {
     const Json* value = jsonField(read.value, key);
     if (value && !value->is_null() && !value->is_array()) wrongType = true;
+    // An order names ids: an element that is no text (nor number) is dropped by the next write.
+    if (value && value->is_array() && std::string(key) != "boardColumns") {
+      for (const Json& element : *value) {
+        if (!element.is_string() && !element.is_number()) wrongType = true;
+      }
+    }
   }
   if (wrongType) notes.keptAside->append(StorageFs::keepAside(file));
   return std::move(read.value);
@@ -149,6 +155,9 @@ QFileInfoList listFolders(const QString& folder, const ReadNotes& notes) {
         notes.leftUnread->append(entry.absoluteFilePath() + QStringLiteral(": linked folder, skipped"));
       continue;
     }
+    // A folder in the place of one of the tree's files is no space, board or task: it stays
+    // as it is, and the file it stands for is left unread and unwritten.
+    if (entry.fileName() == kMetaFile || entry.fileName() == kContentFile) continue;
     folders.append(entry);
   }
   return folders;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "features/boards/domain/boards_page_rules.h"
@@ -81,7 +82,7 @@ class BoardTaskDropArea : public QWidget {
     const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
     painter.setPen(hovered_ ? QPen(QColor::fromRgba(AppColors::seed), 1.4)
                             : QPen(QColor::fromRgba(AppColors::softDivider), 1));
-    painter.setBrush(QColor(hovered_ ? 0xE6F0FE : 0xF7FAFD));
+    painter.setBrush(QColor::fromRgba(hovered_ ? AppColors::dropHighlight : AppColors::cardIdleFill));
     painter.drawRoundedRect(box, 8, 8);
     QFont font = this->font();
     font.setPixelSize(empty_ ? 12 : 11);
@@ -154,8 +155,6 @@ void PassiveHoverPreview::show() {
   bubble->setObjectName(QStringLiteral("passiveHoverPreview"));
   bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
   bubble->setFocusPolicy(Qt::NoFocus);
-  bubble->setStyleSheet(QStringLiteral("#passiveHoverPreview { background: rgba(24,36,48,0.9); border-radius: 10px; }"
-                                       " QLabel { color: white; background: transparent; }"));
   auto* layout = new QVBoxLayout(bubble);
   layout->setContentsMargins(10, 10, 10, 10);
   label_ = new QLabel(text_, bubble);
@@ -544,10 +543,10 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   QColor fill;
   QColor border;
   if (row.completed) {
-    fill = QColor(selected ? 0xE2E7ED : 0xF1F3F6);
-    border = QColor(0xD2D8E0);
+    fill = QColor::fromRgba(selected ? AppColors::doneSelectedFill : AppColors::doneFill);
+    border = QColor::fromRgba(AppColors::doneBorder);
   } else if (selected) {
-    fill = QColor(0xEAF2FD);
+    fill = QColor::fromRgba(AppColors::selectedTaskFill);
     border = QColor::fromRgba(AppColors::seed);
   } else {
     // The tint over the card's white.
@@ -612,7 +611,7 @@ void BoardTaskListView::paintRow(QPainter& painter, const Row& row) const {
   painter.setPen(pillColor);
   painter.drawText(pill, Qt::AlignCenter, status.label);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(selected ? 0xDCE8FB : 0xF2F5F9));
+  painter.setBrush(QColor::fromRgba(selected ? AppColors::accentContainer : AppColors::idleFill));
   painter.drawRoundedRect(menu, 7, 7);
   painter.setBrush(QColor::fromRgba(AppColors::menuIcon));
   for (int dot = -1; dot <= 1; ++dot) {
@@ -738,12 +737,14 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   titleColumn->setContentsMargins(0, 0, 0, 0);
   titleColumn->setSpacing(2);
   name_ = new QLabel(titles);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("boardCardName"));
   setTextStyle(name_, 16, QFont::Bold);
   meta_ = new QLabel(titles);
+  meta_->setTextFormat(Qt::PlainText);
   meta_->setObjectName(QStringLiteral("boardCardMeta"));
   setTextStyle(meta_, 12);
-  meta_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(meta_, QStringLiteral("secondary"));
   titleColumn->addWidget(name_);
   titleColumn->addWidget(meta_);
   header->addWidget(titles, 1);
@@ -766,10 +767,10 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   column->addLayout(header);
 
   focus_ = new QLabel(this);
+  focus_->setTextFormat(Qt::PlainText);
   focus_->setObjectName(QStringLiteral("boardCardFocus"));
   focus_->setWordWrap(true);
   setTextStyle(focus_, 12);
-  focus_->setStyleSheet(QStringLiteral("color: %1; margin-top: 6px;").arg(cssColor(AppColors::secondaryText)));
   column->addWidget(focus_);
   column->addSpacing(10);
   tasks_ = new BoardTaskListView(this);
@@ -778,10 +779,10 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   dropArea_ = new BoardTaskDropArea(this);
   column->addWidget(dropArea_);
   hiddenNote_ = new QLabel(this);
+  hiddenNote_->setTextFormat(Qt::PlainText);
   hiddenNote_->setObjectName(QStringLiteral("boardCardHiddenNote"));
   hiddenNote_->setAlignment(Qt::AlignCenter);
   setTextStyle(hiddenNote_, 12, QFont::DemiBold);
-  hiddenNote_->setStyleSheet(QStringLiteral("color: %1; margin-bottom: 8px;").arg(cssColor(AppColors::secondaryText)));
   column->addWidget(hiddenNote_);
 
   connect(createButton_, &QToolButton::clicked, this, [this] {
@@ -810,10 +811,6 @@ QMenu* BoardWorkspaceCard::buildBoardMenu() {
     button->setObjectName(QStringLiteral("clearCompletedEntry"));
     button->setAccessibleName(button->text());
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none;"
-                                         " padding: 5px 22px; background: transparent; }"
-                                         " QPushButton:hover { background: rgba(193,100,85,0.1); }")
-                              .arg(cssColor(AppColors::warmRed)));
     clear->setDefaultWidget(button);
     connect(button, &QPushButton::clicked, clear, [menu, clear] {
       menu->close();
@@ -831,10 +828,9 @@ QMenu* BoardWorkspaceCard::buildBoardMenu() {
 }
 
 void BoardWorkspaceCard::restyle(bool active) {
-  menuButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; }")
-                                 .arg(cssColor(active ? AppColors::accentContainer : AppColors::idleFill)));
-  setStyleSheet(QStringLiteral("#boardWorkspaceCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-                    .arg(cssColor(active ? AppColors::seed : AppColors::cardBorder)));
+  menuButton_->setProperty("role", QStringLiteral("cardMenu"));
+  setStyleState(menuButton_, "active", active);
+  setStyleState(this, "active", active);
 }
 
 bool BoardWorkspaceCard::setInputs(const TaskBoard& board, const QString& metaLine, const std::optional<QString>& focus,

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
@@ -52,9 +53,6 @@ void focusWhenShown(QWidget* field) {
   });
 }
 
-QString rgba(const QColor& color, double alpha) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
 
 }  // namespace
 
@@ -112,7 +110,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   boardList_->setAccessibleName(QStringLiteral("所属看板"));
   column->addWidget(boardList_);
   noBoardsNote_ = new QLabel(QStringLiteral("当前空间没有可用看板"), body);
-  noBoardsNote_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(noBoardsNote_, QStringLiteral("hint"));
   column->addWidget(noBoardsNote_);
   connect(boardList_, &QComboBox::activated, this,
           [this](int index) { boardId_ = boardList_->itemData(index).toString(); });
@@ -201,6 +199,7 @@ TaskEditorDialog::TaskEditorDialog(QWidget* parent, const QList<TaskBoard>& init
   previewDot_ = new QLabel(preview_);
   previewDot_->setFixedSize(10, 10);
   previewLabel_ = new QLabel(preview_);
+  previewLabel_->setTextFormat(Qt::PlainText);
   setTextStyle(previewLabel_, 13, QFont::Bold);
   previewRow->addWidget(previewDot_);
   previewRow->addWidget(previewLabel_, 1);
@@ -279,15 +278,12 @@ void TaskEditorDialog::refreshLook() {
   for (QPushButton* swatch : swatches_) {
     const QString hex = swatch->accessibleName();
     const bool selected = hex == color_;
-    swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 12px; border: %2px solid %3; }")
-                              .arg(boardTaskColorHex(hex, priority_))
-                              .arg(selected ? 2 : 1)
-                              .arg(cssColor(selected ? AppColors::strongText : AppColors::divider)));
+    setTintedLook(swatch, selected ? TintedLook::swatchSelected : TintedLook::swatch,
+                  QColor(boardTaskColorHex(hex, priority_)));
   }
   const QColor color(boardTaskColorHex(color_, priority_));
-  preview_->setStyleSheet(QStringLiteral("#taskColorPreview { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                              .arg(rgba(color, 0.12), rgba(color, 0.55)));
-  previewDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
+  setTintedLook(preview_, TintedLook::colourPreview, color);
+  setTintedLook(previewDot_, TintedLook::dot, color);
   previewLabel_->setText(QStringLiteral("预览：") + taskPriorityLabel(priority_) + QStringLiteral(" / ") +
                          taskImportanceLabel(importance_) + QStringLiteral(" / ") + taskUrgencyLabel(urgency_));
   clearDueButton_->setVisible(!dueInput_->text().trimmed().isEmpty());

@@ -6,11 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shell/app_theme.h"
 #include "features/boards/presentation/board_cards.h"
 
 namespace {
 
-const QColor kLaneAccent(0x2D68C4);
+const QColor kLaneAccent = QColor::fromRgba(AppColors::seed);
 constexpr int kIndicatorInset = 12;
 
 QColor alpha(QColor color, double value) {
@@ -411,11 +412,11 @@ void BoardLanesView::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(lanes_[hover_.lane]).adjusted(0.5, 0.5, -0.5, -0.5);
   if (hover_.kind == BoardDropHover::Kind::lane) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(alpha(QColor(0xE6F0FE), 0.18 * grown));
+    painter.setBrush(alpha(QColor::fromRgba(AppColors::dropHighlight), 0.18 * grown));
     painter.drawRoundedRect(box, 14, 14);
   } else if (hover_.kind == BoardDropHover::Kind::emptyLane) {
     painter.setPen(QPen(alpha(kLaneAccent, 0.85 * grown), 1));
-    painter.setBrush(alpha(QColor(0xE6F0FE), 0.72 * grown));
+    painter.setBrush(alpha(QColor::fromRgba(AppColors::dropHighlight), 0.72 * grown));
     painter.drawRoundedRect(box, 14, 14);
     const QPointF centre = box.center();
     paintBoardDropShadow(painter, QRectF(centre - QPointF(20, 20), QSizeF(40, 40)), 20, 10, grown);

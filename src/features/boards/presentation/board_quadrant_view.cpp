@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "base/date_time.h"
 #include "app/shell/menu_position.h"
@@ -385,8 +386,8 @@ void QuadrantTaskListView::paintEvent(QPaintEvent* event) {
   // The drop area.
   const QRect area = dropAreaRect();
   const QRectF areaBox = QRectF(area).adjusted(0.7, 0.7, -0.7, -0.7);
-  painter.setPen(areaHover_ ? QPen(kQuadrantAccent, 1.4) : QPen(QColor(0xCCD5DF), 1));
-  painter.setBrush(QColor(areaHover_ ? 0xE6F0FE : 0xF1F3F6));
+  painter.setPen(areaHover_ ? QPen(kQuadrantAccent, 1.4) : QPen(QColor::fromRgba(AppColors::quadrantBorder), 1));
+  painter.setBrush(QColor::fromRgba(areaHover_ ? AppColors::dropHighlight : AppColors::doneFill));
   painter.drawRoundedRect(areaBox, 8, 8);
   const QString text = dropAreaText();
   if (!text.isEmpty()) {
@@ -522,12 +523,7 @@ QuadrantSectionCard::QuadrantSectionCard(const QuadrantSection& section, QWidget
   pill_ = new QLabel(this);
   pill_->setObjectName(QStringLiteral("quadrantSectionPill"));
   const QColor colour(section.colorHex);
-  pill_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.12); border-radius: 6px;"
-                                      " padding: 4px 8px; font-size: 11px; font-weight: 700; }")
-                           .arg(colour.name())
-                           .arg(colour.red())
-                           .arg(colour.green())
-                           .arg(colour.blue()));
+  setTintedLook(pill_, TintedLook::sectionPill, colour);
   header->addWidget(pill_);
   column->addLayout(header);
   column->addSpacing(12);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_services.h"
@@ -25,7 +26,7 @@
 #include "features/boards/presentation/boards_prompts.h"
 
 namespace {
-const QColor kAccent(0x2D68C4);
+const QColor kAccent = QColor::fromRgba(AppColors::seed);
 }
 
 // --- row -------------------------------------------------------------------------------------
@@ -62,7 +63,7 @@ void BoardSpaceRow::paintEvent(QPaintEvent*) {
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill(0xE8F0FC);
+  QColor fill = QColor::fromRgba(AppColors::selectedTileFill);
   fill.setAlphaF(float(t));
   QColor border = kAccent;
   border.setAlphaF(float(t));
@@ -237,13 +238,13 @@ BoardSpacesPane::BoardSpacesPane(ShellServices& services, QWidget* parent) : She
   create_->setAutoDefault(false);
   create_->setCursor(Qt::PointingHandCursor);
   create_->setMinimumHeight(34);
-  create_->setStyleSheet(pageButtonStyle(PageButtonLook::outlined, 4, 8));
+  setPageButtonLook(create_, PageButtonLook::outlined, 4, 8);
   titleRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("boards-menu-create-workspace"), create_));
   headerColumn->addLayout(titleRow);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("boardSpacesCount"));
   setTextStyle(count_, 11, QFont::DemiBold);
-  count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
+  setStyleRole(count_, QStringLiteral("secondary"));
   headerColumn->addWidget(count_);
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("boards-menu-header-region"), header));
   column->addSpacing(8);
@@ -252,7 +253,7 @@ BoardSpacesPane::BoardSpacesPane(ShellServices& services, QWidget* parent) : She
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } #boardSpaceList { background: transparent; }"));
+  setStyleRole(scroll_, QStringLiteral("clearScroll"));
   scroll_->viewport()->setAutoFillBackground(false);
   list_ = new BoardSpaceListView;
   scroll_->setWidget(list_);
@@ -335,8 +336,8 @@ void BoardSpacesPane::dragRow(BoardSpaceRow* row, const QPoint& grabOffset) {
 void BoardSpacesPane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient fill(0, 0, 0, height());
-  fill.setColorAt(0, QColor(0xF5F8FC));
-  fill.setColorAt(1, QColor(0xEFF3F8));
+  fill.setColorAt(0, QColor::fromRgba(AppColors::paneTop));
+  fill.setColorAt(1, QColor::fromRgba(AppColors::paneBottom));
   painter.fillRect(rect(), fill);
   painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(AppColors::softDivider));
 }

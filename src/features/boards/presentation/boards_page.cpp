@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -78,24 +80,29 @@ const QuickCreateRegistration boardTile(QuickCreateTile::board,
                                            co_await std::move(creating);
                                          }});
 
-QPushButton* toolbarButton(const QString& text, const QString& icon, const QString& style, QWidget* parent) {
+enum class ToolbarLook { outlined, filled, tonal };
+
+QPushButton* toolbarButton(const QString& text, const QString& icon, ToolbarLook look, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setAccessibleName(text);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(style);
-  button->setIcon(glyphIcon(
-      icon, style.contains(QLatin1String("color: white")) ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed), 18));
+  switch (look) {
+    case ToolbarLook::outlined:
+      setPageButtonLook(button, PageButtonLook::outlined, 6, 12);
+      break;
+    case ToolbarLook::filled:
+      button->setProperty("hover", QStringLiteral("light"));
+      setButtonPadding(button, 7, 14);
+      setStyleRole(button, QStringLiteral("accent"));
+      break;
+    case ToolbarLook::tonal:
+      setPageButtonLook(button, PageButtonLook::tonal, 7, 14);
+      break;
+  }
+  button->setIcon(glyphIcon(icon, look == ToolbarLook::filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed), 18));
   return button;
 }
-
-const QString kOutlined = pageButtonStyle(PageButtonLook::outlined, 6, 12);
-const QString kFilled = QStringLiteral(
-                            "QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: "
-                            "7px 14px; font-weight: 600; }"
-                            " QPushButton:hover { background: #3A74CF; }")
-                            .arg(cssColor(AppColors::seed));
-const QString kTonal = pageButtonStyle(PageButtonLook::tonal, 7, 14);
 
 }  // namespace
 
@@ -114,13 +121,16 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   headerRow->setContentsMargins(6, 6, 6, 6);
   headerRow->setSpacing(0);
   title_ = new QLabel(header);
+  // Escaped rich text: the name, then its description in a smaller face.
+  title_->setTextFormat(Qt::RichText);
   title_->setObjectName(QStringLiteral("boardsSpaceName"));
   setTextStyle(title_, 22, QFont::Bold);
   title_->setMinimumWidth(40);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   description_ = new QLabel(header);
+  description_->setTextFormat(Qt::PlainText);
   description_->setObjectName(QStringLiteral("boardsSpaceDescription"));
-  description_->setStyleSheet(QStringLiteral("color: #586776; font-size: 13px;"));
+  setStyleRole(description_, QStringLiteral("spaceDescription"));
   description_->hide();
   auto* titleBox = new QWidget(header);
   auto* titleRow = new QHBoxLayout(titleBox);
@@ -137,12 +147,6 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   tools->setSpacing(8);
   auto* modes = new QWidget(toolbar);
   modes->setObjectName(QStringLiteral("boardsViewModeSwitch"));
-  modes->setStyleSheet(
-      QStringLiteral("#boardsViewModeSwitch { background: white; border: 1px solid %1; border-radius: 8px; }"
-                     " QToolButton { border: none; padding: 5px 12px; color: #2D4058; border-radius: 7px; }"
-                     " QToolButton:checked { background: %2; color: %3; font-weight: 600; }")
-          .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
-               cssColor(AppColors::onAccentContainer)));
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(1, 1, 1, 1);
   modeRow->setSpacing(0);
@@ -166,10 +170,12 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   quadrantModeButton_ = modeButton(QStringLiteral("四象限"), QStringLiteral("grid_view"), BoardsPageViewMode::quadrant);
   tools->addWidget(modes);
   modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  completedButton_ = toolbarButton(QStringLiteral("显示已完成"), QStringLiteral("visibility"), kOutlined, toolbar);
-  scopeButton_ = toolbarButton(QStringLiteral("当前空间"), QStringLiteral("layers_clear"), kOutlined, toolbar);
-  createBoardButton_ = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("view_kanban"), kFilled, toolbar);
-  createTaskButton_ = toolbarButton(QStringLiteral("新建任务"), QStringLiteral("add_task"), kTonal, toolbar);
+  completedButton_ = toolbarButton(QStringLiteral("显示已完成"), QStringLiteral("visibility"), ToolbarLook::outlined, toolbar);
+  scopeButton_ =
+      toolbarButton(QStringLiteral("当前空间"), QStringLiteral("layers_clear"), ToolbarLook::outlined, toolbar);
+  createBoardButton_ =
+      toolbarButton(QStringLiteral("新建看板"), QStringLiteral("view_kanban"), ToolbarLook::filled, toolbar);
+  createTaskButton_ = toolbarButton(QStringLiteral("新建任务"), QStringLiteral("add_task"), ToolbarLook::tonal, toolbar);
   for (QPushButton* button : {completedButton_, scopeButton_, createBoardButton_, createTaskButton_}) {
     tools->addWidget(button);
   }
@@ -197,7 +203,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   toolbarScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   toolbarScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   toolbarScroll_->setWidgetResizable(true);
-  toolbarScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(toolbarScroll_, QStringLiteral("transparentScroll"));
   toolbarScroll_->setWidget(toolbar);
   toolbarScroll_->setMinimumHeight(toolbar->sizeHint().height());
   toolbarScroll_->setMaximumWidth(toolbar->sizeHint().width());
@@ -210,7 +216,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   outer->addSpacing(6);
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(AppColors::softDivider)));
+  setStyleRole(divider, QStringLiteral("dividerSoft"));
   outer->addWidget(divider);
   outer->addSpacing(6);
 
@@ -223,14 +229,11 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   emptyCard_ = new QFrame(emptyBody_);
   emptyCard_->setObjectName(QStringLiteral("boardsEmptyCard"));
   emptyCard_->setMaximumWidth(360);
-  emptyCard_->setStyleSheet(
-      QStringLiteral("#boardsEmptyCard { background: white; border: 1px solid %1; border-radius: 14px; }")
-          .arg(cssColor(AppColors::cardBorder)));
   auto* emptyColumn = new QVBoxLayout(emptyCard_);
   emptyColumn->setContentsMargins(20, 20, 20, 20);
   emptyColumn->setSpacing(0);
   auto* icon = new QLabel(emptyCard_);
-  icon->setPixmap(glyphIcon(QStringLiteral("dashboard"), QColor::fromRgba(AppColors::countText), 34).pixmap(34, 34));
+  icon->setPixmap(glyphIcon(QStringLiteral("dashboard"), QColor::fromRgba(AppColors::secondaryText), 34).pixmap(34, 34));
   icon->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(icon);
   emptyColumn->addSpacing(12);
@@ -244,10 +247,10 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   auto* emptyText = new QLabel(QStringLiteral("先创建一个看板，再在其中添加并整理任务。"), emptyCard_);
   emptyText->setAlignment(Qt::AlignCenter);
   emptyText->setWordWrap(true);
-  emptyText->setStyleSheet(QStringLiteral("color: %1; line-height: 150%;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(emptyText, QStringLiteral("secondary"));
   emptyColumn->addWidget(emptyText);
   emptyColumn->addSpacing(14);
-  auto* emptyCreate = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("add"), kFilled, emptyCard_);
+  auto* emptyCreate = toolbarButton(QStringLiteral("新建看板"), QStringLiteral("add"), ToolbarLook::filled, emptyCard_);
   emptyCreate->setObjectName(QStringLiteral("boardsEmptyCreateBoard"));
   emptyColumn->addWidget(emptyCreate, 0, Qt::AlignCenter);
   connect(emptyCreate, &QPushButton::clicked, createBoardButton_, &QPushButton::click);
@@ -260,7 +263,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   laneScroll_->setObjectName(QStringLiteral("boardLaneScroll"));
   laneScroll_->setFrameShape(QFrame::NoFrame);
   laneScroll_->setWidgetResizable(false);
-  laneScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } #boardLanes { background: transparent; }"));
+  setStyleRole(laneScroll_, QStringLiteral("clearScroll"));
   laneScroll_->viewport()->setAutoFillBackground(false);
   lanes_ = new BoardLanesView;
   laneScroll_->setWidget(lanes_);
@@ -272,7 +275,7 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   quadrantBody_->setFrameShape(QFrame::NoFrame);
   quadrantBody_->setWidgetResizable(false);
   quadrantBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  quadrantBody_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } #boardsQuadrantView { background: transparent; }"));
+  setStyleRole(quadrantBody_, QStringLiteral("clearScroll"));
   quadrantBody_->viewport()->setAutoFillBackground(false);
   quadrant_ = new BoardsQuadrantView;
   quadrantBody_->setWidget(quadrant_);
@@ -330,7 +333,7 @@ void BoardsPage::syncHeader(const TaskWorkspace* space) {
   description_->setText(description.value_or(QString()));
   // Name and description form one line, cut with an ellipsis when too long.
   QString html = fullTitle_.toHtmlEscaped();
-  title_->setToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_);
+  title_->setToolTip(plainToolTip(description ? fullTitle_ + QStringLiteral("  ") + *description : fullTitle_));
   const QFontMetrics big(title_->font());
   QFont small = title_->font();
   small.setPixelSize(13);
@@ -341,7 +344,8 @@ void BoardsPage::syncHeader(const TaskWorkspace* space) {
   room -= big.horizontalAdvance(name) + 8;
   QString rich = name.toHtmlEscaped();
   if (description && room > smallMetrics.horizontalAdvance(QStringLiteral("…")) + 4) {
-    rich += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:13px; font-weight:400; color:#586776;\">%1</span>")
+    rich += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:13px; font-weight:400; color:%1;\">%2</span>")
+                .arg(cssColor(AppColors::spaceDescription))
                 .arg(smallMetrics.elidedText(*description, Qt::ElideRight, room).toHtmlEscaped());
   }
   title_->setText(rich);

@@ -1,5 +1,6 @@
 #include "features/canvases/infrastructure/canvases_module_storage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -13,7 +14,9 @@
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/sidecar_path.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
+#include "base/clock.h"
 #include "base/date_time.h"
 #include "base/json_shape.h"
 
@@ -22,8 +25,9 @@ namespace {
 const QString kFolder = QStringLiteral("canvases");
 const QString kMetaFile = QStringLiteral("meta.json");
 const QString kSceneSuffix = QStringLiteral(".excalidraw");
-// Scenes carry their images inline; they may be far larger than other module files.
-constexpr qint64 kSceneSizeLimit = qint64(512) * 1024 * 1024;
+constexpr qint64 kSceneSizeLimit = CanvasesModuleStorage::kSceneSizeLimit;
+// A scene without a count in its sidecar is counted at the list's read only when this small.
+constexpr qint64 kCountReadLimit = qint64(1) * 1024 * 1024;
 
 std::string prettyJson(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
@@ -31,9 +35,8 @@ std::string prettyJson(const Json& value) { return value.dump(2, ' ', false, Jso
 struct TreeKnowledge {
   QSet<QString> spaceIds;
   QSet<QString> canvasIds;
-  // Absolute paths of scene files whose text is no scene: left untouched until the editor
-  // saves their canvas.
-  QSet<QString> unreadableScenes;
+  // Absolute scene path -> what the file held when this process last read or wrote it.
+  QHash<QString, QByteArray> sceneDigests;
 };
 
 std::recursive_mutex& knowledgeMutex() {
@@ -126,48 +129,105 @@ std::vector<SpaceNode> scan(const QString& root) {
 
 bool byUtf16(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; }
 
-// A scene file's object, or none when it exists but holds no JSON object (or cannot be read).
-std::optional<Json> readScene(const QString& file) {
-  const StorageFs::FileRead read = StorageFs::readRegularFile(file, kSceneSizeLimit);
-  if (!read.ok()) {
-    return std::nullopt;
+// A short form of what a scene file holds now, to tell whether another program changed it.
+QByteArray digestOf(const StorageFs::FileRead& read) {
+  switch (read.status) {
+    case StorageFs::FileRead::Status::read:
+      return QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256);
+    case StorageFs::FileRead::Status::missing:
+      return QByteArrayLiteral("missing");
+    case StorageFs::FileRead::Status::tooLarge:
+      return QByteArrayLiteral("large:") + QByteArray::number(read.size);
+    default:
+      return QByteArrayLiteral("unreadable");
   }
-  std::optional<Json> parsed = parseJson(read.bytes);
+}
+
+std::optional<Json> parseScene(const QByteArray& bytes) {
+  std::optional<Json> parsed = parseJson(bytes);
   if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }
   return parsed;
 }
 
+// A copy of bytes beside file as "<file><tag><yyyyMMdd-HHmmss>" (made unique); a copy already
+// holding the same bytes is reused.
+QString copyAside(const QString& file, const QByteArray& bytes, const QString& tag) {
+  const QFileInfo info(file);
+  for (const QFileInfo& copy : info.dir().entryInfoList({info.fileName() + tag + u'*'}, QDir::Files)) {
+    if (copy.size() != bytes.size()) {
+      continue;
+    }
+    QFile held(copy.absoluteFilePath());
+    if (held.open(QIODevice::ReadOnly) && held.readAll() == bytes) {
+      return copy.absoluteFilePath();
+    }
+  }
+  const QString base = file + tag + currentLocalDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; StorageFs::entryExists(target); ++n) {
+    target = base + u'-' + QString::number(n);
+  }
+  StorageFs::writeBytesFile(target, bytes);
+  return target;
+}
+
+// Writes a scene file when its text changed and remembers what it holds. A file that exists
+// but cannot be read is never replaced.
+void writeScene(const QString& file, const Json& scene, TreeKnowledge& known) {
+  const QByteArray bytes = QByteArray::fromStdString(prettyJson(scene));
+  // A scene the next opening would refuse is not written: the file keeps its last good drawing.
+  if (!ModuleFileGuard::withinLoadLimit(bytes.size(), kSceneSizeLimit)) {
+    throw FileSystemError(QStringLiteral("write"), file, EFBIG);
+  }
+  const StorageFs::FileRead present = StorageFs::readRegularFile(file, kSceneSizeLimit);
+  if (present.status == StorageFs::FileRead::Status::notRegular ||
+      present.status == StorageFs::FileRead::Status::unreadable) {
+    throw FileSystemError(QStringLiteral("replace"), file, present.osCode != 0 ? present.osCode : EINVAL);
+  }
+  if (!present.ok() || present.bytes != bytes) {
+    StorageFs::writeBytesFile(file, bytes);
+  }
+  known.sceneDigests.insert(file, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+}
+
+// The list needs only the count: the sidecar's, else that of a small scene.
+qint64 countWithoutScene(const CanvasNode& node) {
+  const Json* count = jsonField(node.meta, "elementCount");
+  if (count != nullptr && count->is_number()) {
+    return qint64(count->get<double>());
+  }
+  const StorageFs::FileRead read = StorageFs::readRegularFile(node.file, kCountReadLimit);
+  const std::optional<Json> scene = read.ok() ? parseScene(read.bytes) : std::nullopt;
+  return scene ? CanvasesModuleStorage::countElementsInScene(*scene) : 0;
+}
+
 CanvasFile readCanvas(const QString& root, const CanvasNode& node, TreeKnowledge& known) {
   const QString fileName = QFileInfo(node.file).fileName();
-  const QString name = CanvasesModuleStorage::canvasNameFromFile(fileName);
-  std::optional<Json> scene = readScene(node.file);
-  if (!scene) {
-    if (!known.unreadableScenes.contains(node.file)) {
-      DiagnosticLog::error(QStringLiteral("canvases.corrupt"),
-                           QStringLiteral("scene file is no scene; it stays untouched until the canvas is saved: ") +
-                               node.file);
-    }
-    known.unreadableScenes.insert(node.file);
-    scene = Json::object();
-  } else {
-    known.unreadableScenes.remove(node.file);
-  }
   CanvasFile canvas;
   canvas.id = node.id;
-  canvas.name = name;
+  canvas.name = CanvasesModuleStorage::canvasNameFromFile(fileName);
   canvas.relativePath = StorageFs::relativePathFromRoot(root, node.file);
   canvas.fileName = fileName;
-  Json normalized = CanvasesModuleStorage::normalizeScene(*scene, name);
   canvas.updatedAt = textOr(node.meta, "updatedAt", currentTimestamp());
   canvas.lastOpenedAt = textOr(node.meta, "lastOpenedAt", QString());
-  const Json* count = jsonField(node.meta, "elementCount");
-  canvas.elementCount = count != nullptr && count->is_number() ? qint64(count->get<double>())
-                                                               : CanvasesModuleStorage::countElementsInScene(normalized);
-  canvas.scene = std::make_shared<const Json>(std::move(normalized));
+  canvas.elementCount = countWithoutScene(node);
   known.canvasIds.insert(canvas.id);
   return canvas;
+}
+
+// The absolute scene file of a canvas, or empty when the path leaves the tree.
+QString sceneFileOf(const QString& root, const QString& relativePath) {
+  const QString relative = relativePath.trimmed();
+  if (relative.isEmpty()) {
+    return {};
+  }
+  const QString file = QFileInfo(PathUtils::join(root, relative)).absoluteFilePath();
+  if (!PathUtils::isInside(canvasesFolderOf(root), file) || !CanvasesModuleStorage::isCanvasSceneFile(file)) {
+    return {};
+  }
+  return file;
 }
 
 CanvasWorkspace readWorkspace(const QString& root, const SpaceNode& node, TreeKnowledge& known) {
@@ -283,7 +343,7 @@ class TreeWriter {
   void removeCanvasFiles(const QString& file) {
     removeFile(file);
     removeFile(CanvasesModuleStorage::canvasMetaPath(file));
-    known_.unreadableScenes.remove(file);
+    known_.sceneDigests.remove(file);
   }
 
   void syncWorkspace(const CanvasWorkspace& space, const SpaceNode* node) {
@@ -327,7 +387,6 @@ class TreeWriter {
     const QString name = StorageFs::nextAvailableName(
         folder, StorageFs::sanitizeFileSystemName(canvas.name) + kSceneSuffix, false, presentName);
     const QString target = PathUtils::join(folder, name);
-    bool unreadable = false;
     if (!present.isEmpty() && present != target) {
       if (QFileInfo::exists(present)) {
         renameEntry(present, target);
@@ -336,15 +395,16 @@ class TreeWriter {
       if (QFileInfo::exists(presentMeta)) {
         renameEntry(presentMeta, CanvasesModuleStorage::canvasMetaPath(target));
       }
-      if (known_.unreadableScenes.remove(present)) {
-        known_.unreadableScenes.insert(target);
+      if (known_.sceneDigests.contains(present)) {
+        known_.sceneDigests.insert(target, known_.sceneDigests.take(present));
       }
     } else {
       ensureFolder(folder);
     }
-    unreadable = known_.unreadableScenes.contains(target);
-    if (!unreadable) {
-      writeJson(target, CanvasesModuleStorage::normalizeScene(canvas.sceneJson(), canvas.name));
+    // The scene file is the drawing's: only a canvas without one gets it written here.
+    if (!StorageFs::entryExists(target)) {
+      const Json scene = canvas.scene ? *canvas.scene : createEmptyCanvasScene(canvas.name);
+      writeScene(target, CanvasesModuleStorage::normalizeScene(scene, canvas.name), known_);
     }
     writeJson(CanvasesModuleStorage::canvasMetaPath(target), CanvasesModuleStorage::canvasMetaJson(canvas));
     known_.canvasIds.insert(canvas.id);
@@ -406,25 +466,96 @@ void CanvasesModuleStorage::write(const QString& root, const std::vector<CanvasW
   TreeWriter(root, workspaces, knowledgeOf(canvasesFolderOf(root))).run();
 }
 
-void CanvasesModuleStorage::writeCanvasFile(const QString& root, const CanvasFile& canvas, bool sceneFromEditor) {
-  const QString relative = canvas.relativePath.trimmed();
-  if (relative.isEmpty()) {
-    return;
-  }
-  const QString file = QFileInfo(PathUtils::join(root, relative)).absoluteFilePath();
-  const QString canvases = canvasesFolderOf(root);
-  if (!PathUtils::isInside(canvases, file) || !isCanvasSceneFile(file) || !QFileInfo(file).isFile()) {
-    return;
+QString CanvasesModuleStorage::writeCanvasFile(const QString& root, const CanvasFile& canvas, bool sceneFromEditor) {
+  const QString file = sceneFileOf(root, canvas.relativePath);
+  if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    return {};
   }
   const std::lock_guard lock(knowledgeMutex());
-  TreeKnowledge& known = knowledgeOf(canvases);
-  if (sceneFromEditor) {
-    known.unreadableScenes.remove(file);
-  }
-  if (!known.unreadableScenes.contains(file)) {
-    writeJson(file, normalizeScene(canvas.sceneJson(), canvas.name));
+  TreeKnowledge& known = knowledgeOf(canvasesFolderOf(root));
+  QString conflictCopy;
+  if (sceneFromEditor && canvas.scene) {
+    const StorageFs::FileRead present = StorageFs::readRegularFile(file, kSceneSizeLimit);
+    const auto digest = known.sceneDigests.constFind(file);
+    if (present.ok() && digest != known.sceneDigests.constEnd() && *digest != digestOf(present)) {
+      conflictCopy = copyAside(file, present.bytes, QStringLiteral(".conflict-"));
+      DiagnosticLog::error(QStringLiteral("canvases.write"),
+                           QStringLiteral("scene changed by another program, kept aside: ") + conflictCopy);
+    }
+    writeScene(file, normalizeScene(canvas.sceneJson(), canvas.name), known);
   }
   writeJson(canvasMetaPath(file), canvasMetaJson(canvas));
+  return conflictCopy;
+}
+
+CanvasesModuleStorage::SceneRead CanvasesModuleStorage::readCanvasScene(const QString& root,
+                                                                        const QString& relativePath,
+                                                                        const QString& name) {
+  SceneRead result;
+  result.file = sceneFileOf(root, relativePath);
+  result.scene = normalizeScene(Json::object(), name);
+  if (result.file.isEmpty()) {
+    return result;
+  }
+  const std::lock_guard lock(knowledgeMutex());
+  TreeKnowledge& known = knowledgeOf(canvasesFolderOf(root));
+  const StorageFs::FileRead read = StorageFs::readRegularFile(result.file, kSceneSizeLimit);
+  known.sceneDigests.insert(result.file, digestOf(read));
+  switch (read.status) {
+    case StorageFs::FileRead::Status::missing:
+      result.status = SceneRead::Status::missing;
+      return result;
+    case StorageFs::FileRead::Status::tooLarge:
+      result.status = SceneRead::Status::tooLarge;
+      DiagnosticLog::error(QStringLiteral("canvases.corrupt"), QStringLiteral("scene too large to open, kept as it is: ") +
+                                                                   result.file);
+      return result;
+    case StorageFs::FileRead::Status::read:
+      break;
+    default:
+      result.status = SceneRead::Status::unreadable;
+      DiagnosticLog::error(QStringLiteral("canvases.corrupt"), read.problem(result.file));
+      return result;
+  }
+  if (std::optional<Json> scene = parseScene(read.bytes)) {
+    result.status = SceneRead::Status::read;
+    result.scene = normalizeScene(*scene, name);
+    return result;
+  }
+  result.status = SceneRead::Status::damaged;
+  result.keptAsidePath = copyAside(result.file, read.bytes, QStringLiteral(".corrupt-"));
+  DiagnosticLog::error(QStringLiteral("canvases.corrupt"), QStringLiteral("scene file is no scene, kept aside: ") +
+                                                               result.file + QStringLiteral(" -> ") + result.keptAsidePath);
+  return result;
+}
+
+bool CanvasesModuleStorage::sceneChangedOnDisk(const QString& root, const QString& relativePath) {
+  const QString file = sceneFileOf(root, relativePath);
+  if (file.isEmpty()) {
+    return false;
+  }
+  const std::lock_guard lock(knowledgeMutex());
+  const TreeKnowledge& known = knowledgeOf(canvasesFolderOf(root));
+  const auto digest = known.sceneDigests.constFind(file);
+  return digest != known.sceneDigests.constEnd() &&
+         *digest != digestOf(StorageFs::readRegularFile(file, kSceneSizeLimit));
+}
+
+Json CanvasesModuleStorage::copySceneFromDisk(const QString& root, const QString& sourceRelativePath,
+                                              const QString& name) {
+  const QString file = sceneFileOf(root, sourceRelativePath);
+  const StorageFs::FileRead read = StorageFs::readRegularFile(file, kSceneSizeLimit);
+  if (!read.ok()) {
+    throw FileSystemError(QStringLiteral("read"), file,
+                          read.status == StorageFs::FileRead::Status::tooLarge ? EFBIG
+                          : read.osCode != 0                                   ? read.osCode
+                                                                               : ENOENT);
+  }
+  std::optional<Json> scene = parseScene(read.bytes);
+  if (!scene) {
+    throw FileSystemError(QStringLiteral("read"), file, EINVAL);
+  }
+  return normalizeScene(*scene, name);
 }
 
 Json CanvasesModuleStorage::normalizeScene(const Json& scene, const QString& name) {

@@ -1,13 +1,18 @@
 #include "features/canvases/presentation/canvas_editor_host.h"
 
+#include <QFuture>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+
+#include "app/shell/app_style_sheet.h"
+#include <qcoro/qcorofuture.h>
 
 #include "base/exception_text.h"
 #include "app/diagnostics/detached_task.h"
@@ -19,7 +24,7 @@ namespace {
 
 const QString kViewType = QStringLiteral("orvik.canvas.macos");
 // The editor page's own background, so the layers do not flash another colour.
-constexpr QRgb kPageBackground = 0xFFFFFFFF;
+constexpr QRgb kPageBackground = AppColors::white;
 constexpr int kErrorColumnWidth = 520;
 
 // The text form of a message's "message" field.
@@ -112,12 +117,9 @@ CanvasEditorHost::CanvasEditorHost(QString canvasId, CanvasScene scene, SceneCha
   reloadButton_->setObjectName(QStringLiteral("canvasHostReload"));
   reloadButton_->setAccessibleName(reloadButton_->text());
   reloadButton_->setCursor(Qt::PointingHandCursor);
-  reloadButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;"
-                                              "padding:8px 18px;font-weight:600;}"
-                                              "QPushButton:hover{background:%3;}")
-                                   .arg(cssColor(AppColors::seed))
-                                   .arg(AppSizes::controlRadius)
-                                   .arg(cssColor(AppColors::onAccentContainer)));
+  reloadButton_->setProperty("hover", QStringLiteral("dark"));
+  setButtonPadding(reloadButton_, 8, 18);
+  setStyleRole(reloadButton_, QStringLiteral("accent"));
   connect(reloadButton_, &QPushButton::clicked, this, &CanvasEditorHost::reloadHost);
   columnLayout->addWidget(reloadButton_, 0, Qt::AlignHCenter);
   outer->addWidget(column, 0, Qt::AlignHCenter);
@@ -294,30 +296,10 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
     startDetached(sendSceneToWebView(canvasSceneJsonText(scene_ ? *scene_ : Json::object()), sceneTag_));
   } else if (type == "sceneChanged") {
     const auto sceneField = message->find("scene");
-    if (sceneField == message->end()) {
-      return;
-    }
-    std::optional<Json> scene;
-    if (sceneField->is_object()) {
-      scene = *sceneField;
-    } else if (sceneField->is_string()) {
-      scene = decodeCanvasHostPayload(QString::fromStdString(sceneField->get<std::string>()));
-    }
-    if (!scene) {
-      return;
-    }
-    const auto tagField = message->find("tag");
-    const qint64 tag = tagField != message->end() && tagField->is_number_integer() ? tagField->get<qint64>() : 0;
-    const auto owner = owners_.find(tag);
-    if (owner == owners_.end()) {
-      return;  // from a canvas shown too long ago to know
-    }
-    const SceneChanged report = owner->second.second;
-    if (tag == sceneTag_) {
-      lastSceneJson_ = canvasSceneJsonText(*scene);
-    }
-    if (report) {
-      report(*scene);
+    if (sceneField != message->end()) {
+      const auto tagField = message->find("tag");
+      takeReportedScene(*sceneField,
+                        tagField != message->end() && tagField->is_number_integer() ? tagField->get<qint64>() : 0);
     }
   } else if (type == "error") {
     loading_ = false;
@@ -325,6 +307,65 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
     errorMessage_ = messageText(*message);
     rebuild();
   }
+}
+
+void CanvasEditorHost::takeReportedScene(const Json& field, qint64 tag) {
+  std::optional<Json> scene;
+  if (field.is_object()) {
+    scene = field;
+  } else if (field.is_string()) {
+    scene = decodeCanvasHostPayload(QString::fromStdString(field.get<std::string>()));
+  }
+  if (!scene) {
+    return;
+  }
+  const auto owner = owners_.find(tag);
+  if (owner == owners_.end()) {
+    return;  // from a canvas shown too long ago to know
+  }
+  const SceneChanged report = owner->second.second;
+  if (tag == sceneTag_) {
+    lastSceneJson_ = canvasSceneJsonText(*scene);
+  }
+  if (report) {
+    report(*scene);
+  }
+}
+
+QCoro::Task<void> CanvasEditorHost::flushPendingScene(int boundMs) {
+  if (channel_.isEmpty() || !ready_ || disposed_) {
+    co_return;
+  }
+  // The page may hang: the answer is awaited at most boundMs.
+  struct Wait {
+    QPromise<void> promise;
+    std::optional<HostAnswer> answer;
+    void finish(const HostAnswer& given) {
+      if (!answer) {
+        answer = given;
+        promise.finish();
+      }
+    }
+  };
+  // The answer is the drawing of the canvas the page shows now, whatever it shows by then.
+  const qint64 tag = sceneTag_;
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  QFuture<void> answered = wait->promise.future();
+  auto asking = [](QString channel, std::shared_ptr<Wait> wait) -> QCoro::Task<void> {
+    auto calling = HostChannels::shared().callHost(channel, HostMethodCall{QStringLiteral("takePendingScene"), std::nullopt});
+    const HostAnswer answer = co_await std::move(calling);
+    wait->finish(answer);
+  };
+  startDetached(asking(channel_, wait));
+  QTimer::singleShot(boundMs, [wait] { wait->finish(HostAnswer::ofValue()); });
+  QPointer<CanvasEditorHost> self(this);
+  co_await std::move(answered);
+  const HostAnswer answer = *wait->answer;
+  if (self.isNull() || self->disposed_ || !answer.isValue() || !isHostText(answer.value())) {
+    co_return;
+  }
+  self->takeReportedScene(Json(answer.value().toString().toStdString()), tag);
 }
 
 QCoro::Task<void> CanvasEditorHost::sendSceneToWebView(QString sceneJson, qint64 tag) {

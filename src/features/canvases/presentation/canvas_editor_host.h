@@ -45,6 +45,11 @@ class CanvasEditorHost : public QWidget {
   // canvas it left goes to that canvas's owner.
   void showCanvas(QString canvasId, CanvasScene scene, SceneChanged onSceneChanged);
 
+  // Asks the page for a drawing it has not reported yet (its report waits for a pause) and
+  // hands it to the owner at once. Ends when the page answered, or after boundMs.
+  QCoro::Task<void> flushPendingScene(int boundMs = kFlushBoundMs);
+  static constexpr int kFlushBoundMs = 2000;
+
   // "Reload Canvas Host": renders the page anew from the current scene and loads it.
   void reloadHost();
 
@@ -70,6 +75,8 @@ class CanvasEditorHost : public QWidget {
   QCoro::Task<void> runReload();
   QCoro::Task<HostAnswer> handleMacMethodCall(HostMethodCall call);
   void handleRawWebMessage(const QVariant& argument);
+  // A scene the page reported, as a JSON object or its text, for the canvas of its tag.
+  void takeReportedScene(const Json& field, qint64 tag);
   QCoro::Task<void> sendSceneToWebView(QString sceneJson, qint64 tag);
   void fail(const QString& message);
   void rebuild();

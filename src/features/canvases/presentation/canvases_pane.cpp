@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -28,10 +29,9 @@ QPushButton* filledButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(glyphIcon(QStringLiteral("add"), Qt::white, 16), text, parent);
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
-                                       "padding:5px 12px;}QPushButton:disabled{background:%2;color:%3;}")
-                            .arg(cssColor(AppColors::seed), cssColor(AppColors::mutedTagFill),
-                                 cssColor(AppColors::faintText)));
+  button->setProperty("dimmable", true);
+  setButtonPadding(button, 5, 12);
+  setStyleRole(button, QStringLiteral("accent"));
   return button;
 }
 
@@ -94,7 +94,7 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
   auto* title = new QLabel(QStringLiteral("画布空间"), this);
   setTextStyle(title, 15, QFont::DemiBold);
   count_ = new QLabel(this);
-  count_->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::countText)));
+  setStyleRole(count_, QStringLiteral("secondary"));
   header->addWidget(title);
   header->addStretch(1);
   header->addWidget(count_);
@@ -108,9 +108,7 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
   picker_->setIcon(glyphIcon(QStringLiteral("expand_more"), QColor::fromRgba(AppColors::iconDark), 18));
   picker_->setLayoutDirection(Qt::RightToLeft);
   picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  picker_->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:8px;padding:6px 10px;"
-                                        "background:white;text-align:left;}")
-                             .arg(cssColor(AppColors::inputBorder)));
+  setStyleRole(picker_, QStringLiteral("picker"));
   connect(picker_, &QToolButton::clicked, this, [this] {
     QMenu* menu = buildSpaceMenu();
     QAction* chosen = menu->exec(picker_->mapToGlobal(QPoint(0, picker_->height())));
@@ -124,7 +122,7 @@ CanvasesPane::CanvasesPane(ShellServices& services, QWidget* parent) : ShellPage
 
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
-  divider->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::divider)));
+  setStyleRole(divider, QStringLiteral("divider"));
   column->addWidget(divider);
 
   auto* listHeaderRow = new QWidget(this);

@@ -2,11 +2,18 @@
 
 ItToolJobRunner::ItToolJobRunner(const ItToolTabModel& tabs, QObject* parent) : QObject(parent), tabs_(tabs) {}
 
-ItToolJobRunner::~ItToolJobRunner() { stop_->store(true); }
+ItToolJobRunner::~ItToolJobRunner() { stop_->requestStop(); }
 
 QThreadPool* ItToolJobRunner::pool() {
   static QThreadPool* const tools = makeWorkerPool(QStringLiteral("it-tools"), 2);
   return tools;
+}
+
+bool ItToolJobRunner::claim(const QString& key) {
+  if (isBusy(key)) return false;
+  busy_.insert(key);
+  Q_EMIT busyChanged(key, true);
+  return true;
 }
 
 void ItToolJobRunner::finish(const QString& key) {

@@ -14,6 +14,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/storage/io_queues.h"
+#include "features/it_tools/domain/it_tool_stop_token.h"
 #include "features/it_tools/domain/it_tool_tab_model.h"
 
 // How a tool's job ended: its value, or the text form of what it threw.
@@ -23,9 +24,10 @@ struct ItToolJobOutcome {
   QString error;
 };
 
-// Runs the tools' work off the UI thread, on one pool the quit drain waits for. One job per key
-// (a tab id, or a tool id where a tool runs one job at a time); a job checks its stop flag,
-// which is set when the runner goes away. A result reaches its deliverer on the UI thread
+// Runs the tools' work off the UI thread, on one pool the quit drain waits for, or, for work that
+// waits on the network, as a task awaited on the UI thread. One job per key (a tab id, or a tool
+// id where a tool runs one job at a time); a job checks its stop, which is set when the runner
+// goes away (an awaiting task hears it at once). A result reaches its deliverer on the UI thread
 // only while the runner lives and the tab it started in is still open; a closed tab drops it.
 class ItToolJobRunner : public QObject {
   Q_OBJECT
@@ -42,10 +44,19 @@ class ItToolJobRunner : public QObject {
   template <typename R>
   bool start(const QString& key, const QString& tabId, std::function<R(const std::atomic<bool>& stop)> work,
              std::function<void(ItToolJobOutcome<R>)> deliver, QThreadPool* on = nullptr) {
-    if (isBusy(key)) return false;
-    busy_.insert(key);
-    Q_EMIT busyChanged(key, true);
-    startDetached(run<R>(QPointer<ItToolJobRunner>(this), stop_, key, tabId, std::move(work), std::move(deliver), on ? on : pool()));
+    if (!claim(key)) return false;
+    auto running = runOn(on ? on : pool(), [stop = stop_->flag(), work = std::move(work)] { return work(*stop); });
+    startDetached(run<R>(QPointer<ItToolJobRunner>(this), key, tabId, std::move(running), std::move(deliver)));
+    return true;
+  }
+
+  // The same for work that awaits (sockets, replies, lookups) on the calling thread.
+  template <typename R>
+  bool startTask(const QString& key, const QString& tabId, std::function<QCoro::Task<R>(ItToolStopToken stop)> work,
+                 std::function<void(ItToolJobOutcome<R>)> deliver) {
+    if (!claim(key)) return false;
+    auto running = work(stop_->token());
+    startDetached(run<R>(QPointer<ItToolJobRunner>(this), key, tabId, std::move(running), std::move(deliver)));
     return true;
   }
 
@@ -54,12 +65,10 @@ class ItToolJobRunner : public QObject {
 
  private:
   template <typename R>
-  static QCoro::Task<void> run(QPointer<ItToolJobRunner> self, std::shared_ptr<std::atomic<bool>> stop, QString key,
-                               QString tabId, std::function<R(const std::atomic<bool>&)> work,
-                               std::function<void(ItToolJobOutcome<R>)> deliver, QThreadPool* on) {
+  static QCoro::Task<void> run(QPointer<ItToolJobRunner> self, QString key, QString tabId, QCoro::Task<R> running,
+                               std::function<void(ItToolJobOutcome<R>)> deliver) {
     ItToolJobOutcome<R> outcome;
     try {
-      auto running = runOn(on, [stop, work = std::move(work)] { return work(*stop); });
       outcome.value.emplace(co_await std::move(running));
     } catch (const std::exception& error) {
       outcome.error = QString::fromUtf8(error.what());
@@ -70,9 +79,10 @@ class ItToolJobRunner : public QObject {
     self->finish(key);
     if (self->tabs_.hasTab(tabId)) deliver(std::move(outcome));
   }
+  bool claim(const QString& key);
   void finish(const QString& key);
 
   const ItToolTabModel& tabs_;
-  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  ItToolStopSource* stop_ = new ItToolStopSource(this);
   QSet<QString> busy_;
 };

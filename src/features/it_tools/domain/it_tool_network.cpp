@@ -1,9 +1,9 @@
 #include "features/it_tools/domain/it_tool_network.h"
 
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <memory>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -41,48 +41,77 @@ QThreadPool* itToolLookupPool() {
   return lookups;
 }
 
+ItToolWake::ItToolWake(const ItToolStopToken& stop) : stop_(stop) {
+  if (ItToolStopSource* source = stop.source()) connect(source, &ItToolStopSource::stopRequested, this, &ItToolWake::wake);
+  if (stop.stopRequested()) pending_ = true;
+}
+
+void ItToolWake::wake() {
+  pending_ = true;
+  if (!waiting_ || resumeQueued_) return;
+  resumeQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        resumeQueued_ = false;
+        if (std::coroutine_handle<> waiting = std::exchange(waiting_, {})) waiting.resume();
+      },
+      Qt::QueuedConnection);
+}
+
 namespace {
 
-struct ItToolLookupAnswer {
+// One lookup, shared by its job and the pool thread running it.
+struct ItToolLookup {
+  enum State { running, done, abandoned };
+  std::atomic<int> state{running};
   QList<QHostAddress> addresses;
   QString error;
 };
 
 }  // namespace
 
-QList<QHostAddress> resolveOnLookupPool(const ItToolResolver& resolver, const QString& host, const ItToolArmTimer& arm,
-                                        int limitMs, const std::atomic<bool>& stop, const QString& timeoutText) {
-  QFuture<ItToolLookupAnswer> lookup = QtConcurrent::run(itToolLookupPool(), [resolver, host] {
-    ItToolLookupAnswer answer;
-    try {
-      answer.addresses = resolver(host);
-    } catch (const std::exception& error) {
-      answer.error = QString::fromUtf8(error.what());
+QCoro::Task<QList<QHostAddress>> resolveItToolHost(ItToolResolver resolver, QString host, ItToolArmTimer arm,
+                                                   int limitMs, ItToolStopToken stop, QString timeoutText) {
+  QHostAddress literal;
+  if (literal.setAddress(host)) co_return QList<QHostAddress>{literal};
+
+  QThreadPool* pool = itToolLookupPool();
+  auto lookup = std::make_shared<ItToolLookup>();
+  QFuture<void> running = QtConcurrent::run(pool, [resolver, host, lookup, pool] {
+    if (lookup->state.load() == ItToolLookup::abandoned) {
+      pool->reserveThread();
+      return;
     }
-    return answer;
+    try {
+      lookup->addresses = resolver(host);
+    } catch (const std::exception& error) {
+      lookup->error = QString::fromUtf8(error.what());
+    }
+    int expected = ItToolLookup::running;
+    // Left behind: the place lent to the pool meanwhile is taken back now that this thread is free.
+    if (!lookup->state.compare_exchange_strong(expected, ItToolLookup::done)) pool->reserveThread();
   });
-  QEventLoop loop;
-  QFutureWatcher<ItToolLookupAnswer> watcher;
-  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(lookup);
+  ItToolWake wake(stop);
+  QFutureWatcher<void> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &wake, &ItToolWake::wake);
+  watcher.setFuture(running);
   bool timedOut = false;
-  arm(&loop, "resolve", limitMs, [&] {
-    timedOut = true;
-    loop.quit();
-  });
-  QTimer stopPoll;
-  QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
-    if (stop.load()) loop.quit();
-  });
-  stopPoll.start(100);
-  if (!lookup.isFinished()) loop.exec();
-  if (!lookup.isFinished()) {
-    // The lookup is left to end on its own pool; its answer is dropped.
-    throw ItToolNetworkError(timedOut ? timeoutText : QStringLiteral("Exception: 已取消。"));
+  if (limitMs >= 0 && arm) {
+    arm(&wake, "resolve", limitMs, [&timedOut, &wake] {
+      timedOut = true;
+      wake.wake();
+    });
   }
-  ItToolLookupAnswer answer = lookup.result();
-  if (!answer.error.isEmpty()) throw ItToolNetworkError(answer.error);
-  return answer.addresses;
+  while (!running.isFinished() && !timedOut && !wake.stopRequested()) co_await wake.next();
+  int expected = ItToolLookup::running;
+  if (lookup->state.compare_exchange_strong(expected, ItToolLookup::abandoned)) {
+    // The resolver may never answer: its thread no longer counts against the pool.
+    pool->releaseThread();
+    throw ItToolNetworkError(timedOut ? timeoutText : QString::fromUtf8(kItToolCancelledText));
+  }
+  if (!lookup->error.isEmpty()) throw ItToolNetworkError(lookup->error);
+  co_return QList<QHostAddress>(lookup->addresses);
 }
 
 qint64 itToolStopwatchMillis() { return currentStopwatchMicros() / 1000; }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "app/storage/storage_fs.h"
 #include "base/pdf_error_text.h"
+#include "features/it_tools/domain/file_tool_outputs.h"
 
 namespace {
 
@@ -64,3 +66,15 @@ bool pdfHasSecurityHandler(const QString& path) {
 }
 
 bool hasPdfExtension(const QString& path) { return path.toLower().endsWith(QStringLiteral(".pdf")); }
+
+QString pdfFileStem(const QString& name) {
+  QString stem = splitFileToolName(name).base;
+  for (QChar& c : stem) {
+    if (c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+        c == u'|') {
+      c = u'_';
+    }
+  }
+  stem = stem.trimmed();
+  return stem.isEmpty() ? QStringLiteral("pdf") : StorageFs::cutToUtf8Bytes(stem, 200);
+}

@@ -19,3 +19,7 @@ bool pdfHasSecurityHandler(const QString& path);
 
 // Whether the lower-cased path ends with ".pdf".
 bool hasPdfExtension(const QString& path);
+
+// The file name without its extension (cut first, then trimmed), unsafe characters as "_",
+// "pdf" when nothing is left: the stem of what a PDF tool writes.
+QString pdfFileStem(const QString& name);

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ FileDropZone::FileDropZone(const QString& iconName, const QString& hint, const Q
   line_->setMinimumWidth(40);
   line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   note_ = new QLabel(note, this);
+  note_->setTextFormat(Qt::PlainText);
   note_->setObjectName(QStringLiteral("fileDropZoneNote"));
   note_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
   for (QLabel* label : {icon_, line_, note_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -93,7 +95,7 @@ void FileDropZone::updateLine() {
   }
   setText(lineText());
   setAccessibleName(lineText());
-  setToolTip(name_);
+  setToolTip(plainToolTip(name_));
 }
 
 void FileDropZone::resizeEvent(QResizeEvent* event) {

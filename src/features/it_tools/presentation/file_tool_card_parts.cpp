@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,8 +14,13 @@
 #include <QSet>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/flow_layout.h"
+#include "features/it_tools/domain/file_tool_outputs.h"
 #include "features/it_tools/domain/image_transformer.h"
+#include "features/it_tools/presentation/file_drop_zone.h"
+#include "features/it_tools/presentation/file_tool_export.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
+#include "features/it_tools/presentation/it_tools_ui_state.h"
 
 namespace {
 
@@ -73,6 +79,7 @@ namespace {
 
 QLabel* fileToolCentredLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -117,6 +124,7 @@ bool FileToolResultSection::showingResult() const { return stack_->currentWidget
 
 QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
   return note;
@@ -124,6 +132,7 @@ QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
 
 QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setBuddy(buddy);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
   if (buddy) buddy->setAccessibleName(text);
@@ -193,4 +202,82 @@ void FileToolResultImage::mouseReleaseEvent(QMouseEvent* event) {
 void FileToolResultImage::contextMenuEvent(QContextMenuEvent* event) {
   if (path_.isEmpty()) return;
   Q_EMIT contextMenuRequested(event->globalPos());
+}
+
+FileToolCard::FileToolCard(ShellServices& services, ItToolsUiState& tools, FileToolDeclaration declaration,
+                           QWidget* parent)
+    : ItToolFramedCard(services, tools, declaration.toolId, parent), declaration_(std::move(declaration)) {
+  if (!declaration_.dropGlyph.isEmpty()) {
+    dropZone_ = new FileDropZone(declaration_.dropGlyph, declaration_.dropText, declaration_.dropNote, this);
+    body()->addWidget(dropZone_);
+    connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { takePaths(paths); });
+    connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseFile(); });
+  }
+  if (declaration_.optionsRow) {
+    optionsHost_ = new QWidget(this);
+    optionsRow_ = new FlowLayout(10, 8, optionsHost_);
+    optionsRow_->setContentsMargins(0, 0, 0, 0);
+  }
+  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
+    if (key == declaration_.toolId) refresh();
+  });
+}
+
+void FileToolCard::chooseFile() {
+  if (working()) return;
+  chooseFileToolFile(this, declaration_.choosePrompt, [this](const QString& path) { takeChosenPath(path); },
+                     declaration_.chooseDiagnostic);
+}
+
+void FileToolCard::placeActions() {
+  if (!actions_.empty()) return;
+  QWidget* host = optionsHost_ ? optionsHost_ : this;
+  for (const FileToolAction& action : declaration_.actions) {
+    auto* button = new FileToolActionButton(action.text, action.glyph, action.filled, host);
+    actions_.push_back(button);
+    switch (action.role) {
+      case FileToolActionRole::run:
+        connect(button, &QPushButton::clicked, this, [this] { runTool(); });
+        break;
+      case FileToolActionRole::exportResults:
+        connect(button, &QPushButton::clicked, this, [this] { exportResults(); });
+        break;
+      case FileToolActionRole::other:
+        break;
+    }
+  }
+  if (optionsRow_) {
+    for (FileToolActionButton* button : actions_) optionsRow_->addWidget(button);
+    body()->addWidget(optionsHost_);
+  } else {
+    auto* row = new QHBoxLayout;
+    for (FileToolActionButton* button : actions_) row->addWidget(button);
+    row->addStretch(1);
+    body()->addLayout(row);
+  }
+  if (!declaration_.note.isEmpty()) body()->addWidget(makeFileToolNote(declaration_.note, this));
+}
+
+void FileToolCard::finishFrame(QWidget* resultView) {
+  placeActions();
+  section_ = new FileToolResultSection(declaration_.waitingTitle, declaration_.hint, resultView, this);
+  body()->addWidget(section_, 1);
+}
+
+void FileToolCard::sync(const ItToolCardContext& context) {
+  syncFrame(context);
+  if (declaration_.temporaryRoot) {
+    scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, declaration_.temporaryRoot(),
+                                     [self = QPointer<FileToolCard>(this)] {
+                                       return self ? self->keptOutputFolder() : QString();
+                                     });
+  }
+  refresh();
+}
+
+FileToolActionButton* FileToolCard::actionOf(FileToolActionRole role) const {
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    if (declaration_.actions[i].role == role) return actions_[i];
+  }
+  return nullptr;
 }

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class QStackedWidget;
 class QTimer;
@@ -90,4 +92,93 @@ class FileToolResultImage : public QLabel {
 
   QString path_;
   QPixmap pixmap_;
+};
+
+class FileDropZone;
+class FileToolTemporaryRoot;
+class FlowLayout;
+
+enum class FileToolActionRole { run, exportResults, other };
+
+// One button of a file tool's action row.
+struct FileToolAction {
+  FileToolActionRole role = FileToolActionRole::other;
+  QString text;
+  QString glyph;
+  bool filled = true;
+};
+
+// What a file tool declares; the frame builds the rest of the card from it.
+struct FileToolDeclaration {
+  QString toolId;
+  // The drop zone (its icon, its hint line and its note) and the file chooser it opens; a tool
+  // with an empty icon takes no files.
+  QString dropGlyph;
+  QString dropText;
+  QString dropNote;
+  QString choosePrompt;
+  QString chooseDiagnostic;
+  // True: the options and the actions wrap in one row; false: the actions stand alone on theirs.
+  bool optionsRow = true;
+  // In row order: the run action, the export action, any other.
+  std::vector<FileToolAction> actions;
+  // The grey line below the row, if any.
+  QString note;
+  // The result section's title and hint before the first run.
+  QString waitingTitle;
+  QString hint;
+  // The private folder of the tool's outputs, whose expired runs are cleaned up once shown.
+  const FileToolTemporaryRoot& (*temporaryRoot)() = nullptr;
+};
+
+// The frame of a file tool card: below the tool frame, the drop zone, the options and actions
+// row, the note and the result section holding the tool's own result view. The tool's
+// constructor adds anything above the row to body() and its options to optionsRow(), calls
+// placeActions, builds its result view and hands it to finishFrame (the order is the focus
+// order).
+class FileToolCard : public ItToolFramedCard {
+  Q_OBJECT
+ public:
+  FileToolCard(ShellServices& services, ItToolsUiState& tools, FileToolDeclaration declaration,
+               QWidget* parent = nullptr);
+  void sync(const ItToolCardContext& context) override;
+  // Asks the host's file chooser (unless the tool works) and takes the file chosen.
+  void chooseFile();
+
+  FileDropZone* dropZone() const { return dropZone_; }
+  FileToolResultSection* section() const { return section_; }
+  FileToolActionButton* runButton() const { return actionOf(FileToolActionRole::run); }
+  FileToolActionButton* exportButton() const { return actionOf(FileToolActionRole::exportResults); }
+  // The action at that place of the declaration's list.
+  FileToolActionButton* action(int index) const { return actions_.at(index); }
+
+ protected:
+  QWidget* optionsHost() const { return optionsHost_; }
+  FlowLayout* optionsRow() const { return optionsRow_; }
+  // The actions after the options, then the row and the note below what the body holds.
+  void placeActions();
+  void finishFrame(QWidget* resultView);
+
+  // The dropped paths; the one chosen, unless the tool takes it apart.
+  virtual void takePaths(const QStringList& paths) = 0;
+  virtual void takeChosenPath(const QString& path) { takePaths({path}); }
+  // While working the chooser does not open.
+  virtual bool working() const = 0;
+  virtual void runTool() = 0;
+  virtual void exportResults() {}
+  // Draws the card's state; also whenever a job of the tool starts or ends.
+  virtual void refresh() = 0;
+  // The run folder the cleanup of expired runs keeps.
+  virtual QString keptOutputFolder() const { return {}; }
+
+ private:
+  FileToolActionButton* actionOf(FileToolActionRole role) const;
+
+  FileToolDeclaration declaration_;
+  FileDropZone* dropZone_ = nullptr;
+  QWidget* optionsHost_ = nullptr;
+  FlowLayout* optionsRow_ = nullptr;
+  std::vector<FileToolActionButton*> actions_;
+  FileToolResultSection* section_ = nullptr;
+  bool cleanupScheduled_ = false;
 };

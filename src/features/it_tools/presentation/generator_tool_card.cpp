@@ -143,7 +143,8 @@ GeneratorEntryList::GeneratorEntryList(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   empty_ = new QLabel;
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  empty_->setTextFormat(Qt::PlainText);
+  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
   empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(empty_);
   scroll_ = new QScrollArea;
@@ -180,7 +181,7 @@ void GeneratorEntryList::setEntries(const QStringList& entries, bool numbered, c
     line->setSpacing(10);
     if (numbered) {
       auto* number = new QLabel(QString::number(i + 1) + u'.');
-      number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+      number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
       line->addWidget(number);
     }
     auto* value = new QLabel(entries[i]);

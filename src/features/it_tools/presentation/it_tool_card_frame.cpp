@@ -28,6 +28,7 @@ QWidget* buildItToolInlineHeader(const QString& title, const QString& detail, QW
 
 ItToolErrorBox::ItToolErrorBox(QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("itToolErrorBox"));
+  setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
   setStyleSheet(QStringLiteral("#itToolErrorBox { background: #FFF3F1; border: 1px solid #F1C9C2; border-radius: 10px;"

@@ -79,6 +79,7 @@ ItToolCatalogueCard::ItToolCatalogueCard(ShellServices& services, ItToolsUiState
   outputPreview_ = codeBlock();
   outputPreview_->setAccessibleName(QStringLiteral("输出预览"));
   notes_ = new QLabel;
+  notes_->setTextFormat(Qt::RichText);
   notes_->setWordWrap(true);
   notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   notes_->setAlignment(Qt::AlignTop | Qt::AlignLeft);

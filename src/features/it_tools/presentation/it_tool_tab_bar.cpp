@@ -138,7 +138,7 @@ void ItToolTabBar::rebuildChips() {
       close->setCursor(Qt::PointingHandCursor);
       close->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-size: 14px; }"
                                           "QToolButton:hover { color: %2; }")
-                               .arg(cssColor(AppColors::quietText), cssColor(AppColors::destructive)));
+                               .arg(cssColor(AppColors::hintText), cssColor(AppColors::destructive)));
       close->setGeometry(width - 26, (kChipHeight - 20) / 2, 20, 20);
       connect(close, &QToolButton::clicked, this, [this, tabId] { Q_EMIT tabCloseRequested(tabId); });
     }

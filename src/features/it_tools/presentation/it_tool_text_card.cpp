@@ -106,6 +106,7 @@ QWidget* makeItToolChipRow(const QStringList& labels, const std::function<void(i
 
 QWidget* makeItToolGreyNote(const QString& text) {
   auto* note = new QLabel(text);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
   return note;

@@ -25,6 +25,7 @@ void styleCategoryCard(QFrame* card, bool active) {
 
 QLabel* transparentLabel(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -148,7 +149,7 @@ ItToolsPane::ItToolsPane(ShellServices& services, QWidget* parent)
   auto* title = new QLabel(QStringLiteral("工具分类"));
   setTextStyle(title, 16, QFont::Bold);
   counts_ = new QLabel;
-  counts_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
+  counts_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   headingLayout->addWidget(title);
   headingLayout->addWidget(counts_);
   layout->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("it-tools-menu-header-region"), heading));
@@ -251,7 +252,7 @@ QWidget* ItToolsPane::buildFavorites(const WorkspaceState& state, const std::vec
   setTextStyle(title, 13, QFont::Bold);
   auto* count = new QLabel(QString::number(favorites.size()));
   count->setObjectName(QStringLiteral("itToolFavoritesCount"));
-  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
+  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   head->addWidget(star);
   head->addWidget(title);
   head->addStretch(1);
@@ -308,7 +309,7 @@ QWidget* ItToolsPane::buildCategory(const WorkspaceState& state, const ITToolCat
   auto* name = transparentLabel(category.name);
   setTextStyle(name, 13, QFont::Bold);
   auto* count = transparentLabel(QStringLiteral("%1 个工具").arg(category.tools.size()));
-  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
+  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   nameLine->addWidget(name);
   nameLine->addWidget(count);
   nameLine->addStretch(1);

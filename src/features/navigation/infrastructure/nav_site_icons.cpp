@@ -1,9 +1,12 @@
 #include "features/navigation/infrastructure/nav_site_icons.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
+#include <array>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/storage/write_queue.h"
@@ -14,11 +17,16 @@ namespace {
 
 const QByteArray kUserAgent = QByteArrayLiteral("Tamsivel/1.0");
 
-QString originOf(const QUrl& site) {
-  QString origin = site.scheme() + QStringLiteral("://") + site.host();
-  if (site.port() >= 0) origin += u':' + QString::number(site.port());
+// The scheme, host and port alone, an address host in brackets.
+QUrl originUrl(const QUrl& site, const QString& scheme) {
+  QUrl origin;
+  origin.setScheme(scheme);
+  origin.setHost(site.host());
+  origin.setPort(site.port());
   return origin;
 }
+
+QString originOf(const QUrl& site) { return originUrl(site, site.scheme()).toString(); }
 
 QString trimmedBase(QString base) {
   while (base.endsWith(u'/')) base.chop(1);
@@ -57,23 +65,57 @@ std::optional<QUrl> navNormalizeWebsiteUri(const QString& target) {
   return std::nullopt;
 }
 
+bool navIsPublicHostName(const QString& host) {
+  QString name = host.trimmed().toLower();
+  while (name.endsWith(u'.')) name.chop(1);
+  if (name.startsWith(u'[') && name.endsWith(u']')) name = name.mid(1, name.size() - 2);
+  if (name.isEmpty()) return false;
+  QHostAddress address;
+  if (address.setAddress(name)) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped) address = QHostAddress(v4);
+    if (address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast() ||
+        address.isMulticast() || address.isBroadcast() || address == QHostAddress(QHostAddress::AnyIPv4) ||
+        address == QHostAddress(QHostAddress::AnyIPv6)) {
+      return false;
+    }
+    static const std::array<std::pair<const char*, int>, 5> privateV4 = {
+        {{"0.0.0.0", 8}, {"10.0.0.0", 8}, {"100.64.0.0", 10}, {"172.16.0.0", 12}, {"192.168.0.0", 16}}};
+    return std::none_of(privateV4.begin(), privateV4.end(), [&address](const auto& net) {
+      return address.isInSubnet(QHostAddress(QString::fromLatin1(net.first)), net.second);
+    });
+  }
+  if (!name.contains(u'.')) return false;
+  for (const char* suffix : {".local", ".lan", ".internal", ".localhost"}) {
+    if (name.endsWith(QLatin1String(suffix))) return false;
+  }
+  return true;
+}
+
 QStringList navIconSourceUrls(const QUrl& site, const NavIconSources& sources) {
+  const QString scheme = site.scheme().isEmpty() ? QStringLiteral("https") : site.scheme().toLower();
+  const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+  QUrl ownUrl = originUrl(site, scheme);
+  ownUrl.setPath(QStringLiteral("/favicon.ico"));
+  const QString own = ownUrl.toString(QUrl::FullyEncoded);
+  // A machine of this network is nobody else's business: only the site itself is asked.
+  if (!navIsPublicHostName(site.host())) return web ? QStringList{own} : QStringList{};
   QUrl first(trimmedBase(sources.firstService) + QStringLiteral("/s2/favicons"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("domain_url"), QString::fromUtf8(QUrl::toPercentEncoding(originOf(site))));
   query.addQueryItem(QStringLiteral("sz"), QStringLiteral("64"));
   first.setQuery(query);
-  const QString second = trimmedBase(sources.secondService) + QStringLiteral("/ip3/") + site.host() +
-                         QStringLiteral(".ico");
-  const QString scheme = site.scheme().isEmpty() ? QStringLiteral("https") : site.scheme().toLower();
+  const QString second =
+      trimmedBase(sources.secondService) + QStringLiteral("/ip3/") + site.host() + QStringLiteral(".ico");
   // The site itself is asked over the web only.
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-    return {first.toString(QUrl::FullyEncoded), second};
-  }
-  QString third = scheme + QStringLiteral("://") + site.host();
-  if (site.port() >= 0) third += u':' + QString::number(site.port());
-  third += QStringLiteral("/favicon.ico");
-  return {first.toString(QUrl::FullyEncoded), second, third};
+  if (!web) return {first.toString(QUrl::FullyEncoded), second};
+  return {first.toString(QUrl::FullyEncoded), second, own};
+}
+
+QImage navFitIconImage(const QImage& image, int side) {
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+      .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 bool navIconBytesUsable(const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -25,9 +26,16 @@ bool navIsLikelyLocalTarget(const QString& target);
 // The web address a target stands for (https when it names no scheme), or none for a local
 // target or one without a host.
 std::optional<QUrl> navNormalizeWebsiteUri(const QString& target);
+// Whether a host may be named to an outside service: not a loopback, private, link-local or
+// other non-public address, nor a single-label, ".local", ".lan" or ".internal" name.
+bool navIsPublicHostName(const QString& host);
 // The addresses tried for a site's icon, in order: the two services, which see the site's
 // origin only (never its path or query), then the site's "/favicon.ico" for an http(s) site.
+// A host that is not public goes to the site itself only.
 QStringList navIconSourceUrls(const QUrl& site, const NavIconSources& sources);
+// A large icon fitted into a square of side pixels, smoothly, in colour: an icon of one bit
+// or a palette is turned into ARGB first, as scaling it as it is draws a dot pattern.
+QImage navFitIconImage(const QImage& image, int side);
 // Bytes worth keeping as a site icon: at least 32 of them, and they decode as an image.
 bool navIconBytesUsable(const QByteArray& bytes);
 

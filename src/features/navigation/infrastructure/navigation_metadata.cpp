@@ -14,30 +14,79 @@ namespace {
 
 const char* const kMapKeys[] = {"spaces", "categories", "items"};
 
+// The members an entry of each map may hold, with their kind: a text, or a list of texts.
+struct EntryMember {
+  const char* key;
+  bool list;
+};
+const std::vector<EntryMember>& entryMembers(const char* map) {
+  static const std::vector<EntryMember> spaces = {{"name", false}, {"description", false}, {"categoryIds", true}};
+  static const std::vector<EntryMember> categories = {{"description", false}, {"itemOrder", true}};
+  static const std::vector<EntryMember> items = {{"lastVisit", false}, {"tags", true}, {"emoji", false}};
+  const std::string name(map);
+  return name == "spaces" ? spaces : name == "categories" ? categories : items;
+}
+
 // A map of entries read leniently: an object's keys with "/" for "\", its values objects
-// (null reads as an empty entry); anything but an object is an empty map.
-Json normalizedEntryMap(const Json& value, const char* key) {
+// (null reads as an empty entry); anything but an object is an empty map. A value of the wrong
+// kind costs only itself (an entry, a member, a list element) and is named in problems.
+Json normalizedEntryMap(const Json& value, const char* key, QStringList& problems) {
   Json map = Json::object();
+  if (value.is_null()) {
+    return map;
+  }
   if (!value.is_object()) {
+    problems.append(QStringLiteral("\"%1\" is not an object").arg(QLatin1String(key)));
     return map;
   }
   for (auto it = value.begin(); it != value.end(); ++it) {
-    const Json& entry = it.value();
-    if (!entry.is_object() && !entry.is_null()) {
-      throw NavigationMetadataError(std::string("meta.json: an entry of \"") + key + "\" is not an object");
+    const Json& stored = it.value();
+    const QString id = QString::fromStdString(it.key());
+    if (!stored.is_object() && !stored.is_null()) {
+      problems.append(QStringLiteral("the entry \"%1\" of \"%2\" is not an object").arg(id, QLatin1String(key)));
+      continue;
     }
-    map[slashed(QString::fromStdString(it.key())).toStdString()] = entry.is_object() ? entry : Json::object();
+    Json entry = stored.is_object() ? stored : Json::object();
+    for (const EntryMember& member : entryMembers(key)) {
+      const auto found = entry.find(member.key);
+      if (found == entry.end() || found->is_null()) continue;
+      const auto wrong = [&] {
+        problems.append(QStringLiteral("\"%1\" of \"%2\" is not %3")
+                            .arg(QLatin1String(member.key), id, member.list ? QStringLiteral("a list of texts")
+                                                                            : QStringLiteral("a text")));
+      };
+      if (!member.list) {
+        if (!found->is_string()) {
+          wrong();
+          entry.erase(found);
+        }
+        continue;
+      }
+      if (!found->is_array()) {
+        wrong();
+        entry.erase(found);
+        continue;
+      }
+      Json texts = Json::array();
+      for (const Json& element : *found) {
+        if (element.is_string()) texts.push_back(element);
+      }
+      if (texts.size() != found->size()) wrong();
+      *found = std::move(texts);
+    }
+    map[slashed(id).toStdString()] = std::move(entry);
   }
   return map;
 }
 
-Json normalizedOrderList(const Json& value, const char* key) {
+Json normalizedOrderList(const Json& value, const char* key, QStringList& problems) {
   Json list = Json::array();
   if (value.is_null()) {
     return list;
   }
   if (!value.is_array()) {
-    throw NavigationMetadataError(std::string("meta.json: \"") + key + "\" is not a list");
+    problems.append(QStringLiteral("\"%1\" is not a list").arg(QLatin1String(key)));
+    return list;
   }
   for (const Json& element : value) {
     const QString text = slashed(elementText(element));
@@ -196,24 +245,51 @@ Json NavigationModuleStorage::emptyMetadata() {
   return metadata;
 }
 
-Json NavigationModuleStorage::readMetadata(const QString& root, bool keepDamaged) {
+NavigationMetadataRead NavigationModuleStorage::readMetadataLeniently(const QString& root) {
   const QString file = metadataFile(root);
-  Json raw = keepDamaged ? StorageFs::readJsonKeepingDamaged(file).value : StorageFs::readJsonIfExists(file);
-  if (!raw.is_object()) raw = Json::object();
-  Json metadata = emptyMetadata();
+  NavigationMetadataRead out{emptyMetadata(), QString(), false, false};
+  const StorageFs::FileRead read = StorageFs::readRegularFile(file);
+  if (read.status == StorageFs::FileRead::Status::missing) return out;
+  if (!read.ok()) {
+    out.problem = read.problem(file);
+    out.tooLarge = read.status == StorageFs::FileRead::Status::tooLarge;
+    return out;
+  }
+  if (read.bytes.trimmed().isEmpty()) return out;
+  const std::optional<Json> parsed = parseJson(read.bytes);
+  if (!parsed || !parsed->is_object()) {
+    out.problem = file + QStringLiteral(": not a JSON object (cut short, or not UTF-8)");
+    out.copyable = true;
+    return out;
+  }
+  const Json& raw = *parsed;
+  QStringList problems;
   if (const Json* version = jsonField(raw, "schemaVersion"); version && !version->is_null()) {
-    if (!version->is_number_integer()) {
-      throw NavigationMetadataError("meta.json: \"schemaVersion\" is not an integer");
+    if (version->is_number_integer()) {
+      out.metadata["schemaVersion"] = *version;
+    } else {
+      problems.append(QStringLiteral("\"schemaVersion\" is not an integer"));
     }
-    metadata["schemaVersion"] = *version;
   }
   for (const char* key : {"spaceOrder", "categoryOrder"}) {
-    if (const Json* value = jsonField(raw, key)) metadata[key] = normalizedOrderList(*value, key);
+    if (const Json* value = jsonField(raw, key)) out.metadata[key] = normalizedOrderList(*value, key, problems);
   }
   for (const char* key : kMapKeys) {
-    if (const Json* value = jsonField(raw, key)) metadata[key] = normalizedEntryMap(*value, key);
+    if (const Json* value = jsonField(raw, key)) out.metadata[key] = normalizedEntryMap(*value, key, problems);
   }
-  return metadata;
+  if (!problems.isEmpty()) {
+    out.problem = file + QStringLiteral(": ") + problems.join(QStringLiteral("; "));
+    out.copyable = true;
+  }
+  return out;
+}
+
+Json NavigationModuleStorage::readMetadata(const QString& root) {
+  NavigationMetadataRead read = readMetadataLeniently(root);
+  if (!read.problem.isEmpty()) {
+    throw NavigationMetadataError(read.problem.toStdString());
+  }
+  return std::move(read.metadata);
 }
 
 QStringList NavigationModuleStorage::normalizedSpaceOrder(const Json& metadata) {

@@ -9,11 +9,23 @@
 #include "base/json_value.h"
 #include "model/navigation/navigation_records.h"
 
-// "navigation/meta.json" holds a value of the wrong type: no operation may rewrite it until the
-// user mends it.
+// "navigation/meta.json" does not read cleanly (a value of the wrong type, cut short, not UTF-8,
+// too large, no regular file): no operation may rewrite it until it reads cleanly again or the
+// user starts it anew.
 class NavigationMetadataError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The metadata as far as it could be read: a value of the wrong kind costs only itself, a file
+// that could not be read gives the empty map. problem is empty when the file read cleanly (or
+// is missing); copyable when its bytes could be read (so kept aside); tooLarge when it passes
+// the load's bound. Either may be started anew.
+struct NavigationMetadataRead {
+  Json metadata;
+  QString problem;
+  bool copyable = false;
+  bool tooLarge = false;
 };
 
 // What one link file says.
@@ -29,6 +41,8 @@ struct NavigationSnapshot {
   std::vector<NavSpace> spaces;
   std::vector<NavCategory> categories;
   QString metadataProblem;
+  // Whether the metadata file that did not read cleanly could be started anew (startMetadataAnew).
+  bool metadataStartable = false;
 };
 
 // A link to create in one step of an import.
@@ -67,9 +81,13 @@ class NavigationModuleStorage {
   // Whether an id may name a folder or file of the navigator: "nav-space-default", or
   // "navigation/" and names that are neither ".", ".." nor hold a slash or backslash.
   static bool isSafeId(const QString& id);
+  // A safe id that names a space: the default space or "navigation/<folder>".
+  static bool isSpaceId(const QString& id);
   // The absolute path of an id that is safe and whose folders below the navigator root are
-  // real folders (no link), or none.
-  static std::optional<QString> safePathForId(const QString& root, const QString& id);
+  // real folders (no link), a space or category folder itself included, or none. Where the
+  // entry is only to be removed, a space or category that is a link may be (the link goes, never
+  // what it leads to).
+  static std::optional<QString> safePathForId(const QString& root, const QString& id, bool forRemoval = false);
 
   // --- link files ----------------------------------------------------------------------------
   static QString itemFileText(const QString& description, bool favorite, const QString& url);
@@ -78,10 +96,13 @@ class NavigationModuleStorage {
   static std::optional<NavItem> readItem(const QString& file, const QString& relativePath, const Json& metadata);
 
   // --- metadata ------------------------------------------------------------------------------
-  // The normalised map; a missing, blank or malformed file reads as empty. Throws
-  // NavigationMetadataError for a value of the wrong type. keepDamaged copies a malformed file
-  // aside first (the operations about to write over it do).
-  static Json readMetadata(const QString& root, bool keepDamaged = false);
+  // The normalised map; a missing or blank file reads as empty. Throws NavigationMetadataError
+  // for a file that does not read cleanly (see NavigationMetadataRead).
+  static Json readMetadata(const QString& root);
+  static NavigationMetadataRead readMetadataLeniently(const QString& root);
+  // Writes the file anew from what could be read of it, once its bytes are kept aside; false
+  // (nothing written) when it reads cleanly already or is no file that could be read.
+  static bool startMetadataAnew(const QString& root);
   static Json emptyMetadata();
   // Writes the file from the map when its text changes; returns whether it wrote. Throws
   // NavigationMetadataError for an entry value of the wrong type, before writing.
@@ -152,6 +173,8 @@ class NavigationModuleStorage {
                                            const QString& targetCategoryId, const QString& title, const QString& url,
                                            const QString& description, const std::optional<QString>& emoji,
                                            const QStringList& tags, bool favorite);
+  // Flips the star as the link's file holds it now (not as some earlier read saw it).
+  static std::optional<QString> toggleItemFavorite(const QString& root, const QString& itemId);
   static std::optional<QString> duplicateItem(const QString& root, const QString& itemId);
   static void updateItemLastVisit(const QString& root, const QString& itemId, const QString& lastVisit,
                                   const QStringList& tags);

@@ -30,16 +30,16 @@ Kind kindOf(const QString& path) {
 }
 
 // The path of an id of the given depth ("navigation/S" is 2, a category 3, a link 4).
-std::optional<QString> pathOf(const QString& root, const QString& id, int segments) {
+std::optional<QString> pathOf(const QString& root, const QString& id, int segments, bool forRemoval = false) {
   const int depth = id == NavSpace::defaultId() ? 2 : static_cast<int>(id.split(u'/').size());
   if (depth != segments) return std::nullopt;
-  return Storage::safePathForId(root, id);
+  return Storage::safePathForId(root, id, forRemoval);
 }
 
-// The metadata as an operation will write it: a malformed file is kept aside first, and a
-// value of the wrong type stops the operation before anything changes.
+// The metadata as an operation will write it: a file that does not read cleanly stops the
+// operation before anything changes.
 Json metadataForChange(const QString& root) {
-  Json metadata = Storage::readMetadata(root, true);
+  Json metadata = Storage::readMetadata(root);
   Storage::metadataForWrite(root, metadata);
   return metadata;
 }
@@ -82,6 +82,17 @@ void moveMetadataUnder(Json& metadata, const QString& oldFolder, const QString& 
 
 QString relativeId(const QString& root, const QString& path) { return StorageFs::relativePathFromRoot(root, path); }
 
+// A folder name for a space: the default space's folders count as taken even before they
+// exist, so a space named after them never shares the default space's categories.
+QString freeSpaceFolder(const QString& navRoot, const QString& name, const QString& current = QString()) {
+  const QStringList reserved{Storage::lastPathSegment(Storage::defaultSpaceDirectory()),
+                             Storage::lastPathSegment(Storage::legacyDefaultSpaceDirectory())};
+  return StorageFs::nextAvailableName(
+      navRoot, StorageFs::sanitizeFileSystemName(name), true, current, [&reserved](const QString& path) {
+        return reserved.contains(Storage::lastPathSegment(path)) || StorageFs::entryExists(path);
+      });
+}
+
 }  // namespace
 
 // ---- spaces -----------------------------------------------------------------------------------------
@@ -93,7 +104,7 @@ std::optional<QString> NavigationModuleStorage::createSpace(const QString& root,
   const QString navRoot = navigationRootPath(root);
   ensureFolder(navRoot);
   Json metadata = metadataForChange(root);
-  const QString folder = StorageFs::nextAvailableName(navRoot, StorageFs::sanitizeFileSystemName(trimmed), true);
+  const QString folder = freeSpaceFolder(navRoot, trimmed);
   ensureFolder(PathUtils::join(navRoot, folder));
   const QString id = QStringLiteral("navigation/") + folder;
   Json entry = Json::object();
@@ -119,8 +130,7 @@ std::optional<QString> NavigationModuleStorage::updateSpace(const QString& root,
   if (!isDefault) {
     const QString parent = navigationRootPath(root);
     const QString current = lastPathSegment(*path);
-    const QString folder =
-        StorageFs::nextAvailableName(parent, StorageFs::sanitizeFileSystemName(trimmed), true, current);
+    const QString folder = freeSpaceFolder(parent, trimmed, current);
     if (folder != current) moveEntry(*path, PathUtils::join(parent, folder));
     newId = QStringLiteral("navigation/") + folder;
   }
@@ -145,7 +155,7 @@ std::optional<QString> NavigationModuleStorage::updateSpace(const QString& root,
 }
 
 void NavigationModuleStorage::deleteSpace(const QString& root, const QString& spaceId) {
-  const std::optional<QString> path = pathOf(root, spaceId, 2);
+  const std::optional<QString> path = pathOf(root, spaceId, 2, true);
   if (!path) return;
   Json metadata = metadataForChange(root);
   removeEntry(*path);
@@ -263,7 +273,7 @@ void NavigationModuleStorage::moveCategory(const QString& root, const QString& s
 }
 
 void NavigationModuleStorage::deleteCategory(const QString& root, const QString& categoryId) {
-  const std::optional<QString> path = pathOf(root, categoryId, 3);
+  const std::optional<QString> path = pathOf(root, categoryId, 3, true);
   if (!path) return;
   Json metadata = metadataForChange(root);
   removeEntry(*path);
@@ -347,6 +357,15 @@ std::optional<QString> NavigationModuleStorage::updateItem(const QString& root, 
   return newId;
 }
 
+std::optional<QString> NavigationModuleStorage::toggleItemFavorite(const QString& root, const QString& itemId) {
+  const std::optional<QString> path = pathOf(root, itemId, 4);
+  if (!path || kindOf(*path) != Kind::file) return std::nullopt;
+  const std::optional<NavItem> current = readItem(*path, itemId, Json::object());
+  if (!current) return std::nullopt;
+  writeItemFile(*path, current->description, !current->favorite, current->url);
+  return itemId;
+}
+
 std::optional<QString> NavigationModuleStorage::duplicateItem(const QString& root, const QString& itemId) {
   const std::optional<QString> path = pathOf(root, itemId, 4);
   if (!path || kindOf(*path) != Kind::file) return std::nullopt;
@@ -411,5 +430,17 @@ bool NavigationModuleStorage::writeIcon(const QString& root, const QString& item
   const std::optional<QString> path = pathOf(root, itemId, 4);
   if (!path || kindOf(*path) != Kind::file || bytes.isEmpty()) return false;
   StorageFs::writeBytesFile(itemIconPathFor(*path), bytes);
+  return true;
+}
+
+bool NavigationModuleStorage::startMetadataAnew(const QString& root) {
+  const NavigationMetadataRead read = readMetadataLeniently(root);
+  if (read.problem.isEmpty() || !(read.copyable || read.tooLarge)) return false;
+  if (read.tooLarge) {
+    StorageFs::moveAsideTooLarge(metadataFile(root));
+  } else {
+    StorageFs::keepAside(metadataFile(root));
+  }
+  writeMetadata(root, read.metadata);
   return true;
 }

@@ -2,6 +2,7 @@
 // into spaces and categories.
 #include <QDir>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,15 @@ QStringList listEntries(const QString& folder, QDir::Filters kind) {
   if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
     throw FileSystemError(QStringLiteral("list folder"), folder, info.isDir() ? EACCES : ENOTDIR);
   }
-  return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  if (kind == QDir::Dirs) {
+    // QDir::System lists FIFOs, sockets and devices as well: a FIFO in the place of "meta.json"
+    // is no space, and listing it as a folder would fail the whole tree.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&folder](const QString& name) { return !QFileInfo(PathUtils::join(folder, name)).isDir(); }),
+                names.end());
+  }
+  return names;
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
@@ -35,12 +44,30 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
+bool isLink(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A linked folder may lead out of the data root: it is never read or written through.
+bool skipLinkedFolder(const QString& path) {
+  if (!isLink(path)) return false;
+  DiagnosticLog::error(QStringLiteral("navigation.read"), path + QStringLiteral(": linked folder, skipped"));
+  return true;
+}
+
 NavigationSnapshot assemble(const QString& root, const Json& metadata) {
   const QString navRoot = NavigationModuleStorage::navigationRootPath(root);
   std::vector<NavCategory> categories;
+  QStringList linkedSpaces;
   for (const QString& space : listFolders(navRoot)) {
     const QString spaceDir = PathUtils::join(navRoot, space);
+    if (skipLinkedFolder(spaceDir)) {
+      linkedSpaces.append(QStringLiteral("navigation/") + space);
+      continue;
+    }
     for (const QString& name : listFolders(spaceDir)) {
+      if (skipLinkedFolder(PathUtils::join(spaceDir, name))) continue;
       NavCategory category;
       category.id = QStringLiteral("navigation/") + space + u'/' + name;
       category.name = name;
@@ -70,8 +97,17 @@ NavigationSnapshot assemble(const QString& root, const Json& metadata) {
     }
     return a.name.toLower() < b.name.toLower();
   });
+  for (const QString& id : NavigationModuleStorage::normalizedSpaceOrder(metadata)) {
+    if (!NavigationModuleStorage::isSpaceId(id)) {
+      DiagnosticLog::error(QStringLiteral("navigation.read"), id + QStringLiteral(": unsafe space id, skipped"));
+    }
+  }
   NavigationSnapshot snapshot;
   snapshot.spaces = NavigationModuleStorage::normalizedSpaces(metadata, categories);
+  // The default space stays (it is where new categories go); only its linked folder is left out.
+  std::erase_if(snapshot.spaces, [&linkedSpaces](const NavSpace& space) {
+    return space.id != NavSpace::defaultId() && linkedSpaces.contains(space.id);
+  });
   snapshot.categories = std::move(categories);
   return snapshot;
 }
@@ -182,16 +218,21 @@ bool NavigationModuleStorage::isSafeId(const QString& id) {
   return true;
 }
 
-std::optional<QString> NavigationModuleStorage::safePathForId(const QString& root, const QString& id) {
+bool NavigationModuleStorage::isSpaceId(const QString& id) {
+  return id == NavSpace::defaultId() || (isSafeId(id) && id.count(u'/') == 1);
+}
+
+std::optional<QString> NavigationModuleStorage::safePathForId(const QString& root, const QString& id, bool forRemoval) {
   if (!isSafeId(id)) return std::nullopt;
   const QString relative = id == NavSpace::defaultId()
                                ? StorageFs::relativePathFromRoot(root, spaceDirectoryPath(root, id))
                                : id;
-  // Every folder between the navigator's root and the entry is a real folder, so nothing
-  // below a link is ever reached.
+  // Every folder between the navigator's root and the entry is a real folder, and so is a space
+  // or category folder itself unless it is only to be removed: nothing is written through a link.
   const QStringList segments = relative.split(u'/');
+  const qsizetype folders = segments.size() <= 3 && !forRemoval ? segments.size() : segments.size() - 1;
   QString path = navigationRootPath(root);
-  for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
+  for (qsizetype i = 1; i < folders; ++i) {
     path = PathUtils::join(path, segments[i]);
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) return std::nullopt;
@@ -247,9 +288,19 @@ std::optional<NavItem> NavigationModuleStorage::readItem(const QString& file, co
                                                          const Json& metadata) {
   try {
     const StorageFs::FileRead read = StorageFs::readRegularFile(file);
-    if (!read.ok()) return std::nullopt;
+    if (!read.ok()) {
+      if (read.status != StorageFs::FileRead::Status::missing) {
+        DiagnosticLog::error(QStringLiteral("navigation.item"),
+                             QStringLiteral("link file skipped: ") + read.problem(file));
+      }
+      return std::nullopt;
+    }
     const std::optional<QString> text = decodeUtf8(read.bytes);
-    if (!text) return std::nullopt;
+    if (!text) {
+      DiagnosticLog::error(QStringLiteral("navigation.item"),
+                           QStringLiteral("link file skipped: ") + file + QStringLiteral(": not UTF-8 text"));
+      return std::nullopt;
+    }
     const NavigationParsedItemContent content = parseItemContent(*text);
     if (content.url.isEmpty()) return std::nullopt;
     const Json& entry = entryOf(metadata, "items", relativePath);
@@ -332,6 +383,7 @@ std::vector<NavSpace> NavigationModuleStorage::normalizedSpaces(const Json& meta
     return std::any_of(spaces.begin(), spaces.end(), [&id](const NavSpace& space) { return space.id == id; });
   };
   for (const QString& id : normalizedSpaceOrder(metadata)) {
+    if (!isSpaceId(id)) continue;
     const Json& entry = entryOf(metadata, "spaces", id);
     const bool isDefault = id == NavSpace::defaultId();
     const QString name = isDefault ? QStringLiteral("默认") : entryText(entry, "name").trimmed();
@@ -392,20 +444,21 @@ std::vector<NavSpace> NavigationModuleStorage::normalizedSpaces(const Json& meta
 
 NavigationSnapshot NavigationModuleStorage::read(const QString& root) {
   ensureFolder(navigationRootPath(root));
-  try {
-    return assemble(root, readMetadata(root));
-  } catch (const NavigationMetadataError& error) {
-    // The file stays as it is (and a copy beside it); the tree is shown without it.
-    const QString file = metadataFile(root);
-    const QString problem = QString::fromStdString(error.what());
-    try {
-      StorageFs::keepAside(file);
-    } catch (const std::exception&) {
-      // The file itself is never touched, so a failed copy loses nothing.
+  const NavigationMetadataRead metadata = readMetadataLeniently(root);
+  QString problem = metadata.problem;
+  if (!problem.isEmpty()) {
+    // The file stays as it is (and a copy beside it); the tree is shown with what could be read.
+    if (metadata.copyable) {
+      try {
+        problem += QStringLiteral("; a copy is kept as ") + StorageFs::keepAside(metadataFile(root));
+      } catch (const std::exception&) {
+        // The file itself is never touched, so a failed copy loses nothing.
+      }
     }
-    DiagnosticLog::error(QStringLiteral("navigation.meta.damaged"), file + QStringLiteral(": ") + problem);
-    NavigationSnapshot snapshot = assemble(root, emptyMetadata());
-    snapshot.metadataProblem = problem;
-    return snapshot;
+    DiagnosticLog::error(QStringLiteral("navigation.meta.damaged"), problem);
   }
+  NavigationSnapshot snapshot = assemble(root, metadata.metadata);
+  snapshot.metadataProblem = problem;
+  snapshot.metadataStartable = !problem.isEmpty() && (metadata.copyable || metadata.tooLarge);
+  return snapshot;
 }

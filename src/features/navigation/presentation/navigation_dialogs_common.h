@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "app/shell/app_theme.h"
 #include "model/navigation/navigation_records.h"
 
 class QComboBox;
@@ -14,4 +15,4 @@ QComboBox* navCategoryChoice(const std::vector<NavCategory>& categories, const Q
 // The field takes the focus once its dialog is on screen.
 void navFocusWhenShown(QWidget* field);
 // The small red error line of the navigator's dialogs, hidden while empty.
-constexpr unsigned kNavErrorColor = 0xFFC23B3B;
+constexpr unsigned kNavErrorColor = AppColors::formErrorText;

@@ -17,6 +17,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
@@ -46,7 +47,7 @@ QLineEdit* lineEdit(const QString& name, const QString& text, QWidget* parent, c
 
 QLabel* errorLine(QWidget* parent, const QString& objectName) {
   QLabel* error = dialogErrorLabel(parent, objectName);
-  error->setStyleSheet(QStringLiteral("color: #C23B3B; font-size: 12px;"));
+  setStyleRole(error, QStringLiteral("formError"));
   error->setAlignment(Qt::AlignLeft);
   return error;
 }
@@ -164,9 +165,7 @@ QCoro::Task<std::optional<NavItemEditorResult>> showNavItemDialog(QWidget* conte
           chip->setAccessibleName(symbol);
           chip->setCheckable(true);
           chip->setFixedSize(34, 30);
-          chip->setStyleSheet(QStringLiteral(
-              "QToolButton { border: 1px solid #D9E1EB; border-radius: 8px; background: white; font-size: 15px; }"
-              "QToolButton:checked { background: #DCE8FB; border-color: #2D68C4; }"));
+          setStyleRole(chip, QStringLiteral("emojiChip"));
           chips->addWidget(chip);
           chipButtons.push_back(chip);
           QObject::connect(chip, &QToolButton::clicked, dialog, [emoji, symbol] {

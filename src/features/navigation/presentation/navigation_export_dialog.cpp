@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/managed_dialog.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<std::optional<QSet<QString>>> showNavigatorExportDialog(QWidget* con
         QVBoxLayout* column = dialogColumn(dialog, QStringLiteral("导出为网页"), 12);
         auto* header = new QHBoxLayout();
         auto* hint = new QLabel(QStringLiteral("选择要导出的空间"), dialog);
-        hint->setStyleSheet(QStringLiteral("font-size: 13px;"));
+        setStyleRole(hint, QStringLiteral("fieldText"));
         header->addWidget(hint);
         header->addStretch(1);
         QPushButton* toggleAll = dialogActionButton(QStringLiteral("取消全选"), dialog);
@@ -44,7 +45,7 @@ QCoro::Task<std::optional<QSet<QString>>> showNavigatorExportDialog(QWidget* con
           box->setChecked(true);
           box->setAccessibleName(space.name);
           auto* subtitle = new QLabel(QString::number(space.categoryIds.size()) + QStringLiteral(" 个分组"), body);
-          subtitle->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px; padding-left: 24px;"));
+          setStyleRole(subtitle, QStringLiteral("choiceDetail"));
           rows->addWidget(box);
           rows->addWidget(subtitle);
           boxes.push_back(box);

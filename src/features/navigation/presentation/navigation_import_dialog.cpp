@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/managed_dialog.h"
 #include "features/navigation/domain/navigation_import.h"
@@ -45,7 +46,7 @@ QCoro::Task<std::optional<NavImportResult>> showNavImportDialog(QWidget* context
         tags->setPlaceholderText(QStringLiteral("设计, 研究"));
         column->addWidget(tags);
         QLabel* error = dialogErrorLabel(dialog, QStringLiteral("navImportError"));
-        error->setStyleSheet(QStringLiteral("color: #C23B3B; font-size: 12px;"));
+        setStyleRole(error, QStringLiteral("formError"));
         column->addWidget(error);
         const DialogActions actions = dialogActions(dialog, QStringLiteral("导入"));
         QPushButton* paste = dialogActionButton(QStringLiteral("粘贴剪贴板"), dialog);

@@ -17,10 +17,12 @@
 #include <functional>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/page_buttons.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
@@ -51,24 +53,10 @@ bool sameCategory(const NavCategory& a, const NavCategory& b) {
   return true;
 }
 
-// The look of every section, parsed once for the list that holds them: a style sheet per
-// widget would be parsed again for each of fifty sections.
-QString sectionsStyleSheet() {
-  QString addButton = pageButtonStyle(PageButtonLook::tonal, 5, 12);
-  addButton.replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#navCategoryAdd"));
-  return QStringLiteral("#navCategorySection { background: white; border: 1px solid %1; border-radius: 12px; }"
-                        " #navCategoryDescription, #navCategoryBody { color: %2; }"
-                        " #navCategoryCount, #navCategoryFavorites { background: %3; color: %4; border-radius: 9px;"
-                        " padding: 1px 8px; font-size: 11px; font-weight: 600; } ")
-             .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::mutedText), cssColor(AppColors::accentContainer),
-                  cssColor(AppColors::onAccentContainer)) +
-         addButton;
-}
-
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::divider)));
+  setStyleRole(line, QStringLiteral("dividerFill"));
   return line;
 }
 
@@ -77,11 +65,10 @@ QPushButton* toolbarButton(const QString& text, QWidget* parent, bool filled) {
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
   if (filled) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                                         "padding: 6px 14px; font-weight: 600; }")
-                              .arg(cssColor(AppColors::seed)));
+    setButtonPadding(button, 6, 14);
+    setStyleRole(button, QStringLiteral("accent"));
   } else {
-    button->setStyleSheet(pageButtonStyle(PageButtonLook::outlined, 5, 12));
+    setPageButtonLook(button, PageButtonLook::outlined, 5, 12);
   }
   return button;
 }
@@ -148,9 +135,11 @@ void NavCategorySection::build() {
   headerTexts_->layout()->setContentsMargins(0, 0, 0, 0);
   headerTexts_->layout()->setSpacing(8);
   name_ = new QLabel(headerTexts_);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("navCategoryName"));
   setTextStyle(name_, 15, QFont::Bold);
   description_ = new QLabel(headerTexts_);
+  description_->setTextFormat(Qt::PlainText);
   description_->setObjectName(QStringLiteral("navCategoryDescription"));
   auto* badges = new QWidget(headerTexts_);
   auto* badgeRow = new QHBoxLayout(badges);
@@ -174,6 +163,7 @@ void NavCategorySection::build() {
   add_ = new QPushButton(QStringLiteral("添加链接"), this);
   QPushButton* add = add_;
   add->setObjectName(QStringLiteral("navCategoryAdd"));
+  setPageButtonLook(add, PageButtonLook::tonal, 5, 12);
   add->setAccessibleName(QStringLiteral("添加链接"));
   menuButton_ = new QToolButton(this);
   menuButton_->setObjectName(QStringLiteral("navCategoryMenu"));
@@ -187,6 +177,7 @@ void NavCategorySection::build() {
   header->addWidget(menuButton_, 0, Qt::AlignTop);
   column->addLayout(header);
   bodyText_ = new QLabel(this);
+  bodyText_->setTextFormat(Qt::PlainText);
   bodyText_->setObjectName(QStringLiteral("navCategoryBody"));
   bodyText_->setWordWrap(true);
   tiles_ = new NavTilesView(this);
@@ -318,7 +309,7 @@ void NavCategorySection::layoutHeader() {
   box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   description_->setMaximumWidth(wide ? std::min(360, int(width * 0.48)) : QWIDGETSIZE_MAX);
   description_->setText(description_->text());
-  description_->setToolTip(description_->text());
+  description_->setToolTip(plainToolTip(description_->text()));
 }
 
 void NavCategorySection::sizePlaceholder(int width) {
@@ -418,7 +409,7 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   auto* searchRow = new QHBoxLayout(searchHolder_);
   searchRow->setContentsMargins(0, 0, 0, 0);
   auto* magnifier = new QLabel(QStringLiteral("⌕"), searchHolder_);
-  magnifier->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(cssColor(AppColors::iconGrey)));
+  setStyleRole(magnifier, QStringLiteral("searchGlyph"));
   searchRow->addWidget(magnifier);
   searchRegion_ = new MacOSTitlebarExclusionRegion(QStringLiteral("navigator-toolbar-search"), searchHolder_);
   auto* actions = new QWidget(toolbar);
@@ -429,11 +420,7 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   favorites_->setObjectName(QStringLiteral("navFavoritesOnly"));
   favorites_->setAccessibleName(QStringLiteral("仅看收藏"));
   favorites_->setCheckable(true);
-  favorites_->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: white; }"
-      "QPushButton:checked { background: %2; border-color: %3; color: %4; font-weight: 600; }")
-                                .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
-                                     cssColor(AppColors::seed), cssColor(AppColors::onAccentContainer)));
+  setStyleRole(favorites_, QStringLiteral("filterToggle"));
   QPushButton* newLink = toolbarButton(QStringLiteral("新建链接"), actions, true);
   QPushButton* newCategory = toolbarButton(QStringLiteral("新建分组"), actions, false);
   QPushButton* import = toolbarButton(QStringLiteral("导入链接"), actions, false);
@@ -453,14 +440,21 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   column->addWidget(tagDivider_);
 
   problem_ = new QLabel(this);
+  problem_->setTextFormat(Qt::PlainText);
   problem_->setObjectName(QStringLiteral("navMetadataProblem"));
+  problem_->setTextFormat(Qt::PlainText);
   problem_->setWordWrap(true);
-  problem_->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; color: %3; border-radius: 8px; "
-                                         "padding: 8px 12px;")
-                              .arg(cssColor(AppColors::warningFill), cssColor(AppColors::warningBorder),
-                                   cssColor(AppColors::warningText)));
+  setStyleRole(problem_, QStringLiteral("warningBanner"));
   problem_->hide();
   column->addWidget(problem_);
+  problemStartAnew_ = new QPushButton(QStringLiteral("重新开始"), this);
+  problemStartAnew_->setObjectName(QStringLiteral("navMetadataStartAnew"));
+  problemStartAnew_->setAccessibleName(problemStartAnew_->text());
+  problemStartAnew_->setToolTip(QStringLiteral("以现有内容重新写入 meta.json，原文件的副本仍然保留"));
+  problemStartAnew_->hide();
+  connect(problemStartAnew_, &QPushButton::clicked, this,
+          [this] { startDetached(NavigationActions(services_.controller()).startMetadataAnew()); });
+  column->addWidget(problemStartAnew_, 0, Qt::AlignLeft);
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("navigationScroll"));
@@ -470,23 +464,22 @@ NavigationPage::NavigationPage(ShellServices& services, QWidget* parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* host = new QWidget;
   host->setObjectName(QStringLiteral("navigationSections"));
-  host->setStyleSheet(sectionsStyleSheet());
   content_ = new QVBoxLayout(host);
   content_->setContentsMargins(0, 4, 4, 24);
   content_->setSpacing(16);
   empty_ = new QFrame(host);
   empty_->setObjectName(QStringLiteral("navEmptyState"));
-  empty_->setStyleSheet(QStringLiteral("#navEmptyState { background: white; border: 1px solid %1; border-radius: 12px; }")
-                            .arg(cssColor(AppColors::cardBorder)));
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(20, 18, 20, 18);
   emptyTitle_ = new QLabel(empty_);
+  emptyTitle_->setTextFormat(Qt::PlainText);
   setTextStyle(emptyTitle_, 15, QFont::Bold);
   emptyMessage_ = new QLabel(empty_);
+  emptyMessage_->setTextFormat(Qt::PlainText);
   emptyMessage_->setWordWrap(true);
-  emptyMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(emptyMessage_, QStringLiteral("secondary"));
   emptyAction_ = new QPushButton(empty_);
-  emptyAction_->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 5, 14));
+  setPageButtonLook(emptyAction_, PageButtonLook::tonal, 5, 14);
   emptyColumn->addWidget(emptyTitle_);
   emptyColumn->addWidget(emptyMessage_);
   emptyColumn->addWidget(emptyAction_, 0, Qt::AlignLeft);
@@ -586,8 +579,12 @@ void NavigationPage::sync(const WorkspaceState& state) {
   }
   const QString problem = NavigationActions::metadataProblem(state.storage.path);
   problem_->setText(QStringLiteral("导航的 meta.json 无法读取（") + problem +
-                    QStringLiteral("）：原文件已保留并另存副本，修好之前不会改写它，空间、排序与标签暂不可用。"));
+                    QStringLiteral("）：原文件已保留，修好之前不会改写它，空间、排序与标签的更改暂不可用。"));
   problem_->setVisible(!problem.isEmpty());
+  problemStartAnew_->setVisible(!problem.isEmpty() && NavigationActions::metadataCanStartAnew(state.storage.path));
+  if (const QString refusal = NavigationActions::takeRefusal(state.storage.path); !refusal.isEmpty()) {
+    services_.showPlanMessage(QStringLiteral("导航的 meta.json 无法读取，这次更改未进行。"));
+  }
   syncTags(state);
   syncContent(state);
 }
@@ -611,11 +608,7 @@ void NavigationPage::syncTags(const WorkspaceState& state) {
     button->setAccessibleName(label);
     button->setCheckable(true);
     button->setChecked(checked);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid %1; border-radius: 13px; padding: 3px 10px; background: white; }"
-        "QPushButton:checked { background: %2; border-color: %3; color: %4; }")
-                              .arg(cssColor(AppColors::softBorder), cssColor(AppColors::accentContainer),
-                                   cssColor(AppColors::seed), cssColor(AppColors::onAccentContainer)));
+    setStyleRole(button, QStringLiteral("filterChip"));
     connect(button, &QPushButton::clicked, this, [this, tag] {
       NavigationUiState& ui = NavigationUiState::of(services_);
       ui.setSelectedTag(tag && ui.selectedTag() == tag ? std::nullopt : tag);

@@ -98,6 +98,7 @@ class NavigationPage : public ShellPage {
   std::vector<NavCategorySection*> visibleSections() const;
   QScrollArea* scrollArea() const { return scroll_; }
   QLabel* problemLine() const { return problem_; }
+  QPushButton* problemStartAnewButton() const { return problemStartAnew_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -129,6 +130,7 @@ class NavigationPage : public ShellPage {
   QStringList drawnTags_;
   std::optional<QString> drawnTag_;
   QLabel* problem_ = nullptr;
+  QPushButton* problemStartAnew_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* content_ = nullptr;
   QFrame* empty_ = nullptr;

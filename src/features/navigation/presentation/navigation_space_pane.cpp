@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_services.h"
@@ -47,7 +48,7 @@ NavigationSpacePane::NavigationSpacePane(ShellServices& services, QWidget* paren
   export_->setAutoRaise(true);
   auto* create = new QPushButton(QStringLiteral("＋ 新建空间"), header);
   create->setAccessibleName(QStringLiteral("新建空间"));
-  create->setStyleSheet(pageButtonStyle(PageButtonLook::outlined, 4, 10));
+  setPageButtonLook(create, PageButtonLook::outlined, 4, 10);
   titleRow->addWidget(title);
   titleRow->addStretch(1);
   titleRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("navigator-menu-export"), export_));
@@ -56,8 +57,7 @@ NavigationSpacePane::NavigationSpacePane(ShellServices& services, QWidget* paren
   headerColumn->addLayout(titleRow);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("navSpaceCount"));
-  count_->setStyleSheet(
-      QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(cssColor(AppColors::faintText)));
+  setStyleRole(count_, QStringLiteral("countCaption"));
   headerColumn->addWidget(count_);
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("navigator-menu-header-region"), header));
 
@@ -71,7 +71,7 @@ NavigationSpacePane::NavigationSpacePane(ShellServices& services, QWidget* paren
   rows_->setSpacing(8);
   rows_->addStretch(1);
   scroll->setWidget(rowsHost_);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  setStyleRole(scroll, QStringLiteral("clearScroll"));
   scroll->viewport()->setAutoFillBackground(false);
   rowsHost_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
@@ -115,6 +115,7 @@ void NavigationSpacePane::rebuild(const WorkspaceState& state) {
                     selected);
     grip->setSelected(selected);
     if (!space.description.trimmed().isEmpty()) {
+      tile->titleLabel()->setTextFormat(Qt::RichText);
       tile->titleLabel()->setText(
           navExportEscapeHtml(space.name) +
           QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1; font-size:11px; font-weight:400;\">%2</span>")

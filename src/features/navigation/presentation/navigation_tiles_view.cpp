@@ -13,6 +13,7 @@
 
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
+#include "app/shell/plain_tool_tip.h"
 #include "features/navigation/domain/navigation_page_rules.h"
 #include "features/navigation/infrastructure/nav_site_icons.h"
 
@@ -89,7 +90,7 @@ void paintNavTileCard(QPainter& p, const QRect& tile, bool hovered) {
   QPainterPath clip;
   clip.addRoundedRect(box, 10, 10);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xE8, 0xF0, 0xFC));
+  p.setBrush(QColor::fromRgba(AppColors::selectedTileFill));
   p.drawPath(clip);
 }
 
@@ -243,8 +244,7 @@ const QPixmap* NavTilesView::iconFor(const NavItem& item) {
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (!image.isNull() && (image.width() > kIconBox || image.height() > kIconBox)) {
-      image = image.scaled(kIconBox * devicePixelRatio(), kIconBox * devicePixelRatio(), Qt::KeepAspectRatio,
-                           Qt::SmoothTransformation);
+      image = navFitIconImage(image, kIconBox * devicePixelRatio());
       image.setDevicePixelRatio(devicePixelRatio());
     }
     const QPixmap pixmap = navRoundedIconTile(QPixmap::fromImage(image), devicePixelRatio());
@@ -415,7 +415,8 @@ bool NavTilesView::event(QEvent* event) {
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {
-      QToolTip::showText(help->globalPos(), text, this, button >= 0 ? buttonRect(index, button) : tileRect(index));
+      QToolTip::showText(help->globalPos(), plainToolTip(text), this,
+                         button >= 0 ? buttonRect(index, button) : tileRect(index));
     }
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "app/state/workspace_state.h"
 #include "model/notes/note_embeds.h"
@@ -120,4 +121,33 @@ Json inlineEmbedObjectForImportedPath(const QString& path) {
     return fileLikeEmbed(QStringLiteral("audio_file"), "audio", path);
   }
   return fileLikeEmbed(QStringLiteral("file_attachment"), "file", path);
+}
+
+std::optional<QString> notesOverlongParagraphText(const QString& plainText, int bound, int lineChars) {
+  qsizetype start = 0;
+  bool overlong = false;
+  while (start <= plainText.size() && !overlong) {
+    qsizetype end = plainText.indexOf(u'\n', start);
+    if (end < 0) end = plainText.size();
+    overlong = end - start > bound;
+    start = end + 1;
+  }
+  if (!overlong) {
+    return std::nullopt;
+  }
+  QString shown;
+  shown.reserve(plainText.size() + plainText.size() / std::max(1, lineChars) + 1);
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < plainText.size(); ++i) {
+    const QChar c = plainText.at(i);
+    if (c == u'\n') {
+      run = 0;
+    } else if (run >= lineChars && !(c.isLowSurrogate() && i > 0 && plainText.at(i - 1).isHighSurrogate())) {
+      shown.append(u'\n');
+      run = 0;
+    }
+    shown.append(c);
+    if (c != u'\n') ++run;
+  }
+  return shown;
 }

@@ -30,6 +30,14 @@ QString trashFolderPathLabel(const WorkspaceState& state, const QString& folderI
 // notes root; a blank title is "未命名笔记".
 QString noteBreadcrumb(const QString& folderLabel, const QString& title);
 
+// Past this many characters in one paragraph the rich editor would stall the window for
+// seconds: such a note is shown as read-only plain text.
+inline constexpr int kNotesEditorParagraphBound = 100000;
+// The note's plain text for that view, every paragraph cut into lines of at most lineChars
+// characters so each lays out on its own; none when no paragraph passes bound.
+std::optional<QString> notesOverlongParagraphText(const QString& plainText, int bound = kNotesEditorParagraphBound,
+                                                  int lineChars = 1000);
+
 // Each CJK unified ideograph is a word, and so is each run of ASCII letters, digits and "_".
 int noteWordCount(const QString& text);
 // 0 for empty text, else the number of line breaks plus one.

@@ -1,5 +1,8 @@
 #include "features/notes/infrastructure/note_asset_references.h"
 
+#include <QDir>
+#include <functional>
+
 #include "base/json_value.h"
 
 namespace notes_fs {
@@ -79,10 +82,12 @@ class ReferenceCollector {
   QString prefix_;
 };
 
+// Rewrites every path-like reference of a document or a delta through map (which answers
+// none to keep one as it is); the prefix rename of a moved note is one such map.
 class ReferenceRewriter {
  public:
-  ReferenceRewriter(const QString& oldName, const QString& newName)
-      : oldPrefix_(slashed(oldName) + u'/'), newPrefix_(slashed(newName) + u'/') {}
+  using Map = std::function<std::optional<QString>(const QString& normalized)>;
+  explicit ReferenceRewriter(Map map) : map_(std::move(map)) {}
 
   void rewrite(Json& object, const char* key) {
     if (!object.is_object()) {
@@ -92,9 +97,8 @@ class ReferenceRewriter {
     if (it == object.end() || !it->is_string()) {
       return;
     }
-    const QString normalized = slashed(fromJsonString(*it));
-    if (normalized.startsWith(oldPrefix_)) {
-      *it = ::toJson(newPrefix_ + normalized.mid(oldPrefix_.size()));
+    if (const std::optional<QString> mapped = map_(slashed(fromJsonString(*it)))) {
+      *it = ::toJson(*mapped);
       changed = true;
     }
   }
@@ -105,12 +109,11 @@ class ReferenceRewriter {
     }
   }
 
-  void rewriteDelta(Json& object) {
-    const auto delta = object.find("delta");
-    if (delta == object.end() || !delta->is_array()) {
+  void rewriteOperations(Json& delta) {
+    if (!delta.is_array()) {
       return;
     }
-    for (Json& op : *delta) {
+    for (Json& op : delta) {
       if (!op.is_object()) {
         continue;
       }
@@ -124,6 +127,31 @@ class ReferenceRewriter {
       if (custom != insert->end() && custom->is_string()) {
         if (auto text = rewriteCustom(custom->get_ref<const std::string&>())) {
           *custom = *text;
+        }
+      }
+    }
+  }
+
+  void rewriteDelta(Json& object) {
+    const auto delta = object.find("delta");
+    if (delta != object.end()) {
+      rewriteOperations(*delta);
+    }
+  }
+
+  void rewriteDocument(Json& document) {
+    for (Json& block : document.at("blocks")) {
+      if (!block.is_object()) {
+        continue;
+      }
+      rewritePathKeys(block);
+      rewriteDelta(block);
+      const auto items = block.find("items");
+      if (items != block.end() && items->is_array()) {
+        for (Json& item : *items) {
+          if (item.is_object()) {
+            rewriteDelta(item);
+          }
         }
       }
     }
@@ -157,9 +185,14 @@ class ReferenceRewriter {
     return any ? std::optional<std::string>(outer->dump()) : std::nullopt;
   }
 
-  QString oldPrefix_;
-  QString newPrefix_;
+  Map map_;
 };
+
+// A reference into some note's attachment folder, relative to the note's own folder.
+bool isRelativeAssetReference(const QString& normalized) {
+  return normalized.contains(QLatin1String(".note.assets/"), Qt::CaseInsensitive) && !normalized.startsWith(u'/') &&
+         !normalized.contains(QLatin1String("://")) && !normalized.startsWith(QLatin1String("data:"));
+}
 
 std::optional<Json> blockDocument(const QString& text) {
   std::optional<Json> document = parseJson(text.toUtf8());
@@ -211,26 +244,60 @@ std::optional<QString> rewriteNoteAssetReferences(const QString& text, const QSt
   if (!document || oldDirectoryName == newDirectoryName) {
     return std::nullopt;
   }
-  ReferenceRewriter rewriter(oldDirectoryName, newDirectoryName);
-  for (Json& block : document->at("blocks")) {
-    if (!block.is_object()) {
-      continue;
+  const QString oldPrefix = slashed(oldDirectoryName) + u'/';
+  const QString newPrefix = slashed(newDirectoryName) + u'/';
+  ReferenceRewriter rewriter([&](const QString& normalized) -> std::optional<QString> {
+    if (!normalized.startsWith(oldPrefix)) {
+      return std::nullopt;
     }
-    rewriter.rewritePathKeys(block);
-    rewriter.rewriteDelta(block);
-    const auto items = block.find("items");
-    if (items != block.end() && items->is_array()) {
-      for (Json& item : *items) {
-        if (item.is_object()) {
-          rewriter.rewriteDelta(item);
-        }
-      }
-    }
-  }
+    return newPrefix + normalized.mid(oldPrefix.size());
+  });
+  rewriter.rewriteDocument(*document);
   if (!rewriter.changed) {
     return std::nullopt;
   }
   return QString::fromStdString(dumpJson(*document));
+}
+
+QSet<QString> noteAssetFilesReferencedBy(const QString& text, const QString& noteFolder) {
+  QSet<QString> files;
+  std::optional<Json> document = blockDocument(text);
+  if (!document) {
+    return files;
+  }
+  ReferenceRewriter visitor([&](const QString& normalized) -> std::optional<QString> {
+    const QString trimmed = normalized.trimmed();
+    if (isRelativeAssetReference(trimmed)) {
+      files.insert(QDir::cleanPath(noteFolder + u'/' + trimmed));
+    }
+    return std::nullopt;
+  });
+  visitor.rewriteDocument(*document);
+  return files;
+}
+
+QStringList relativeNoteAssetReferencesInDelta(const nlohmann::ordered_json& delta) {
+  QStringList references;
+  Json copy = delta;
+  ReferenceRewriter visitor([&](const QString& normalized) -> std::optional<QString> {
+    if (isRelativeAssetReference(normalized) && !references.contains(normalized)) {
+      references.append(normalized);
+    }
+    return std::nullopt;
+  });
+  visitor.rewriteOperations(copy);
+  return references;
+}
+
+std::optional<nlohmann::ordered_json> replaceNoteAssetReferencesInDelta(const nlohmann::ordered_json& delta,
+                                                                        const QHash<QString, QString>& replacements) {
+  Json copy = delta;
+  ReferenceRewriter rewriter([&](const QString& normalized) -> std::optional<QString> {
+    const auto found = replacements.constFind(normalized);
+    return found == replacements.constEnd() ? std::nullopt : std::optional<QString>(*found);
+  });
+  rewriter.rewriteOperations(copy);
+  return rewriter.changed ? std::optional<Json>(std::move(copy)) : std::nullopt;
 }
 
 }  // namespace notes_fs

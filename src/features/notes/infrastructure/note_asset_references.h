@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -25,5 +27,15 @@ QSet<QString> referencedNoteAssetsInDelta(const nlohmann::ordered_json& delta, c
 // none when the text is no document or holds no such reference.
 std::optional<QString> rewriteNoteAssetReferences(const QString& text, const QString& oldDirectoryName,
                                                   const QString& newDirectoryName);
+
+// The files inside any note's attachment folder that a note document in noteFolder names
+// (absolute, cleaned paths).
+QSet<QString> noteAssetFilesReferencedBy(const QString& text, const QString& noteFolder);
+// The references of a delta's embeds into any note's attachment folder, each once, in order.
+QStringList relativeNoteAssetReferencesInDelta(const nlohmann::ordered_json& delta);
+// The delta with each reference that replacements names turned into its replacement; none when
+// nothing changed.
+std::optional<nlohmann::ordered_json> replaceNoteAssetReferencesInDelta(const nlohmann::ordered_json& delta,
+                                                                        const QHash<QString, QString>& replacements);
 
 }  // namespace notes_fs

@@ -37,8 +37,9 @@ QString folderDirectory(const QString& rootPath, const QString& folderId);
 // attachment references rewritten to the new folder name.
 void moveFileBundle(const QString& from, const QString& to);
 // Deletes the attachments the document text does not reference, keeping those the held delta's
-// embeds reference too.
-void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta = Json());
+// embeds reference too, and (given the root) those any other note below the notes folder names.
+void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta = Json(),
+                                 const QString& rootPath = QString());
 
 // Queues a write on the path's write queue (WriteQueue). It is timed as "notes.write"; a
 // failure is logged under that name and never stops the writes queued after it. With retry, a

@@ -316,7 +316,37 @@ std::shared_mutex& treeLock() {
   return lock;
 }
 
-void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta) {
+namespace {
+// The attachment files that notes other than file name, among candidates (absolute paths). Every
+// note below the notes folder is looked at, the trash's too: a note moved or pasted from another
+// may point into this one's folder.
+QSet<QString> keptByOtherNotes(const QString& rootPath, const QString& file, const QSet<QString>& candidates) {
+  QSet<QString> kept;
+  const QString self = QDir::cleanPath(file);
+  QDirIterator it(notesDirectory(rootPath), {QStringLiteral("*.note")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext() && kept.size() < candidates.size()) {
+    const QString other = QDir::cleanPath(it.next());
+    if (other == self) {
+      continue;
+    }
+    const StorageFs::FileRead read = StorageFs::readRegularFile(other);
+    if (!read.ok() || !read.bytes.contains(".note.assets")) {
+      continue;
+    }
+    const QSet<QString> named = noteAssetFilesReferencedBy(QString::fromUtf8(read.bytes), PathUtils::parentOf(other));
+    for (const QString& path : named) {
+      if (candidates.contains(path)) {
+        kept.insert(path);
+      }
+    }
+  }
+  return kept;
+}
+}  // namespace
+
+void cleanupNoteAssetsForContent(const QString& file, const QString& text, const Json& heldDelta,
+                                 const QString& rootPath) {
   const QString directory = noteAssetsDirectory(file);
   if (!isDirectory(directory) || noteTextIsDamaged(text)) {
     return;
@@ -332,6 +362,7 @@ void cleanupNoteAssetsForContent(const QString& file, const QString& text, const
   }
   references->paths.unite(referencedNoteAssetsInDelta(heldDelta, noteAssetsDirectoryName(file)));
   QStringList folders;
+  QSet<QString> unreferenced;
   QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
@@ -343,8 +374,14 @@ void cleanupNoteAssetsForContent(const QString& file, const QString& text, const
     }
     const QString inside = path.mid(directory.size() + 1).replace(u'\\', u'/');
     if (!references->paths.contains(inside)) {
-      ::unlink(QFile::encodeName(path).constData());  // a failure leaves it for a later write
+      unreferenced.insert(QDir::cleanPath(path));
     }
+  }
+  if (!unreferenced.isEmpty() && !rootPath.isEmpty()) {
+    unreferenced.subtract(keptByOtherNotes(rootPath, file, unreferenced));
+  }
+  for (const QString& path : std::as_const(unreferenced)) {
+    ::unlink(QFile::encodeName(path).constData());  // a failure leaves it for a later write
   }
   std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& folder : std::as_const(folders)) {
@@ -505,11 +542,11 @@ void NotesModuleStorage::cleanUpNoteAttachments(const QString& rootPath, const Q
     return;
   }
   // Queued behind the note's own writes, so it judges the text last written.
-  queueWrite(*file, [file = *file, heldDelta] {
-    return runOn(fileIoPool(), [file, heldDelta] {
+  queueWrite(*file, [file = *file, heldDelta, rootPath] {
+    return runOn(fileIoPool(), [file, heldDelta, rootPath] {
       const TreeWriteLock lock(treeLock());
       if (isFile(file)) {
-        cleanupNoteAssetsForContent(file, QString::fromUtf8(readBytes(file)), heldDelta);
+        cleanupNoteAssetsForContent(file, QString::fromUtf8(readBytes(file)), heldDelta, rootPath);
       }
     });
   });

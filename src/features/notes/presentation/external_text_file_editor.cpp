@@ -14,17 +14,16 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 #include "features/notes/domain/notes_page_rules.h"
 
 namespace {
-
-constexpr QRgb kFieldText = AppColors::bodyText;
-constexpr QRgb kMuted = AppColors::quietText;
 
 QFont monospace() {
   QFont font(QStringLiteral("monospace"));
@@ -37,14 +36,10 @@ QFont monospace() {
 QWidget* framed(QWidget* content, QWidget* parent) {
   auto* outer = new QWidget(parent);
   outer->setObjectName(QStringLiteral("textFileFrame"));
-  outer->setStyleSheet(
-      QStringLiteral("#textFileFrame { background: %1; }").arg(QColor::fromRgba(AppColors::surface).name()));
   auto* outerLayout = new QVBoxLayout(outer);
   outerLayout->setContentsMargins(6, 6, 6, 6);
   auto* box = new QFrame(outer);
   box->setObjectName(QStringLiteral("textFileBox"));
-  box->setStyleSheet(QStringLiteral("#textFileBox { background: white; border: 1px solid %1; }")
-                         .arg(QColor::fromRgba(AppColors::softBorder).name()));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(1, 1, 1, 1);
   if (content) {
@@ -56,8 +51,9 @@ QWidget* framed(QWidget* content, QWidget* parent) {
 
 QLabel* mutedCentred(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(kMuted).name()));
+  setStyleRole(label, QStringLiteral("hint"));
   return label;
 }
 
@@ -67,8 +63,7 @@ QPlainTextEdit* monospaceView(const QString& text) {
   view->setFrameShape(QFrame::NoFrame);
   view->setFont(monospace());
   view->document()->setDocumentMargin(20);
-  view->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { color: %1; background: white; }").arg(QColor::fromRgba(kFieldText).name()));
+  setStyleRole(view, QStringLiteral("sourceText"));
   view->setPlainText(text);
   return view;
 }
@@ -103,8 +98,7 @@ QWidget* csvTable(const std::vector<QStringList>& rows) {
   table->horizontalHeader()->setFont(bold);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  table->setStyleSheet(QStringLiteral("QTableView { margin: 16px; background: white; }"
-                                     " QHeaderView::section { font-weight: bold; }"));
+  setStyleRole(table, QStringLiteral("fileTable"));
   return table;
 }
 
@@ -152,9 +146,7 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
       button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16));
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setCheckable(true);
-      button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 3px 10px; background: white; }"
-                                           " QToolButton:checked { background: #DCE8FA; }")
-                                .arg(QColor::fromRgba(AppColors::softBorder).name()));
+      setStyleRole(button, QStringLiteral("segment"));
       group->addButton(button);
       switchRow->addWidget(button);
       // On the toggle: a click and the accessible Toggle both tick the segment.
@@ -196,8 +188,7 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
   QFont field = source_->font();
   field.setPixelSize(14);
   source_->setFont(field);
-  source_->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { color: %1; background: white; }").arg(QColor::fromRgba(kFieldText).name()));
+  setStyleRole(source_, QStringLiteral("sourceText"));
   source_->setReadOnly(config_.readOnly);
   settingText_ = true;
   source_->setPlainText(config_.note.content);
@@ -289,7 +280,7 @@ void ExternalTextFileEditor::setPreviewContent(QWidget* content) {
 }
 
 QCoro::Task<void> ExternalTextFileEditor::buildLargePreview(QString text, int generation) {
-  static QThreadPool* const pool = makeWorkerPool(QStringLiteral("notes-previews"), 1);
+  static QThreadPool* const pool = makeUnwaitedWorkerPool(QStringLiteral("notes-previews"), 1);
   QPointer<ExternalTextFileEditor> self(this);
   QWidget* content = nullptr;
   if (kind_ == TextFilePreviewKind::json) {

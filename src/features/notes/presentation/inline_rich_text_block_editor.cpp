@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr QRgb kBodyText = AppColors::bodyText;
-constexpr QRgb kToolbarIcon = 0xFF3D4A5A;
+constexpr QRgb kToolbarIcon = AppColors::editorToolbarIcon;
 
 // Takes the cursor's line out of its list: no list, no check box, no list indent.
 void unlistLine(QTextCursor& cursor) {
@@ -227,8 +228,6 @@ InlineRichTextBlockEditor::InlineRichTextBlockEditor(InlineRichTextBlockEditorCo
   }
   auto* area = new QFrame(this);
   area->setObjectName(QStringLiteral("noteEditorArea"));
-  area->setStyleSheet(QStringLiteral("#noteEditorArea { background: white; border: 1px solid %1; }")
-                          .arg(QColor::fromRgba(AppColors::softBorder).name()));
   auto* areaLayout = new QVBoxLayout(area);
   areaLayout->setContentsMargins(4, 2, 4, 2);
   edit_ = new NoteTextEdit(*this, area);
@@ -597,7 +596,8 @@ QCoro::Task<bool> InlineRichTextBlockEditor::copySelectionToClipboard(bool cut) 
   QTextDocument* document = edit_->document();
   const QPointer<QTextDocument> copiedFrom(document);
   NotesEditorCopiedSelection copied{documentTextBetween(*document, low, high),
-                                    deltaSliceFromDocument(*document, low, high), high - low};
+                                    deltaSliceFromDocument(*document, low, high), high - low,
+                                    config_.assetBaseDirectory};
   const QString plainText = copied.plainText;
   notesEditorLastCopiedSelection() = std::move(copied);
   auto write = notesEditorSetClipboardTextWithRetry(plainText);
@@ -614,7 +614,7 @@ QCoro::Task<bool> InlineRichTextBlockEditor::copySelectionToClipboard(bool cut) 
 
 QCoro::Task<void> InlineRichTextBlockEditor::copyEmbedToClipboard(Json insertMap) {
   const QString signature = notesEditorClipboardSignatureForEmbedInsertMap(insertMap);
-  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature};
+  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature, config_.assetBaseDirectory};
   auto write = notesEditorSetClipboardTextWithRetry(signature);
   co_await std::move(write);
 }
@@ -623,7 +623,7 @@ QCoro::Task<void> InlineRichTextBlockEditor::cutEmbedAt(int offset, Json insertM
   QPointer<InlineRichTextBlockEditor> self(this);
   const QPointer<QTextDocument> document(edit_->document());
   const QString signature = notesEditorClipboardSignatureForEmbedInsertMap(insertMap);
-  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature};
+  notesEditorLastCopiedEmbed() = NotesEditorCopiedEmbed{insertMap, signature, config_.assetBaseDirectory};
   auto write = notesEditorSetClipboardTextWithRetry(signature);
   const bool written = co_await std::move(write);
   // The embed goes only once the clipboard holds it, and only if it is still where it was.
@@ -647,7 +647,9 @@ QCoro::Task<bool> InlineRichTextBlockEditor::pasteClipboardIntoSelection() {
   }
   QPointer<InlineRichTextBlockEditor> self(this);
   const NotesImageImporter importer = config_.onImportImage;
-  auto rich = notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit>(edit_), importer, config_.onPasteFiles);
+  const NotesPasteTarget target{config_.assetBaseDirectory, config_.ownAssetsDirectory, config_.onImportAttachment};
+  auto rich =
+      notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit>(edit_), importer, config_.onPasteFiles, target);
   if (co_await std::move(rich)) {
     co_return true;
   }

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/shell/app_theme.h"
 #include "base/json_value.h"
 #include "features/notes/presentation/editor/note_editor_paste.h"
 #include "model/notes/note_image_embeds.h"
@@ -64,6 +65,11 @@ struct InlineRichTextBlockEditorConfig {
   NotesFilesPaster onPasteFiles;
   // Stores pasted image bytes beside the note and answers their path relative to its folder.
   NotesImageImporter onImportImage;
+  // The note's own attachment folder (absolute), and what copies a file into it, answering
+  // the copy's path relative to the note's folder: a paste of another note's attachment
+  // gets a copy of its own.
+  QString ownAssetsDirectory;
+  NotesAttachmentImporter onImportAttachment;
   // An inline image dragged within the document and dropped at an offset.
   std::function<void(DraggedInlineImage, int)> onMoveInlineImage;
 };
@@ -76,7 +82,7 @@ struct InlineRichTextBlockEditorConfig {
 class InlineRichTextBlockEditor : public QWidget {
   Q_OBJECT
  public:
-  static constexpr QRgb tickedLineColor = 0xFF7A8794;
+  static constexpr QRgb tickedLineColor = AppColors::tickedLine;
 
   InlineRichTextBlockEditor(InlineRichTextBlockEditorConfig config, QWidget* parent = nullptr);
   ~InlineRichTextBlockEditor() override;

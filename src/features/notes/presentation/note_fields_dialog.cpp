@@ -20,6 +20,7 @@ QWidget* fieldColumn(const NoteDialogField& field, QWidget* parent, std::functio
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   auto* label = new QLabel(field.label, column);
+  label->setTextFormat(Qt::PlainText);
   layout->addWidget(label);
   if (field.multiLine) {
     auto* edit = new QPlainTextEdit(column);
@@ -57,6 +58,7 @@ QCoro::Task<std::optional<QStringList>> showNoteFieldsDialog(QWidget* context, Q
         dialog->setFixedWidth(width);
         auto* outer = new QVBoxLayout(dialog);
         auto* heading = new QLabel(title, dialog);
+        heading->setTextFormat(Qt::PlainText);
         QFont font = heading->font();
         font.setPixelSize(16);
         font.setWeight(QFont::DemiBold);

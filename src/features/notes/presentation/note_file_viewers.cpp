@@ -11,8 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
 #include "features/notes/domain/notes_page_rules.h"
@@ -21,14 +23,14 @@
 namespace {
 
 constexpr QRgb kIcon = AppColors::iconGrey;
-constexpr QRgb kSubtitle = AppColors::quietText;
+constexpr QRgb kSubtitle = AppColors::hintText;
 
 QLabel* selectableText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(label, QStringLiteral("secondary"));
   return label;
 }
 
@@ -38,7 +40,7 @@ class ElidedLabel : public QLabel {
   using QLabel::QLabel;
   void setFullText(const QString& text) {
     full_ = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
     update();
   }
@@ -101,15 +103,14 @@ class FolderOverviewDelegate : public QStyledItemDelegate {
 
 void styleViewerCard(QFrame* card, const QString& objectName) {
   card->setObjectName(objectName);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; }")
-                          .arg(objectName, QColor::fromRgba(AppColors::cardBorder).name()));
+  setStyleRole(card, QStringLiteral("viewerCard"));
 }
 
 QFrame* viewerDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(AppColors::divider).name()));
+  setStyleRole(line, QStringLiteral("dividerPlain"));
   return line;
 }
 
@@ -145,9 +146,7 @@ QPushButton* outlinedViewerButton(const QString& icon, const QString& text, std:
                                   QWidget* parent) {
   auto* button = new QPushButton(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16), text, parent);
   button->setAccessibleName(text);
-  button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 10px;"
-                                       " background: white; } QPushButton:hover { background: %2; }")
-                            .arg(cssColor(AppColors::softBorder), cssColor(AppColors::rowHover)));
+  setStyleRole(button, QStringLiteral("viewerAction"));
   QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
     if (action) {
       action();
@@ -186,9 +185,6 @@ NoteFileViewer::NoteFileViewer(const NoteEntry& entry, const QString& folderLabe
 
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("noteFilePreviewBox"));
-  box->setStyleSheet(
-      QStringLiteral("#noteFilePreviewBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-          .arg(QColor::fromRgba(AppColors::surface).name(), QColor::fromRgba(AppColors::softBorder).name()));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(12, 12, 12, 12);
   preview_ = new QLabel(box);
@@ -201,6 +197,7 @@ NoteFileViewer::NoteFileViewer(const NoteEntry& entry, const QString& folderLabe
       imageFlag_ ? QStringLiteral("这是 notes 目录中的外部图片文件，当前版本支持预览，但不会修改原文件内容。")
                  : QStringLiteral("这个文件会按原样保留在 notes 目录树中，当前版本不直接在应用内编辑该二进制文件。"),
       this);
+  notice_->setTextFormat(Qt::PlainText);
   notice_->setObjectName(QStringLiteral("noteFileNotice"));
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setWordWrap(true);
@@ -256,7 +253,7 @@ NotePdfFileViewer::NotePdfFileViewer(const NoteEntry& entry, const QString& fold
   row->setContentsMargins(14, 8, 8, 8);
   row->setSpacing(10);
   auto* icon = new QLabel(header);
-  icon->setPixmap(glyphIcon(QStringLiteral("picture_as_pdf"), QColor(0xFFC0392B), 24).pixmap(24, 24));
+  icon->setPixmap(glyphIcon(QStringLiteral("picture_as_pdf"), QColor::fromRgba(AppColors::pdfIcon), 24).pixmap(24, 24));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -267,8 +264,7 @@ NotePdfFileViewer::NotePdfFileViewer(const NoteEntry& entry, const QString& fold
   auto* place = new ElidedLabel(header);
   place->setObjectName(QStringLiteral("notePdfFilePlace"));
   place->setFullText(QStringLiteral("目录 ") + folderLabel + QStringLiteral(" · 更新于 ") + entry.updatedAt);
-  place->setStyleSheet(
-      QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(place, QStringLiteral("secondaryCaption"));
   texts->addWidget(name);
   texts->addWidget(place);
   row->addLayout(texts, 1);
@@ -335,7 +331,7 @@ FolderOverviewPage::FolderOverviewPage(QWidget* parent) : QFrame(parent) {
   column->setSpacing(8);
   auto* path = new ElidedLabel(this);
   path->setObjectName(QStringLiteral("folderOverviewPath"));
-  path->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(path, QStringLiteral("secondaryCaption"));
   path_ = path;
   column->addWidget(path_);
   title_ = new QLabel(this);
@@ -358,11 +354,6 @@ FolderOverviewPage::FolderOverviewPage(QWidget* parent) : QFrame(parent) {
   empty_->setObjectName(QStringLiteral("folderOverviewEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setMinimumHeight(80);
-  empty_->setStyleSheet(QStringLiteral("#folderOverviewEmpty { border: 1px solid %1; border-radius: 10px; color: %2;"
-                                       " background: %3; }")
-                            .arg(QColor::fromRgba(AppColors::softBorder).name(),
-                                 QColor::fromRgba(AppColors::mutedText).name(),
-                                 QColor::fromRgba(AppColors::surface).name()));
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);
   body_->addWidget(emptyPage);
@@ -377,7 +368,7 @@ FolderOverviewPage::FolderOverviewPage(QWidget* parent) : QFrame(parent) {
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  setStyleRole(list_, QStringLiteral("clearList"));
   body_->addWidget(list_);
   column->addWidget(body_, 1);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {

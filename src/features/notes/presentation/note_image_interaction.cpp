@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 namespace {
@@ -95,7 +96,7 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
     view_ = new QGraphicsView(scene, this);
     view_->setObjectName(QStringLiteral("noteImageZoomView"));
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setStyleSheet(QStringLiteral("background: transparent;"));
+    setStyleRole(view_, QStringLiteral("clearView"));
     view_->setDragMode(QGraphicsView::ScrollHandDrag);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -105,10 +106,11 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
     column->addWidget(view_);
   } else {
     auto* missing = new QLabel(source, this);
+    missing->setTextFormat(Qt::PlainText);
     missing->setObjectName(QStringLiteral("noteImageZoomMissing"));
     missing->setAlignment(Qt::AlignCenter);
     missing->setWordWrap(true);
-    missing->setStyleSheet(QStringLiteral("color: white;"));
+    setStyleRole(missing, QStringLiteral("onDarkText"));
     column->addWidget(missing);
   }
   close_ = new QToolButton(this);
@@ -116,8 +118,6 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
   close_->setIcon(glyphIcon(QStringLiteral("close"), Qt::white, 24));
   close_->setIconSize(QSize(24, 24));
   close_->setFixedSize(40, 40);
-  close_->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255, 255, 255, 40); border: none;"
-                                       " border-radius: 20px; } QToolButton:hover { background: rgba(255, 255, 255, 70); }"));
   close_->setToolTip(QStringLiteral("关闭"));
   close_->setAccessibleName(QStringLiteral("关闭"));
   connect(close_, &QToolButton::clicked, this, &QDialog::close);
@@ -127,7 +127,7 @@ NoteImageZoomDialog::NoteImageZoomDialog(QWidget* window, const QImage& image, c
 
 void NoteImageZoomDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0, 0, 0, int(0.92 * 255)));
+  painter.fillRect(rect(), tone(AppColors::black, int(0.92 * 255)));
 }
 
 void NoteImageZoomDialog::resizeEvent(QResizeEvent* event) {

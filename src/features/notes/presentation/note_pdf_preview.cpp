@@ -24,17 +24,14 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "features/notes/domain/text_file_preview.h"
 
 namespace {
 
-constexpr QRgb kToolbar = AppColors::paleSurface;
-constexpr QRgb kToolbarBorder = AppColors::softBorder;
-constexpr QRgb kPageLabel = 0xFF4F6072;
-constexpr QRgb kHint = AppColors::quietText;
+constexpr QRgb kHint = AppColors::hintText;
 constexpr QRgb kMessageIcon = AppColors::iconGrey;
-constexpr QRgb kMessageText = AppColors::secondaryText;
 constexpr qreal kMinZoom = 0.25;
 constexpr qreal kMaxZoom = 5.0;
 
@@ -56,7 +53,8 @@ QWidget* hint(const QString& icon, int iconSize, const QString& text, QWidget* p
   auto* glyph = new QLabel(box);
   glyph->setPixmap(glyphIcon(icon, QColor::fromRgba(kHint), iconSize).pixmap(iconSize, iconSize));
   auto* label = new QLabel(text, box);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QColor::fromRgba(kHint).name()));
+  label->setTextFormat(Qt::PlainText);
+  setStyleRole(label, QStringLiteral("note"));
   row->addWidget(glyph);
   row->addWidget(label);
   return box;
@@ -77,16 +75,18 @@ PdfPreviewMessage::PdfPreviewMessage(const QString& icon, const QString& title, 
   outer->addWidget(glyph);
   outer->addSpacing(12);
   title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("pdfMessageTitle"));
   title_->setAlignment(Qt::AlignCenter);
   setTextStyle(title_, 16, QFont::ExtraBold);
   outer->addWidget(title_);
   outer->addSpacing(6);
   message_ = new QLabel(message, this);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfMessageText"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
-  message_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(kMessageText).name()));
+  setStyleRole(message_, QStringLiteral("secondary"));
   outer->addWidget(message_);
   actionHolder_ = new QWidget(this);
   auto* actionRow = new QHBoxLayout(actionHolder_);
@@ -126,7 +126,7 @@ class NotePdfPreview::SelectionOverlay : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(45, 104, 196, 70));
+    painter.setBrush(tone(AppColors::seed, 70));
     for (const QPolygonF& polygon : preview_.selection_->bounds()) {
       QPolygonF mapped;
       for (const QPointF& point : polygon) {
@@ -164,9 +164,6 @@ NotePdfPreview::NotePdfPreview(const QString& filePath, QWidget* parent) : QWidg
   auto* toolbar = new QFrame(content_);
   toolbar->setObjectName(QStringLiteral("notePdfToolbar"));
   toolbar->setFixedHeight(40);
-  toolbar->setStyleSheet(
-      QStringLiteral("#notePdfToolbar { background: %1; border: none; border-bottom: 1px solid %2; }")
-          .arg(QColor::fromRgba(kToolbar).name(), QColor::fromRgba(kToolbarBorder).name()));
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(6, 0, 6, 0);
   bar->setSpacing(0);
@@ -176,8 +173,7 @@ NotePdfPreview::NotePdfPreview(const QString& filePath, QWidget* parent) : QWidg
   pageLabel_->setObjectName(QStringLiteral("notePdfPageLabel"));
   pageLabel_->setFixedWidth(88);
   pageLabel_->setAlignment(Qt::AlignCenter);
-  pageLabel_->setStyleSheet(
-      QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(QColor::fromRgba(kPageLabel).name()));
+  setStyleRole(pageLabel_, QStringLiteral("pageCount"));
   nextButton_ = toolbarButton(QStringLiteral("chevron_right"), 20, QStringLiteral("下一页"), toolbar);
   nextButton_->setObjectName(QStringLiteral("note-pdf-next-page"));
   reloadButton_ = toolbarButton(QStringLiteral("refresh"), 18, QStringLiteral("重新加载"), toolbar);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/shell/app_theme.h"
 #include "base/pdf_error_text.h"
 
 class QLabel;
@@ -39,7 +40,7 @@ class PdfPreviewMessage : public QWidget {
 class NotePdfPreview : public QWidget {
   Q_OBJECT
  public:
-  static constexpr QRgb background = 0xFFE7EBF0;
+  static constexpr QRgb background = AppColors::pdfBackground;
   static constexpr int pageMargin = 8;
 
   explicit NotePdfPreview(const QString& filePath, QWidget* parent = nullptr);

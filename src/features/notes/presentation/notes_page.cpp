@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -16,7 +17,9 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -76,6 +79,28 @@ void collectFilesFromDropItem(const QString& directory, QStringList& paths) {
   }
 }
 
+// A note whose paragraph is too long for the rich editor: its text as read-only plain text,
+// which lays out only what is shown, under a line saying why.
+QWidget* makeOverlongNoteView(const QString& text, QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("noteOverlongView"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* message = new QLabel(QStringLiteral("这条笔记有过长的段落，为保持流畅，仅以只读纯文本显示。"), view);
+  message->setObjectName(QStringLiteral("noteOverlongMessage"));
+  message->setTextFormat(Qt::PlainText);
+  message->setWordWrap(true);
+  column->addWidget(message);
+  auto* plain = new QPlainTextEdit(view);
+  plain->setObjectName(QStringLiteral("noteOverlongText"));
+  plain->setAccessibleName(QStringLiteral("笔记内容（只读）"));
+  plain->setReadOnly(true);
+  plain->setFrameShape(QFrame::NoFrame);
+  plain->setPlainText(text);
+  column->addWidget(plain, 1);
+  return view;
+}
+
 }  // namespace
 
 NotesPage::NotesPage(ShellServices& services, QWidget* parent)
@@ -89,8 +114,6 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   // The document card: header, divider, editor.
   documentCard_ = new QFrame(stack_);
   documentCard_->setObjectName(QStringLiteral("notesDocumentCard"));
-  documentCard_->setStyleSheet(QStringLiteral("#notesDocumentCard { background: white; border: 1px solid %1; }")
-                                   .arg(QColor::fromRgba(AppColors::cardBorder).name()));
   auto* card = new QVBoxLayout(documentCard_);
   card->setContentsMargins(0, 0, 0, 0);
   card->setSpacing(0);
@@ -106,11 +129,13 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
   breadcrumb_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setTextStyle(breadcrumb_, 14, QFont::DemiBold);
   updated_ = new QLabel(header);
+  updated_->setTextFormat(Qt::PlainText);
   updated_->setObjectName(QStringLiteral("notesUpdatedAt"));
   counts_ = new QLabel(header);
+  counts_->setTextFormat(Qt::PlainText);
   counts_->setObjectName(QStringLiteral("notesCounts"));
   for (QLabel* muted : {updated_, counts_}) {
-    muted->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    setStyleRole(muted, QStringLiteral("secondary"));
   }
   readOnlyLabel_ = new QLabel(QStringLiteral("只读"), header);
   readOnlyLabel_->setObjectName(QStringLiteral("notesReadOnly"));
@@ -151,12 +176,11 @@ NotesPage::NotesPage(ShellServices& services, QWidget* parent)
 
   emptyCard_ = new QFrame(stack_);
   emptyCard_->setObjectName(QStringLiteral("notesEmptyCard"));
-  emptyCard_->setStyleSheet(QStringLiteral("#notesEmptyCard { background: white; border: 1px solid %1; }")
-                                .arg(QColor::fromRgba(AppColors::cardBorder).name()));
   auto* empty = new QVBoxLayout(emptyCard_);
   emptyLabel_ = new QLabel(emptyCard_);
+  emptyLabel_->setTextFormat(Qt::PlainText);
   emptyLabel_->setAlignment(Qt::AlignCenter);
-  emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(emptyLabel_, QStringLiteral("secondary"));
   empty->addWidget(emptyLabel_);
   stack_->addWidget(emptyCard_);
 
@@ -496,7 +520,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
   const QString label = readOnly ? trashFolderPathLabel(state, note.folderId) : folderPathLabel(state, note.folderId);
   const QString breadcrumb = noteBreadcrumb(label, note.title);
   breadcrumb_->setText(breadcrumb);
-  breadcrumb_->setToolTip(breadcrumb);
+  breadcrumb_->setToolTip(plainToolTip(breadcrumb));
   updated_->setText(QStringLiteral("更新于 ") + note.updatedAt);
   const QString text = editorPlainText(committedDelta_);
   if (text != countedText_ || counts_->text().isEmpty()) {
@@ -511,7 +535,7 @@ void NotesPage::showNativeNote(const WorkspaceState& state, const NoteEntry& not
   starButton_->setAccessibleName(tip);
   starButton_->setIcon(glyphIcon(note.starred ? QStringLiteral("star") : QStringLiteral("star_border"),
                                  QColor::fromRgba(note.starred ? kStarred : kUnstarred), 20));
-  if (editorNoteId_ != note.id || editorReadOnly_ != readOnly || !editor_) {
+  if (editorNoteId_ != note.id || editorReadOnly_ != readOnly || (!editor_ && !plainView_)) {
     replaceEditor(note, readOnly);
   }
   stack_->setCurrentWidget(documentCard_);
@@ -522,9 +546,17 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
     cleanUpEditorAttachments();
     delete editor_.data();
   }
+  delete plainView_.data();
   editorNoteId_ = note.id;
   editorReadOnly_ = readOnly;
   if (note.id.isEmpty()) {
+    return;
+  }
+  if (const std::optional<QString> plain = notesOverlongParagraphText(editorPlainText(committedDelta_))) {
+    plainView_ = makeOverlongNoteView(*plain, editorHolder_);
+    editorHolder_->layout()->addWidget(plainView_);
+    // Made after the page was shown, so it shows only when told.
+    plainView_->show();
     return;
   }
   InlineRichTextBlockEditorConfig config;
@@ -536,6 +568,10 @@ void NotesPage::replaceEditor(const NoteEntry& note, bool readOnly) {
   config.onDropFiles = [this](QStringList items) { return handleEditorDrop(items); };
   config.onPasteFiles = [this](QStringList paths) { return handleEditorPasteFiles(paths); };
   config.onImportImage = [this](QByteArray bytes) { return importEditorImage(bytes); };
+  config.ownAssetsDirectory =
+      QFileInfo(services_.controller().state().storage.path + u'/' + note.id).absoluteFilePath() +
+      QStringLiteral(".assets");
+  config.onImportAttachment = [this](QString path) { return importEditorAttachment(path); };
   config.onMoveInlineImage = [this](const DraggedInlineImage& image, int offset) {
     moveDraggedInlineImageToBlock(image, offset);
   };
@@ -897,6 +933,22 @@ QCoro::Task<std::optional<QString>> NotesPage::importEditorImage(QByteArray byte
   } catch (...) {
     // Nothing is inserted for an image that could not be stored.
     DiagnosticLog::error(QStringLiteral("notes.pasteImage"), std::current_exception());
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<QString>> NotesPage::importEditorAttachment(QString path) {
+  const QString noteId = draftNoteId_;
+  if (noteId.isEmpty()) {
+    co_return std::nullopt;
+  }
+  try {
+    auto importing = NotesActions(services_.controller()).importFileIntoNote(noteId, path);
+    const QString stored = co_await std::move(importing);
+    co_return stored.isEmpty() || stored == path ? std::nullopt : std::optional<QString>(stored);
+  } catch (...) {
+    // The paste keeps pointing at the original, which the clean-up now leaves alone.
+    DiagnosticLog::error(QStringLiteral("notes.pasteAttachment"), std::current_exception());
     co_return std::nullopt;
   }
 }

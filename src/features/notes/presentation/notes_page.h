@@ -83,6 +83,8 @@ class NotesPage : public ShellPage {
   // Pasted image bytes stored as "pasted-image-<ms>.png" beside the shown note; their path
   // relative to the note's folder, none when nothing was stored.
   QCoro::Task<std::optional<QString>> importEditorImage(QByteArray bytes);
+  // A file of another note's attachment folder copied beside the shown note (for a paste).
+  QCoro::Task<std::optional<QString>> importEditorAttachment(QString path);
   // An image dragged within the note's document and dropped at the offset.
   void moveDraggedInlineImageToBlock(const DraggedInlineImage& image, int targetOffset);
 
@@ -129,6 +131,8 @@ class NotesPage : public ShellPage {
   QToolButton* addButton_ = nullptr;
   QToolButton* starButton_ = nullptr;
   QPointer<InlineRichTextBlockEditor> editor_;
+  // In the editor's place, for a note with a paragraph too long to edit: its text, read-only.
+  QPointer<QWidget> plainView_;
   QString editorNoteId_;
   bool editorReadOnly_ = false;
 

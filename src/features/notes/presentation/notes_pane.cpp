@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/shell_services.h"
@@ -64,9 +65,9 @@ NotesPane::NotesPane(ShellServices& services, QWidget* parent)
   title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setTextStyle(title_, 15, QFont::DemiBold);
   pill_ = new QLabel(header);
+  pill_->setTextFormat(Qt::PlainText);
   pill_->setObjectName(QStringLiteral("notesSelectionPill"));
-  pill_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px;")
-                           .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::seed)));
+  setStyleRole(pill_, QStringLiteral("selectionPill"));
   pill_->hide();
   auto* actions = new QWidget(header);
   auto* actionsRow = new QHBoxLayout(actions);
@@ -157,7 +158,7 @@ void NotesPane::takeSearchField() {
     field->setProperty("notesSearchKeys", true);
   }
   if (!field->property("notesSearchIcon").toBool()) {
-    field->addAction(glyphIcon(QStringLiteral("search"), QColor::fromRgba(AppColors::mutedText), 18),
+    field->addAction(glyphIcon(QStringLiteral("search"), QColor::fromRgba(AppColors::secondaryText), 18),
                      QLineEdit::LeadingPosition);
     field->setProperty("notesSearchIcon", true);
   }

@@ -34,7 +34,9 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QSt
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(dialogHeading(title, dialog));
-    layout->addWidget(new QLabel(label, dialog));
+    auto* caption = new QLabel(label, dialog);
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
     auto* field = new QLineEdit(prefill, dialog);
     field->setObjectName(QStringLiteral("notesPromptField"));
     field->setAccessibleName(label);

@@ -13,16 +13,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 namespace {
 
-constexpr QRgb kMark = 0xFFFFF1A8;
+constexpr QRgb kMark = AppColors::searchMark;
 constexpr QRgb kIcon = AppColors::iconGrey;
-constexpr QRgb kNameSelected = 0xFF102030;
+constexpr QRgb kNameSelected = AppColors::nameSelected;
 constexpr QRgb kName = AppColors::strongText;
 constexpr QRgb kPath = AppColors::secondaryText;
-constexpr QRgb kSnippet = AppColors::quietText;
+constexpr QRgb kSnippet = AppColors::hintText;
 constexpr QRgb kSelectedFill = AppColors::rowHover;
 constexpr QRgb kSelectedBorder = AppColors::highlightBorder;
 constexpr QRgb kBorder = AppColors::softBorder;
@@ -149,7 +150,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
     painter->setRenderHint(QPainter::Antialiasing);
     if (model_->isHeading(index.row())) {
       painter->setFont(sizedFont(option.font, 12, true));
-      painter->setPen(QColor::fromRgba(AppColors::mutedText));
+      painter->setPen(QColor::fromRgba(AppColors::secondaryText));
       painter->drawText(option.rect.adjusted(4, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom,
                         model_->rowText(index.row()));
       painter->restore();
@@ -164,7 +165,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
     const bool selected = model_->selectedIndex() == model_->resultOfRow(index.row());
     const QRect box = option.rect.adjusted(0, kGap, -1, -1);
     painter->setPen(QPen(QColor::fromRgba(selected ? kSelectedBorder : kBorder), 1));
-    painter->setBrush(QColor::fromRgba(selected ? kSelectedFill : 0xFFFFFFFF));
+    painter->setBrush(QColor::fromRgba(selected ? kSelectedFill : AppColors::white));
     painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter->setClipRect(box.adjusted(1, 1, -1, -1));
     const QString icon =
@@ -434,7 +435,7 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   list_->setBatchSize(kLayoutBatch);
   list_->setMouseTracking(true);
   list_->viewport()->setAutoFillBackground(false);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  setStyleRole(list_, QStringLiteral("clearList"));
   stack_->addWidget(list_);
 
   noMatch_ = new QLabel(stack_);
@@ -442,7 +443,7 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   noMatch_->setAlignment(Qt::AlignCenter);
   noMatch_->setWordWrap(true);
   noMatch_->setTextFormat(Qt::PlainText);
-  noMatch_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(noMatch_, QStringLiteral("secondary"));
   stack_->addWidget(noMatch_);
 
   animation_ = new QPropertyAnimation(list_->verticalScrollBar(), "value", this);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 
 // Everything the worker touches: the texts and the index live on the worker thread only (its
 // pool has one thread, so runs never overlap); the owner pointer is guarded, so a run that
@@ -20,7 +21,7 @@ struct NotesSearchRunner::Shared {
 
 namespace {
 QThreadPool* searchPool() {
-  static QThreadPool* pool = makeWorkerPool(QStringLiteral("notes-search"), 1);
+  static QThreadPool* pool = makeUnwaitedWorkerPool(QStringLiteral("notes-search"), 1);
   return pool;
 }
 }  // namespace

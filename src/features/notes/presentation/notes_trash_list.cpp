@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/shell_services.h"
@@ -55,7 +56,7 @@ NotesTrashList::NotesTrashList(ShellServices& services, QWidget* parent)
   empty_ = new QLabel(QStringLiteral("垃圾桶为空。"), this);
   empty_->setObjectName(QStringLiteral("notesTrashEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(empty_, QStringLiteral("secondary"));
   addWidget(scroll_);
   addWidget(empty_);
 }
@@ -109,10 +110,7 @@ void NotesTrashList::rebuild() {
     row->setProperty("trashItemId", itemId);
     row->setAccessibleName(name);
     row->setObjectName(QStringLiteral("notesTrashRow"));
-    row->setStyleSheet(
-        QStringLiteral("#notesTrashRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(selected ? QColor::fromRgba(AppColors::selectedRowFill).name() : QStringLiteral("white"),
-                 QColor::fromRgba(AppColors::softBorder).name()));
+    row->setProperty("selected", selected);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(10, 6, 4, 6);
     auto* iconLabel = new QLabel(row);
@@ -127,8 +125,7 @@ void NotesTrashList::rebuild() {
     auto* sub = new QLabel(subtitle, row);
     sub->setTextFormat(Qt::PlainText);
     sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    sub->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    setStyleRole(sub, QStringLiteral("secondaryNote"));
     texts->addWidget(title);
     texts->addWidget(sub);
     rowLayout->addLayout(texts, 1);

@@ -3,16 +3,17 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "app/shell/app_theme.h"
 #include "features/notes/presentation/notes_tree_model.h"
 #include "features/notes/presentation/notes_tree_view.h"
 
 namespace {
 
-constexpr QRgb kDropFill = 0xFFE1ECFD;
-constexpr QRgb kDropBorder = 0xFF6F9FDC;
-constexpr QRgb kActiveFill = 0xFFD6E8FF;
-constexpr QRgb kGuideStrong = 0xFFB9CAE0;
-constexpr QRgb kGuide = 0xFFD6DFEA;
+constexpr QRgb kDropFill = AppColors::treeDropFill;
+constexpr QRgb kDropBorder = AppColors::treeDropBorder;
+constexpr QRgb kActiveFill = AppColors::treeActiveFill;
+constexpr QRgb kGuideStrong = AppColors::treeGuideStrong;
+constexpr QRgb kGuide = AppColors::treeGuide;
 
 }  // namespace
 
@@ -92,10 +93,10 @@ void ExplorerTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const NoteEntry* note = model_->noteAt(index.row());
     const bool emphasised = active || selected;
     const NoteKindLook look = noteKindLook(note ? note->kind : NoteEntryKind::nativeNote);
-    drawNoteGlyph(painter, look.icon, emphasised ? look.colour : AppColors::quietText, 18, QPoint(x, iconTop));
+    drawNoteGlyph(painter, look.icon, emphasised ? look.colour : AppColors::hintText, 18, QPoint(x, iconTop));
     x += 24;
     font.setBold(emphasised);
-    textColour = emphasised ? AppColors::text : AppColors::quietText;
+    textColour = emphasised ? AppColors::text : AppColors::hintText;
     text = noteTitleLabel(note ? note->title : QString());
     if (note && note->starred) {
       drawNoteGlyph(painter, QStringLiteral("star"), AppColors::amber, 16, QPoint(rect.right() - 22, rect.top() + 8));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "features/notes/domain/explorer_tree_rows.h"
 #include "features/notes/presentation/notes_pane.h"
@@ -30,7 +31,7 @@ ExplorerTreeView::ExplorerTreeView(NotesPane& pane, ExplorerTreeModel* model, QW
   setDropIndicatorShown(false);
   viewport()->setAcceptDrops(true);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  setStyleRole(this, QStringLiteral("clearList"));
 }
 
 bool ExplorerTreeView::onChevron(const QModelIndex& index, const QPoint& point) const {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/quick_create_sheet.h"
@@ -14,11 +15,6 @@
 #include "app/state/workspace_controller.h"
 
 namespace {
-
-QString rgba(QRgb color, double alpha) {
-  const QColor c = QColor::fromRgba(color);
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
 
 const ShellRouteRegistration overviewRoute(WorkspaceRoute::overview,
                                            {[](ShellServices& services) -> ShellPage* {
@@ -37,7 +33,7 @@ OverviewPage::OverviewPage(ShellServices& services, QWidget* parent) : ShellPage
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(scroll_, QStringLiteral("transparentScroll"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 20, 24, 24);
@@ -47,11 +43,7 @@ OverviewPage::OverviewPage(ShellServices& services, QWidget* parent) : ShellPage
   empty_ = new QLabel(QStringLiteral("当前搜索没有匹配到看板、笔记、日程或导航。"), content);
   empty_->setObjectName(QStringLiteral("overviewEmptyState"));
   empty_->setWordWrap(true);
-  empty_->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                       " padding: 18px; color: %3; }")
-                            .arg(QColor::fromRgba(AppColors::surface).name(),
-                                 QColor::fromRgba(AppColors::cardBorder).name(),
-                                 QColor::fromRgba(AppColors::mutedText).name()));
+  setStyleRole(empty_, QStringLiteral("emptyCard"));
   column->addWidget(empty_);
   column->addStretch(1);
   scroll_->setWidget(content);
@@ -107,27 +99,29 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   badge->setFont(iconFont(20));
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(36, 36);
-  badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: 10px; }")
-                           .arg(QColor::fromRgba(card.accent).name(), rgba(card.accent, 0.10)));
+  setTintedLook(badge, TintedLook::accentBadge, QColor::fromRgba(card.accent));
   auto* title = new QLabel(card.title, frame);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("overviewCardTitle"));
   setTextStyle(title, 17, QFont::Bold);
-  title->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+  title->setProperty("bare", true);
   top->addWidget(badge);
   top->addWidget(title, 1);
   column->addLayout(top);
 
   auto* subtitle = new QLabel(card.subtitle, frame);
+  subtitle->setTextFormat(Qt::PlainText);
   subtitle->setObjectName(QStringLiteral("overviewCardSubtitle"));
   subtitle->setWordWrap(true);
-  subtitle->setStyleSheet(QStringLiteral("border: none; background: transparent; color: %1;")
-                              .arg(QColor::fromRgba(AppColors::mutedText).name()));
+  subtitle->setProperty("bare", true);
+  setStyleRole(subtitle, QStringLiteral("secondary"));
   column->addWidget(subtitle);
   for (const QString& stat : card.stats) {
     auto* line = new QLabel(stat, frame);
+    line->setTextFormat(Qt::PlainText);
     line->setObjectName(QStringLiteral("overviewCardStat"));
     setTextStyle(line, 13, QFont::Medium);
-    line->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    line->setProperty("bare", true);
     column->addWidget(line);
   }
   column->addSpacing(4);
@@ -137,9 +131,7 @@ QWidget* OverviewPage::makeCard(const OverviewCard& card) {
   enterButton->setIcon(glyphIcon(QStringLiteral("arrow_forward"), QColor::fromRgba(card.accent), 16));
   enterButton->setLayoutDirection(Qt::RightToLeft);
   enterButton->setCursor(Qt::PointingHandCursor);
-  enterButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }"
-                                      "QPushButton:hover { background: %3; }")
-                           .arg(rgba(card.accent, 0.12), QColor::fromRgba(card.accent).name(), rgba(card.accent, 0.2)));
+  setTintedLook(enterButton, TintedLook::tonalButton, QColor::fromRgba(card.accent));
   const WorkspaceRoute route = card.route;
   connect(enterButton, &QPushButton::clicked, this, [this, route] { enter(route); });
   column->addWidget(enterButton, 0, Qt::AlignLeft);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_submit_on_enter.h"
@@ -107,7 +108,7 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     strengthRow->addWidget(generate);
     form->addRow(QString(), strengthRow);
     auto* policy = new QLabel(QStringLiteral("固定策略：16 位，包含大小写字母、数字和符号；当前不开放参数配置。"), dialog);
-    policy->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::slateText)));
+    setStyleRole(policy, QStringLiteral("secondaryCaption"));
     form->addRow(QString(), policy);
     QLineEdit* website = namedField(dialog, QStringLiteral("网址"));
     website->setPlaceholderText(QStringLiteral("https://example.com/login"));
@@ -135,8 +136,7 @@ QCoro::Task<std::optional<PasswordEntryDraft>> showPasswordEntryDialog(QWidget* 
     auto rate = [password, strength] {
       const int score = passwordInputStrengthScore(password->text());
       strength->setText(QStringLiteral("强度：") + passwordInputStrengthLabel(score));
-      strength->setStyleSheet(
-          QStringLiteral("color: %1;").arg(QColor::fromRgba(passwordInputStrengthTone(score)).name()));
+      setTintedLook(strength, TintedLook::text, QColor::fromRgba(passwordInputStrengthTone(score)));
     };
     rate();
     QObject::connect(password, &QLineEdit::textChanged, dialog, rate);

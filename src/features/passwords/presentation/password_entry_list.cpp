@@ -1,4 +1,5 @@
 #include "features/passwords/presentation/password_entry_list.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 #include <QAbstractListModel>
@@ -19,9 +20,9 @@ constexpr int kMenuButton = 24;
 constexpr QRgb kBorder = AppColors::lightBorder;
 constexpr QRgb kSelectedBorder = AppColors::brightBlue;
 constexpr QRgb kSelectedFill = AppColors::brightSelectedFill;
-constexpr QRgb kMuted = AppColors::slateText;
+constexpr QRgb kMuted = AppColors::secondaryText;
 constexpr QRgb kChipFill = AppColors::chipFill;
-constexpr QRgb kText = 0xFF1F2933;
+constexpr QRgb kText = AppColors::listText;
 
 const QString kMenuTip = QStringLiteral("条目操作");
 
@@ -196,7 +197,7 @@ PasswordEntryList::PasswordEntryList(QWidget* parent) : QListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  setStyleRole(this, QStringLiteral("clearList"));
 }
 
 void PasswordEntryList::setRows(std::vector<PasswordEntryRow> rows) {

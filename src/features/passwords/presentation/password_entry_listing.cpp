@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 #include "features/passwords/domain/password_health.h"
 #include "features/passwords/domain/password_listing.h"
 
@@ -84,6 +85,6 @@ PasswordEntryListing buildPasswordEntryListing(const SharedList<PasswordEntry>& 
 
 // One lane: a newer listing waits behind the older ones, which the page drops as they end.
 QThreadPool* passwordListingPool() {
-  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-password-listing"), 1);
+  static QThreadPool* pool = makeUnwaitedWorkerPool(QStringLiteral("verdalis-password-listing"), 1);
   return pool;
 }

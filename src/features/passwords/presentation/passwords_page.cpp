@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/storage/io_queues.h"
 #include "app/platform/directory_picker.h"
 #include "app/platform/password_secure_store.h"
@@ -116,18 +117,16 @@ PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPa
   outer->setContentsMargins(0, 0, 0, 0);
   problemsBox_ = new QFrame(this);
   problemsBox_->setObjectName(QStringLiteral("passwordStoreProblems"));
-  problemsBox_->setStyleSheet(
-      QStringLiteral("QFrame#passwordStoreProblems { background: %1; border: 1px solid %2;"
-                     " border-radius: 8px; }")
-          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
+  setStyleRole(problemsBox_, QStringLiteral("warning"));
   auto* problemsLayout = new QVBoxLayout(problemsBox_);
   problemsLayout->setContentsMargins(12, 8, 12, 8);
   problems_ = new QLabel(problemsBox_);
+  problems_->setTextFormat(Qt::PlainText);
   problems_->setObjectName(QStringLiteral("passwordStoreProblemsText"));
   problems_->setWordWrap(true);
   problems_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  problems_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                               .arg(QColor::fromRgba(AppColors::warningText).name()));
+  problems_->setProperty("bare", true);
+  setStyleRole(problems_, QStringLiteral("warningText"));
   problemsLayout->addWidget(problems_);
   problemsBox_->hide();
   outer->addWidget(problemsBox_);
@@ -169,20 +168,19 @@ PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const
   auto* card = new QFrame(gate.page);
   card->setObjectName(QStringLiteral("passwordGateCard"));
   card->setMaximumWidth(kGateCardMaxWidth);
-  card->setStyleSheet(
-      QStringLiteral("#passwordGateCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-          .arg(cssColor(AppColors::lightBorder)));
   new FollowContentHeight(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(28, 24, 28, 24);
   column->setSpacing(12);
   gate.title = new QLabel(title, card);
+  gate.title->setTextFormat(Qt::PlainText);
   setTextStyle(gate.title, 22, QFont::Bold);
   column->addWidget(gate.title);
   for (const QString& text : texts) {
     auto* line = new QLabel(text, card);
+    line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
+    setStyleRole(line, QStringLiteral("secondary"));
     column->addWidget(line);
   }
   gate.error = dialogErrorLabel(card, QStringLiteral("passwordGateError"));
@@ -199,9 +197,7 @@ QPushButton* PasswordsPage::gateButton(const QString& text, const QString& icon,
   button->setIcon(glyphIcon(icon, filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::brightBlue), 16));
   button->setProperty("filled", filled);
   if (filled) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                         "padding: 8px 16px; } QPushButton:disabled { background: #9fb8e8; }")
-                              .arg(cssColor(AppColors::brightBlue)));
+    setStyleRole(button, QStringLiteral("gateFilled"));
   }
   return button;
 }
@@ -283,7 +279,7 @@ void PasswordsPage::buildModulePage() {
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-toolbar-region"), toolbarRow));
   auto* divider = new QFrame(module_);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::lightBorder)));
+  setStyleRole(divider, QStringLiteral("dividerLight"));
   column->addWidget(divider);
   moduleBody_ = new QVBoxLayout;
   column->addLayout(moduleBody_, 1);
@@ -296,7 +292,7 @@ void PasswordsPage::buildModulePage() {
   auto* line = new QLabel(QStringLiteral("还没有可用的密码库。"), emptyVaultCard_);
   setTextStyle(line, 15, QFont::DemiBold);
   auto* hint = new QLabel(QStringLiteral("先创建一个密码库，再开始整理账号、网址和密码条目。"), emptyVaultCard_);
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
+  setStyleRole(hint, QStringLiteral("secondary"));
   for (QLabel* label : {icon, line, hint}) {
     emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
   }
@@ -408,8 +404,10 @@ struct PasswordDetailLine {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
+    caption->setTextFormat(Qt::PlainText);
+    setStyleRole(caption, QStringLiteral("caption"));
     value = new QLabel(box);
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QStringLiteral("passwordDetailValue"));
     value->setAccessibleName(label);
     value->setWordWrap(true);
@@ -436,8 +434,7 @@ struct PasswordDetailLine {
 QFrame* passwordsPageCard(QWidget* parent, const QString& name) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(name);
-  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(name, cssColor(AppColors::lightBorder)));
+  setStyleRole(frame, QStringLiteral("roundCard"));
   return frame;
 }
 
@@ -553,7 +550,7 @@ void PasswordsPage::buildColumns() {
   header->addWidget(parts.count);
   listColumn->addLayout(header);
   parts.none = new QLabel(QStringLiteral("当前密码库下还没有匹配条目。"), listCard);
-  parts.none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  setStyleRole(parts.none, QStringLiteral("hint"));
   listColumn->addWidget(parts.none, 1, Qt::AlignCenter);
   parts.list = new PasswordEntryList(listCard);
   connect(parts.list, &PasswordEntryList::entryClicked, this,
@@ -567,10 +564,12 @@ void PasswordsPage::buildColumns() {
   parts.detailHead = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   parts.detailTitle = new QLabel(parts.detail);
+  parts.detailTitle->setTextFormat(Qt::PlainText);
   parts.detailTitle->setWordWrap(true);
   setTextStyle(parts.detailTitle, 20, QFont::Bold);
   names->addWidget(parts.detailTitle);
   parts.detailWebsite = new QLabel(parts.detail);
+  parts.detailWebsite->setTextFormat(Qt::PlainText);
   names->addWidget(parts.detailWebsite);
   parts.detailHead->addLayout(names, 1);
   column->addLayout(parts.detailHead);
@@ -601,9 +600,11 @@ void PasswordsPage::buildColumns() {
   parts.vaultInfo = passwordsPageCard(parts.root, QStringLiteral("passwordVaultInfoCard"));
   auto* info = new QVBoxLayout(parts.vaultInfo);
   parts.vaultName = new QLabel(parts.vaultInfo);
+  parts.vaultName->setTextFormat(Qt::PlainText);
   setTextStyle(parts.vaultName, 20, QFont::Bold);
   info->addWidget(parts.vaultName);
   parts.vaultDescription = new QLabel(parts.vaultInfo);
+  parts.vaultDescription->setTextFormat(Qt::PlainText);
   parts.vaultDescription->setWordWrap(true);
   info->addWidget(parts.vaultDescription);
   auto* chips = new FlowLayout(6, 6);

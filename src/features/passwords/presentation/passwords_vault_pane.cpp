@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
@@ -52,7 +53,7 @@ PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
   headerColumn->addLayout(headerRow);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("passwordVaultCount"));
-  count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  setStyleRole(count_, QStringLiteral("hint"));
   headerColumn->addWidget(count_);
   column->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("passwords-menu-header-region"), header));
 
@@ -65,7 +66,7 @@ PasswordsVaultPane::PasswordsVaultPane(ShellServices& services, QWidget* parent)
   rows_->setSpacing(8);
   scroll->setWidget(rowsHost_);
   // The rows lie on the pane itself, not on a box of their own.
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  setStyleRole(scroll, QStringLiteral("clearScroll"));
   scroll->viewport()->setAutoFillBackground(false);
   rowsHost_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
@@ -101,7 +102,7 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
   }
   if (state.passwordVaults->empty()) {
     auto* none = new QLabel(QStringLiteral("还没有密码库"), rowsHost_);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+    setStyleRole(none, QStringLiteral("hint"));
     rows_->addWidget(none, 0, Qt::AlignHCenter);
   }
   const auto current = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
@@ -122,11 +123,6 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   row->setObjectName(QStringLiteral("passwordVaultRow"));
   row->setAccessibleName(vault.name);
   row->setProperty("selected", selected);
-  row->setStyleSheet(selected ? QStringLiteral("#passwordVaultRow { border: 1px solid %1; background: %2; "
-                                               "border-radius: 10px; }")
-                                    .arg(cssColor(AppColors::brightBlue), cssColor(AppColors::brightSelectedFill))
-                              : QStringLiteral("#passwordVaultRow { border: 1px solid %1; border-radius: 10px; }")
-                                    .arg(cssColor(AppColors::lightBorder)));
   auto* line = new QHBoxLayout(row);
   auto* handle = new VaultDragHandle(selected, row);
   const int index = int(rowWidgets_.size());
@@ -136,11 +132,13 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
   line->addWidget(handle, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   auto* name = new QLabel(vault.name, row);
+  name->setTextFormat(Qt::PlainText);
   setTextStyle(name, 14, QFont::Bold);
   texts->addWidget(name);
   if (!vault.description.trimmed().isEmpty()) {
     auto* description = new QLabel(vault.description, row);
-    description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::slateText)));
+    description->setTextFormat(Qt::PlainText);
+    setStyleRole(description, QStringLiteral("secondary"));
     texts->addWidget(description);
   }
   int entries = 0;
@@ -152,7 +150,7 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
     }
   }
   auto* summary = new QLabel(QStringLiteral("%1 条目 / %2 收藏").arg(entries).arg(favorites), row);
-  summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::faintText)));
+  setStyleRole(summary, QStringLiteral("caption"));
   texts->addWidget(summary);
   line->addLayout(texts, 1);
   auto* menuButton = new QToolButton(row);
@@ -235,10 +233,10 @@ void VaultDragHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(selected_ ? QColor(0xd6, 0xe4, 0xfd) : QColor::fromRgba(AppColors::chipFill));
+  painter.setBrush(selected_ ? QColor::fromRgba(AppColors::selectedHandleFill) : QColor::fromRgba(AppColors::chipFill));
   painter.drawRoundedRect(rect(), 6, 6);
   glyphIcon(QStringLiteral("drag_indicator"),
-            selected_ ? QColor::fromRgba(AppColors::brightBlue) : QColor::fromRgba(AppColors::faintText), 16)
+            selected_ ? QColor::fromRgba(AppColors::brightBlue) : QColor::fromRgba(AppColors::hintText), 16)
       .paint(&painter, rect().adjusted(4, 6, -4, -6));
 }
 
@@ -285,7 +283,7 @@ void PasswordsVaultPane::beginDrag(QWidget* row, int index, QPoint global) {
   ghost->setPixmap(row->grab());
   ghost->setGeometry(row->geometry());
   auto* shadow = new QGraphicsDropShadowEffect(ghost);
-  shadow->setColor(QColor(0, 0, 0, 60));
+  shadow->setColor(tone(AppColors::black, 60));
   shadow->setOffset(0, 3);
   shadow->setBlurRadius(0);
   ghost->setGraphicsEffect(shadow);
@@ -301,7 +299,6 @@ void PasswordsVaultPane::beginDrag(QWidget* row, int index, QPoint global) {
   row->setGraphicsEffect(faded);
   auto* marker = new QFrame(rowsHost_);
   marker->setObjectName(QStringLiteral("passwordVaultDropMarker"));
-  marker->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(cssColor(AppColors::brightBlue)));
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
   drag_.marker = marker;
   moveDrag(global);

@@ -1,8 +1,10 @@
 #include "features/resources/infrastructure/resources_module_storage.h"
 
+#include <QHash>
 
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "base/json_shape.h"
 
@@ -108,14 +110,19 @@ ResourcesModuleStorage::ReadResult ResourcesModuleStorage::read(const QString& d
                                                   const ResourceRegister& fallback) {
   ensureFolder(resourcesDirectory(dataRoot));
   const QString file = stateFile(dataRoot);
+  // Each load judges the file afresh: one that reads cleanly now may be written again.
+  ModuleFileGuard::releaseHeld(file);
   StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file);
   ReadResult result{fallback, {}, {}};
   if (!stored.leftUnread.isEmpty()) {
     result.leftUnread.append(stored.leftUnread);
+    ModuleFileGuard::holdUnwritten(file);
     return result;
   }
   if (!stored.keptAsidePath.isEmpty()) {
     result.keptAsidePaths.append(stored.keptAsidePath);
+    ModuleFileGuard::holdUnwritten(file);
+    return result;
   }
   const Json& json = stored.value;
 
@@ -160,8 +167,10 @@ ResourcesModuleStorage::ReadResult ResourcesModuleStorage::read(const QString& d
       damaged = damaged || (positions && !positions->is_null());
     }
   }
-  if (damaged && result.keptAsidePaths.isEmpty()) {
+  if (damaged) {
+    // What could be read is shown; the file keeps every byte until the user decides.
     result.keptAsidePaths.append(StorageFs::keepAside(file));
+    ModuleFileGuard::holdUnwritten(file);
   }
   return result;
 }
@@ -201,5 +210,37 @@ Json ResourcesModuleStorage::toFileJson(const ResourceRegister& value) {
 
 bool ResourcesModuleStorage::write(const QString& dataRoot, const ResourceRegister& value) {
   ensureFolder(resourcesDirectory(dataRoot));
-  return StorageFs::writeJsonIfChanged(stateFile(dataRoot), toFileJson(value));
+  const QString file = stateFile(dataRoot);
+  Json json = toFileJson(value);
+  const StorageFs::FileRead existing = StorageFs::readRegularFile(file);
+  if (existing.ok()) {
+    if (const std::optional<Json> stored = parseJson(existing.bytes)) keepUnknownKeys(*stored, json);
+  }
+  return StorageFs::writeJsonIfChanged(file, json);
+}
+
+void ResourcesModuleStorage::keepUnknownKeys(const Json& stored, Json& json) {
+  if (!stored.is_object() || !json.is_object()) return;
+  for (const char* key : kRegisterKeys) {
+    const Json* before = jsonField(stored, key);
+    Json* after = json.contains(key) ? &json[key] : nullptr;
+    if (!before || !before->is_array() || !after || !after->is_array()) continue;
+    // Every record writes all the members it knows: any other member of the same record (by
+    // id) in the file was put there by someone else, and stays.
+    QHash<QString, const Json*> byId;
+    for (const Json& item : *before) {
+      if (item.is_object() && jsonFieldIsText(item, "id")) byId.insert(fromJsonString(*jsonField(item, "id")), &item);
+    }
+    for (Json& item : *after) {
+      const Json* old =
+          item.is_object() && jsonFieldIsText(item, "id") ? byId.value(fromJsonString(*jsonField(item, "id"))) : nullptr;
+      if (!old) continue;
+      for (auto it = old->begin(); it != old->end(); ++it) {
+        if (!item.contains(it.key())) item[it.key()] = it.value();
+      }
+    }
+  }
+  for (auto it = stored.begin(); it != stored.end(); ++it) {
+    if (!json.contains(it.key())) json[it.key()] = it.value();
+  }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
@@ -67,7 +68,7 @@ void addLowerFields(AllocationFrame& frame, const QString& numberLabel, const QS
   frame.range = new QLabel(frame.body);
   frame.range->setObjectName(QStringLiteral("allocationRange"));
   setTextStyle(frame.range, 12);
-  frame.range->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(frame.range, QStringLiteral("secondary"));
   frame.column->addWidget(frame.range);
   frame.strategy = addChoiceField(frame.body, frame.column, QStringLiteral("自动分配策略"),
                                   QStringLiteral("allocationStrategy"));
@@ -227,6 +228,7 @@ QCoro::Task<void> showResourceRedisDatabaseAllocationDialog(QPointer<ShellServic
   QComboBox* planChoice = addChoiceField(frame.body, frame.column, QStringLiteral("Redis DB规划 *"),
                                          QStringLiteral("allocationRedisPlan"));
   auto* boundHost = new QLabel(frame.body);
+  boundHost->setTextFormat(Qt::PlainText);
   boundHost->setObjectName(QStringLiteral("allocationBoundHost"));
   frame.column->addWidget(boundHost);
   addLowerFields(frame, QStringLiteral("指定 DB 编号（可选）"), QStringLiteral("allocationDatabase"));

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
@@ -35,9 +36,6 @@ QWidget* namespaceCard(const ResourceNamespace& item, int hosts, QWidget* parent
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("namespaceCard"));
   card->setAccessibleName(item.name);
-  card->setStyleSheet(QStringLiteral("QFrame#namespaceCard { background: white; border: 1px solid %1;"
-                                     " border-radius: 10px; }")
-                          .arg(cssColor(AppColors::cardBorder)));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(8, 6, 6, 6);
   row->setSpacing(8);
@@ -46,12 +44,13 @@ QWidget* namespaceCard(const ResourceNamespace& item, int hosts, QWidget* parent
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* title = new QLabel(item.name, card);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("namespaceCardTitle"));
   setTextStyle(title, 14, QFont::Bold);
   auto* subtitle = new QLabel(QStringLiteral("%1 台主机").arg(hosts), card);
   subtitle->setObjectName(QStringLiteral("namespaceCardSubtitle"));
   setTextStyle(subtitle, 11);
-  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(subtitle, QStringLiteral("secondary"));
   texts->addWidget(title);
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 
 ResourceTableModel::ResourceTableModel(const ResourceTableShape& shape, QObject* parent)
     : QAbstractTableModel(parent), shape_(shape) {}
@@ -24,7 +25,7 @@ QVariant ResourceTableModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
       return cell;
     case Qt::ToolTipRole:
-      if (index.column() == shape_.noteColumn && !row.note.trimmed().isEmpty()) return row.note;
+      if (index.column() == shape_.noteColumn && !row.note.trimmed().isEmpty()) return plainToolTip(row.note);
       if (index.column() == actionColumn()) return cell == QStringLiteral("释放") ? cell : QStringLiteral("操作");
       return {};
     case Qt::TextAlignmentRole:

@@ -8,9 +8,12 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/damaged_file_notice.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/page_buttons.h"
@@ -18,7 +21,10 @@
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
 #include "features/resources/domain/resource_lists.h"
+#include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/resources/presentation/resource_allocation_dialogs.h"
 #include "features/resources/presentation/resource_dialog_kit.h"
 #include "features/resources/presentation/resource_edit_dialogs.h"
@@ -54,7 +60,7 @@ QWidget* emptyState(const ResourceTableShape& shape, QWidget* parent) {
   auto* column = new QVBoxLayout(box);
   column->setSpacing(8);
   auto* icon = new QLabel(box);
-  icon->setPixmap(glyphIcon(QStringLiteral("inventory_2"), QColor::fromRgba(AppColors::faintText), 40).pixmap(40, 40));
+  icon->setPixmap(glyphIcon(QStringLiteral("inventory_2"), QColor::fromRgba(AppColors::hintText), 40).pixmap(40, 40));
   icon->setAlignment(Qt::AlignCenter);
   auto* title = new QLabel(shape.emptyTitle, box);
   title->setObjectName(QStringLiteral("resourceEmptyTitle"));
@@ -64,7 +70,7 @@ QWidget* emptyState(const ResourceTableShape& shape, QWidget* parent) {
   description->setObjectName(QStringLiteral("resourceEmptyDescription"));
   description->setAlignment(Qt::AlignCenter);
   description->setWordWrap(true);
-  description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(description, QStringLiteral("secondary"));
   column->addWidget(icon);
   column->addWidget(title);
   column->addWidget(description);
@@ -81,6 +87,20 @@ ResourcePageContent::ResourcePageContent(ShellServices& services, QWidget* paren
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(6);
+  damagedNotice_ = new DamagedFileNotice(this);
+  column->addWidget(damagedNotice_);
+  {
+    WorkspaceController& controller = services_.controller();
+    const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(QStringLiteral("resources"));
+    // Starting anew helps only a file that could be read and copied; a FIFO stays what it is.
+    const bool copied = std::any_of(notices.begin(), notices.end(),
+                                    [](const WorkspaceLoadNotice& notice) { return !notice.keptAsidePath.isEmpty(); });
+    std::function<void()> startAnew;
+    if (copied && ModuleFileGuard::isHeld(ResourcesModuleStorage::stateFile(controller.state().storage.path))) {
+      startAnew = [this] { ResourcesActions(services_.controller()).startRegisterFileAnew(); };
+    }
+    damagedNotice_->showLines(DamagedFileNotice::describe(QStringLiteral("资源台账"), notices), std::move(startAnew));
+  }
   toolbar_ = new QWidget(this);
   toolbar_->setObjectName(QStringLiteral("resourceToolbar"));
   new FlowLayout(8, 8, toolbar_);
@@ -165,11 +185,13 @@ QPushButton* ResourcePageContent::toolbarButton(const QString& label, const QStr
   button->setMinimumHeight(34);
   const QColor iconColor = filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed);
   button->setIcon(glyphIcon(icon, iconColor, 16));
-  button->setStyleSheet(
-      filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                              " padding: 6px 14px; font-weight: 600; } QPushButton:hover { background: %2; }")
-                   .arg(cssColor(AppColors::seed), QColor::fromRgba(AppColors::seed).darker(112).name())
-             : pageButtonStyle(PageButtonLook::outlined, 6, 14));
+  if (filled) {
+    button->setProperty("hover", QStringLiteral("seed"));
+    setButtonPadding(button, 6, 14);
+    setStyleRole(button, QStringLiteral("accent"));
+  } else {
+    setPageButtonLook(button, PageButtonLook::outlined, 6, 14);
+  }
   toolbar_->layout()->addWidget(button);
   button->show();
   return button;

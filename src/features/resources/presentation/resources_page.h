@@ -10,6 +10,7 @@
 #include "app/shell/shell_page.h"
 #include "features/resources/presentation/resource_table_rows.h"
 
+class DamagedFileNotice;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -34,6 +35,8 @@ class ResourcePageContent : public ShellPage {
   // Whether the section shows its empty state instead of its table.
   bool showsEmptyState(ResourceManagementSection section) const;
   QWidget* toolbar() const { return toolbar_; }
+  // The band that tells of a register file the load could not use; hidden when there is none.
+  DamagedFileNotice* damagedFileNotice() const { return damagedNotice_; }
 
   // The toolbar's actions, each checking its precondition first.
   QCoro::Task<void> openHostEditor(QString hostId);
@@ -65,6 +68,7 @@ class ResourcePageContent : public ShellPage {
   QCoro::Task<void> runRemoval(QString title, QString message, std::function<std::optional<QString>()> remove);
 
   ShellServices& services_;
+  DamagedFileNotice* damagedNotice_ = nullptr;
   QWidget* toolbar_ = nullptr;
   QStackedWidget* sections_ = nullptr;
   std::array<SectionView, 5> views_{};

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/shell_services.h"
@@ -58,7 +59,7 @@ void ResourceSectionEntry::paintEvent(QPaintEvent*) {
   QColor border = accent;
   border.setAlphaF(float(0.55 * t));
   painter.setPen(t > 0 ? QPen(border, 1.2) : Qt::NoPen);
-  painter.setBrush(blendColors(underMouse() ? QColor::fromRgba(AppColors::hoverFill) : QColor(0, 0, 0, 0),
+  painter.setBrush(blendColors(underMouse() ? QColor::fromRgba(AppColors::hoverFill) : QColor(Qt::transparent),
                                QColor::fromRgba(AppColors::selectedTileFill), t));
   painter.drawRoundedRect(box, 9, 9);
   const QColor iconColor = blendColors(QColor::fromRgba(AppColors::iconGrey), accent, t);
@@ -94,10 +95,7 @@ ResourceManagementPane::ResourceManagementPane(ShellServices& services, QWidget*
   namespaceButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   namespaceButton_->setMinimumHeight(36);
   namespaceButton_->setCursor(Qt::PointingHandCursor);
-  namespaceButton_->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 8px;"
-                                                 " padding: 4px 8px; text-align: left; }"
-                                                 " QToolButton:hover { background: %2; }")
-                                      .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::hoverFill)));
+  setStyleRole(namespaceButton_, QStringLiteral("pickerCompact"));
   column->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("resource-management-namespace-popup"), namespaceButton_));
   column->addSpacing(6);
   connect(namespaceButton_, &QToolButton::clicked, this, &ResourceManagementPane::openNamespaceMenu);

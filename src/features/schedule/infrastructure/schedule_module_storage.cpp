@@ -6,6 +6,7 @@
 
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "model/schedule/schedule_category.h"
 
@@ -17,13 +18,16 @@ void ensureScheduleFolder(const QString& root) { ensureFolder(PathUtils::join(ro
 void writeArray(const QString& file, const Json& array) { StorageFs::writeJsonIfChanged(file, array); }
 
 // A schedule file's list. A missing file gets the fallback written; a blank one is an empty
-// list. A file that is no JSON array, or whose array decode rejects, is copied aside first
-// and the fallback is used, so the rewrite of the next persist cannot lose the user's data.
+// list. A file that is no JSON array, or whose array decode rejects, is copied aside and held
+// unwritten (ModuleFileGuard::holdUnwritten), and the list is the damaged one's (empty by default):
+// no rewrite can lose the user's data, nor put built-in values in its place.
 template <typename List>
-List readArrayFile(const QString& root, const QString& file, const List& fallback, QStringList& keptAside,
-                   QStringList& leftUnread, const std::function<std::optional<List>(const Json&)>& decode,
+List readArrayFile(const QString& root, const QString& file, const List& fallback, const List& damagedList,
+                   QStringList& keptAside, QStringList& leftUnread,
+                   const std::function<std::optional<List>(const Json&)>& decode,
                    const std::function<void(const List&)>& writeFallback) {
   ensureScheduleFolder(root);
+  ModuleFileGuard::releaseHeld(file);
   if (!StorageFs::entryExists(file)) {
     writeFallback(fallback);
     return fallback;
@@ -31,16 +35,19 @@ List readArrayFile(const QString& root, const QString& file, const List& fallbac
   const StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file, StorageFs::JsonShape::Array);
   if (!stored.leftUnread.isEmpty()) {
     leftUnread.append(stored.leftUnread);
-    return fallback;
+    ModuleFileGuard::holdUnwritten(file);
+    return damagedList;
   }
   if (!stored.keptAsidePath.isEmpty()) {
     keptAside.append(stored.keptAsidePath);
-    return fallback;
+    ModuleFileGuard::holdUnwritten(file);
+    return damagedList;
   }
   std::optional<List> decoded = decode(stored.value);
   if (!decoded) {
     keptAside.append(StorageFs::keepAside(file));
-    return fallback;
+    ModuleFileGuard::holdUnwritten(file);
+    return damagedList;
   }
   return std::move(*decoded);
 }
@@ -63,7 +70,7 @@ ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::v
   ScheduleEventsRead result;
   bool damagedElements = false;
   result.events = readArrayFile<std::vector<ScheduleEvent>>(
-      root, eventsFile(root), sortScheduleEvents(fallback), result.keptAsidePaths, result.leftUnread,
+      root, eventsFile(root), sortScheduleEvents(fallback), {}, result.keptAsidePaths, result.leftUnread,
       [&damagedElements](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
         std::vector<ScheduleEvent> events;
         events.reserve(array.size());
@@ -83,6 +90,7 @@ ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::v
   // The list still loads, but the next rewrite drops or changes what was damaged: keep those bytes.
   if (damagedElements) {
     result.keptAsidePaths.append(StorageFs::keepAside(eventsFile(root)));
+    ModuleFileGuard::holdUnwritten(eventsFile(root));
   }
   return result;
 }
@@ -97,8 +105,10 @@ void ScheduleModuleStorage::write(const QString& root, const std::vector<Schedul
 
 ScheduleCategoriesRead ScheduleModuleStorage::readCategories(const QString& root, const QStringList& fallback) {
   ScheduleCategoriesRead result;
+  // The page needs its categories: a damaged file shows the built-in ones, and stays unwritten.
+  const QStringList builtIn = normalizeScheduleCategories(fallback);
   result.categories = readArrayFile<QStringList>(
-      root, categoriesFile(root), normalizeScheduleCategories(fallback), result.keptAsidePaths, result.leftUnread,
+      root, categoriesFile(root), builtIn, builtIn, result.keptAsidePaths, result.leftUnread,
       [](const Json& array) -> std::optional<QStringList> {
         QStringList entries;
         for (const Json& element : array) {

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
@@ -117,8 +118,9 @@ QCoro::Task<void> openDayList(QPointer<ScheduleCalendarView> view, ScheduleViewH
 
 QLabel* mutedLabel(const QString& text, int pixels, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(pixelFont(pixels, QFont::Normal));
-  label->setStyleSheet(QStringLiteral("color: #6C7C8F;"));
+  setStyleRole(label, QStringLiteral("calendarMuted"));
   return label;
 }
 
@@ -234,14 +236,13 @@ ScheduleDayCell::ScheduleDayCell(ScheduleDayCellKind kind, Model model, QWidget*
   if (kind_ == ScheduleDayCellKind::week) {
     auto* weekday = new QLabel(scheduleWeekdayLabel(model_.day), this);
     weekday->setFont(pixelFont(12, QFont::Bold));
-    weekday->setStyleSheet(QStringLiteral("color: #6C7C8F;"));
+    setStyleRole(weekday, QStringLiteral("calendarMuted"));
     headerRow->addWidget(weekday);
   } else {
     auto* number = new QLabel(QString::number(model_.day.day()), this);
     number->setObjectName(QStringLiteral("scheduleDayNumber"));
     number->setFont(pixelFont(13, QFont::Bold));
-    number->setStyleSheet(model_.inMonth ? QStringLiteral("color: %1;").arg(cssColor(AppColors::text))
-                                         : QStringLiteral("color: #98A4B0;"));
+    setStyleRole(number, model_.inMonth ? QStringLiteral("primary") : QStringLiteral("outOfMonth"));
     headerRow->addWidget(number);
   }
   headerRow->addStretch(1);
@@ -289,7 +290,7 @@ void ScheduleDayCell::layoutBody() {
       overflow_ = new QLabel(QStringLiteral("还有") + QString::number(plan.overflow) + QStringLiteral("项目..."), body_);
       overflow_->setObjectName(QStringLiteral("scheduleCellOverflow"));
       overflow_->setFont(pixelFont(10, QFont::Bold));
-      overflow_->setStyleSheet(QStringLiteral("color: #6C7C8F;"));
+      setStyleRole(overflow_, QStringLiteral("calendarMuted"));
       overflow_->show();
     }
   }
@@ -318,7 +319,7 @@ QColor ScheduleDayCell::backgroundColor() const {
   } else if (!model_.events.empty()) {
     base = blendColors(Qt::white, scheduleLoadColor(model_.events), 0.10);
   }
-  return blendColors(base, QColor(0xE6, 0xF0, 0xFF), hoverProgress_);
+  return blendColors(base, QColor::fromRgba(AppColors::calendarHover), hoverProgress_);
 }
 
 void ScheduleDayCell::paintEvent(QPaintEvent*) {
@@ -477,7 +478,7 @@ ScheduleDayGridView::ScheduleDayGridView(ScheduleDayCellKind kind, ScheduleViewH
       auto* header = new QLabel(QString::fromUtf8(name), this);
       header->setAlignment(Qt::AlignCenter);
       header->setFont(pixelFont(12, QFont::Bold));
-      header->setStyleSheet(QStringLiteral("color: #6C7C8F;"));
+      setStyleRole(header, QStringLiteral("calendarMuted"));
       headers_.push_back(header);
     }
   }
@@ -661,11 +662,11 @@ class YearDayCell : public QWidget {
     if (today_) {
       const qreal diameter = height() < 16 ? 18 : 20;
       painter.setPen(QPen(todayRed, 1.5));
-      painter.setBrush(QColor(0xFF, 0xF1, 0xF1));
+      painter.setBrush(QColor::fromRgba(AppColors::todayFill));
       painter.drawEllipse(centre, diameter / 2, diameter / 2);
     }
     painter.setFont(pixelFont(height() >= 14 ? 12 : 11, QFont::Bold));
-    painter.setPen(today_ ? todayRed : inMonth_ ? previewText : QColor(0x9A, 0xA7, 0xB4));
+    painter.setPen(today_ ? todayRed : inMonth_ ? previewText : QColor::fromRgba(AppColors::outsideMonthText));
     const QRectF box(centre.x() - width() / 2.0, centre.y() - 10, width(), 20);
     painter.drawText(box, Qt::AlignCenter, QString::number(day_.day()));
     if (showsDot()) {
@@ -829,9 +830,6 @@ class DayListRow : public QFrame {
     setObjectName(QStringLiteral("scheduleDayListRow"));
     setAccessibleName(event.title);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#scheduleDayListRow { background: white; border: 1px solid %1;"
-                                 " border-radius: 12px; }")
-                      .arg(cssColor(AppColors::cardBorder)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(0);
@@ -873,7 +871,7 @@ class DayListRow : public QFrame {
       QPalette palette = label->palette();
       palette.setColor(QPalette::WindowText, completed         ? completedText
                                              : label == title_ ? previewText
-                                                               : QColor::fromRgba(AppColors::mutedText));
+                                                               : QColor::fromRgba(AppColors::secondaryText));
       label->setPalette(palette);
       label->update();
     }

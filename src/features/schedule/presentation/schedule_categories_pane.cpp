@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
@@ -228,10 +229,11 @@ ScheduleCategoryTile::ScheduleCategoryTile(const ScheduleCategoryTileModel& mode
     auto* dot = new QLabel(this);
     dot->setObjectName(QStringLiteral("scheduleCategoryDot"));
     dot->setFixedSize(10, 10);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(model.color->name()));
+    setTintedLook(dot, TintedLook::dot, *model.color);
     row->addWidget(dot);
   }
   auto* label = new QLabel(model.label, this);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("scheduleCategoryLabel"));
   setTextStyle(label, 13, QFont::DemiBold);
   label->setMinimumWidth(0);
@@ -329,7 +331,7 @@ ScheduleCategoriesPane::ScheduleCategoriesPane(ShellServices& services, QWidget*
 
   auto* hint = new QLabel(QStringLiteral("点击分类筛选"), section);
   setTextStyle(hint, 12);
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(hint, QStringLiteral("secondary"));
   column->addWidget(hint);
 
   auto* filters = new QWidget;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/page_buttons.h"
@@ -17,12 +18,12 @@
 
 namespace {
 
-const QColor kCompletedText(0x6C7C8F);
-const QColor kCompletedFill(0xF4F6F8);
-const QColor kCompletedBorder(0xD8E1EC);
-const QColor kNowLine(0xC16455);
-const QColor kHourLine(0xD8E1EC);
-const QColor kHalfHourLine(0xEBF0F5);
+const QColor kCompletedText = QColor::fromRgba(AppColors::calendarMuted);
+const QColor kCompletedFill = QColor::fromRgba(AppColors::completedFill);
+const QColor kCompletedBorder = QColor::fromRgba(AppColors::softBorder);
+const QColor kNowLine = QColor::fromRgba(AppColors::warmRed);
+const QColor kHourLine = QColor::fromRgba(AppColors::softBorder);
+const QColor kHalfHourLine = QColor::fromRgba(AppColors::halfHourLine);
 
 QFont textFont(int pixelSize, bool bold) {
   QFont font = QApplication::font();
@@ -44,8 +45,8 @@ class ScheduleTimelineArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xDDE5EE), 1));
-    painter.setBrush(QColor(0xF8FAFC));
+    painter.setPen(QPen(QColor::fromRgba(AppColors::dayColumnBorder), 1));
+    painter.setBrush(QColor::fromRgba(AppColors::dayColumnFill));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int mark : scheduleTimelineMarks()) {
@@ -211,7 +212,7 @@ void ScheduleDayTimeline::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect timeline = timelineRect();
   painter.setFont(tabularFont(10, false));
-  painter.setPen(QColor::fromRgba(AppColors::captionText));
+  painter.setPen(QColor::fromRgba(AppColors::hintText));
   for (int mark : scheduleTimelineMarks()) {
     const int top = timeline.top() + static_cast<int>(scheduleTimelineTopForMinutes(mark, timeline.height())) -
                     labelOverhang;
@@ -247,9 +248,6 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   outer->setContentsMargins(0, 0, 0, 0);
   card_ = new QFrame(this);
   card_->setObjectName(QStringLiteral("scheduleDayCard"));
-  card_->setStyleSheet(
-      QStringLiteral("#scheduleDayCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-          .arg(cssColor(AppColors::cardBorder)));
   card_->installEventFilter(this);
   outer->addWidget(card_);
   cardLayout_ = new QVBoxLayout(card_);
@@ -270,7 +268,7 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   createButton_->setAccessibleName(createButton_->text());
   createButton_->setAutoDefault(false);
   createButton_->setCursor(Qt::PointingHandCursor);
-  createButton_->setStyleSheet(pageButtonStyle(PageButtonLook::tonal, 7, 14));
+  setPageButtonLook(createButton_, PageButtonLook::tonal, 7, 14);
   createButton_->setIcon(glyphIcon(QStringLiteral("add"), QColor::fromRgba(AppColors::onAccentContainer), 18));
   connect(createButton_, &QPushButton::clicked, this, [this] { host_.createEventOn(this, date_); });
   header->addWidget(createButton_);
@@ -287,7 +285,7 @@ ScheduleDayView::ScheduleDayView(ScheduleViewHost& host, QWidget* parent) : Sche
   emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
   auto* emptyHint = new QLabel(QStringLiteral("双击空白处或右键可以直接新建"), emptyMessage_);
   setTextStyle(emptyHint, 12);
-  emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::captionText)));
+  setStyleRole(emptyHint, QStringLiteral("hint"));
   emptyColumn->addWidget(emptyHint, 0, Qt::AlignHCenter);
   emptyColumn->addStretch();
   emptyMessage_->installEventFilter(this);

@@ -15,6 +15,7 @@
 #include <array>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/date_time_pickers.h"
@@ -80,10 +81,7 @@ QPushButton* dateTimeButton(QWidget* parent, const QString& iconName) {
   auto* button = new QPushButton(parent);
   button->setAutoDefault(false);
   button->setIcon(glyphIcon(iconName, QColor::fromRgba(AppColors::seed), 18));
-  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 12px; background: white;"
-                                       " border: 1px solid %1; border-radius: 8px; }"
-                                       " QPushButton:hover { border-color: %2; }")
-                            .arg(cssColor(AppColors::inputBorder), cssColor(AppColors::seed)));
+  setStyleRole(button, QStringLiteral("fieldButton"));
   return button;
 }
 
@@ -194,7 +192,7 @@ ScheduleEventEditorDialog::ScheduleEventEditorDialog(QWidget* parent, const QStr
   reminderButton_ = dateTimeButton(body, QStringLiteral("notifications"));
   reminderButton_->setObjectName(QStringLiteral("scheduleReminderButton"));
   clearReminderButton_ = new QPushButton(body);
-  clearReminderButton_->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::mutedText), 18));
+  clearReminderButton_->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::secondaryText), 18));
   clearReminderButton_->setToolTip(QStringLiteral("清除提醒"));
   clearReminderButton_->setAccessibleName(QStringLiteral("清除提醒"));
   clearReminderButton_->setAutoDefault(false);

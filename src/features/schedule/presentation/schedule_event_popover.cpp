@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
@@ -44,6 +45,7 @@ QDialog* buildPopover(QWidget* parent, const ScheduleEvent& event, const std::fu
 
   auto* header = new QHBoxLayout();
   auto* title = new QLabel(event.title, dialog);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("scheduleDetailTitle"));
   title->setWordWrap(true);
   setTextStyle(title, 20, QFont::Bold);
@@ -96,10 +98,12 @@ QWidget* buildScheduleDetailRow(const QString& label, const QString& value, QWid
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   auto* caption = new QLabel(label, row);
+  caption->setTextFormat(Qt::PlainText);
   setTextStyle(caption, 11, QFont::Bold);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::captionText)));
+  setStyleRole(caption, QStringLiteral("hint"));
   column->addWidget(caption);
   auto* text = new QLabel(value, row);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("scheduleDetailValue"));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);

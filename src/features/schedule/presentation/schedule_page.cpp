@@ -14,13 +14,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/damaged_file_notice.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
+#include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/schedule/presentation/schedule_calendar_grids.h"
 #include "features/schedule/presentation/schedule_day_view.h"
 #include "features/schedule/presentation/schedule_ui_state.h"
@@ -68,20 +74,6 @@ ScheduleCalendarView* makeCalendarView(ScheduleViewMode mode, ScheduleViewHost& 
   return new ScheduleDayView(host, parent);
 }
 
-const QString kChip =
-    QStringLiteral(
-        "QToolButton { background: white; color: #314152; border: 1px solid %1; border-radius: 8px;"
-        " padding: 5px 14px; } QToolButton:hover { background: %2; }"
-        " QToolButton:checked { background: %3; color: %4; border-color: #9DB8E3; font-weight: 600; }")
-        .arg(cssColor(AppColors::inputBorder), cssColor(AppColors::outlineHover), cssColor(AppColors::accentContainer),
-             cssColor(AppColors::onAccentContainer));
-const QString kOutlined = pageButtonStyle(PageButtonLook::outlined, 5, 14);
-const QString kIconButton =
-    QStringLiteral(
-        "QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }"
-        " QToolButton:hover { background: %1; }")
-        .arg(cssColor(AppColors::hoverFill));
-
 }  // namespace
 
 SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
@@ -91,8 +83,6 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("scheduleCard"));
-  card->setStyleSheet(
-      QStringLiteral("#scheduleCard { background: %1; border: none; }").arg(cssColor(AppColors::paleBackground)));
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(10, 10, 10, 10);
@@ -118,44 +108,26 @@ SchedulePage::SchedulePage(ShellServices& services, QWidget* parent)
 }
 
 void SchedulePage::buildDamageNotice(QWidget* card) {
-  QStringList lines;
-  for (const WorkspaceLoadNotice& notice : services_.controller().takeLoadNotices(QStringLiteral("schedule"))) {
-    const QString name = QFileInfo(notice.file).fileName();
-    if (notice.keptAsidePath.isEmpty()) {
-      lines.append(QStringLiteral("日程文件无法读取，已改用默认内容，程序不会覆盖它：") + notice.problem);
-    } else if (notice.keptAsidePath.contains(QStringLiteral(".too-large-"))) {
-      lines.append(QStringLiteral("日程文件 %1 过大，未载入。原文件已移到：%2").arg(name, notice.keptAsidePath));
-    } else {
-      lines.append(
-          QStringLiteral("日程文件 %1 已损坏，未能完整读取。原文件的副本保存在：%2").arg(name, notice.keptAsidePath));
-    }
-  }
-  if (lines.isEmpty()) {
+  WorkspaceController& controller = services_.controller();
+  const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(QStringLiteral("schedule"));
+  if (notices.empty()) {
     return;
   }
-  auto* box = new QFrame(card);
-  box->setObjectName(QStringLiteral("scheduleDamageNotice"));
-  box->setStyleSheet(
-      QStringLiteral("QFrame#scheduleDamageNotice { background: %1; border: 1px solid %2;"
-                     " border-radius: 8px; }")
-          .arg(QColor::fromRgba(AppColors::warningFill).name(), QColor::fromRgba(AppColors::warningBorder).name()));
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 8, 8, 8);
-  damageNoticeText_ = new QLabel(lines.join(u'\n'), box);
-  damageNoticeText_->setObjectName(QStringLiteral("scheduleDamageNoticeText"));
-  damageNoticeText_->setWordWrap(true);
-  damageNoticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  damageNoticeText_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                       .arg(QColor::fromRgba(AppColors::warningText).name()));
-  damageNoticeText_->setAccessibleName(damageNoticeText_->text());
-  row->addWidget(damageNoticeText_, 1);
-  auto* dismiss = new QPushButton(QStringLiteral("知道了"), box);
-  dismiss->setObjectName(QStringLiteral("scheduleDamageNoticeDismiss"));
-  dismiss->setAccessibleName(dismiss->text());
-  row->addWidget(dismiss, 0, Qt::AlignTop);
-  connect(dismiss, &QPushButton::clicked, box, [box] { box->deleteLater(); });
-  static_cast<QVBoxLayout*>(card->layout())->addWidget(box);
-  damageNotice_ = box;
+  const QString root = controller.state().storage.path;
+  const bool held = ModuleFileGuard::isHeld(ScheduleModuleStorage::eventsFile(root)) ||
+                    ModuleFileGuard::isHeld(ScheduleModuleStorage::categoriesFile(root));
+  const bool copied = std::any_of(notices.begin(), notices.end(),
+                                  [](const WorkspaceLoadNotice& notice) { return !notice.keptAsidePath.isEmpty(); });
+  auto* notice = new DamagedFileNotice(card);
+  std::function<void()> startAnew;
+  if (held && copied) {
+    startAnew = [this] { ScheduleActions(services_.controller()).startFilesAnew(); };
+  }
+  notice->showLines(DamagedFileNotice::describe(QStringLiteral("日程"), notices), std::move(startAnew));
+  notice->onClosed([notice] { notice->deleteLater(); });
+  static_cast<QVBoxLayout*>(card->layout())->addWidget(notice);
+  damageNoticeText_ = notice->text();
+  damageNotice_ = notice;
 }
 
 void SchedulePage::buildToolbar(QWidget* card) {
@@ -202,7 +174,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
     chip->setAccessibleName(chip->text());
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(kChip);
+    setStyleRole(chip, QStringLiteral("modeSwitch"));
     group->addButton(chip);
     // Ticked, not clicked: screen readers tick a checkable button without clicking it.
     connect(chip, &QToolButton::toggled, this, [this, mode](bool checked) {
@@ -226,7 +198,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
   titles->addWidget(title);
   rangeLabel_ = new QLabel(toolbar);
   rangeLabel_->setObjectName(QStringLiteral("scheduleRangeLabel"));
-  rangeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(rangeLabel_, QStringLiteral("secondary"));
   titles->addWidget(rangeLabel_);
   second->addLayout(titles, 1);
 
@@ -236,10 +208,10 @@ void SchedulePage::buildToolbar(QWidget* card) {
   navRow->setSpacing(6);
   const auto iconButton = [nav](const QString& icon) {
     auto* button = new QToolButton(nav);
-    button->setIcon(glyphIcon(icon, QColor(0x314152), 22));
+    button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::toolbarInk), 22));
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(kIconButton);
+    setStyleRole(button, QStringLiteral("iconButton"));
     return button;
   };
   previous_ = iconButton(QStringLiteral("chevron_left"));
@@ -248,7 +220,7 @@ void SchedulePage::buildToolbar(QWidget* card) {
   today_->setAccessibleName(today_->text());
   today_->setAutoDefault(false);
   today_->setCursor(Qt::PointingHandCursor);
-  today_->setStyleSheet(kOutlined);
+  setPageButtonLook(today_, PageButtonLook::outlined, 5, 14);
   next_ = iconButton(QStringLiteral("chevron_right"));
   next_->setObjectName(QStringLiteral("scheduleNext"));
   navRow->addWidget(previous_);

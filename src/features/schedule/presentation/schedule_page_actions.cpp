@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_route_registry.h"
@@ -110,11 +111,7 @@ QCoro::Task<std::optional<int>> SchedulePage::runMenu(QPointer<QWidget> context,
   QWidget* window = context->window();
   QPointer<QMenu> menu = new QMenu(window);
   menu->setObjectName(objectName);
-  menu->setStyleSheet(
-      QStringLiteral("QMenu { background: white; border: 1px solid %1; padding: 4px 0; }"
-                     " QMenu::item { padding: 14px 28px 14px 16px; font-size: 14px; }"
-                     " QMenu::item:selected { background: %2; color: %3; }")
-          .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::hoverFill), cssColor(AppColors::text)));
+  setStyleRole(menu, QStringLiteral("roomyMenu"));
   auto chosen = std::make_shared<std::optional<int>>();
   for (int index = 0; index < items.size(); ++index) {
     QAction* action = menu->addAction(items[index]);

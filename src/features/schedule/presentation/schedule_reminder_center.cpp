@@ -13,9 +13,12 @@
 #include <algorithm>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/diagnostics/diagnostic_log.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/system_notifications.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -67,8 +70,9 @@ QString twoLineText(const QString& text, const QFont& font, int width) {
 
 QLabel* mutedLine(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, 12);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  setStyleRole(label, QStringLiteral("secondary"));
   label->setAccessibleName(text);
   return label;
 }
@@ -88,7 +92,7 @@ class ReminderCardsOverlay : public QWidget {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setStyleRole(scroll_, QStringLiteral("clearScroll"));
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
     window->installEventFilter(this);
@@ -161,16 +165,14 @@ QWidget* ScheduleReminderCenter::overlay() const { return overlay_; }
 void ScheduleReminderCenter::checkScheduleReminders() {
   const WorkspaceState& state = services_.controller().state();
   if (!state.preferences.desktopNotify) {
-    hostDebugLine(QStringLiteral("[reminders] skipped: desktopNotify disabled"));
+    DiagnosticLog::event(QStringLiteral("schedule.reminders.skipped"));
     return;
   }
   const QDateTime now = scheduleNow();
   ScheduleReminderScan scan = scanScheduleReminders(*state.events, now);
-  hostDebugLine(QStringLiteral("[reminders] scan total=%1 reminder=%2 due=%3 now=%4")
-                    .arg(scan.total)
-                    .arg(scan.reminderCount)
-                    .arg(scan.due.size())
-                    .arg(formatScheduleReminderDateTime(now)));
+  // Every few seconds: a record for a verbose log only, never a console line.
+  DiagnosticLog::event(QStringLiteral("schedule.reminders.scan"),
+                       Json{{"total", scan.total}, {"reminder", scan.reminderCount}, {"due", scan.due.size()}});
   std::erase_if(scan.due, [this](const ScheduleEvent& event) { return inFlight_.contains(event.id); });
   if (scan.due.empty()) {
     return;
@@ -274,9 +276,6 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("reminderNotificationCard"));
   frame->setProperty("cardId", card.id);
-  frame->setStyleSheet(QStringLiteral("QFrame#reminderNotificationCard { background: %1; border: 1px solid %2;"
-                                      " border-radius: 14px; }")
-                           .arg(cssColor(AppColors::card), cssColor(AppColors::cardBorder)));
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(14, 12, 10, 12);
   layout->setSpacing(6);
@@ -294,16 +293,17 @@ QWidget* ScheduleReminderCenter::buildReminderNotificationCard(const ReminderNot
   headingLabel->setObjectName(QStringLiteral("reminderHeading"));
   texts->addWidget(headingLabel);
   auto* title = new QLabel(frame);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("reminderTitle"));
   setTextStyle(title, 14, QFont::Bold);
   title->setText(twoLineText(event.title, title->font(), cardWidth - 14 - 10 - 26 - 10 - 30 - 8));
-  title->setToolTip(event.title);
+  title->setToolTip(plainToolTip(event.title));
   title->setAccessibleName(event.title);
   texts->addWidget(title);
   top->addLayout(texts, 1);
   auto* close = new QToolButton(frame);
   close->setObjectName(QStringLiteral("reminderClose"));
-  close->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::mutedText), 18));
+  close->setIcon(glyphIcon(QStringLiteral("close"), QColor::fromRgba(AppColors::secondaryText), 18));
   close->setToolTip(QStringLiteral("关闭提醒"));
   close->setAccessibleName(QStringLiteral("关闭提醒"));
   close->setAutoRaise(true);

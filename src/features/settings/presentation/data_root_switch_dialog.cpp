@@ -10,6 +10,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 DataRootSwitchDialog::DataRootSwitchDialog(const QString& initialPath,
@@ -36,11 +37,7 @@ DataRootSwitchDialog::DataRootSwitchDialog(const QString& initialPath,
                              this);
   warning->setObjectName(QStringLiteral("dataRootSwitchWarning"));
   warning->setWordWrap(true);
-  warning->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; color: %3; border-radius: 10px;"
-                                        " padding: 10px 12px; }")
-                             .arg(QColor::fromRgba(AppColors::warningFill).name(),
-                                  QColor::fromRgba(AppColors::warningBorder).name(),
-                                  QColor::fromRgba(AppColors::warningText).name()));
+  setStyleRole(warning, QStringLiteral("warningNote"));
   column->addWidget(warning);
   auto* label = new QLabel(QStringLiteral("数据根目录"), this);
   setTextStyle(label, 12, QFont::DemiBold);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 
 namespace {
@@ -47,7 +48,7 @@ class RouteDragHandle : public QLabel {
     setToolTip(QStringLiteral("拖动排序"));
     setText(QStringLiteral("drag_indicator"));
     setFont(iconFont(20));
-    setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::mutedText).name()));
+    setStyleRole(this, QStringLiteral("secondary"));
     setCursor(Qt::OpenHandCursor);
   }
 
@@ -87,27 +88,27 @@ void RouteOrderList::setItems(const std::vector<SettingsRouteOrderItem>& items) 
     auto* row = new QFrame(this);
     row->setObjectName(toStorageName(item.route));
     row->setAccessibleName(item.label);
-    row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                           .arg(toStorageName(item.route), QColor::fromRgba(AppColors::surface).name(),
-                                QColor::fromRgba(AppColors::cardBorder).name()));
+    setStyleRole(row, QStringLiteral("routeRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 6, 12, 6);
     line->setSpacing(10);
     line->addWidget(new RouteDragHandle(this, row));
-    const QColor tone = QColor::fromRgba(item.visible ? AppColors::text : AppColors::mutedText);
+    const QString tone = item.visible ? QStringLiteral("primary") : QStringLiteral("secondary");
     auto* icon = new QLabel(item.icon, row);
     icon->setFont(iconFont(20));
-    icon->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(tone.name()));
+    icon->setProperty("borderless", true);
+    setStyleRole(icon, tone);
     line->addWidget(icon);
     auto* label = new QLabel(item.label, row);
     label->setObjectName(QStringLiteral("routeLabel"));
     setTextStyle(label, 14, QFont::DemiBold);
-    label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(tone.name()));
+    label->setProperty("borderless", true);
+    setStyleRole(label, tone);
     line->addWidget(label, 1);
     auto* state = new QLabel(item.visible ? QStringLiteral("显示") : QStringLiteral("隐藏"), row);
     state->setObjectName(QStringLiteral("routeState"));
-    state->setStyleSheet(QStringLiteral("color: %1; border: none;")
-                             .arg(QColor::fromRgba(item.visible ? AppColors::mutedText : 0xFF9AA4AF).name()));
+    state->setProperty("borderless", true);
+    setStyleRole(state, item.visible ? QStringLiteral("secondary") : QStringLiteral("disabled"));
     line->addWidget(state);
     auto* toggle = new ToggleSwitch(row);
     toggle->setObjectName(QStringLiteral("route-visibility-") + toStorageName(item.route));
@@ -158,7 +159,7 @@ void RouteOrderList::beginDrag(QWidget* row, double) {
   dragTo_ = dragFrom_;
   auto* shadow = new QGraphicsDropShadowEffect(row);
   shadow->setOffset(0, 2);
-  shadow->setColor(QColor(0, 0, 0, 70));
+  shadow->setColor(tone(AppColors::black, 70));
   shadow->setBlurRadius(0);
   row->setGraphicsEffect(shadow);
   row->raise();

@@ -12,6 +12,7 @@
 #include "app/diagnostics/diagnostic_exporter.h"
 #include "app/platform/host_channels.h"
 #include "app/platform/system_file_launcher.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/section_card.h"
@@ -33,9 +34,10 @@ namespace {
 
 QLabel* bodyText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;")
-                           .arg(QColor::fromRgba(AppColors::mutedText).name()));
+  label->setProperty("bare", true);
+  setStyleRole(label, QStringLiteral("secondary"));
   return label;
 }
 
@@ -103,7 +105,7 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(scroll, QStringLiteral("transparentScroll"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 20, 24, 24);
@@ -135,11 +137,12 @@ SettingsPage::SettingsPage(ShellServices& services, QWidget* parent) : ShellPage
   rootColumn->addWidget(bodyText(
       QStringLiteral("当前工作区使用一个本地数据根目录。切换后会直接打开另一份数据，不会自动迁移或合并现有内容。"), rootBody));
   rootPath_ = new QLabel(rootBody);
+  rootPath_->setTextFormat(Qt::PlainText);
   rootPath_->setObjectName(QStringLiteral("settingsDataRootPath"));
   rootPath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   rootPath_->setWordWrap(true);
   setTextStyle(rootPath_, 13, QFont::DemiBold);
-  rootPath_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+  rootPath_->setProperty("bare", true);
   rootColumn->addWidget(rootPath_);
   auto* rootButtons = new QWidget;
   auto* rootRow = new QHBoxLayout(rootButtons);

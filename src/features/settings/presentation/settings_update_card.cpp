@@ -8,16 +8,19 @@
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/update/app_update_snapshot.h"
 
 namespace {
 
-QLabel* styledLabel(const QString& text, int size, QFont::Weight weight, QRgb color, QWidget* parent) {
+// A text in one of the text roles ("primary", "secondary", "alert").
+QLabel* styledLabel(const QString& text, int size, QFont::Weight weight, const QString& role, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   setTextStyle(label, size, weight);
-  label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;")
-                           .arg(QColor::fromRgba(color).name()));
+  label->setProperty("bare", true);
+  setStyleRole(label, role);
   label->setWordWrap(true);
   return label;
 }
@@ -31,10 +34,10 @@ UpdateManifestUrlEditor::UpdateManifestUrlEditor(QString builtInUrl, ChangeActio
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(6);
-  column->addWidget(styledLabel(QStringLiteral("升级检测地址"), 14, QFont::Bold, AppColors::text, this));
+  column->addWidget(styledLabel(QStringLiteral("升级检测地址"), 14, QFont::Bold, QStringLiteral("primary"), this));
   column->addWidget(styledLabel(QStringLiteral("这里可以覆盖打包时内置的升级清单地址。launcher.json 中的值优先级最高。"),
-                                12, QFont::Normal, AppColors::mutedText, this));
-  auto* label = styledLabel(QStringLiteral("Update Manifest URL"), 12, QFont::DemiBold, AppColors::mutedText, this);
+                                12, QFont::Normal, QStringLiteral("secondary"), this));
+  auto* label = styledLabel(QStringLiteral("Update Manifest URL"), 12, QFont::DemiBold, QStringLiteral("secondary"), this);
   column->addWidget(label);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("settings-update-manifest-url-field"));
@@ -53,8 +56,7 @@ UpdateManifestUrlEditor::UpdateManifestUrlEditor(QString builtInUrl, ChangeActio
   clear_->setObjectName(QStringLiteral("settings-update-manifest-url-clear"));
   clear_->setAccessibleName(clear_->text());
   clear_->setFlat(true);
-  clear_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                            .arg(QColor::fromRgba(AppColors::seed).name()));
+  setStyleRole(clear_, QStringLiteral("link"));
   row->addWidget(save_);
   row->addWidget(clear_);
   row->addStretch(1);
@@ -122,10 +124,10 @@ SettingsUpdateCard::SettingsUpdateCard(QString builtInUrl, UpdateManifestUrlEdit
   auto* top = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  texts->addWidget(styledLabel(QStringLiteral("版本更新"), 12, QFont::DemiBold, AppColors::mutedText, this));
-  title_ = styledLabel(QString(), 17, QFont::Bold, AppColors::text, this);
+  texts->addWidget(styledLabel(QStringLiteral("版本更新"), 12, QFont::DemiBold, QStringLiteral("secondary"), this));
+  title_ = styledLabel(QString(), 17, QFont::Bold, QStringLiteral("primary"), this);
   title_->setObjectName(QStringLiteral("settingsUpdateTitle"));
-  body_ = styledLabel(QString(), 12, QFont::Normal, AppColors::mutedText, this);
+  body_ = styledLabel(QString(), 12, QFont::Normal, QStringLiteral("secondary"), this);
   body_->setObjectName(QStringLiteral("settingsUpdateBody"));
   texts->addWidget(title_);
   texts->addWidget(body_);
@@ -142,13 +144,11 @@ SettingsUpdateCard::SettingsUpdateCard(QString builtInUrl, UpdateManifestUrlEdit
   for (const QString& name : {QStringLiteral("当前版本"), QStringLiteral("最新版本"), QStringLiteral("上次检查")}) {
     auto* chip = new QFrame(this);
     chip->setObjectName(QStringLiteral("updateInfoChip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#updateInfoChip { background: %1; border-radius: 8px; }")
-                            .arg(QColor::fromRgba(AppColors::surface).name()));
     auto* chipColumn = new QVBoxLayout(chip);
     chipColumn->setContentsMargins(10, 6, 10, 6);
     chipColumn->setSpacing(2);
-    chipColumn->addWidget(styledLabel(name, 11, QFont::Normal, AppColors::mutedText, chip));
-    auto* value = styledLabel(QString(), 13, QFont::Bold, AppColors::text, chip);
+    chipColumn->addWidget(styledLabel(name, 11, QFont::Normal, QStringLiteral("secondary"), chip));
+    auto* value = styledLabel(QString(), 13, QFont::Bold, QStringLiteral("primary"), chip);
     chipColumn->addWidget(value);
     chips->addWidget(chip);
     chips_.emplace_back(name, value);
@@ -170,7 +170,7 @@ SettingsUpdateCard::SettingsUpdateCard(QString builtInUrl, UpdateManifestUrlEdit
   notesLayout_->setSpacing(3);
   column->addWidget(notesBox_);
 
-  error_ = styledLabel(QString(), 12, QFont::Normal, 0xFFC62828, this);
+  error_ = styledLabel(QString(), 12, QFont::Normal, QStringLiteral("alert"), this);
   error_->setObjectName(QStringLiteral("settingsUpdateError"));
   column->addWidget(error_);
 
@@ -291,9 +291,9 @@ void SettingsUpdateCard::showSnapshot(const AppUpdateSnapshot& snapshot, const Q
   }
   notesBox_->setVisible(!snapshot.releaseNotes.isEmpty());
   if (!snapshot.releaseNotes.isEmpty()) {
-    notesLayout_->addWidget(styledLabel(QStringLiteral("本次更新"), 13, QFont::Bold, AppColors::text, notesBox_));
+    notesLayout_->addWidget(styledLabel(QStringLiteral("本次更新"), 13, QFont::Bold, QStringLiteral("primary"), notesBox_));
     for (const QString& note : snapshot.releaseNotes.mid(0, 4)) {
-      auto* line = styledLabel(QStringLiteral("• ") + note, 12, QFont::Normal, AppColors::text, notesBox_);
+      auto* line = styledLabel(QStringLiteral("• ") + note, 12, QFont::Normal, QStringLiteral("primary"), notesBox_);
       line->setObjectName(QStringLiteral("settingsUpdateNote"));
       notesLayout_->addWidget(line);
     }

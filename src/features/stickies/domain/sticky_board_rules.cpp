@@ -1,6 +1,8 @@
 #include "features/stickies/domain/sticky_board_rules.h"
 
+#include <QHash>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,6 +17,41 @@ qint64 nextStickyZIndex(const std::vector<StickyNote>& notes) {
     highest = std::max(highest, note.zIndex);
   }
   return highest + 1;
+}
+
+std::vector<StickyNote> stickyStackWithRoom(std::vector<StickyNote> notes) {
+  const bool full = std::any_of(notes.begin(), notes.end(),
+                                [](const StickyNote& note) { return note.zIndex >= kStickyZIndexCeiling; });
+  if (!full) {
+    return notes;
+  }
+  QHash<QString, qint64> places;
+  qint64 place = 0;
+  for (const StickyNote& note : orderedStickyNotes(notes)) {
+    places.insert(note.id, ++place);
+  }
+  for (StickyNote& note : notes) {
+    note.zIndex = places.value(note.id, note.zIndex);
+  }
+  return notes;
+}
+
+bool stickyTextHasLongUnbrokenRun(const QString& text, int bound) {
+  int run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > bound) {
+      return true;
+    }
+  }
+  return false;
+}
+
+qsizetype stickyShownCharacterBound(QSizeF box, double lineHeight, bool oneLine) {
+  const double width = std::clamp(box.width(), 1.0, 1.0e5);
+  const double lines = oneLine ? 1.0 : std::clamp(box.height() / std::max(lineHeight, 1.0), 0.0, 1.0e4) + 1;
+  // Twice over, for a character the font draws narrower than a pixel.
+  return qsizetype((std::ceil(width) + 1) * std::ceil(lines) * 2);
 }
 
 QPointF clampStickyPosition(QSizeF size, QPointF position) {

@@ -24,6 +24,14 @@ inline constexpr double kGridStep = 40;
 // The highest z-index of the notes, counting from 0, plus one.
 qint64 nextStickyZIndex(const std::vector<StickyNote>& notes);
 
+// Past this a JSON number no longer holds every integer, and a little further the next z-index
+// would overflow: a stack that reaches it is numbered again from 1.
+inline constexpr qint64 kStickyZIndexCeiling = qint64(1) << 53;
+
+// The notes with z-indexes 1..n in their drawing order when the highest has reached the
+// ceiling (only a hand-edited file gets there); otherwise the notes as they are.
+std::vector<StickyNote> stickyStackWithRoom(std::vector<StickyNote> notes);
+
 // The top-left corner kept on the board for a note of that size. A note larger than the board
 // (only a hand-edited file makes one) has no room to move: it sits at 0 on that axis.
 QPointF clampStickyPosition(QSizeF size, QPointF position);
@@ -34,6 +42,15 @@ QSizeF clampStickySize(QPointF position, QSizeF size);
 
 // Drawing order: z-index ascending, then creation time as text; later notes lie above.
 std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes);
+
+// Past this many characters without a blank or a line break, wrapping at word boundaries costs
+// time that grows with the square of the length: such a text wraps anywhere instead.
+inline constexpr int kStickyUnbrokenRunBound = 2000;
+bool stickyTextHasLongUnbrokenRun(const QString& text, int bound = kStickyUnbrokenRunBound);
+
+// The most characters of one line a text box of that size can show, counting one pixel per
+// character at least: what lies past them is never laid out.
+qsizetype stickyShownCharacterBound(QSizeF box, double lineHeight, bool oneLine);
 
 // The board's centre in the middle of a view of that size, at that scale.
 StickyViewport centeredStickyViewport(QSizeF viewSize, double scale);

@@ -1,9 +1,8 @@
 #include "features/stickies/infrastructure/stickies_module_storage.h"
 
-#include <QFileInfo>
-
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
+#include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
 #include "base/json_shape.h"
 
@@ -25,7 +24,32 @@ bool noteHasWrongKind(const Json& note) {
                                  {"updatedAt", K::Text}});
 }
 
+// At least as many bytes as the text takes in the file: UTF-8, with every escape at its longest.
+qint64 encodedTextBound(const QString& text) {
+  qint64 bytes = 2;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    bytes += u < 0x20 ? 6 : u == u'"' || u == u'\\' ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  return bytes;
+}
+
 }  // namespace
+
+bool StickiesModuleStorage::fitsFile(const SharedList<StickyNote>& notes, const StickyViewport& viewport) {
+  // Keys, numbers and indentation of one note take far less than this; a board well below the
+  // bound is judged without encoding it, one near it by its exact text.
+  constexpr qint64 kNoteFrame = 1024;
+  qint64 bound = kNoteFrame;
+  for (const StickyNote& note : listItems(notes)) {
+    bound += kNoteFrame + encodedTextBound(note.id) + encodedTextBound(note.title) + encodedTextBound(note.text) +
+             encodedTextBound(note.createdAt) + encodedTextBound(note.updatedAt);
+  }
+  if (ModuleFileGuard::withinLoadLimit(bound)) {
+    return true;
+  }
+  return ModuleFileGuard::withinLoadLimit(static_cast<qint64>(dumpJson(toFileJson(notes, viewport)).size()));
+}
 
 QString StickiesModuleStorage::stateFile(const QString& dataRoot) {
   return PathUtils::join(stickiesDirectory(dataRoot), QStringLiteral("state.json"));
@@ -37,16 +61,22 @@ StickiesModuleStorage::ReadResult StickiesModuleStorage::read(const QString& dat
   ensureFolder(stickiesDirectory(dataRoot));
   const QString file = stateFile(dataRoot);
   ReadResult result{{fallbackNotes, fallbackViewport}, {}, {}};
-  if (!QFileInfo::exists(file)) {
+  // Each load judges the file afresh: one that reads cleanly now may be written again.
+  ModuleFileGuard::releaseHeld(file);
+  if (!StorageFs::entryExists(file)) {
     return result;
   }
   StorageFs::JsonRead stored = StorageFs::readJsonKeepingDamaged(file);
   if (!stored.leftUnread.isEmpty()) {
     result.leftUnread.append(stored.leftUnread);
+    ModuleFileGuard::holdUnwritten(file);
     return result;
   }
   if (!stored.keptAsidePath.isEmpty()) {
     result.keptAsidePaths.append(stored.keptAsidePath);
+    result.snapshot.notes = makeSharedList(std::vector<StickyNote>{});
+    ModuleFileGuard::holdUnwritten(file);
+    return result;
   }
   const Json& json = stored.value;
 
@@ -79,8 +109,10 @@ StickiesModuleStorage::ReadResult StickiesModuleStorage::read(const QString& dat
                                                       {"offsetY", K::Number}});
     result.snapshot.viewport = StickyViewport::fromJson(*viewport);
   }
-  if (damaged && result.keptAsidePaths.isEmpty()) {
+  if (damaged) {
+    // What could be read is shown; the file keeps every byte until the user decides.
     result.keptAsidePaths.append(StorageFs::keepAside(file));
+    ModuleFileGuard::holdUnwritten(file);
   }
   return result;
 }

@@ -18,7 +18,8 @@ class StickiesModuleStorage {
  public:
   struct ReadResult {
     StickySnapshot snapshot;
-    // Copies of a file that could not be taken in full; the file itself may be rewritten.
+    // Copies of a file that could not be taken in full; the file itself is then held unwritten
+    // (ModuleFileGuard::holdUnwritten) until a load reads it cleanly or the user starts it anew.
     QStringList keptAsidePaths;
     // "<path>: <reason>" when the file could not be opened: it stays, and no write replaces it.
     QStringList leftUnread;
@@ -31,6 +32,10 @@ class StickiesModuleStorage {
   // Writes the file only when its text changes; returns whether it wrote.
   static bool write(const QString& dataRoot, const SharedList<StickyNote>& notes,
                     const StickyViewport& viewport);
+
+  // Whether the file for these notes stays within what a load reads (ModuleFileGuard::withinLoadLimit):
+  // a change that fails it is refused before it is taken.
+  static bool fitsFile(const SharedList<StickyNote>& notes, const StickyViewport& viewport);
 
   static QString stateFile(const QString& dataRoot);
   static Json toFileJson(const SharedList<StickyNote>& notes, const StickyViewport& viewport);

@@ -14,11 +14,17 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/app_style_sheet.h"
+#include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
+#include "app/shell/damaged_file_notice.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/module_file_guard.h"
+#include "app/storage/storage_fs.h"
 #include "features/stickies/domain/sticky_board_rules.h"
+#include "features/stickies/infrastructure/stickies_module_storage.h"
 #include "features/stickies/presentation/sticky_board_view.h"
 #include "features/stickies/presentation/sticky_card_item.h"
 #include "features/stickies/presentation/sticky_toolbar.h"
@@ -40,6 +46,11 @@ constexpr double kLargeBottom = 18;
 
 void setDocumentText(QTextDocument* document, const QString& text, bool body) {
   document->setUndoRedoEnabled(false);
+  if (body) {
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(StickyTextItem::bodyWrapMode(text));
+    document->setDefaultTextOption(option);
+  }
   document->setPlainText(text);
   if (body) {
     QTextCursor all(document);
@@ -83,9 +94,24 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   toolbarRow->addWidget(toolbar_);
   column->addWidget(toolbarBox);
 
+  damagedNotice_ = new DamagedFileNotice(this);
+  column->addWidget(damagedNotice_);
+  {
+    WorkspaceController& controller = services_.controller();
+    const std::vector<WorkspaceLoadNotice> notices = controller.takeLoadNotices(QStringLiteral("stickies"));
+    const QString file = StickiesModuleStorage::stateFile(controller.state().storage.path);
+    // Starting anew helps only a file that could be read and copied; a FIFO stays what it is.
+    const bool copied = std::any_of(notices.begin(), notices.end(),
+                                    [](const WorkspaceLoadNotice& notice) { return !notice.keptAsidePath.isEmpty(); });
+    std::function<void()> startAnew;
+    if (copied && ModuleFileGuard::isHeld(file)) {
+      startAnew = [this] { StickiesActions(services_.controller()).startStateFileAnew(); };
+    }
+    damagedNotice_->showLines(DamagedFileNotice::describe(QStringLiteral("便签"), notices), std::move(startAnew));
+  }
+
   boardArea_ = new QWidget(this);
   boardArea_->setObjectName(QStringLiteral("stickyBoardArea"));
-  boardArea_->setStyleSheet(QStringLiteral("#stickyBoardArea { background: #F8F9FC; border-top: 1px solid #D9E1EC; }"));
   boardArea_->setAttribute(Qt::WA_StyledBackground);
   auto* areaLayout = new QVBoxLayout(boardArea_);
   areaLayout->setContentsMargins(0, 1, 0, 0);
@@ -115,7 +141,7 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   boardView_->onDoubleClick = [this](QPointF at) {
     const QPointF position =
         clampStickyPosition(QSizeF(StickiesActions::kNewWidth, StickiesActions::kNewHeight), at);
-    StickiesActions(services_.controller()).createStickyNote(position.x(), position.y());
+    taken(!StickiesActions(services_.controller()).createStickyNote(position.x(), position.y()).isEmpty());
   };
   boardStack_->addWidget(boardView_);
 
@@ -125,14 +151,14 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
   largeView_->onTabKey = [this](bool forward) { return tabToField(largeView_, forward); };
   auto* largeScene = new QGraphicsScene(largeView_);
   // The veil over the board: it takes every pointer event there.
-  largeScene->setBackgroundBrush(QColor(0, 0, 0, 0x40));
+  largeScene->setBackgroundBrush(tone(AppColors::black, 0x40));
   largeView_->setScene(largeScene);
   largeView_->setFrameShape(QFrame::NoFrame);
   largeView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   largeView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   largeView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   largeView_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-  largeView_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; }"));
+  setStyleRole(largeView_, QStringLiteral("transparentView"));
   largeView_->viewport()->setAutoFillBackground(false);
   largeView_->installEventFilter(this);
   boardStack_->addWidget(largeView_);
@@ -162,6 +188,7 @@ StickiesPage::StickiesPage(ShellServices& services, QWidget* parent) : ShellPage
 
 StickiesPage::~StickiesPage() {
   // The shell goes: what was typed or panned and not yet handed on goes to the controller.
+  closing_ = true;
   try {
     flushPendingSaves();
   } catch (...) {
@@ -332,11 +359,20 @@ void StickiesPage::commitSave(Field field, const QString& id) {
   found->second.timer->deleteLater();
   pendingMap.erase(found);
   StickiesActions actions(services_.controller());
-  if (field == Field::title) {
-    actions.updateStickyTitle(id, value);
-  } else {
-    actions.updateStickyText(id, value);
+  const bool accepted =
+      field == Field::title ? actions.updateStickyTitle(id, value) : actions.updateStickyText(id, value);
+  if (!taken(accepted) && !closing_ && documents_.count(id)) {
+    // The field shows what the board holds, not the text it refused.
+    if (const StickyNote* note = noteById(id)) {
+      showDocumentText(id, field, field == Field::title ? stickyResolvedTitle(*note) : note->text);
+    }
   }
+}
+
+bool StickiesPage::taken(bool accepted) {
+  // The shell's services may be going when the page is.
+  if (!accepted && !closing_) services_.showPlanMessage(StickiesActions::kTooLargeMessage);
+  return accepted;
 }
 
 void StickiesPage::flushPendingSaves() {
@@ -385,7 +421,9 @@ StickyCardItem* StickiesPage::makeCard(const QString& id, bool large) {
   callbacks.document = [this, id](bool title) { return documentFor(id, title ? Field::title : Field::text); };
 
   callbacks.tap = [this, id] { bringToFront(id); };
-  callbacks.tick = [this, id](bool checked) { StickiesActions(services_.controller()).setStickyChecked(id, checked); };
+  callbacks.tick = [this, id](bool checked) {
+    taken(StickiesActions(services_.controller()).setStickyChecked(id, checked));
+  };
   if (large) {
     callbacks.remove = [this, id] {
       collapseFocusedSticky();
@@ -528,7 +566,9 @@ bool StickiesPage::tabToField(StickyPartsView* view, bool forward) {
 
 // --- gestures ------------------------------------------------------------------------------------
 
-void StickiesPage::bringToFront(const QString& id) { StickiesActions(services_.controller()).bringStickyToFront(id); }
+void StickiesPage::bringToFront(const QString& id) {
+  taken(StickiesActions(services_.controller()).bringStickyToFront(id));
+}
 
 void StickiesPage::startDragging(const QString& id) {
   bringToFront(id);
@@ -551,7 +591,9 @@ void StickiesPage::endDragging(const QString& id) {
   const StickyNote* note = noteById(id);
   // A press without a move leaves the note (and its time stamp) as it was.
   if (note && position == QPointF(note->x, note->y)) return;
-  StickiesActions(services_.controller()).moveStickyNote(id, position.x(), position.y());
+  if (!taken(StickiesActions(services_.controller()).moveStickyNote(id, position.x(), position.y())) && note) {
+    if (StickyCardItem* card = cardFor(id)) card->setPos(note->x, note->y);
+  }
 }
 
 void StickiesPage::startResizing(const QString& id) {
@@ -576,7 +618,9 @@ void StickiesPage::endResizing(const QString& id) {
   const QSizeF size = sizeDrafts_.take(id);
   const StickyNote* note = noteById(id);
   if (note && size == QSizeF(note->width, note->height)) return;
-  StickiesActions(services_.controller()).resizeStickyNote(id, size.width(), size.height());
+  if (!taken(StickiesActions(services_.controller()).resizeStickyNote(id, size.width(), size.height())) && note) {
+    if (StickyCardItem* card = cardFor(id)) card->setCardSize(QSizeF(note->width, note->height));
+  }
 }
 
 // --- viewport ------------------------------------------------------------------------------------
@@ -615,7 +659,7 @@ void StickiesPage::createAtViewCentre() {
   const QPointF position =
       clampStickyPosition(QSizeF(StickiesActions::kNewWidth, StickiesActions::kNewHeight),
                           viewportCenterInBoard() - QPointF(StickiesActions::kNewWidth / 2, StickiesActions::kNewHeight / 2));
-  StickiesActions(services_.controller()).createStickyNote(position.x(), position.y());
+  taken(!StickiesActions(services_.controller()).createStickyNote(position.x(), position.y()).isEmpty());
 }
 
 void StickiesPage::panBy(QPointF delta, bool clampToMargin) {

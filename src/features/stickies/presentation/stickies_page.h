@@ -15,6 +15,7 @@
 class QStackedLayout;
 class QTextDocument;
 class QTimer;
+class DamagedFileNotice;
 class ShellServices;
 class StickyBoardView;
 class StickyCardItem;
@@ -51,6 +52,8 @@ class StickiesPage : public ShellPage {
   void flushPendingSaves();
 
   StickyToolbar* toolbar() const { return toolbar_; }
+  // The band that tells of a board file the load could not use; hidden when there is none.
+  DamagedFileNotice* damagedFileNotice() const { return damagedNotice_; }
   StickyBoardView* boardView() const { return boardView_; }
   StickyPartsView* largeView() const { return largeView_; }
   StickyCardItem* cardFor(const QString& id) const;
@@ -108,9 +111,13 @@ class StickiesPage : public ShellPage {
   void panBy(QPointF delta, bool clampToMargin);
   void scheduleViewportSave();
   void leavePage();
+  // Says that a change was not taken because the board file would pass the load's bound;
+  // answers whether the change was taken.
+  bool taken(bool accepted);
 
   ShellServices& services_;
   StickyToolbar* toolbar_ = nullptr;
+  DamagedFileNotice* damagedNotice_ = nullptr;
   QWidget* boardArea_ = nullptr;
   QStackedLayout* boardStack_ = nullptr;
   StickyBoardView* boardView_ = nullptr;
@@ -130,4 +137,5 @@ class StickiesPage : public ShellPage {
   int textSaveDelayMs_ = kTextSaveDelayMs;
   bool settingDocuments_ = false;
   bool cardsCached_ = false;
+  bool closing_ = false;
 };

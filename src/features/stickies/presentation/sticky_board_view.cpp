@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr QRgb kGridColor = 0xFFE9EEF5;
-constexpr QRgb kBoardFill = 0xFFF8F9FC;
+constexpr QRgb kGridColor = AppColors::stickyGrid;
+constexpr QRgb kBoardFill = AppColors::stickyBoard;
 
 }  // namespace
 
@@ -57,13 +57,13 @@ void StickyBoardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
   painter->setRenderHint(QPainter::Antialiasing);
   const QRectF hint = emptyHintRect();
   painter->setPen(QPen(QColor::fromRgba(AppColors::softBorder), 1));
-  painter->setBrush(QColor(255, 255, 255, 235));
+  painter->setBrush(tone(AppColors::white, 235));
   painter->drawRoundedRect(hint, 12, 12);
   QFont font = QApplication::font();
   font.setPixelSize(14);
   font.setWeight(QFont::DemiBold);
   painter->setFont(font);
-  painter->setPen(QColor::fromRgba(AppColors::faintText));
+  painter->setPen(QColor::fromRgba(AppColors::hintText));
   painter->drawText(hint, Qt::AlignCenter, emptyHintText());
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/shell/app_theme.h"
+#include "features/stickies/domain/sticky_board_rules.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ namespace {
 struct CardLook {
   QRgb header, title, body, text;
 };
-constexpr CardLook kOpenLook{0xFFFFF7D6, 0xFF253241, 0xFFEAF3FF, 0xFF1C2530};
-constexpr CardLook kTickedLook{0xFFF1F3F6, 0xFF687686, 0xFFEFF4FA, 0xFF6C7885};
-constexpr QRgb kCardBorder = 0xFFD3DBE5;
-constexpr QRgb kHeaderLine = 0xFFE1E6ED;
-constexpr QRgb kHintColor = 0xFF98A4B2;
-constexpr QRgb kGripColor = 0xFF9AA7B5;
+constexpr CardLook kOpenLook{AppColors::stickyHeader, AppColors::stickyTitle, AppColors::stickyBody, AppColors::stickyText};
+constexpr CardLook kTickedLook{AppColors::doneFill, AppColors::tickedTitle, AppColors::tickedBody, AppColors::tickedText};
+constexpr QRgb kCardBorder = AppColors::stickyBorder;
+constexpr QRgb kHeaderLine = AppColors::stickyHeaderLine;
+constexpr QRgb kHintColor = AppColors::stickyHint;
+constexpr QRgb kGripColor = AppColors::stickyGrip;
 constexpr double kShadow = 8;
 constexpr double kButtonSize = 26;
 // The body's lines are at least 1.5 times its 14-point text high.
@@ -160,6 +161,10 @@ QFont StickyTextItem::titleFont() {
   font.setPixelSize(13);
   font.setWeight(QFont::Bold);
   return font;
+}
+
+QTextOption::WrapMode StickyTextItem::bodyWrapMode(const QString& text) {
+  return stickyTextHasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 QFont StickyTextItem::bodyFont() {
@@ -298,6 +303,12 @@ QFont StickyFieldItem::font() const {
   return shown;
 }
 
+qsizetype StickyFieldItem::laidOutLength() const {
+  qsizetype length = 0;
+  for (const auto& layout : layouts_) length += layout->text().size();
+  return length;
+}
+
 void StickyFieldItem::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
@@ -320,7 +331,8 @@ void StickyFieldItem::setGeometry(const QRectF& clip, const QRectF& box) {
     clip_ = clip;
   }
   if (box != box_) {
-    if (box.width() != box_.width()) laidOut_ = false;
+    // The height bounds how much is laid out, so a taller box lays out again too.
+    if (box.width() != box_.width() || box.height() > box_.height()) laidOut_ = false;
     box_ = box;
     update();
   }
@@ -344,11 +356,17 @@ void StickyFieldItem::layOut() {
   // wraps at word boundaries (anywhere in a word longer than the line), each line at least
   // kStickyBodyLineHeight high with the text at its bottom.
   QTextOption option;
-  option.setWrapMode(title_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(title_ ? QTextOption::NoWrap : StickyTextItem::bodyWrapMode(text_));
   option.setTabStopDistance(80);
   const QStringList paragraphs = title_ ? QStringList{text_.section(u'\n', 0, 0)} : text_.split(u'\n');
+  // Only what the box can show is laid out: a long line costs no more than a short one.
+  const qsizetype shownChars = stickyShownCharacterBound(box_.size(), kStickyBodyLineHeight, title_);
   double y = 0;
-  for (const QString& paragraph : paragraphs) {
+  for (const QString& whole : paragraphs) {
+    if (y > box_.height()) {
+      break;
+    }
+    const QString paragraph = whole.size() > shownChars ? whole.left(shownChars) : whole;
     auto layout = std::make_unique<QTextLayout>(paragraph, shown);
     layout->setTextOption(option);
     if (struck_) {
@@ -360,7 +378,10 @@ void StickyFieldItem::layOut() {
     layout->setCacheEnabled(true);
     layout->beginLayout();
     double lineY = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    // A line is made only while it can still show: one made and left unset would take the rest.
+    while (y + lineY <= box_.height()) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
       line.setLineWidth(std::max(1.0, box_.width()));
       const double height = title_ ? line.height() : std::max(kStickyBodyLineHeight, line.height());
       line.setPosition(QPointF(0, lineY + height - line.height()));
@@ -520,7 +541,7 @@ void StickyCardButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
   }
   if (hovered_) {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 18));
+    painter->setBrush(tone(AppColors::black, 18));
     painter->drawEllipse(box.adjusted(1, 1, -1, -1));
   }
   // Shaping an icon ligature costs more than the rest of a card: each icon is drawn once.

@@ -44,6 +44,8 @@ class StickyTextItem : public QGraphicsTextItem {
   void setTextLook(const QColor& color, bool struckThrough);
   // The fields' fonts; the page's documents start with them, so a new editor lays nothing out.
   static QFont titleFont();
+  // How a body of that text wraps, in the editor and on the card alike.
+  static QTextOption::WrapMode bodyWrapMode(const QString& text);
   static QFont bodyFont();
   const QString& hint() const { return hint_; }
   // Puts the caret at that position (clamped to the text).
@@ -97,6 +99,8 @@ class StickyFieldItem : public QGraphicsItem, public StickyAccessiblePart {
   void setTextLook(const QColor& color, bool struckThrough);
   QColor textColor() const { return color_; }
   QFont font() const;
+  // How many characters the painted text has laid out: never more than the box can show.
+  qsizetype laidOutLength() const;
   // The clip of the field and the box its text is laid out in, in the card's coordinates.
   void setGeometry(const QRectF& clip, const QRectF& box);
 

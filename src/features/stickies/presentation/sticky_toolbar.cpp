@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/page_buttons.h"
 #include "app/shell/titlebar_regions.h"
@@ -16,13 +17,20 @@ QWidget* interactive(const char* name, QWidget* control, QWidget* parent) {
   return new MacOSTitlebarExclusionRegion(QString::fromLatin1(name), control, parent);
 }
 
-QPushButton* textButton(const QString& text, const QString& glyph, const QString& style, QWidget* parent) {
+// A filled button (white text on the accent) or an outlined one that dims while disabled.
+QPushButton* textButton(const QString& text, const QString& glyph, bool filled, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(style);
+  if (filled) {
+    setButtonPadding(button, 6, 14);
+    button->setProperty("hover", QStringLiteral("light"));
+    setStyleRole(button, QStringLiteral("accent"));
+  } else {
+    button->setProperty("dimmable", true);
+    setPageButtonLook(button, PageButtonLook::outlined, 5, 12);
+  }
   if (!glyph.isEmpty()) {
-    const bool filled = style.contains(QStringLiteral("color: white"));
     button->setIcon(glyphIcon(glyph, filled ? QColor(Qt::white) : QColor::fromRgba(AppColors::seed), 18));
     button->setIconSize(QSize(18, 18));
   }
@@ -54,22 +62,16 @@ StickyToolbar::StickyToolbar(Actions actions, QWidget* parent) : QWidget(parent)
   row->setContentsMargins(12, 8, 14, 8);
   row->setSpacing(0);
 
-  const QString filled = QStringLiteral(
-                             "QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                             "padding: 6px 14px; font-weight: 600; } QPushButton:hover { background: #3A74CF; }")
-                             .arg(cssColor(AppColors::seed));
-  const QString outlined = pageButtonStyle(PageButtonLook::outlined, 5, 12) +
-                           QStringLiteral(" QPushButton:disabled { color: #A0A9B4; border-color: #DDE3EA; }");
-  create_ = textButton(QStringLiteral("新建"), QStringLiteral("add"), filled, strip);
-  clear_ = textButton(QStringLiteral("清空"), QStringLiteral("delete_sweep"), outlined, strip);
+  create_ = textButton(QStringLiteral("新建"), QStringLiteral("add"), true, strip);
+  clear_ = textButton(QStringLiteral("清空"), QStringLiteral("delete_sweep"), false, strip);
   zoomOut_ = iconButton(QStringLiteral("缩小"), QStringLiteral("remove"), strip);
   zoomIn_ = iconButton(QStringLiteral("放大"), QStringLiteral("add"), strip);
-  reset_ = textButton(QStringLiteral("100%"), QString(), outlined, strip);
-  center_ = textButton(QStringLiteral("居中"), QStringLiteral("center_focus_strong"), outlined, strip);
+  reset_ = textButton(QStringLiteral("100%"), QString(), false, strip);
+  center_ = textButton(QStringLiteral("居中"), QStringLiteral("center_focus_strong"), false, strip);
   count_ = new QLabel(strip);
   count_->setObjectName(QStringLiteral("stickyCount"));
   setTextStyle(count_, 12, QFont::DemiBold);
-  count_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::countText)));
+  setStyleRole(count_, QStringLiteral("secondary"));
 
   row->addWidget(interactive("stickies-toolbar-create", create_, strip));
   row->addSpacing(8);

@@ -10,12 +10,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/shell/app_theme.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/plan_message_toast.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
+#include "support/app_style.h"
 #include "support/test_support.h"
 
 namespace {
@@ -299,6 +301,7 @@ TEST(MenuPosition, IsAOnePixelBoxAtThePointerRelativeToTheWindow) {
 }
 
 TEST(DisplayBlocks, ShowTheirTextsWithAccessibleNames) {
+  AppStyleSheetOn style;
   auto* content = new QLabel(QStringLiteral("内容"));
   SectionCard card(QStringLiteral("最近笔记"), content, true);
   EXPECT_EQ(card.title(), QStringLiteral("最近笔记"));
@@ -308,9 +311,9 @@ TEST(DisplayBlocks, ShowTheirTextsWithAccessibleNames) {
 
   MiniTag tag(QStringLiteral("已归档"), true);
   EXPECT_EQ(tag.text(), QStringLiteral("已归档"));
-  EXPECT_TRUE(tag.styleSheet().contains("#6f7882"));
+  EXPECT_EQ(shownColour(&tag, QPalette::WindowText), QColor(AppColors::hintText));
   MiniTag normal(QStringLiteral("标签"));
-  EXPECT_TRUE(normal.styleSheet().contains("#eef3f9"));
+  EXPECT_EQ(shownColour(&normal, QPalette::Window), QColor("#eef3f9"));
 
   StatusPill pill(QStringLiteral("进行中"), QColor(0x2D, 0x68, 0xC4));
   EXPECT_EQ(pill.accessibleName(), QStringLiteral("进行中"));

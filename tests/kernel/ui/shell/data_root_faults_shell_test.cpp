@@ -15,6 +15,7 @@
 #include "app/diagnostics/diagnostic_startup.h"
 #include "app/shell/navigation_rail_pane.h"
 #include "app/shell/shell_services.h"
+#include "app/state/root_lock.h"
 #include "app/state/workspace_controller.h"
 #include "app/state/workspace_store.h"
 #include "app/storage/storage_fs.h"
@@ -175,6 +176,20 @@ TEST_F(DataRootFaultsShellTest, ARootAnotherProgramHoldsIsRefusedWithItsMessageA
   bootstrap = new OrvikBootstrap(&window);
   window.setCentralWidget(bootstrap);
   ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }, kGenerousMs));
+}
+
+TEST_F(DataRootFaultsShellTest, ARootWhoseFileSystemKeepsNoLocksOpensAndTellsTheUser) {
+  struct NoLocks {
+    NoLocks() { detail::setRootLockFault(ENOLCK); }
+    ~NoLocks() { detail::setRootLockFault(0); }
+  } noLocks;
+  startProgram();
+  EXPECT_TRUE(WorkspaceRootLock::isOpenWithoutLock(root));
+  QTRY_COMPARE(shell->services().toast().text(),
+               QStringLiteral("未能锁定数据目录：另一个同时运行的程序可能会覆盖这里的更改。"));
+  // The workspace works as ever: a change still reaches the disk.
+  clickRoute(WorkspaceRoute::stickies);
+  EXPECT_EQ(routeOnDisk(), "stickies");
 }
 
 // The program's start path, as verdalisAppMain runs it: the log starts without being waited

@@ -12,6 +12,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
+#include "support/app_style.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,6 +58,7 @@ class DialogKitTest : public ::testing::Test {
             QStringLiteral("删除")};
   }
 
+  AppStyleSheetOn style;
   QMainWindow window;
   std::optional<bool> answer;
 };
@@ -78,7 +80,7 @@ TEST_F(DialogKitTest, ConfirmationShowsHeadingMessageAndTwoButtons) {
     EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
   }
   EXPECT_EQ(labels, (QStringList{"取消", "删除"}));
-  EXPECT_TRUE(button(dialog, "删除")->styleSheet().contains("#b5483a"));
+  EXPECT_EQ(shownColour(button(dialog, "删除"), QPalette::Button), QColor("#b5483a"));
   button(dialog, "取消")->click();
   QTRY_TRUE(answer.has_value());
   EXPECT_EQ(answer, std::optional<bool>(false));
@@ -97,9 +99,9 @@ TEST_F(DialogKitTest, EachLookFillsTheConfirmButtonInItsColour) {
     ask(confirmation);
     QDialog* dialog = shown("kitConfirmDialog");
     ASSERT_NE(dialog, nullptr);
-    const QString sheet = button(dialog, "删除")->styleSheet();
-    EXPECT_EQ(sheet.isEmpty(), colour.isEmpty()) << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains(colour)) << sheet.toStdString();
+    const QColor fill = shownColour(button(dialog, "删除"), QPalette::Button);
+    const QColor plainFill = shownColour(button(dialog, "取消"), QPalette::Button);
+    EXPECT_EQ(fill, colour.isEmpty() ? plainFill : QColor(colour)) << fill.name().toStdString();
     button(dialog, "删除")->click();
     QTRY_TRUE(answer.has_value());
     EXPECT_EQ(answer, std::optional<bool>(true));
@@ -151,6 +153,7 @@ TEST_F(DialogKitTest, ButtonsWorkThroughTheirAccessibleActions) {
 }
 
 TEST(DialogParts, ErrorLineShowsOnlyWhileItHoldsText) {
+  AppStyleSheetOn style;
   QDialog dialog;
   auto* column = new QVBoxLayout(&dialog);
   QLabel* error = dialogErrorLabel(&dialog, QStringLiteral("kitError"));
@@ -159,7 +162,7 @@ TEST(DialogParts, ErrorLineShowsOnlyWhileItHoldsText) {
   EXPECT_EQ(error->objectName(), "kitError");
   EXPECT_FALSE(error->isVisible());
   EXPECT_TRUE(error->wordWrap());
-  EXPECT_TRUE(error->styleSheet().contains("#b5483a"));
+  EXPECT_EQ(shownColour(error, QPalette::WindowText), QColor("#b5483a"));
   showDialogError(error, QStringLiteral("名称不能为空。"));
   EXPECT_TRUE(error->isVisible());
   EXPECT_EQ(error->text(), "名称不能为空。");
@@ -168,6 +171,7 @@ TEST(DialogParts, ErrorLineShowsOnlyWhileItHoldsText) {
 }
 
 TEST(DialogParts, ColumnAndActionsFrameADialog) {
+  AppStyleSheetOn style;
   QDialog dialog;
   QVBoxLayout* column = dialogColumn(&dialog, QStringLiteral("新建看板"), 10);
   EXPECT_EQ(dialog.windowTitle(), "新建看板");
@@ -179,7 +183,7 @@ TEST(DialogParts, ColumnAndActionsFrameADialog) {
   column->addLayout(actions.row);
   EXPECT_EQ(actions.cancel->accessibleName(), "取消");
   EXPECT_EQ(actions.confirm->accessibleName(), "创建");
-  EXPECT_TRUE(actions.confirm->styleSheet().contains("#2d68c4"));
+  EXPECT_EQ(shownColour(actions.confirm, QPalette::Button), QColor("#2d68c4"));
   int confirmed = 0;
   QObject::connect(actions.confirm, &QPushButton::clicked, [&] { ++confirmed; });
   dialog.show();

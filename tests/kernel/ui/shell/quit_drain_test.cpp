@@ -1,6 +1,8 @@
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <future>
+#include <utility>
 
 #include <qcoro/qcorotimer.h>
 
@@ -15,6 +17,7 @@
 #include "app/state/workspace_store.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
+#include "app/storage/unwaited_pools.h"
 #include "app/storage/write_queue.h"
 #include "kernel/ui/shell/shell_test_support.h"
 
@@ -242,6 +245,64 @@ TEST_F(RunningProgram, InputAfterTheDrainStartIsNotTaken) {
   QTest::keyClick(shell->rail()->buttonFor(other), Qt::Key_Space);
   EXPECT_EQ(bootstrap->controller()->state().route, before);
   ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+}
+
+// A click the window had not handled yet when the quit came (it was busy) is the user's change
+// too: it is taken, and written, before the drain ends.
+TEST_F(RunningProgram, InputWaitingWhenTheDrainStartsIsTakenAndWritten) {
+  const WorkspaceRoute before = bootstrap->controller()->state().route;
+  const WorkspaceRoute other = before == WorkspaceRoute::stickies ? WorkspaceRoute::schedule : WorkspaceRoute::stickies;
+  QWidget* button = shell->rail()->buttonFor(other);
+  const QPointF centre = QRectF(button->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(
+        button, new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  }
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_EQ(bootstrap->controller()->state().route, other);
+  EXPECT_EQ(readJsonFile(root + "/settings/ui_state.json")["route"], toStorageName(other).toStdString());
+}
+
+// Work that only reads for the eyes (a search, a preview) is not waited for: a quit while it
+// runs ends at once; a pool that may write is still waited for.
+TEST_F(RunningProgram, TheDrainLeavesWorkThatWritesNothingAndWaitsForTheRest) {
+  struct Held {
+    std::promise<void> released;
+    std::shared_future<void> future = released.get_future().share();
+    bool done = false;
+    void release() {
+      if (!std::exchange(done, true)) released.set_value();
+    }
+    ~Held() { release(); }
+  };
+  static QThreadPool* const reading = makeUnwaitedWorkerPool(QStringLiteral("test-reading"), 1);
+  static QThreadPool* const writing = makeWorkerPool(QStringLiteral("test-writing"), 1);
+  {
+    Held search;
+    reading->start([future = search.future] { future.wait(); });
+    std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+    QSignalSpy finished(drain.get(), &QuitDrain::finished);
+    drain->start();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_FALSE(busyWorkerPools().contains(QStringLiteral("test-reading")));
+  }
+  reading->waitForDone();
+  Held write;
+  writing->start([future = write.future] { future.wait(); });
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  QTest::qWait(0);
+  EXPECT_EQ(finished.count(), 0);
+  EXPECT_TRUE(drain->pending().contains(QStringLiteral("test-writing")));
+  write.release();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  writing->waitForDone();
 }
 
 }  // namespace

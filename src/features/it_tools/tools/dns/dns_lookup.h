@@ -11,6 +11,6 @@ struct DnsLookupReport {
   int count = 0;
 };
 
-// Resolves host (already trimmed) with resolver, blocking; throws ItToolNetworkError when it
-// does not resolve or gives no address.
-DnsLookupReport lookupDns(const QString& host, const ItToolResolver& resolver);
+// Resolves host (already trimmed) with resolver on the lookup pool, as long as it takes or until
+// the job stops; throws ItToolNetworkError when it does not resolve or gives no address.
+QCoro::Task<DnsLookupReport> lookupDns(QString host, ItToolResolver resolver, ItToolStopToken stop);

@@ -1,6 +1,5 @@
 #include "features/it_tools/tools/http/http_request.h"
 
-#include <QEventLoop>
 #include <algorithm>
 #include <cctype>
 #include <QNetworkAccessManager>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "base/json_value.h"
+#include "features/it_tools/domain/it_tool_job_runner.h"
 
 const QStringList& httpToolMethods() {
   static const QStringList methods = {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
@@ -251,9 +251,79 @@ QNetworkReply* sendHttpHop(QNetworkAccessManager& client, const QNetworkRequest&
   return hop.sendBody ? client.sendCustomRequest(request, hop.method, hop.body) : client.sendCustomRequest(request, hop.method);
 }
 
+// What is kept of a response body: its first limit bytes; the rest is counted and dropped.
+class HttpBodyKeeper {
+ public:
+  explicit HttpBodyKeeper(qint64 limit) : limit_(limit) {}
+
+  void take(QIODevice& from) {
+    while (from.bytesAvailable() > 0) {
+      const qint64 room = limit_ - kept_.size();
+      qint64 read = 0;
+      if (room > 0) {
+        const QByteArray chunk = from.read(std::min(room, from.bytesAvailable()));
+        kept_ += chunk;
+        read = chunk.size();
+      } else {
+        char scratch[64 * 1024];
+        read = from.read(scratch, sizeof scratch);
+      }
+      if (read <= 0) break;
+      total_ += read;
+    }
+  }
+  bool wasCut() const { return total_ > kept_.size(); }
+  const QByteArray& kept() const { return kept_; }
+  // The kept bytes without a character the cut split in two.
+  QByteArray keptWhole() const {
+    if (!wasCut()) return kept_;
+    qsizetype end = kept_.size();
+    qsizetype continuation = 0;
+    while (end > 0 && continuation < 3 && (static_cast<uchar>(kept_.at(end - 1)) & 0xC0) == 0x80) {
+      --end;
+      ++continuation;
+    }
+    if (end == 0) return kept_;
+    const uchar lead = static_cast<uchar>(kept_.at(end - 1));
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > continuation + 1 ? kept_.left(end - 1) : kept_;
+  }
+  qint64 total() const { return total_; }
+  qint64 limit() const { return limit_; }
+
+ private:
+  qint64 limit_;
+  QByteArray kept_;
+  qint64 total_ = 0;
+};
+
+// The report of a body: the head and the body as text (re-indented when it is JSON), the note
+// when it was cut; a null text when the body is not valid UTF-8.
+QString httpBodyReport(const QString& head, HttpBodyKeeper body) {
+  if (!body.wasCut()) {
+    if (std::optional<std::string> pretty = prettyHttpJson(body.kept())) {
+      body = HttpBodyKeeper(0);
+      // A large body is converted once, with the report around it already in place.
+      std::string report = head.toStdString();
+      report.reserve(report.size() + pretty->size());
+      report += *pretty;
+      while (!report.empty() && std::isspace(static_cast<unsigned char>(report.back()))) report.pop_back();
+      pretty.reset();
+      return QString::fromStdString(report);
+    }
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  const QString bodyText = decoder.decode(body.keptWhole());
+  if (decoder.hasError()) return QString();
+  const QString trimmed = httpWithoutTrailingSpace(bodyText);
+  QString report = head + (trimmed.isEmpty() && !body.wasCut() ? QStringLiteral("(empty body)") : trimmed);
+  if (body.wasCut()) report += QStringLiteral("\n\n（响应体过大，已截断：共收到 %1 字节，只保留了前 %2 字节。）").arg(body.total()).arg(body.limit());
+  return report;
+}
+
 }  // namespace
 
-HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequestEnv& env, const std::atomic<bool>& stop) {
+QCoro::Task<HttpResponseResult> sendHttpRequest(HttpRequestInput input, HttpRequestEnv env, ItToolStopToken stop) {
   const QString shownUrl = scrubHttpPassword(input.url, input.url);
   const auto failure = [&](const QString& text) { return ItToolNetworkError(scrubHttpPassword(text, input.url)); };
   QUrl url(input.url, QUrl::StrictMode);
@@ -292,45 +362,47 @@ HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequ
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name.toLatin1(), value);
-    QEventLoop loop;
     std::unique_ptr<QNetworkReply> reply(sendHttpHop(client, request, hop));
-    enum class Phase { connecting, waitingForResponse, readingBody, finished, connectTimedOut, timedOut, stopped };
-    Phase phase = Phase::connecting;
     QNetworkReply* raw = reply.get();
+    // The client buffers no more than this ahead of the reading below.
+    raw->setReadBufferSize(1024 * 1024);
+    HttpBodyKeeper body(env.bodyLimitBytes);
+    ItToolWake wake(stop);
+    enum class Phase { connecting, waitingForResponse, readingBody, finished, connectTimedOut, timedOut };
+    Phase phase = Phase::connecting;
     const auto end = [&](Phase ending) {
-      if (phase == Phase::finished || phase == Phase::connectTimedOut || phase == Phase::timedOut || phase == Phase::stopped) return;
+      if (phase == Phase::finished || phase == Phase::connectTimedOut || phase == Phase::timedOut) return;
       phase = ending;
-      loop.quit();
+      wake.wake();
     };
     env.armTimer(raw, "connect", env.phaseMs, [&] {
       if (phase == Phase::connecting) end(Phase::connectTimedOut);
     });
-    QObject::connect(raw, &QNetworkReply::requestSent, raw, [&] {
+    QObject::connect(raw, &QNetworkReply::requestSent, &wake, [&] {
       if (phase != Phase::connecting) return;
       phase = Phase::waitingForResponse;
       env.armTimer(raw, "response", env.phaseMs, [&] {
         if (phase == Phase::waitingForResponse) end(Phase::timedOut);
       });
     });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &wake, [&] {
       if (phase != Phase::connecting && phase != Phase::waitingForResponse) return;
       phase = Phase::readingBody;
       env.armTimer(raw, "body", env.phaseMs, [&] {
         if (phase == Phase::readingBody) end(Phase::timedOut);
       });
     });
-    QObject::connect(raw, &QNetworkReply::finished, &loop, [&] { end(Phase::finished); });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (stop.load()) end(Phase::stopped);
-    });
-    poll.start(100);
-    if (!raw->isFinished()) loop.exec();
+    QObject::connect(raw, &QNetworkReply::readyRead, &wake, [&] { body.take(*raw); });
+    QObject::connect(raw, &QNetworkReply::finished, &wake, [&] { end(Phase::finished); });
+    if (raw->isFinished()) end(Phase::finished);
+    while (phase != Phase::finished && phase != Phase::connectTimedOut && phase != Phase::timedOut && !wake.stopRequested()) {
+      co_await wake.next();
+    }
     if (phase != Phase::finished) {
       raw->abort();
       if (phase == Phase::timedOut) throw HttpRequestTimeout();
       if (phase == Phase::connectTimedOut) throw failure(QStringLiteral("HttpException: Connection timed out, uri = ") + shownUrl);
-      throw failure(QStringLiteral("Exception: 已取消。"));
+      throw failure(QString::fromUtf8(kItToolCancelledText));
     }
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
@@ -357,23 +429,17 @@ HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequ
       url = next;
       continue;
     }
-    const QByteArray body = raw->readAll();
+    body.take(*raw);
     const qint64 elapsed = env.stopwatchMs() - started;
     const QString head = httpReportHead(elapsed, status, raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
                                         formatHttpHeadersForDisplay(raw->rawHeaderPairs()));
-    if (std::optional<std::string> pretty = prettyHttpJson(body)) {
-      // A large body is converted once, with the report around it already in place.
-      std::string report = head.toStdString();
-      report.reserve(report.size() + pretty->size());
-      report += *pretty;
-      while (!report.empty() && std::isspace(static_cast<unsigned char>(report.back()))) report.pop_back();
-      pretty.reset();
-      return {status, elapsed, QString::fromStdString(report)};
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString bodyText = decoder.decode(body);
-    if (decoder.hasError()) throw failure(QStringLiteral("FormatException: The response body is not valid UTF-8"));
-    const QString trimmed = httpWithoutTrailingSpace(bodyText);
-    return {status, elapsed, head + (trimmed.isEmpty() ? QStringLiteral("(empty body)") : trimmed)};
+    reply.reset();
+    // Decoding and re-indenting a large body is work for a pool thread, not for the UI thread.
+    auto reporting = runOn(ItToolJobRunner::pool(), [head, kept = std::move(body)]() mutable {
+      return httpBodyReport(head, std::move(kept));
+    });
+    QString report = co_await std::move(reporting);
+    if (report.isNull()) throw failure(QStringLiteral("FormatException: The response body is not valid UTF-8"));
+    co_return HttpResponseResult{status, elapsed, std::move(report)};
   }
 }

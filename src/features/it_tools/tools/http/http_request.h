@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -72,6 +71,8 @@ struct HttpRequestEnv {
   std::function<qint64()> stopwatchMs = itToolStopwatchMillis;
   int phaseMs = 8000;  // connecting, the response, the body
   int maxRedirects = 5;
+  // What is kept of a body; the rest is counted, dropped and the report says it was cut.
+  qint64 bodyLimitBytes = 10 * 1024 * 1024;
 };
 
 // One of the two waits for the server ran out.
@@ -80,9 +81,9 @@ class HttpRequestTimeout : public ItToolNetworkError {
   HttpRequestTimeout() : ItToolNetworkError(QString::fromUtf8(kHttpTimeoutText)) {}
 };
 
-// Sends the request and reads the whole answer, blocking the calling worker thread (its own
-// event loop runs the client). Redirects: at most maxRedirects, never from https to http, and
+// Sends the request and reads the answer (at most bodyLimitBytes of its body are kept), awaiting
+// the client on the calling thread; a stop ends it at once. Redirects: at most maxRedirects, never from https to http, and
 // credentials (Authorization, Cookie, Proxy-Authorization, X-Api-Key) are dropped once the
 // origin changes; TLS errors are never ignored. Throws HttpRequestTimeout or ItToolNetworkError
 // (its text never holds the URL's password, a header value or the body).
-HttpResponseResult sendHttpRequest(const HttpRequestInput& input, const HttpRequestEnv& env, const std::atomic<bool>& stop);
+QCoro::Task<HttpResponseResult> sendHttpRequest(HttpRequestInput input, HttpRequestEnv env, ItToolStopToken stop);

@@ -1,5 +1,5 @@
 #include "features/it_tools/tools/http/http_tool_tab_state.h"
-#include "features/it_tools/domain/it_tool_secrets.h"
+#include "features/it_tools/tools/http/it_tool_secrets.h"
 
 std::shared_ptr<HttpToolTabState> HttpToolTabState::fromTool(const ITToolItem&) { return std::make_shared<HttpToolTabState>(); }
 

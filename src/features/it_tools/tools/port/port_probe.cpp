@@ -1,6 +1,5 @@
 #include "features/it_tools/tools/port/port_probe.h"
 
-#include <QEventLoop>
 #include <algorithm>
 #include <QNetworkDatagram>
 #include <QStringDecoder>
@@ -32,52 +31,52 @@ QString previewUdpResponse(const QByteArray& bytes) {
 
 namespace {
 
-// Quits loop once stop is set (the runner is going away).
-void pollPortProbeStop(QEventLoop& loop, QTimer& poll, const std::atomic<bool>& stop) {
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stop] {
-    if (stop.load()) loop.quit();
-  });
-  poll.start(100);
-}
-
 QString portProbeTarget(const QString& host, int port) { return host + u':' + QString::number(port); }
 
-PortQueryResult probeTcpPort(const QString& host, int port, const QList<QHostAddress>& addresses, const PortProbeEnv& env,
-                             int limitMs, const std::atomic<bool>& stop) {
+QCoro::Task<PortQueryResult> probeTcpPort(QString host, int port, QList<QHostAddress> addresses, PortProbeEnv env,
+                                          int limitMs, ItToolStopToken stop) {
   const QHostAddress address = addresses.front();
   const QString failureTail = QStringLiteral(", address = %1, port = %2").arg(address.toString()).arg(port);
   std::unique_ptr<QTcpSocket> socket = env.tcpSocket();
   enum class Connecting { waiting, connected, failed, timedOut };
   Connecting state = Connecting::waiting;
-  QEventLoop loop;
-  QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, [&] {
+  ItToolWake wake(stop);
+  QObject::connect(socket.get(), &QAbstractSocket::connected, &wake, [&] {
     if (state == Connecting::waiting) state = Connecting::connected;
-    loop.quit();
+    wake.wake();
   });
-  QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &loop, [&] {
+  QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &wake, [&] {
     if (state == Connecting::waiting) state = Connecting::failed;
-    loop.quit();
+    wake.wake();
   });
-  env.armTimer(&loop, "connect", std::max(0, limitMs), [&] {
+  env.armTimer(&wake, "connect", std::max(0, limitMs), [&] {
     if (state == Connecting::waiting) state = Connecting::timedOut;
-    loop.quit();
+    wake.wake();
   });
-  QTimer poll;
-  pollPortProbeStop(loop, poll, stop);
   const qint64 started = env.stopwatchMs();
   socket->connectToHost(address, static_cast<quint16>(port));
-  if (state == Connecting::waiting) loop.exec();
+  while (state == Connecting::waiting && !wake.stopRequested()) co_await wake.next();
   if (state != Connecting::connected) {
     socket->abort();
     if (state == Connecting::failed) throw ItToolNetworkError(QStringLiteral("SocketException: ") + socket->errorString() + failureTail);
     if (state == Connecting::timedOut) throw ItToolNetworkError(QStringLiteral("SocketException: Connection timed out") + failureTail);
-    throw ItToolNetworkError(QStringLiteral("Exception: 已取消。"));
+    throw ItToolNetworkError(QString::fromUtf8(kItToolCancelledText));
   }
   const qint64 elapsed = env.stopwatchMs() - started;
   const QString local = socket->localAddress().toString() + u':' + QString::number(socket->localPort());
   const QString remote = socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
   socket->disconnectFromHost();
-  if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(1000);
+  if (socket->state() != QAbstractSocket::UnconnectedState) {
+    // A polite close, given a second at most.
+    bool closed = false;
+    const auto close = [&closed, &wake] {
+      closed = true;
+      wake.wake();
+    };
+    QObject::connect(socket.get(), &QAbstractSocket::disconnected, &wake, close);
+    QTimer::singleShot(1000, &wake, close);
+    while (!closed && !wake.stopRequested()) co_await wake.next();
+  }
   socket->close();
 
   const QString target = portProbeTarget(host, port);
@@ -90,12 +89,12 @@ PortQueryResult probeTcpPort(const QString& host, int port, const QList<QHostAdd
       QStringLiteral("本地出口：") + local,
       QStringLiteral("耗时：%1 ms").arg(elapsed),
   };
-  return {lines.join(u'\n'), QStringLiteral("TCP 可达"), QStringLiteral("tcp-open"),
-          QStringLiteral("tcp %1 / %2 ms").arg(target).arg(elapsed)};
+  co_return PortQueryResult{lines.join(u'\n'), QStringLiteral("TCP 可达"), QStringLiteral("tcp-open"),
+                            QStringLiteral("tcp %1 / %2 ms").arg(target).arg(elapsed)};
 }
 
-PortQueryResult probeUdpPort(const QString& host, int port, const QList<QHostAddress>& addresses, const PortProbeEnv& env,
-                             const std::atomic<bool>& stop) {
+QCoro::Task<PortQueryResult> probeUdpPort(QString host, int port, QList<QHostAddress> addresses, PortProbeEnv env,
+                                          ItToolStopToken stop) {
   QHostAddress address = addresses.front();
   for (const QHostAddress& candidate : addresses) {
     if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -108,13 +107,13 @@ PortQueryResult probeUdpPort(const QString& host, int port, const QList<QHostAdd
   if (!socket->bind(any, 0)) {
     throw ItToolNetworkError(QStringLiteral("SocketException: Failed to create datagram socket (") + socket->errorString() + u')');
   }
-  QEventLoop loop;
+  ItToolWake wake(stop);
   bool done = false;
   bool answered = false;
   QString preview;
   const qint64 started = env.stopwatchMs();
   qint64 elapsed = 0;
-  QObject::connect(socket.get(), &QUdpSocket::readyRead, &loop, [&] {
+  QObject::connect(socket.get(), &QUdpSocket::readyRead, &wake, [&] {
     while (!done && socket->hasPendingDatagrams()) {
       const QNetworkDatagram datagram = socket->receiveDatagram();
       if (!datagram.isValid()) break;
@@ -123,22 +122,20 @@ PortQueryResult probeUdpPort(const QString& host, int port, const QList<QHostAdd
       answered = true;
       elapsed = env.stopwatchMs() - started;
       preview = previewUdpResponse(datagram.data());
-      loop.quit();
+      wake.wake();
     }
   });
-  env.armTimer(&loop, "udp-wait", env.udpWaitMs, [&] {
+  env.armTimer(&wake, "udp-wait", env.udpWaitMs, [&] {
     if (done) return;
     done = true;
     elapsed = env.stopwatchMs() - started;
-    loop.quit();
+    wake.wake();
   });
-  QTimer poll;
-  pollPortProbeStop(loop, poll, stop);
   const qint64 sent = std::max<qint64>(0, socket->writeDatagram(QByteArrayLiteral("orvik-udp-probe"), address, static_cast<quint16>(port)));
-  if (!done) loop.exec();
+  while (!done && !wake.stopRequested()) co_await wake.next();
   const QString local = socket->localAddress().toString() + u':' + QString::number(socket->localPort());
   socket->close();
-  if (!done) throw ItToolNetworkError(QStringLiteral("Exception: 已取消。"));
+  if (!done) throw ItToolNetworkError(QString::fromUtf8(kItToolCancelledText));
 
   const QString target = portProbeTarget(host, port);
   QStringList lines = {
@@ -152,22 +149,25 @@ PortQueryResult probeUdpPort(const QString& host, int port, const QList<QHostAdd
       QStringLiteral("说明：UDP 无法像 TCP 一样直接确认对端是否监听，未收到响应不等于端口关闭。"),
   };
   if (!preview.isEmpty()) lines.append(QStringLiteral("响应预览：") + preview);
-  return {lines.join(u'\n'), answered ? QStringLiteral("UDP 有响应") : QStringLiteral("UDP 已发送"),
-          answered ? QStringLiteral("udp-response") : QStringLiteral("udp-probe"),
-          QStringLiteral("udp %1 / %2 ms / sent=%3").arg(target).arg(elapsed).arg(sent)};
+  co_return PortQueryResult{lines.join(u'\n'), answered ? QStringLiteral("UDP 有响应") : QStringLiteral("UDP 已发送"),
+                            answered ? QStringLiteral("udp-response") : QStringLiteral("udp-probe"),
+                            QStringLiteral("udp %1 / %2 ms / sent=%3").arg(target).arg(elapsed).arg(sent)};
 }
 
 }  // namespace
 
-PortQueryResult probePort(const QString& protocol, const QString& host, int port, const PortProbeEnv& env,
-                          const std::atomic<bool>& stop) {
+QCoro::Task<PortQueryResult> probePort(QString protocol, QString host, int port, PortProbeEnv env, ItToolStopToken stop) {
   const bool udp = protocol == QStringLiteral("udp");
   const qint64 started = env.stopwatchMs();
-  const QList<QHostAddress> addresses =
-      resolveOnLookupPool(env.resolver, host, env.armTimer, env.tcpLimitMs, stop,
-                          QStringLiteral("SocketException: Failed host lookup: '%1' (timed out)").arg(host));
+  auto resolving = resolveItToolHost(env.resolver, host, env.armTimer, env.tcpLimitMs, stop,
+                                     QStringLiteral("SocketException: Failed host lookup: '%1' (timed out)").arg(host));
+  const QList<QHostAddress> addresses = co_await std::move(resolving);
   if (addresses.isEmpty()) throw ItToolNetworkError(QStringLiteral("Exception: 未解析到可用地址。"));
-  if (udp) return probeUdpPort(host, port, addresses, env, stop);
+  if (udp) {
+    auto probing = probeUdpPort(host, port, addresses, env, stop);
+    co_return co_await std::move(probing);
+  }
   const int remaining = env.tcpLimitMs - static_cast<int>(env.stopwatchMs() - started);
-  return probeTcpPort(host, port, addresses, env, remaining, stop);
+  auto probing = probeTcpPort(host, port, addresses, env, remaining, stop);
+  co_return co_await std::move(probing);
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QTcpSocket>
 #include <QUdpSocket>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,11 +36,10 @@ inline constexpr const char* kPortProbeDefaultHost = "127.0.0.1";
 // The typed port read strictly (decimal or 0x hexadecimal, optional sign), when in 1..65535.
 std::optional<int> parsePortProbePort(const QString& text);
 
-// Resolves host and probes it, blocking the calling worker thread (its own event loop runs the
-// sockets). protocol "udp" sends one datagram, anything else opens a TCP connection. Throws
+// Resolves host and probes it, awaiting the sockets on the calling thread; a stop ends it at
+// once. protocol "udp" sends one datagram, anything else opens a TCP connection. Throws
 // ItToolNetworkError with the error's text form.
-PortQueryResult probePort(const QString& protocol, const QString& host, int port, const PortProbeEnv& env,
-                          const std::atomic<bool>& stop);
+QCoro::Task<PortQueryResult> probePort(QString protocol, QString host, int port, PortProbeEnv env, ItToolStopToken stop);
 
 // The answer's preview: its UTF-8 text trimmed, at most 120 units and "..."; "收到二进制响应"
 // when that is empty or the bytes are no text.

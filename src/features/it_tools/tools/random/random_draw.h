@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "features/it_tools/domain/generator_tool_outcome.h"
-#include "features/it_tools/tools/random/plain_random.h"
+#include "features/it_tools/domain/plain_random.h"
 
 struct RandomToolRequest {
   QString min;
@@ -31,12 +31,3 @@ std::optional<double> parseRandomToolNumber(const QString& text);
 // The value with exactly that many digits after the point; exponential from 1e21 on.
 QString formatRandomToolDecimal(double value, int decimals);
 RandomToolRun runRandomTool(const RandomToolRequest& request, PlainRandomSource& random);
-
-struct DiceToolRun {
-  GeneratorToolOutcome outcome;
-  QString sides;  // success: the decimal texts of the three integers
-  QString count;
-  QString modifier;
-};
-DiceToolRun runDiceTool(const QString& sidesText, const QString& countText, const QString& modifierText,
-                        PlainRandomSource& random);

@@ -20,7 +20,7 @@ using Kind = DeltaOperation::Kind;
 
 const QString kLink = QStringLiteral("link");
 constexpr QRgb kLinkColor = AppColors::seed;
-constexpr QRgb kQuoteBar = 0xFFEEF2F7;
+constexpr QRgb kQuoteBar = AppColors::quoteBar;
 constexpr QRgb kCodeBackground = AppColors::codeFill;
 // Body lines are 1.7 times their natural height. The extra goes between lines as a fixed
 // distance, so a line that holds a tall image does not grow by 70 % of the image.

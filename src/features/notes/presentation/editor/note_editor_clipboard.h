@@ -22,10 +22,13 @@ struct NotesEditorCopiedSelection {
   QString plainText;  // embeds as U+FFFC
   RichTextDelta delta;
   int length = 0;
+  // The folder of the note copied from: its relative embed paths resolve against it.
+  QString assetBaseDirectory;
 };
 struct NotesEditorCopiedEmbed {
   Json insertMap;
   QString signature;
+  QString assetBaseDirectory;
 };
 std::optional<NotesEditorCopiedSelection>& notesEditorLastCopiedSelection();
 std::optional<NotesEditorCopiedEmbed>& notesEditorLastCopiedEmbed();

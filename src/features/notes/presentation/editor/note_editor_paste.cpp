@@ -2,7 +2,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QMimeData>
 #include <QTextDocument>
@@ -13,6 +16,7 @@
 #include "features/notes/clipboard/note_clipboard_snapshot.h"
 #include "features/notes/clipboard/note_html_text.h"
 #include "features/notes/clipboard/note_rich_paste.h"
+#include "features/notes/infrastructure/note_asset_references.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
 #include "model/notes/note_embeds.h"
@@ -85,24 +89,67 @@ QCoro::Task<bool> notesEditorInsertLocalizedImageSourceIntoController(QPointer<Q
   co_return true;
 }
 
+QCoro::Task<RichTextDelta> notesEditorRehomePastedAttachments(RichTextDelta delta, QString fromBase,
+                                                              NotesPasteTarget target) {
+  const QString own = QDir::cleanPath(target.ownAssetsDirectory);
+  if (fromBase.isEmpty() || own.isEmpty() || !target.importAttachment) {
+    co_return delta;
+  }
+  QHash<QString, QString> replacements;
+  for (const QString& reference : notes_fs::relativeNoteAssetReferencesInDelta(richTextDeltaToJson(delta))) {
+    const QString file = QDir::cleanPath(fromBase + u'/' + reference);
+    if (file.startsWith(own + u'/')) {
+      // Already this note's own file, named from the folder it was copied in.
+      const QString local = QDir(target.assetBaseDirectory).relativeFilePath(file);
+      if (local != reference) {
+        replacements.insert(reference, local);
+      }
+      continue;
+    }
+    if (!QFileInfo(file).isFile()) {
+      continue;
+    }
+    auto importing = target.importAttachment(file);
+    if (const std::optional<QString> copy = co_await std::move(importing); copy && !copy->isEmpty()) {
+      replacements.insert(reference, *copy);
+    }
+  }
+  if (const std::optional<Json> rehomed =
+          notes_fs::replaceNoteAssetReferencesInDelta(richTextDeltaToJson(delta), replacements)) {
+    co_return parseRichTextDelta(*rehomed);
+  }
+  co_return delta;
+}
+
 QCoro::Task<bool> notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit> edit, NotesImageImporter importer,
-                                                          NotesFilesPaster pasteFiles) {
+                                                          NotesFilesPaster pasteFiles, NotesPasteTarget target) {
   if (!edit) {
     co_return false;
   }
   const QString text = clipboardText();
   if (const auto& copied = notesEditorLastCopiedEmbed(); copied && copied->signature == text) {
     if (const std::optional<Json> embed = notesEditorEmbedObjectFromInsertMap(copied->insertMap)) {
-      notesEditorReplaceEditorSelectionWithEmbed(*edit, *embed);
+      RichTextDelta single;
+      single.push_back(Json{{"insert", *embed}});
+      auto rehoming = notesEditorRehomePastedAttachments(std::move(single), copied->assetBaseDirectory, target);
+      const RichTextDelta rehomed = co_await std::move(rehoming);
+      if (!edit) {
+        co_return false;
+      }
+      notesEditorReplaceEditorSelectionWithEmbed(*edit, rehomed.empty() ? *embed : rehomed.front().at("insert"));
       co_return true;
     }
   }
   if (const auto& copied = notesEditorLastCopiedSelection();
       copied && !copied->plainText.isEmpty() && copied->plainText == text) {
     // A rich paste passes the localising hook; a selection copied in the app is not external,
-    // so its images keep their sources and no file is copied.
-    RichTextDelta delta = copied->delta;
+    // so its web images keep their sources; files of another note's folder are copied over.
     const int length = copied->length;
+    auto rehoming = notesEditorRehomePastedAttachments(copied->delta, copied->assetBaseDirectory, target);
+    RichTextDelta delta = co_await std::move(rehoming);
+    if (!edit) {
+      co_return false;
+    }
     auto localize = notesEditorLocalizeExternalRichPaste(delta, false, importer);
     std::optional<RichTextDelta> localized = co_await std::move(localize);
     if (!edit) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +16,23 @@ class QTextEdit;
 
 // Files on the clipboard, handed on like dropped files; answers whether any was inserted.
 using NotesFilesPaster = std::function<QCoro::Task<bool>(QStringList)>;
+// Copies a file (absolute path) into the note's own attachment folder; answers the copy's
+// path relative to the note's folder, none when nothing was copied.
+using NotesAttachmentImporter = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+
+// The note a paste goes into: its folder, its own attachment folder and its importer.
+struct NotesPasteTarget {
+  QString assetBaseDirectory;
+  QString ownAssetsDirectory;
+  NotesAttachmentImporter importAttachment;
+};
+
+// A delta copied in the app from the note in fromBase, made fit for target: every embed that
+// names a file in another note's attachment folder names a copy in the target's own folder
+// instead, so no note depends on a file another note's clean-up may delete. A file that is
+// gone, or could not be copied, keeps its reference.
+QCoro::Task<RichTextDelta> notesEditorRehomePastedAttachments(RichTextDelta delta, QString fromBase,
+                                                              NotesPasteTarget target);
 
 // Replace the editor's selection (start at least 0, end at least the start) and put the caret
 // after what was inserted.
@@ -27,7 +45,8 @@ void notesEditorReplaceEditorSelectionWithEmbed(QTextEdit& edit, const Json& ins
 // the clipboard, the first image of clipboard HTML, the HTML's text when the clipboard has no
 // plain text. False leaves the paste to the editor (image bytes, then plain text).
 QCoro::Task<bool> notesEditorHandleRichTextClipboardPaste(QPointer<QTextEdit> edit, NotesImageImporter importer,
-                                                          NotesFilesPaster pasteFiles);
+                                                          NotesFilesPaster pasteFiles,
+                                                          NotesPasteTarget target = NotesPasteTarget());
 
 // Stores the image a source names and puts it in place of the selection.
 QCoro::Task<bool> notesEditorInsertLocalizedImageSourceIntoController(QPointer<QTextEdit> edit,

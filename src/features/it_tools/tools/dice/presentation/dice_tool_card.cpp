@@ -12,7 +12,7 @@
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 #include "features/it_tools/tools/dice/presentation/dice_tool_editors.h"
-#include "features/it_tools/tools/random/random_draw.h"
+#include "features/it_tools/tools/dice/dice_roll.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ DiceToolCard::DiceToolCard(ShellServices& services, ItToolsUiState& tools, QWidg
   resultLayout->setContentsMargins(0, 0, 0, 0);
   resultLayout->setSpacing(8);
   empty_ = new QLabel;
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::faintText)));
+  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
   resultLayout->addWidget(empty_);
   resultLines_ = new QVBoxLayout;
   resultLines_->setSpacing(6);

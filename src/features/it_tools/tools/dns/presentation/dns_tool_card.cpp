@@ -79,8 +79,8 @@ void DnsToolCard::runLookup() {
 
   QPointer<DnsToolCard> self(this);
   const ItToolResolver resolver = resolver_;
-  tools().jobs().start<DnsLookupReport>(
-      jobKey(), tabId, [host, resolver](const std::atomic<bool>&) { return lookupDns(host, resolver); },
+  tools().jobs().startTask<DnsLookupReport>(
+      jobKey(), tabId, [host, resolver](ItToolStopToken stop) { return lookupDns(host, resolver, std::move(stop)); },
       [self, record, tabId, host](ItToolJobOutcome<DnsLookupReport> outcome) {
         if (!self) return;
         DnsToolEditors* editors = self->editors_;
@@ -103,6 +103,5 @@ void DnsToolCard::runLookup() {
           if (shown) editors->setShownError(record->error);
         }
         self->tools().scheduleSave();
-      },
-      itToolLookupPool());
+      });
 }

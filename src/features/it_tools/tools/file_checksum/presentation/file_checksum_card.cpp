@@ -40,6 +40,7 @@ class ChecksumDigestBox : public QPushButton {
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     auto* name = new QLabel(algorithm, this);
+    name->setTextFormat(Qt::PlainText);
     setTextStyle(name, 13, QFont::Bold);
     auto* hint = new QLabel(QStringLiteral("点击复制"), this);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(cssColor(AppColors::hintText)));
@@ -48,6 +49,7 @@ class ChecksumDigestBox : public QPushButton {
     head->addWidget(hint);
     column->addLayout(head);
     auto* value = new QLabel(digest, this);
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QStringLiteral("checksumDigestText"));
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -62,29 +64,35 @@ class ChecksumDigestBox : public QPushButton {
 
 }  // namespace
 
-FileChecksumCard::FileChecksumCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("verified_user"), QStringLiteral("拖入任意文件，或点击选择文件"),
-                               QStringLiteral("只读取，不修改文件"), this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this,
-          [this](const QStringList& paths) { selectFileForChecksum(paths.value(0)); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseFileForChecksum(); });
+namespace {
 
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
-  expected_ = new QLineEdit(rowHost);
+FileToolDeclaration fileChecksumDeclaration() {
+  return {.toolId = FileChecksumCard::kToolId,
+          .dropGlyph = QStringLiteral("verified_user"),
+          .dropText = QStringLiteral("拖入任意文件，或点击选择文件"),
+          .dropNote = QStringLiteral("只读取，不修改文件"),
+          .choosePrompt = QStringLiteral("选择待校验文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.file_checksum_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("计算校验值"), QStringLiteral("shield"), true}},
+          .note = QString(),
+          .waitingTitle = QStringLiteral("等待选择文件"),
+          .hint = QStringLiteral("支持 SHA-256、SHA-1、MD5；大文件会以流式方式读取。"),
+          .temporaryRoot = nullptr};
+}
+
+}  // namespace
+
+FileChecksumCard::FileChecksumCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : FileToolCard(services, tools, fileChecksumDeclaration(), parent) {
+  expected_ = new QLineEdit(optionsHost());
   expected_->setPlaceholderText(QStringLiteral("可选：粘贴期望校验值进行核对"));
   expected_->setAccessibleName(QStringLiteral("可选：粘贴期望校验值进行核对"));
   expected_->setFixedWidth(360);
   expected_->setClearButtonEnabled(true);
-  row->addWidget(expected_);
-  calculate_ = new FileToolActionButton(QStringLiteral("计算校验值"), QStringLiteral("shield"), true, rowHost);
-  row->addWidget(calculate_);
-  body()->addWidget(rowHost);
+  optionsRow()->addWidget(expected_);
+  placeActions();
   connect(expected_, &QLineEdit::textChanged, this, [this] { refreshVerdict(); });
-  connect(calculate_, &QPushButton::clicked, this, [this] { calculateFileChecksum(); });
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -94,22 +102,11 @@ FileChecksumCard::FileChecksumCard(ShellServices& services, ItToolsUiState& tool
   resultLayout_->setContentsMargins(0, 0, 0, 0);
   resultLayout_->setSpacing(10);
   scroll->setWidget(resultList_);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择文件"),
-                                       QStringLiteral("支持 SHA-256、SHA-1、MD5；大文件会以流式方式读取。"), scroll, this);
-  body()->addWidget(section_, 1);
-
-  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
-    if (key == kToolId) refresh();
-  });
+  finishFrame(scroll);
   refresh();
 }
 
 bool FileChecksumCard::calculating() const { return tools().jobs().isBusy(kToolId); }
-
-void FileChecksumCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  refresh();
-}
 
 void FileChecksumCard::selectFileForChecksum(const QString& rawPath) {
   const QString path = rawPath.trimmed();
@@ -121,12 +118,6 @@ void FileChecksumCard::selectFileForChecksum(const QString& rawPath) {
   result_.reset();
   rebuildResultView();
   refresh();
-}
-
-void FileChecksumCard::chooseFileForChecksum() {
-  if (calculating()) return;
-  chooseFileToolFile(this, QStringLiteral("选择待校验文件"), [this](const QString& path) { selectFileForChecksum(path); },
-                     QStringLiteral("it_tools.file_checksum_pick"));
 }
 
 void FileChecksumCard::calculateFileChecksum() {
@@ -159,14 +150,14 @@ void FileChecksumCard::calculateFileChecksum() {
 
 void FileChecksumCard::refresh() {
   const bool busy = calculating();
-  dropZone_->setBusy(busy);
-  dropZone_->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  calculate_->setBusy(busy, QStringLiteral("计算中..."));
-  calculate_->setEnabled(!busy && !path_.isEmpty());
+  dropZone()->setBusy(busy);
+  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
+  calculateButton()->setBusy(busy, QStringLiteral("计算中..."));
+  calculateButton()->setEnabled(!busy && !path_.isEmpty());
   if (result_) {
-    section_->showResult(QStringLiteral("文件校验结果"));
+    section()->showResult(QStringLiteral("文件校验结果"));
   } else {
-    section_->showHint(QStringLiteral("等待选择文件"));
+    section()->showHint(QStringLiteral("等待选择文件"));
   }
 }
 
@@ -179,11 +170,13 @@ void FileChecksumCard::rebuildResultView() {
   if (!result_) return;
   auto* title = new QLabel(QFileInfo(result_->path).fileName() + QStringLiteral(" / ") + formatImageBytes(result_->size),
                            resultList_);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("checksumFileLine"));
   title->setWordWrap(true);
   setTextStyle(title, 14, QFont::Bold);
   resultLayout_->addWidget(title);
   verdict_ = new QLabel(resultList_);
+  verdict_->setTextFormat(Qt::PlainText);
   verdict_->setObjectName(QStringLiteral("checksumVerdict"));
   verdict_->setWordWrap(true);
   resultLayout_->addWidget(verdict_);

@@ -123,8 +123,8 @@ void HttpToolCard::send() {
 
   QPointer<HttpToolCard> self(this);
   const HttpRequestEnv env = env_;
-  tools().jobs().start<HttpResponseResult>(
-      jobKey(), tabId, [input, env](const std::atomic<bool>& stop) { return sendHttpRequest(input, env, stop); },
+  tools().jobs().startTask<HttpResponseResult>(
+      jobKey(), tabId, [input, env](ItToolStopToken stop) { return sendHttpRequest(input, env, std::move(stop)); },
       [self, record, tabId, input](ItToolJobOutcome<HttpResponseResult> outcome) {
         if (!self) return;
         HttpToolEditors* editors = self->editors_;

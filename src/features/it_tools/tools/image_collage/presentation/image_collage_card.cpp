@@ -11,7 +11,9 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
@@ -43,15 +45,27 @@ QComboBox* collageChoiceBox(const QList<std::pair<QString, QVariant>>& entries) 
   return box;
 }
 
+FileToolDeclaration imageCollageDeclaration() {
+  return {.toolId = ImageCollageCard::kToolId,
+          .dropGlyph = QStringLiteral("grid_view"),
+          .dropText = QStringLiteral("拖入两张或更多图片，或点击选择文件"),
+          .dropNote = QStringLiteral("仅选择，不自动拼接"),
+          .choosePrompt = QStringLiteral("选择图片文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.image_collage_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始拼接"), QStringLiteral("auto_awesome_mosaic"), true},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出拼图"), QStringLiteral("save"), true}},
+          .note = QStringLiteral(
+              "纵向和横向会统一图片尺寸；网格布局会按单元格等比缩放图片，不裁切内容。结果先临时预览，确认后导出。"),
+          .waitingTitle = QStringLiteral("等待选择图片"),
+          .hint = QStringLiteral("拖入两张或更多图片，设置布局后开始拼接。"),
+          .temporaryRoot = &ImageCollageBuilder::temporaryRoot};
+}
+
 }  // namespace
 
 ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("grid_view"), QStringLiteral("拖入两张或更多图片，或点击选择文件"),
-                               QStringLiteral("仅选择，不自动拼接"), this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { selectImagesForCollage(paths); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseImagesForCollage(); });
+    : FileToolCard(services, tools, imageCollageDeclaration(), parent) {
 
   list_ = new QScrollArea(this);
   list_->setFixedHeight(kListHeight);
@@ -65,9 +79,8 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
   list_->setWidget(rowsHost);
   body()->addWidget(list_);
 
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
+  QWidget* rowHost = optionsHost();
+  FlowLayout* row = optionsRow();
   layoutBox_ = collageChoiceBox({{QStringLiteral("纵向长图"), QStringLiteral("vertical")},
                                  {QStringLiteral("横向拼接"), QStringLiteral("horizontal")},
                                  {QStringLiteral("网格拼图"), QStringLiteral("grid")}});
@@ -90,13 +103,7 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
                                  {QStringLiteral("JPEG"), QStringLiteral("jpg")},
                                  {QStringLiteral("WebP"), QStringLiteral("webp")}});
   row->addWidget(makeFileToolField(QStringLiteral("格式"), formatBox_, rowHost));
-  build_ = new FileToolActionButton(QStringLiteral("开始拼接"), QStringLiteral("auto_awesome_mosaic"), true, rowHost);
-  export_ = new FileToolActionButton(QStringLiteral("导出拼图"), QStringLiteral("save"), true, rowHost);
-  row->addWidget(build_);
-  row->addWidget(export_);
-  body()->addWidget(rowHost);
-  body()->addWidget(makeFileToolNote(
-      QStringLiteral("纵向和横向会统一图片尺寸；网格布局会按单元格等比缩放图片，不裁切内容。结果先临时预览，确认后导出。"), this));
+  placeActions();
 
   // A choice applies to the next build; the result shown stays.
   connect(layoutBox_, &QComboBox::activated, this, [this] {
@@ -108,8 +115,6 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
   connect(spacingBox_, &QComboBox::activated, this, [this] { spacing_ = spacingBox_->currentData().toInt(); });
   connect(backgroundBox_, &QComboBox::activated, this, [this] { background_ = backgroundBox_->currentData().toString(); });
   connect(formatBox_, &QComboBox::activated, this, [this] { format_ = formatBox_->currentData().toString(); });
-  connect(build_, &QPushButton::clicked, this, [this] { buildImageCollage(); });
-  connect(export_, &QPushButton::clicked, this, [this] { exportImageCollage(); });
 
   auto* resultView = new QWidget(this);
   resultLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, resultView);
@@ -127,36 +132,19 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
   auto* detailsColumn = new QVBoxLayout(details_);
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   summary_ = new QLabel(details_);
+  summary_->setTextFormat(Qt::PlainText);
   summary_->setObjectName(QStringLiteral("imageCollageSummary"));
   summary_->setWordWrap(true);
   setTextStyle(summary_, 14, QFont::Bold);
-  failures_ = new QLabel(details_);
-  failures_->setObjectName(QStringLiteral("imageCollageFailures"));
-  failures_->setWordWrap(true);
-  failures_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
+  failures_ = dialogErrorLabel(details_, QStringLiteral("imageCollageFailures"));
   detailsColumn->addWidget(summary_);
   detailsColumn->addWidget(failures_);
   detailsColumn->addWidget(makeFileToolNote(QStringLiteral("点击预览可查看大图、缩放或右键另存为。"), details_));
   detailsColumn->addStretch(1);
   resultLayout_->addWidget(details_);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
-                                       QStringLiteral("拖入两张或更多图片，设置布局后开始拼接。"), resultView, this);
-  body()->addWidget(section_, 1);
+  finishFrame(resultView);
   rebuildList();
   refresh();
-}
-
-void ImageCollageCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  scheduleImageCollageTemporaryCleanup();
-  refresh();
-}
-
-void ImageCollageCard::scheduleImageCollageTemporaryCleanup() {
-  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, ImageCollageBuilder::temporaryRoot(),
-                                   [self = QPointer<ImageCollageCard>(this)] {
-                                     return self && self->result_ ? self->result_->outputDirectory : QString();
-                                   });
 }
 
 void ImageCollageCard::setResult(std::optional<ImageCollageResult> result) {
@@ -176,12 +164,6 @@ void ImageCollageCard::selectImagesForCollage(const QStringList& paths) {
   }
   rebuildList();
   setResult(std::nullopt);
-}
-
-void ImageCollageCard::chooseImagesForCollage() {
-  if (building_) return;
-  chooseFileToolFile(this, QStringLiteral("选择图片文件"), [this](const QString& path) { selectImagesForCollage({path}); },
-                     QStringLiteral("it_tools.image_collage_pick"));
 }
 
 void ImageCollageCard::removeCollageImage(int index) {
@@ -303,12 +285,13 @@ void ImageCollageCard::rebuildList() {
     number->setFixedWidth(22);
     number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
     auto* name = new QLabel(line);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("imageCollageRowName"));
     name->setProperty("collageRow", i);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString fileName = QFileInfo(paths_[i]).fileName();
     name->setText(fileName);
-    name->setToolTip(paths_[i]);
+    name->setToolTip(plainToolTip(paths_[i]));
     cells->addWidget(number);
     cells->addWidget(name, 1);
     auto* up = collageRowButton(QStringLiteral("arrow_upward"), QStringLiteral("上移"), line);
@@ -344,8 +327,8 @@ void ImageCollageCard::rebuildList() {
 }
 
 void ImageCollageCard::refresh() {
-  dropZone_->setBusy(building_);
-  dropZone_->setChosen(paths_.isEmpty() ? QString()
+  dropZone()->setBusy(building_);
+  dropZone()->setChosen(paths_.isEmpty() ? QString()
                                         : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
   const bool grid = layout_ == QLatin1String("grid");
   const QString sizeText = grid ? QStringLiteral("单元格尺寸") : QStringLiteral("统一尺寸");
@@ -359,18 +342,18 @@ void ImageCollageCard::refresh() {
     box->setCurrentIndex(box->findData(value));
     box->setEnabled(!building_);
   }
-  build_->setBusy(building_, QStringLiteral("拼接中..."));
-  build_->setEnabled(!building_ && paths_.size() >= 2);
+  buildButton()->setBusy(building_, QStringLiteral("拼接中..."));
+  buildButton()->setEnabled(!building_ && paths_.size() >= 2);
   const bool joined = result_ && result_->success();
-  export_->setVisible(joined);
-  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  export_->setEnabled(!exporting_);
+  exportButton()->setVisible(joined);
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  exportButton()->setEnabled(!exporting_);
   if (!result_) {
-    section_->showHint(QStringLiteral("等待选择图片"));
+    section()->showHint(QStringLiteral("等待选择图片"));
   } else if (!joined) {
-    section_->showFailure(QStringLiteral("拼接失败"), QStringLiteral("没有图片拼接成功，请确认输入格式。"));
+    section()->showFailure(QStringLiteral("拼接失败"), QStringLiteral("没有图片拼接成功，请确认输入格式。"));
   } else {
-    section_->showResult(QStringLiteral("拼接完成"));
+    section()->showResult(QStringLiteral("拼接完成"));
   }
 }
 
@@ -387,7 +370,7 @@ void ImageCollageCard::showResult() {
 bool ImageCollageCard::resultSideBySide() const { return resultLayout_->direction() == QBoxLayout::LeftToRight; }
 
 void ImageCollageCard::placeResultBlocks() {
-  const bool wide = section_->width() >= kWideResultWidth;
+  const bool wide = section()->width() >= kWideResultWidth;
   resultLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   if (wide) {
     details_->setFixedWidth(230);
@@ -398,7 +381,7 @@ void ImageCollageCard::placeResultBlocks() {
 }
 
 void ImageCollageCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
+  FileToolCard::resizeEvent(event);
   placeResultBlocks();
 }
 

@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_collage_builder.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/tools/image_collage/image_collage_builder.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
 class FileDropZone;
 class FileToolActionButton;
@@ -25,7 +25,7 @@ class QVBoxLayout;
 // The image collage tool's card: images chosen or dropped into an ordered list (moved up and
 // down, removed, cleared), the layout, size, columns, spacing, background and format, a build
 // into a private run folder shown as a preview with its figures, and its export.
-class ImageCollageCard : public ItToolFramedCard {
+class ImageCollageCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-image-collage");
@@ -34,10 +34,8 @@ class ImageCollageCard : public ItToolFramedCard {
   static constexpr int kListHeight = 104;
 
   ImageCollageCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   void selectImagesForCollage(const QStringList& paths);
-  void chooseImagesForCollage();
   void removeCollageImage(int index);
   void moveCollageImage(int index, int step);
   void clearCollageImages();
@@ -55,7 +53,6 @@ class ImageCollageCard : public ItToolFramedCard {
   bool exporting() const { return exporting_; }
   const std::optional<ImageCollageResult>& result() const { return result_; }
 
-  FileDropZone* dropZone() const { return dropZone_; }
   QScrollArea* imageList() const { return list_; }
   // The buttons of each row of the image list, in order.
   QList<QToolButton*> rowButtons(const QString& accessibleName) const;
@@ -69,9 +66,7 @@ class ImageCollageCard : public ItToolFramedCard {
   QComboBox* spacingBox() const { return spacingBox_; }
   QComboBox* backgroundBox() const { return backgroundBox_; }
   QComboBox* formatBox() const { return formatBox_; }
-  FileToolActionButton* buildButton() const { return build_; }
-  FileToolActionButton* exportButton() const { return export_; }
-  FileToolResultSection* section() const { return section_; }
+  FileToolActionButton* buildButton() const { return runButton(); }
   FileToolResultImage* collageImage() const { return image_; }
   QLabel* summaryLabel() const { return summary_; }
   QLabel* failuresLabel() const { return failures_; }
@@ -80,12 +75,16 @@ class ImageCollageCard : public ItToolFramedCard {
  protected:
   QString jobKey() const override { return kToolId; }
   void resizeEvent(QResizeEvent* event) override;
+  void takePaths(const QStringList& paths) override { selectImagesForCollage(paths); }
+  bool working() const override { return building_; }
+  void runTool() override { buildImageCollage(); }
+  void exportResults() override { exportImageCollage(); }
+  void refresh() override;
+  QString keptOutputFolder() const override { return result_ ? result_->outputDirectory : QString(); }
 
  private:
   // The list and options are those of the moment the build was started.
   static QCoro::Task<void> runBuild(QPointer<ImageCollageCard> self, QStringList paths, ImageCollageOptions options);
-  void scheduleImageCollageTemporaryCleanup();
-  void refresh();
   void rebuildList();
   void showResult();
   void placeResultBlocks();
@@ -100,10 +99,8 @@ class ImageCollageCard : public ItToolFramedCard {
   QString format_ = QStringLiteral("png");
   bool building_ = false;
   bool exporting_ = false;
-  bool cleanupScheduled_ = false;
   std::optional<ImageCollageResult> result_;
 
-  FileDropZone* dropZone_ = nullptr;
   QScrollArea* list_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QPushButton* clear_ = nullptr;
@@ -115,9 +112,6 @@ class ImageCollageCard : public ItToolFramedCard {
   QComboBox* spacingBox_ = nullptr;
   QComboBox* backgroundBox_ = nullptr;
   QComboBox* formatBox_ = nullptr;
-  FileToolActionButton* build_ = nullptr;
-  FileToolActionButton* export_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QBoxLayout* resultLayout_ = nullptr;
   FileToolResultImage* image_ = nullptr;
   QWidget* details_ = nullptr;

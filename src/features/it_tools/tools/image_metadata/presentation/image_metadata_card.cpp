@@ -12,7 +12,9 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
+#include "app/shell/plain_tool_tip.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
@@ -33,7 +35,7 @@ void styleImageMetadataFlag(QLabel* chip, const QString& label, bool found) {
   chip->setText(ImageMetadataCard::metadataFlagText(label, found));
   chip->setAccessibleName(chip->text());
   chip->setProperty("found", found);
-  const QColor foreground = QColor::fromRgba(found ? AppColors::destructive : AppColors::mutedText);
+  const QColor foreground = QColor::fromRgba(found ? AppColors::destructive : AppColors::secondaryText);
   const QColor fill = found ? blendColors(QColor::fromRgba(AppColors::destructive), Qt::white, 0.88)
                             : QColor::fromRgba(AppColors::chipFill);
   chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: 12px;")
@@ -42,7 +44,7 @@ void styleImageMetadataFlag(QLabel* chip, const QString& label, bool found) {
 
 // The file name shown on one line, cut with an ellipsis to the label's width.
 void setImageMetadataElidedName(QLabel* label, const QString& name) {
-  label->setToolTip(name);
+  label->setToolTip(plainToolTip(name));
   label->setAccessibleName(name);
   const int width = std::max(40, label->width());
   label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, width));
@@ -54,17 +56,31 @@ QString ImageMetadataCard::metadataFlagText(const QString& label, bool found) {
   return label + QStringLiteral("：") + (found ? QStringLiteral("发现") : QStringLiteral("无"));
 }
 
-ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("privacy_tip"), QStringLiteral("拖入一张或多张图片，或点击选择文件"),
-                               kImageMetadataNote, this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { selectImagesForMetadata(paths); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseImagesForMetadata(); });
+namespace {
 
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
+FileToolDeclaration imageMetadataDeclaration() {
+  return {.toolId = ImageMetadataCard::kToolId,
+          .dropGlyph = QStringLiteral("privacy_tip"),
+          .dropText = QStringLiteral("拖入一张或多张图片，或点击选择文件"),
+          .dropNote = kImageMetadataNote,
+          .choosePrompt = QStringLiteral("选择图片文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.image_metadata_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("移除元数据并生成副本"), QStringLiteral("cleaning_services"),
+                       true},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出清理副本"), QStringLiteral("save"), true}},
+          .note = QStringLiteral("可查看图片可能携带的拍摄时间、设备型号和 GPS。清理时生成新副本，原图不会修改。"),
+          .waitingTitle = QStringLiteral("等待选择图片"),
+          .hint = QStringLiteral("选择图片后会显示 EXIF、GPS、设备和拍摄时间标记。"),
+          .temporaryRoot = &ImageMetadataCleaner::temporaryRoot};
+}
+
+}  // namespace
+
+ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : FileToolCard(services, tools, imageMetadataDeclaration(), parent) {
+  QWidget* rowHost = optionsHost();
+  FlowLayout* row = optionsRow();
   auto* formatField = new QWidget(rowHost);
   auto* formatRow = new QHBoxLayout(formatField);
   formatRow->setContentsMargins(0, 0, 0, 0);
@@ -76,20 +92,12 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   formatRow->addWidget(makeFileToolFieldLabel(QStringLiteral("清理副本格式"), formatBox_, formatField));
   formatRow->addWidget(formatBox_);
   row->addWidget(formatField);
-  clean_ = new FileToolActionButton(QStringLiteral("移除元数据并生成副本"), QStringLiteral("cleaning_services"), true, rowHost);
-  export_ = new FileToolActionButton(QStringLiteral("导出清理副本"), QStringLiteral("save"), true, rowHost);
-  row->addWidget(clean_);
-  row->addWidget(export_);
-  body()->addWidget(rowHost);
-  body()->addWidget(
-      makeFileToolNote(QStringLiteral("可查看图片可能携带的拍摄时间、设备型号和 GPS。清理时生成新副本，原图不会修改。"), this));
+  placeActions();
 
   connect(formatBox_, &QComboBox::activated, this, [this] {
     outputFormat_ = formatBox_->currentData().toString();
     refresh();
   });
-  connect(clean_, &QPushButton::clicked, this, [this] { cleanImageMetadata(); });
-  connect(export_, &QPushButton::clicked, this, [this] { exportCleanedImageMetadata(); });
 
   blocks_ = new QWidget(this);
   blocksLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, blocks_);
@@ -111,18 +119,21 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   detailsColumn->setSpacing(6);
   name_ = new QLabel(details_);
+  name_->setTextFormat(Qt::PlainText);
   name_->setObjectName(QStringLiteral("imageMetadataName"));
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setTextStyle(name_, 14, QFont::Bold);
   name_->installEventFilter(this);
   info_ = new QLabel(details_);
+  info_->setTextFormat(Qt::PlainText);
   info_->setObjectName(QStringLiteral("imageMetadataInfo"));
-  info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
+  info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
   auto* chipsHost = new QWidget(details_);
   auto* chips = new FlowLayout(6, 6, chipsHost);
   chips->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QLabel(chipsHost);
+    chip->setTextFormat(Qt::PlainText);
     chips->addWidget(chip);
     flags_.append(chip);
   }
@@ -141,10 +152,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   summary_->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 2);
   summary_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px; }")
                               .arg(cssColor(AppColors::codeFill)));
-  failures_ = new QLabel(details_);
-  failures_->setObjectName(QStringLiteral("imageMetadataFailures"));
-  failures_->setWordWrap(true);
-  failures_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
+  failures_ = dialogErrorLabel(details_, QStringLiteral("imageMetadataFailures"));
   detailsColumn->addWidget(name_);
   detailsColumn->addWidget(info_);
   detailsColumn->addWidget(chipsHost);
@@ -160,27 +168,12 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 1px 6px; } QListWidget::item:selected { background: %1; color: %2; }")
                            .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::text)));
   blocksLayout_->addWidget(list_, 0);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
-                                       QStringLiteral("选择图片后会显示 EXIF、GPS、设备和拍摄时间标记。"), blocks_, this);
-  body()->addWidget(section_, 1);
+  finishFrame(blocks_);
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0 && row != selectedIndex_) showItem(row);
   });
   placeBlocks();
   refresh();
-}
-
-void ImageMetadataCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  scheduleImageMetadataTemporaryCleanup();
-  refresh();
-}
-
-void ImageMetadataCard::scheduleImageMetadataTemporaryCleanup() {
-  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, ImageMetadataCleaner::temporaryRoot(),
-                                   [self = QPointer<ImageMetadataCard>(this)] {
-                                     return self && self->result_ ? self->result_->outputDirectory : QString();
-                                   });
 }
 
 void ImageMetadataCard::selectImagesForMetadata(const QStringList& paths) {
@@ -196,13 +189,6 @@ void ImageMetadataCard::selectImagesForMetadata(const QStringList& paths) {
   rebuildItemView();
   refresh();
   inspectImageMetadata();
-}
-
-void ImageMetadataCard::chooseImagesForMetadata() {
-  if (inspecting_ || cleaning_) return;
-  chooseFileToolFile(this, QStringLiteral("选择图片文件"),
-                     [this](const QString& path) { selectImagesForMetadata({path}); },
-                     QStringLiteral("it_tools.image_metadata_pick"));
 }
 
 void ImageMetadataCard::inspectImageMetadata() {
@@ -326,21 +312,21 @@ QString ImageMetadataCard::previewPath() const {
 }
 
 void ImageMetadataCard::refresh() {
-  dropZone_->setBusy(inspecting_ || cleaning_);
-  dropZone_->setNote(inspecting_ ? QStringLiteral("读取中...") : kImageMetadataNote);
-  dropZone_->setChosen(paths_.isEmpty() ? QString()
+  dropZone()->setBusy(inspecting_ || cleaning_);
+  dropZone()->setNote(inspecting_ ? QStringLiteral("读取中...") : kImageMetadataNote);
+  dropZone()->setChosen(paths_.isEmpty() ? QString()
                                         : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
   formatBox_->setCurrentIndex(formatBox_->findData(outputFormat_));
   formatBox_->setEnabled(!cleaning_);
-  clean_->setBusy(cleaning_, QStringLiteral("清理中..."));
-  clean_->setEnabled(!cleaning_ && !paths_.isEmpty());
-  export_->setVisible(result_ && result_->success());
-  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  export_->setEnabled(!exporting_);
+  cleanButton()->setBusy(cleaning_, QStringLiteral("清理中..."));
+  cleanButton()->setEnabled(!cleaning_ && !paths_.isEmpty());
+  exportButton()->setVisible(result_ && result_->success());
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  exportButton()->setEnabled(!exporting_);
   if (items_.isEmpty()) {
-    section_->showHint(QStringLiteral("等待选择图片"));
+    section()->showHint(QStringLiteral("等待选择图片"));
   } else {
-    section_->showResult(QStringLiteral("图片元数据 ") + QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") +
+    section()->showResult(QStringLiteral("图片元数据 ") + QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") +
                          QString::number(items_.size()));
   }
 }
@@ -399,7 +385,7 @@ void ImageMetadataCard::fitShownImage() {
 bool ImageMetadataCard::blocksSideBySide() const { return blocksLayout_->direction() == QBoxLayout::LeftToRight; }
 
 void ImageMetadataCard::placeBlocks() {
-  const bool wide = section_->width() >= kWideSectionWidth;
+  const bool wide = section()->width() >= kWideSectionWidth;
   blocksLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   if (wide) {
     details_->setFixedWidth(kDetailsWidth);
@@ -418,7 +404,7 @@ void ImageMetadataCard::placeBlocks() {
 }
 
 void ImageMetadataCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
+  FileToolCard::resizeEvent(event);
   placeBlocks();
 }
 
@@ -438,7 +424,7 @@ bool ImageMetadataCard::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return ItToolFramedCard::eventFilter(watched, event);
+  return FileToolCard::eventFilter(watched, event);
 }
 
 namespace {

@@ -9,12 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_metadata_cleaner.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/tools/image_metadata/image_metadata_cleaner.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
-class FileDropZone;
-class FileToolActionButton;
-class FileToolResultSection;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -24,7 +21,7 @@ class QPlainTextEdit;
 // The image metadata card: images chosen or dropped are inspected one by one (size, EXIF
 // summary and four markers), and cleaned into copies without any metadata in a private run
 // folder, which can be exported.
-class ImageMetadataCard : public ItToolFramedCard {
+class ImageMetadataCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-image-metadata");
@@ -35,10 +32,8 @@ class ImageMetadataCard : public ItToolFramedCard {
   static constexpr int kNarrowListHeight = 100;
 
   ImageMetadataCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   void selectImagesForMetadata(const QStringList& paths);
-  void chooseImagesForMetadata();
   void inspectImageMetadata();
   void cleanImageMetadata();
   void exportCleanedImageMetadata();
@@ -55,11 +50,8 @@ class ImageMetadataCard : public ItToolFramedCard {
   bool exporting() const { return exporting_; }
   const std::optional<ImageMetadataCleanResult>& result() const { return result_; }
 
-  FileDropZone* dropZone() const { return dropZone_; }
   QComboBox* formatBox() const { return formatBox_; }
-  FileToolActionButton* cleanButton() const { return clean_; }
-  FileToolActionButton* exportButton() const { return export_; }
-  FileToolResultSection* section() const { return section_; }
+  FileToolActionButton* cleanButton() const { return runButton(); }
   QLabel* imageLabel() const { return image_; }
   QLabel* nameLabel() const { return name_; }
   QLabel* infoLabel() const { return info_; }
@@ -74,6 +66,12 @@ class ImageMetadataCard : public ItToolFramedCard {
   static QString metadataFlagText(const QString& label, bool found);
 
  protected:
+  void takePaths(const QStringList& paths) override { selectImagesForMetadata(paths); }
+  bool working() const override { return inspecting_ || cleaning_; }
+  void runTool() override { cleanImageMetadata(); }
+  void exportResults() override { exportCleanedImageMetadata(); }
+  void refresh() override;
+  QString keptOutputFolder() const override { return result_ ? result_->outputDirectory : QString(); }
   QString jobKey() const override { return kToolId; }
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -81,8 +79,6 @@ class ImageMetadataCard : public ItToolFramedCard {
  private:
   static QCoro::Task<void> inspect(QPointer<ImageMetadataCard> self, QStringList paths);
   static QCoro::Task<void> cleanImages(QPointer<ImageMetadataCard> self, QStringList paths, QString format);
-  void scheduleImageMetadataTemporaryCleanup();
-  void refresh();
   void rebuildItemView();
   void showSelected();
   void placeBlocks();
@@ -96,15 +92,10 @@ class ImageMetadataCard : public ItToolFramedCard {
   bool inspecting_ = false;
   bool cleaning_ = false;
   bool exporting_ = false;
-  bool cleanupScheduled_ = false;
   QPixmap shownPixmap_;
   QString shownPath_;
 
-  FileDropZone* dropZone_ = nullptr;
   QComboBox* formatBox_ = nullptr;
-  FileToolActionButton* clean_ = nullptr;
-  FileToolActionButton* export_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QWidget* blocks_ = nullptr;
   QBoxLayout* blocksLayout_ = nullptr;
   QWidget* details_ = nullptr;

@@ -46,36 +46,34 @@ ImagePaletteSwatch::ImagePaletteSwatch(const ImagePaletteColor& color, QWidget* 
   setFixedHeight(column->sizeHint().height());
 }
 
-ImagePaletteCard::ImagePaletteCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("palette"), QStringLiteral("拖入一张图片，或点击选择文件"),
-                               QStringLiteral("仅提取，不修改原图"), this);
-  body()->addWidget(dropZone_);
-  // One image: of a drop of several, the first counts.
-  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) {
-    if (!paths.isEmpty()) selectImageForPalette(paths.first());
-  });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseImageForPalette(); });
+namespace {
 
-  extract_ = new FileToolActionButton(QStringLiteral("提取主色"), QStringLiteral("colorize"), true, this);
-  auto* actions = new QHBoxLayout;
-  actions->addWidget(extract_);
-  actions->addStretch(1);
-  body()->addLayout(actions);
-  connect(extract_, &QPushButton::clicked, this, [this] { extractImagePalette(); });
+FileToolDeclaration imagePaletteDeclaration() {
+  return {.toolId = ImagePaletteCard::kToolId,
+          .dropGlyph = QStringLiteral("palette"),
+          .dropText = QStringLiteral("拖入一张图片，或点击选择文件"),
+          .dropNote = QStringLiteral("仅提取，不修改原图"),
+          .choosePrompt = QStringLiteral("选择图片文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.image_palette_pick"),
+          .optionsRow = false,
+          .actions = {{FileToolActionRole::run, QStringLiteral("提取主色"), QStringLiteral("colorize"), true}},
+          .note = QString(),
+          .waitingTitle = QStringLiteral("等待选择图片"),
+          .hint = QStringLiteral("主色以本地采样和量化方式提取，适合作为设计与主题参考。"),
+          .temporaryRoot = nullptr};
+}
+
+}  // namespace
+
+ImagePaletteCard::ImagePaletteCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : FileToolCard(services, tools, imagePaletteDeclaration(), parent) {
+  placeActions();
 
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
-                                       QStringLiteral("主色以本地采样和量化方式提取，适合作为设计与主题参考。"), scroll_, this);
-  body()->addWidget(section_, 1);
+  finishFrame(scroll_);
   rebuildSwatches();
-  refresh();
-}
-
-void ImagePaletteCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
   refresh();
 }
 
@@ -90,12 +88,6 @@ void ImagePaletteCard::selectImageForPalette(const QString& raw) {
   result_.reset();
   rebuildSwatches();
   refresh();
-}
-
-void ImagePaletteCard::chooseImageForPalette() {
-  if (extracting_) return;
-  chooseFileToolFile(this, QStringLiteral("选择图片文件"), [this](const QString& path) { selectImageForPalette(path); },
-                     QStringLiteral("it_tools.image_palette_pick"));
 }
 
 void ImagePaletteCard::extractImagePalette() {
@@ -153,7 +145,7 @@ void ImagePaletteCard::rebuildSwatches() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  previewShown_ = result_ && section_->width() >= kPreviewWidth;
+  previewShown_ = result_ && section()->width() >= kPreviewWidth;
   preview_ = nullptr;
   if (previewShown_) {
     preview_ = new FileToolResultImage(QStringLiteral("源图片"), content);
@@ -194,24 +186,24 @@ void ImagePaletteCard::rebuildSwatches() {
 }
 
 void ImagePaletteCard::refresh() {
-  dropZone_->setBusy(extracting_);
-  dropZone_->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  extract_->setBusy(extracting_, QStringLiteral("提取中..."));
-  extract_->setEnabled(!extracting_ && !path_.isEmpty());
+  dropZone()->setBusy(extracting_);
+  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
+  extractButton()->setBusy(extracting_, QStringLiteral("提取中..."));
+  extractButton()->setEnabled(!extracting_ && !path_.isEmpty());
   if (!result_) {
-    section_->showHint(QStringLiteral("等待选择图片"));
+    section()->showHint(QStringLiteral("等待选择图片"));
   } else {
-    section_->showResult(QString::number(result_->width) + QStringLiteral("×") + QString::number(result_->height) +
+    section()->showResult(QString::number(result_->width) + QStringLiteral("×") + QString::number(result_->height) +
                          QStringLiteral(" 调色板"));
   }
 }
 
 void ImagePaletteCard::placePreview() {
-  if ((result_ && section_->width() >= kPreviewWidth) != previewShown_) rebuildSwatches();
+  if ((result_ && section()->width() >= kPreviewWidth) != previewShown_) rebuildSwatches();
 }
 
 void ImagePaletteCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
+  FileToolCard::resizeEvent(event);
   // After the layouts of this resize are done: a child shown in the middle of them is not laid out.
   QMetaObject::invokeMethod(this, [self = QPointer<ImagePaletteCard>(this)] {
     if (self) self->placePreview();

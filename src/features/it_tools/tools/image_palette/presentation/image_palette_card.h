@@ -7,13 +7,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/it_tools/domain/image_palette_extractor.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/tools/image_palette/image_palette_extractor.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
-class FileDropZone;
 class FileToolActionButton;
 class FileToolResultImage;
-class FileToolResultSection;
 class FlowLayout;
 class QLabel;
 class QScrollArea;
@@ -39,7 +37,7 @@ class ImagePaletteSwatch : public QPushButton {
 
 // The image palette tool's card: one image chosen or dropped, its main colours extracted in
 // the background and shown as swatches, each copied by a click, all copied as CSS variables.
-class ImagePaletteCard : public ItToolFramedCard {
+class ImagePaletteCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-image-palette");
@@ -47,10 +45,8 @@ class ImagePaletteCard : public ItToolFramedCard {
   static constexpr int kPreviewWidth = 680;
 
   ImagePaletteCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   void selectImageForPalette(const QString& path);
-  void chooseImageForPalette();
   void extractImagePalette();
   void copyCssVariables();
 
@@ -58,10 +54,8 @@ class ImagePaletteCard : public ItToolFramedCard {
   bool extracting() const { return extracting_; }
   const std::optional<ImagePaletteResult>& result() const { return result_; }
 
-  FileDropZone* dropZone() const { return dropZone_; }
-  FileToolActionButton* extractButton() const { return extract_; }
+  FileToolActionButton* extractButton() const { return runButton(); }
   FileToolActionButton* copyCssButton() const { return copyCss_; }
-  FileToolResultSection* section() const { return section_; }
   // The source image above the swatches; null while it is not shown.
   FileToolResultImage* preview() const { return preview_; }
   QList<ImagePaletteSwatch*> swatches() const;
@@ -69,10 +63,16 @@ class ImagePaletteCard : public ItToolFramedCard {
  protected:
   QString jobKey() const override { return kToolId; }
   void resizeEvent(QResizeEvent* event) override;
+  void takePaths(const QStringList& paths) override {
+    // One image: of a drop of several, the first counts.
+    if (!paths.isEmpty()) selectImageForPalette(paths.first());
+  }
+  bool working() const override { return extracting_; }
+  void runTool() override { extractImagePalette(); }
+  void refresh() override;
 
  private:
   static QCoro::Task<void> extract(QPointer<ImagePaletteCard> self, QString path);
-  void refresh();
   void rebuildSwatches();
   void placePreview();
 
@@ -80,9 +80,6 @@ class ImagePaletteCard : public ItToolFramedCard {
   bool extracting_ = false;
   std::optional<ImagePaletteResult> result_;
 
-  FileDropZone* dropZone_ = nullptr;
-  FileToolActionButton* extract_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   FileToolResultImage* preview_ = nullptr;
   FlowLayout* swatchFlow_ = nullptr;

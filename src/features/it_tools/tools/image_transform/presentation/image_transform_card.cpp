@@ -11,6 +11,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -38,17 +39,30 @@ QToolButton* imageTransformPagerButton(const QString& glyph, const QString& tip,
 
 }  // namespace
 
-ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("add_photo_alternate"), QStringLiteral("拖入一张或多张图片，或点击选择文件"),
-                               QStringLiteral("仅选择，不自动处理"), this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { selectImagesForTransform(paths); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { chooseImagesForTransform(); });
+namespace {
 
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
+FileToolDeclaration imageTransformDeclaration() {
+  return {.toolId = ImageTransformCard::kToolId,
+          .dropGlyph = QStringLiteral("add_photo_alternate"),
+          .dropText = QStringLiteral("拖入一张或多张图片，或点击选择文件"),
+          .dropNote = QStringLiteral("仅选择，不自动处理"),
+          .choosePrompt = QStringLiteral("选择图片文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.image_transform_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始处理"), QStringLiteral("tune"), true},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出全部"), QStringLiteral("save"), true}},
+          .note = QStringLiteral("图片在本机后台处理，结果先生成临时预览，确认后再导出；PNG 为无损格式，不使用质量设置。"),
+          .waitingTitle = QStringLiteral("等待选择图片"),
+          .hint = QStringLiteral("拖入或选择图片，设置尺寸、格式和质量后开始处理。"),
+          .temporaryRoot = &ImageTransformer::temporaryRoot};
+}
+
+}  // namespace
+
+ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : FileToolCard(services, tools, imageTransformDeclaration(), parent) {
+  QWidget* rowHost = optionsHost();
+  FlowLayout* row = optionsRow();
   maxSideBox_ = new QComboBox;
   maxSideBox_->addItem(QStringLiteral("保持尺寸"), 0);
   for (int side : {1280, 1920, 2560}) maxSideBox_->addItem(QString::number(side) + QStringLiteral(" 像素"), side);
@@ -78,13 +92,7 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   qualityValue_->setMinimumWidth(28);
   qualityRow->addWidget(qualityValue_);
   row->addWidget(qualityGroup);
-  run_ = new FileToolActionButton(QStringLiteral("开始处理"), QStringLiteral("tune"), true, rowHost);
-  export_ = new FileToolActionButton(QStringLiteral("导出全部"), QStringLiteral("save"), true, rowHost);
-  row->addWidget(run_);
-  row->addWidget(export_);
-  body()->addWidget(rowHost);
-  body()->addWidget(makeFileToolNote(
-      QStringLiteral("图片在本机后台处理，结果先生成临时预览，确认后再导出；PNG 为无损格式，不使用质量设置。"), this));
+  placeActions();
 
   connect(maxSideBox_, &QComboBox::activated, this, [this] {
     maxSide_ = maxSideBox_->currentData().toInt();
@@ -100,8 +108,6 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
     quality_ = int(std::lround(value / 5.0) * 5);
     refresh();
   });
-  connect(run_, &QPushButton::clicked, this, [this] { runImageTransform(); });
-  connect(export_, &QPushButton::clicked, this, [this] { exportImageTransformResults(); });
 
   resultView_ = new QWidget(this);
   resultLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, resultView_);
@@ -141,15 +147,14 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   auto* detailsColumn = new QVBoxLayout(details);
   detailsColumn->setContentsMargins(0, 0, 0, 0);
   sizes_ = new QLabel(details);
+  sizes_->setTextFormat(Qt::PlainText);
   sizes_->setObjectName(QStringLiteral("imageTransformSizes"));
   setTextStyle(sizes_, 14, QFont::Bold);
   bytes_ = new QLabel(details);
+  bytes_->setTextFormat(Qt::PlainText);
   bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
-  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::mutedText)));
-  failures_ = new QLabel(details);
-  failures_->setObjectName(QStringLiteral("imageTransformFailures"));
-  failures_->setWordWrap(true);
-  failures_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::destructive)));
+  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  failures_ = dialogErrorLabel(details, QStringLiteral("imageTransformFailures"));
   list_ = new QListWidget(details);
   list_->setAccessibleName(QStringLiteral("处理结果列表"));
   list_->setTextElideMode(Qt::ElideRight);
@@ -161,9 +166,7 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   detailsColumn->addWidget(failures_);
   detailsColumn->addWidget(list_, 1);
   resultLayout_->addWidget(details, 1);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择图片"),
-                                       QStringLiteral("拖入或选择图片，设置尺寸、格式和质量后开始处理。"), resultView_, this);
-  body()->addWidget(section_, 1);
+  finishFrame(resultView_);
 
   connect(previous_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ - 1); });
   connect(next_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ + 1); });
@@ -171,19 +174,6 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
     if (row >= 0 && row != selectedIndex_) showItem(row);
   });
   refresh();
-}
-
-void ImageTransformCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  scheduleImageToolTemporaryCleanup();
-  refresh();
-}
-
-void ImageTransformCard::scheduleImageToolTemporaryCleanup() {
-  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, ImageTransformer::temporaryRoot(),
-                                   [self = QPointer<ImageTransformCard>(this)] {
-                                     return self && self->result_ ? self->result_->outputDirectory : QString();
-                                   });
 }
 
 void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
@@ -198,13 +188,6 @@ void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
   selectedIndex_ = 0;
   rebuildResultView();
   refresh();
-}
-
-void ImageTransformCard::chooseImagesForTransform() {
-  if (running_) return;
-  chooseFileToolFile(this, QStringLiteral("选择图片文件"),
-                     [this](const QString& path) { selectImagesForTransform({path}); },
-                     QStringLiteral("it_tools.image_transform_pick"));
 }
 
 void ImageTransformCard::runImageTransform() {
@@ -298,8 +281,8 @@ void ImageTransformCard::showItem(int index) {
 }
 
 void ImageTransformCard::refresh() {
-  dropZone_->setBusy(running_);
-  dropZone_->setChosen(paths_.isEmpty() ? QString()
+  dropZone()->setBusy(running_);
+  dropZone()->setChosen(paths_.isEmpty() ? QString()
                                         : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
   maxSideBox_->setCurrentIndex(maxSideBox_->findData(maxSide_));
   formatBox_->setCurrentIndex(formatBox_->findData(format_));
@@ -314,18 +297,18 @@ void ImageTransformCard::refresh() {
   const QString progress = total_ < 1 ? QStringLiteral("正在处理...")
                                       : QStringLiteral("正在处理 ") + QString::number(done_) + QStringLiteral(" / ") +
                                             QString::number(total_) + QStringLiteral(" 张");
-  run_->setBusy(running_, progress);
-  run_->setEnabled(!running_ && !paths_.isEmpty());
+  runButton()->setBusy(running_, progress);
+  runButton()->setEnabled(!running_ && !paths_.isEmpty());
   const bool succeeded = result_ && result_->success();
-  export_->setVisible(succeeded);
-  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  export_->setEnabled(!exporting_);
+  exportButton()->setVisible(succeeded);
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  exportButton()->setEnabled(!exporting_);
   if (!result_) {
-    section_->showHint(QStringLiteral("等待选择图片"));
+    section()->showHint(QStringLiteral("等待选择图片"));
   } else if (!succeeded) {
-    section_->showFailure(QStringLiteral("处理失败"), QStringLiteral("没有图片处理成功，请确认输入格式。"));
+    section()->showFailure(QStringLiteral("处理失败"), QStringLiteral("没有图片处理成功，请确认输入格式。"));
   } else {
-    section_->showResult(QStringLiteral("处理完成"));
+    section()->showResult(QStringLiteral("处理完成"));
   }
 }
 
@@ -367,11 +350,11 @@ void ImageTransformCard::showSelected() {
 bool ImageTransformCard::resultSideBySide() const { return resultLayout_->direction() == QBoxLayout::LeftToRight; }
 
 void ImageTransformCard::placeResultBlocks() {
-  resultLayout_->setDirection(section_->width() >= kWideResultWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  resultLayout_->setDirection(section()->width() >= kWideResultWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void ImageTransformCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
+  FileToolCard::resizeEvent(event);
   placeResultBlocks();
 }
 

@@ -9,12 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/it_tools/domain/image_transformer.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
-class FileDropZone;
-class FileToolActionButton;
 class FileToolResultImage;
-class FileToolResultSection;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -25,7 +22,7 @@ class QToolButton;
 // The image transform tool's card: a batch of images chosen or dropped, the longest side,
 // format and quality, a run that converts them one by one into a private run folder, the
 // results paged with their sizes before and after, and the export of them all.
-class ImageTransformCard : public ItToolFramedCard {
+class ImageTransformCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-image-transform");
@@ -33,10 +30,8 @@ class ImageTransformCard : public ItToolFramedCard {
   static constexpr int kWideResultWidth = 780;
 
   ImageTransformCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   void selectImagesForTransform(const QStringList& paths);
-  void chooseImagesForTransform();
   void runImageTransform();
   void exportImageTransformResults();
   void showItem(int index);
@@ -52,14 +47,10 @@ class ImageTransformCard : public ItToolFramedCard {
   bool exporting() const { return exporting_; }
   const std::optional<ImageTransformResult>& result() const { return result_; }
 
-  FileDropZone* dropZone() const { return dropZone_; }
   QComboBox* maxSideBox() const { return maxSideBox_; }
   QComboBox* formatBox() const { return formatBox_; }
   QSlider* qualitySlider() const { return qualitySlider_; }
   QLabel* qualityLabel() const { return qualityValue_; }
-  FileToolActionButton* runButton() const { return run_; }
-  FileToolActionButton* exportButton() const { return export_; }
-  FileToolResultSection* section() const { return section_; }
   QToolButton* previousButton() const { return previous_; }
   QToolButton* nextButton() const { return next_; }
   QLabel* positionLabel() const { return position_; }
@@ -73,13 +64,17 @@ class ImageTransformCard : public ItToolFramedCard {
  protected:
   QString jobKey() const override { return kToolId; }
   void resizeEvent(QResizeEvent* event) override;
+  void takePaths(const QStringList& paths) override { selectImagesForTransform(paths); }
+  bool working() const override { return running_; }
+  void runTool() override { runImageTransform(); }
+  void exportResults() override { exportImageTransformResults(); }
+  void refresh() override;
+  QString keptOutputFolder() const override { return result_ ? result_->outputDirectory : QString(); }
 
  private:
   // The images and options are those of the moment the run was started.
   static QCoro::Task<void> convert(QPointer<ImageTransformCard> self, QStringList paths, QString format, int maxSide,
                                    int quality);
-  void scheduleImageToolTemporaryCleanup();
-  void refresh();
   void rebuildResultView();
   void showSelected();
   void placeResultBlocks();
@@ -93,17 +88,12 @@ class ImageTransformCard : public ItToolFramedCard {
   int selectedIndex_ = 0;
   bool running_ = false;
   bool exporting_ = false;
-  bool cleanupScheduled_ = false;
   std::optional<ImageTransformResult> result_;
 
-  FileDropZone* dropZone_ = nullptr;
   QComboBox* maxSideBox_ = nullptr;
   QComboBox* formatBox_ = nullptr;
   QSlider* qualitySlider_ = nullptr;
   QLabel* qualityValue_ = nullptr;
-  FileToolActionButton* run_ = nullptr;
-  FileToolActionButton* export_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QWidget* resultView_ = nullptr;
   QBoxLayout* resultLayout_ = nullptr;
   QToolButton* previous_ = nullptr;

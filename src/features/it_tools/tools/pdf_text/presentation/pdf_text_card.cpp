@@ -26,32 +26,35 @@
 #include "features/it_tools/presentation/file_tool_export.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
-PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("description"), QStringLiteral("拖入 PDF，或点击选择文件"),
-                               QStringLiteral("只读取，不修改 PDF"), this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this,
-          [this](const QStringList& paths) { selectPdfForTextExtraction(paths.value(0)); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { choosePdfForTextExtraction(); });
+namespace {
 
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
-  read_ = new FileToolActionButton(QStringLiteral("读取信息与文字"), QStringLiteral("search"), true, rowHost);
-  copy_ = new FileToolActionButton(QStringLiteral("复制全部文字"), QStringLiteral("content_copy"), false, rowHost);
-  export_ = new FileToolActionButton(QStringLiteral("导出 TXT"), QStringLiteral("download"), true, rowHost);
-  for (QWidget* button : {static_cast<QWidget*>(read_), static_cast<QWidget*>(copy_), static_cast<QWidget*>(export_)}) {
-    row->addWidget(button);
-  }
-  body()->addWidget(rowHost);
-  connect(read_, &QPushButton::clicked, this, [this] { inspectPdfText(); });
-  connect(copy_, &QPushButton::clicked, this, [this] {
+FileToolDeclaration pdfTextDeclaration() {
+  return {.toolId = PdfTextCard::kToolId,
+          .dropGlyph = QStringLiteral("description"),
+          .dropText = QStringLiteral("拖入 PDF，或点击选择文件"),
+          .dropNote = QStringLiteral("只读取，不修改 PDF"),
+          .choosePrompt = QStringLiteral("选择 PDF 文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.pdf_text_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("读取信息与文字"), QStringLiteral("search"), true},
+                      {FileToolActionRole::other, QStringLiteral("复制全部文字"), QStringLiteral("content_copy"), false},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出 TXT"), QStringLiteral("download"), true}},
+          .note = QString(),
+          .waitingTitle = QStringLiteral("等待选择 PDF"),
+          .hint = QStringLiteral("可读取页数、页面尺寸和 PDF 中实际存在的文字层；不会进行 OCR。"),
+          .temporaryRoot = nullptr};
+}
+
+}  // namespace
+
+PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
+    : FileToolCard(services, tools, pdfTextDeclaration(), parent) {
+  placeActions();
+  connect(copyButton(), &QPushButton::clicked, this, [this] {
     if (!result_) return;
     QApplication::clipboard()->setText(result_->textForExport());
     showFileToolToast(this, this->services(), QStringLiteral("PDF 全部文字已复制。"));
   });
-  connect(export_, &QPushButton::clicked, this, [this] { exportPdfText(); });
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -64,6 +67,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   chipRow_->setSpacing(6);
   column->addLayout(chipRow_);
   message_ = new QLabel(list);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfTextMessage"));
   message_->setWordWrap(true);
   column->addWidget(message_);
@@ -79,6 +83,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pickRow->addStretch(1);
   pageColumn->addLayout(pickRow);
   pageLine_ = new QLabel(pagePart_);
+  pageLine_->setTextFormat(Qt::PlainText);
   pageLine_->setObjectName(QStringLiteral("pdfTextPageLine"));
   setTextStyle(pageLine_, 13, QFont::Bold);
   pageColumn->addWidget(pageLine_);
@@ -91,26 +96,16 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pageColumn->addWidget(pageText_, 1);
   column->addWidget(pagePart_, 1);
   scroll->setWidget(list);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择 PDF"),
-                                       QStringLiteral("可读取页数、页面尺寸和 PDF 中实际存在的文字层；不会进行 OCR。"), scroll, this);
-  body()->addWidget(section_, 1);
+  finishFrame(scroll);
   connect(pageBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0 || index == pageIndex_) return;
     pageIndex_ = index;
     showPage();
   });
-  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
-    if (key == kToolId) refresh();
-  });
   refresh();
 }
 
 bool PdfTextCard::reading() const { return tools().jobs().isBusy(kToolId); }
-
-void PdfTextCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  refresh();
-}
 
 void PdfTextCard::selectPdfForTextExtraction(const QString& rawPath) {
   const QString path = rawPath.trimmed();
@@ -123,12 +118,6 @@ void PdfTextCard::selectPdfForTextExtraction(const QString& rawPath) {
   result_.reset();
   rebuildResultView();
   refresh();
-}
-
-void PdfTextCard::choosePdfForTextExtraction() {
-  if (reading()) return;
-  chooseFileToolFile(this, QStringLiteral("选择 PDF 文件"), [this](const QString& path) { selectPdfForTextExtraction(path); },
-                     QStringLiteral("it_tools.pdf_text_pick"));
 }
 
 void PdfTextCard::inspectPdfText() {
@@ -186,21 +175,21 @@ QStringList PdfTextCard::chips() const {
 
 void PdfTextCard::refresh() {
   const bool busy = reading();
-  dropZone_->setBusy(busy);
-  dropZone_->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  read_->setBusy(busy, QStringLiteral("读取中..."));
-  read_->setEnabled(!busy && !path_.isEmpty());
+  dropZone()->setBusy(busy);
+  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
+  readButton()->setBusy(busy, QStringLiteral("读取中..."));
+  readButton()->setEnabled(!busy && !path_.isEmpty());
   const bool hasText = result_ && result_->characterCount() > 0;
-  copy_->setVisible(hasText);
-  export_->setVisible(hasText);
-  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  export_->setEnabled(!exporting_);
+  copyButton()->setVisible(hasText);
+  exportButton()->setVisible(hasText);
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  exportButton()->setEnabled(!exporting_);
   if (!result_) {
-    section_->showHint(QStringLiteral("等待选择 PDF"));
+    section()->showHint(QStringLiteral("等待选择 PDF"));
   } else if (!result_->success) {
-    section_->showFailure(QStringLiteral("读取失败"), result_->message);
+    section()->showFailure(QStringLiteral("读取失败"), result_->message);
   } else {
-    section_->showResult(QStringLiteral("PDF 信息与文字层"));
+    section()->showResult(QStringLiteral("PDF 信息与文字层"));
   }
 }
 

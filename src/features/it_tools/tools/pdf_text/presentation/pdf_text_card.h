@@ -3,12 +3,9 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/pdf_text_extractor.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/tools/pdf_text/pdf_text_extractor.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
-class FileDropZone;
-class FileToolActionButton;
-class FileToolResultSection;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -17,16 +14,14 @@ class QWidget;
 
 // The PDF information and text tool's card: pages, sizes, the encrypted flag, the file size
 // and each page's text layer, copied whole or exported as "<stem>-text.txt".
-class PdfTextCard : public ItToolFramedCard {
+class PdfTextCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-pdf-text");
 
   PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   void selectPdfForTextExtraction(const QString& path);
-  void choosePdfForTextExtraction();
   void inspectPdfText();
   void exportPdfText();
 
@@ -35,11 +30,8 @@ class PdfTextCard : public ItToolFramedCard {
   const QString& chosenPath() const { return path_; }
   const std::optional<PdfTextInspectionResult>& result() const { return result_; }
   int pageIndex() const { return pageIndex_; }
-  FileDropZone* dropZone() const { return dropZone_; }
-  FileToolActionButton* readButton() const { return read_; }
-  FileToolActionButton* copyButton() const { return copy_; }
-  FileToolActionButton* exportButton() const { return export_; }
-  FileToolResultSection* section() const { return section_; }
+  FileToolActionButton* readButton() const { return runButton(); }
+  FileToolActionButton* copyButton() const { return action(1); }
   QComboBox* pageBox() const { return pageBox_; }
   QPlainTextEdit* pageText() const { return pageText_; }
   QLabel* pageLine() const { return pageLine_; }
@@ -47,9 +39,13 @@ class PdfTextCard : public ItToolFramedCard {
 
  protected:
   QString jobKey() const override { return kToolId; }
+  void takePaths(const QStringList& paths) override { selectPdfForTextExtraction(paths.value(0)); }
+  bool working() const override { return reading(); }
+  void runTool() override { inspectPdfText(); }
+  void exportResults() override { exportPdfText(); }
+  void refresh() override;
 
  private:
-  void refresh();
   void rebuildResultView();
   void showPage();
 
@@ -57,11 +53,6 @@ class PdfTextCard : public ItToolFramedCard {
   std::optional<PdfTextInspectionResult> result_;
   int pageIndex_ = 0;
   bool exporting_ = false;
-  FileDropZone* dropZone_ = nullptr;
-  FileToolActionButton* read_ = nullptr;
-  FileToolActionButton* copy_ = nullptr;
-  FileToolActionButton* export_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QHBoxLayout* chipRow_ = nullptr;
   QLabel* message_ = nullptr;
   QWidget* pagePart_ = nullptr;

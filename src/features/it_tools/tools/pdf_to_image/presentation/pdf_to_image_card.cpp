@@ -29,45 +29,36 @@ namespace {
 
 constexpr int kPdfImageWideLayoutWidth = 760;
 
+FileToolDeclaration pdfToImageDeclaration() {
+  return {.toolId = PdfToImageCard::kToolId,
+          .dropGlyph = QStringLiteral("upload_file"),
+          .dropText = QStringLiteral("拖入 PDF，或点击这里选择文件"),
+          .dropNote = QStringLiteral("仅选择，不自动转换"),
+          .choosePrompt = QStringLiteral("选择 PDF 文件"),
+          .chooseDiagnostic = QStringLiteral("it_tools.pdf_image_pick"),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始转换"), QStringLiteral("play_arrow"), true},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出图片"), QStringLiteral("download"), true},
+                      {FileToolActionRole::other, QStringLiteral("打开图片文件夹"), QStringLiteral("folder_open"), false}},
+          .note = QStringLiteral("PDF 仅在本机读取。转换结果先进入临时目录；需要保留时请点击“导出图片”选择保存位置。"),
+          .waitingTitle = QStringLiteral("等待选择 PDF"),
+          .hint = QStringLiteral("拖入或选择 PDF，再点击“开始转换”。图片会按页导出为 PNG。"),
+          .temporaryRoot = &PdfImageConverter::temporaryRoot};
+}
+
 }  // namespace
 
 PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  dropZone_ = new FileDropZone(QStringLiteral("upload_file"), QStringLiteral("拖入 PDF，或点击这里选择文件"),
-                               QStringLiteral("仅选择，不自动转换"), this);
-  body()->addWidget(dropZone_);
-  connect(dropZone_, &FileDropZone::pathsDropped, this, [this](const QStringList& paths) { dropPaths(paths); });
-  connect(dropZone_, &FileDropZone::chooseRequested, this, [this] { choosePdfForImageConversion(); });
-
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
+    : FileToolCard(services, tools, pdfToImageDeclaration(), parent) {
   dpiBox_ = new QComboBox;
   for (int value : {72, 96, 144, 216}) dpiBox_->addItem(QString::number(value) + QStringLiteral(" DPI"), value);
-  auto* dpiField = new QWidget(rowHost);
-  auto* dpiRow = new QHBoxLayout(dpiField);
-  dpiRow->setContentsMargins(0, 0, 0, 0);
-  dpiRow->addWidget(makeFileToolFieldLabel(QStringLiteral("清晰度"), dpiBox_, dpiField));
-  dpiBox_->setParent(dpiField);
-  dpiRow->addWidget(dpiBox_);
-  row->addWidget(dpiField);
-  convert_ = new FileToolActionButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), true, rowHost);
-  export_ = new FileToolActionButton(QStringLiteral("导出图片"), QStringLiteral("download"), true, rowHost);
-  openFolder_ = new FileToolActionButton(QStringLiteral("打开图片文件夹"), QStringLiteral("folder_open"), false, rowHost);
-  for (QWidget* button : {static_cast<QWidget*>(convert_), static_cast<QWidget*>(export_),
-                          static_cast<QWidget*>(openFolder_)}) {
-    row->addWidget(button);
-  }
-  body()->addWidget(rowHost);
-  body()->addWidget(makeFileToolNote(
-      QStringLiteral("PDF 仅在本机读取。转换结果先进入临时目录；需要保留时请点击“导出图片”选择保存位置。"), this));
+  optionsRow()->addWidget(makeFileToolField(QStringLiteral("清晰度"), dpiBox_, optionsHost()));
+  placeActions();
   connect(dpiBox_, &QComboBox::currentIndexChanged, this, [this] {
     dpi_ = dpiBox_->currentData().toInt();
     refresh();
   });
-  connect(convert_, &QPushButton::clicked, this, [this] { convertPdfToImages(); });
-  connect(export_, &QPushButton::clicked, this, [this] { exportPdfImages(); });
-  connect(openFolder_, &QPushButton::clicked, this, [this] {
+  connect(openFolderButton(), &QPushButton::clicked, this, [this] {
     if (result_) startDetached(this->services().openPathInSystem(result_->outputDirectory));
   });
 
@@ -104,9 +95,11 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   auto* sideColumn = new QVBoxLayout(side);
   sideColumn->setContentsMargins(0, 0, 0, 0);
   message_ = new QLabel(side);
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("pdfImageMessage"));
   setTextStyle(message_, 13, QFont::Bold);
   folder_ = new QLabel(side);
+  folder_->setTextFormat(Qt::PlainText);
   folder_->setObjectName(QStringLiteral("pdfImageFolder"));
   folder_->setWordWrap(true);
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -121,9 +114,7 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   sideColumn->addWidget(folder_);
   sideColumn->addWidget(list_, 1);
   resultLayout_->addWidget(side, 1);
-  section_ = new FileToolResultSection(QStringLiteral("等待选择 PDF"),
-                                       QStringLiteral("拖入或选择 PDF，再点击“开始转换”。图片会按页导出为 PNG。"), resultView_, this);
-  body()->addWidget(section_, 1);
+  finishFrame(resultView_);
 
   connect(previous_, &QPushButton::clicked, this, [this] {
     selectedIndex_ = std::max(0, selectedIndex_ - 1);
@@ -142,26 +133,10 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     if (result_) showImagePreview(this, this->services(), result_->imagePaths, list_->row(item));
   });
-  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
-    if (key == kToolId) refresh();
-  });
   refresh();
 }
 
 bool PdfToImageCard::converting() const { return tools().jobs().isBusy(kToolId); }
-
-void PdfToImageCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  schedulePdfImageTemporaryCleanup();
-  refresh();
-}
-
-void PdfToImageCard::schedulePdfImageTemporaryCleanup() {
-  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, PdfImageConverter::temporaryRoot(),
-                                   [self = QPointer<PdfToImageCard>(this)] {
-                                     return self && self->result_ ? self->result_->outputDirectory : QString();
-                                   });
-}
 
 void PdfToImageCard::dropPaths(const QStringList& paths) {
   for (const QString& path : paths) {
@@ -187,12 +162,6 @@ void PdfToImageCard::selectPdfForImageConversion(const QString& rawPath) {
   ++run_;  // progress of a conversion still running no longer shows
   rebuildResultView();
   refresh();
-}
-
-void PdfToImageCard::choosePdfForImageConversion() {
-  if (converting()) return;
-  chooseFileToolFile(this, QStringLiteral("选择 PDF 文件"), [this](const QString& path) { selectPdfForImageConversion(path); },
-                     QStringLiteral("it_tools.pdf_image_pick"));
 }
 
 void PdfToImageCard::onProgress(int done, int total, quint64 run) {
@@ -282,8 +251,8 @@ void PdfToImageCard::exportPdfImages() {
 
 void PdfToImageCard::refresh() {
   const bool busy = converting();
-  dropZone_->setBusy(busy);
-  dropZone_->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName(),
+  dropZone()->setBusy(busy);
+  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName(),
                        path_.isEmpty() ? QString() : QStringLiteral("已选择："));
   dpiBox_->blockSignals(true);
   dpiBox_->setCurrentIndex(dpiBox_->findData(dpi_));
@@ -292,19 +261,19 @@ void PdfToImageCard::refresh() {
   const QString progress = totalPages_ < 1 ? QStringLiteral("正在读取 PDF 页数...")
                                            : QStringLiteral("正在转换第 ") + QString::number(donePages_) +
                                                  QStringLiteral(" / ") + QString::number(totalPages_) + QStringLiteral(" 页");
-  convert_->setBusy(busy, progress);
-  convert_->setEnabled(!busy && !path_.isEmpty());
+  convertButton()->setBusy(busy, progress);
+  convertButton()->setEnabled(!busy && !path_.isEmpty());
   const bool succeeded = result_ && result_->success;
-  export_->setVisible(succeeded);
-  openFolder_->setVisible(succeeded);
-  export_->setBusy(exporting_, QStringLiteral("导出中..."));
-  export_->setEnabled(!exporting_);
+  exportButton()->setVisible(succeeded);
+  openFolderButton()->setVisible(succeeded);
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."));
+  exportButton()->setEnabled(!exporting_);
   if (!result_) {
-    section_->showHint(QStringLiteral("等待选择 PDF"));
+    section()->showHint(QStringLiteral("等待选择 PDF"));
   } else if (!succeeded) {
-    section_->showFailure(QStringLiteral("转换失败"), result_->message);
+    section()->showFailure(QStringLiteral("转换失败"), result_->message);
   } else {
-    section_->showResult(QStringLiteral("转换完成"));
+    section()->showResult(QStringLiteral("转换完成"));
   }
 }
 
@@ -346,8 +315,8 @@ void PdfToImageCard::showSelected() {
 }
 
 void PdfToImageCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
-  resultLayout_->setDirection(section_->width() >= kPdfImageWideLayoutWidth ? QBoxLayout::LeftToRight
+  FileToolCard::resizeEvent(event);
+  resultLayout_->setDirection(section()->width() >= kPdfImageWideLayoutWidth ? QBoxLayout::LeftToRight
                                                                              : QBoxLayout::TopToBottom);
 }
 
@@ -365,7 +334,7 @@ bool PdfToImageCard::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return ItToolFramedCard::eventFilter(watched, event);
+  return FileToolCard::eventFilter(watched, event);
 }
 
 namespace {

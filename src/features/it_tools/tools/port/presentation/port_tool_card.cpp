@@ -135,9 +135,9 @@ void PortToolCard::runProbe() {
 
   QPointer<PortToolCard> self(this);
   const PortProbeEnv env = env_;
-  tools().jobs().start<PortQueryResult>(
+  tools().jobs().startTask<PortQueryResult>(
       jobKey(), tabId,
-      [protocol, host, port = *port, env](const std::atomic<bool>& stop) { return probePort(protocol, host, port, env, stop); },
+      [protocol, host, port = *port, env](ItToolStopToken stop) { return probePort(protocol, host, port, env, std::move(stop)); },
       [self, record, tabId, setInputs](ItToolJobOutcome<PortQueryResult> outcome) {
         if (!self) return;
         PortToolEditors* editors = self->editors_;

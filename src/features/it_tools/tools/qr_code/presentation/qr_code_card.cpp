@@ -19,7 +19,7 @@
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/storage_fs.h"
-#include "features/it_tools/domain/qr_code_payload.h"
+#include "features/it_tools/tools/qr_code/qr_code_payload.h"
 #include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
@@ -44,13 +44,28 @@ QWidget* qrLabelledField(const QString& label, QWidget* field, QWidget* parent, 
   return host;
 }
 
+FileToolDeclaration qrCodeDeclaration() {
+  return {.toolId = QrCodeCard::kToolId,
+          .dropGlyph = QString(),
+          .dropText = QString(),
+          .dropNote = QString(),
+          .choosePrompt = QString(),
+          .chooseDiagnostic = QString(),
+          .optionsRow = true,
+          .actions = {{FileToolActionRole::run, QStringLiteral("生成二维码"), QStringLiteral("qr_code_2"), true},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出 PNG"), QStringLiteral("download"), false}},
+          .note = QString(),
+          .waitingTitle = QStringLiteral("等待输入内容"),
+          .hint = QStringLiteral("支持文本、URL 与 Wi-Fi 配置；生成和导出都不会联网。"),
+          .temporaryRoot = &QrCodeImageRenderer::temporaryRoot};
+}
+
 }  // namespace
 
 QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent)
-    : ItToolFramedCard(services, tools, kToolId, parent) {
-  auto* rowHost = new QWidget(this);
-  auto* row = new FlowLayout(10, 8, rowHost);
-  row->setContentsMargins(0, 0, 0, 0);
+    : FileToolCard(services, tools, qrCodeDeclaration(), parent) {
+  QWidget* rowHost = optionsHost();
+  FlowLayout* row = optionsRow();
 
   contentTypeBox_ = new QComboBox;
   contentTypeBox_->addItem(QStringLiteral("文本"), QStringLiteral("text"));
@@ -92,11 +107,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   wifiRow->addWidget(hiddenChip_, 0, Qt::AlignBottom);
   row->addWidget(wifiFields_);
 
-  generate_ = new FileToolActionButton(QStringLiteral("生成二维码"), QStringLiteral("qr_code_2"), true, rowHost);
-  row->addWidget(generate_);
-  export_ = new FileToolActionButton(QStringLiteral("导出 PNG"), QStringLiteral("download"), false, rowHost);
-  row->addWidget(export_);
-  body()->addWidget(rowHost);
+  placeActions();
 
   resultView_ = new QWidget(this);
   resultLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, resultView_);
@@ -126,9 +137,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   side->addWidget(copy, 0, Qt::AlignLeft);
   side->addStretch(1);
   resultLayout_->addWidget(sideColumn_);
-  section_ = new FileToolResultSection(QStringLiteral("等待输入内容"),
-                                       QStringLiteral("支持文本、URL 与 Wi-Fi 配置；生成和导出都不会联网。"), resultView_, this);
-  body()->addWidget(section_, 1);
+  finishFrame(resultView_);
 
   // Every edit or choice makes the shown code stale: it goes with its run folder.
   for (QLineEdit* editor : {content_, ssid_, password_}) {
@@ -145,33 +154,15 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   connect(hiddenChip_, &QPushButton::toggled, this, [this](bool on) {
     if (on != wifiHidden_) discardQrCodePreview([this, on] { wifiHidden_ = on; });
   });
-  connect(generate_, &QPushButton::clicked, this, [this] { generateQrCode(); });
-  connect(export_, &QPushButton::clicked, this, [this] { exportQrCode(); });
   connect(copy, &QPushButton::clicked, this, [this] {
     if (!result_) return;
     QApplication::clipboard()->setText(result_->payload);
     showFileToolToast(this, this->services(), QStringLiteral("二维码内容已复制。"));
   });
-  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this](const QString& key) {
-    if (key == kToolId) refresh();
-  });
   refresh();
 }
 
 bool QrCodeCard::generating() const { return tools().jobs().isBusy(kToolId); }
-
-void QrCodeCard::sync(const ItToolCardContext& context) {
-  syncFrame(context);
-  scheduleQrCodeTemporaryCleanup();
-  refresh();
-}
-
-void QrCodeCard::scheduleQrCodeTemporaryCleanup() {
-  scheduleFileToolTemporaryCleanup(this, cleanupScheduled_, QrCodeImageRenderer::temporaryRoot(),
-                                   [self = QPointer<QrCodeCard>(this)] {
-                                     return self && self->result_ ? self->result_->outputDirectory : QString();
-                                   });
-}
 
 QString QrCodeCard::buildQrCodePayload() const {
   if (contentType_ == QStringLiteral("url")) return QrCodePayload::url(content_->text());
@@ -268,18 +259,18 @@ void QrCodeCard::refresh() {
   contentLabel_->setText(contentType_ == QStringLiteral("url") ? QStringLiteral("完整 URL") : QStringLiteral("要编码的文本"));
   content_->setAccessibleName(contentLabel_->text());
   content_->setInputMethodHints(contentType_ == QStringLiteral("url") ? Qt::ImhUrlCharactersOnly : Qt::ImhNone);
-  generate_->setBusy(busy, QStringLiteral("生成中..."));
-  generate_->setEnabled(!busy);
+  generateButton()->setBusy(busy, QStringLiteral("生成中..."));
+  generateButton()->setEnabled(!busy);
   const bool succeeded = result_ && result_->success();
-  export_->setVisible(succeeded);
-  export_->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  export_->setEnabled(!exporting_);
+  exportButton()->setVisible(succeeded);
+  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
+  exportButton()->setEnabled(!exporting_);
   if (succeeded) {
-    section_->showResult(QStringLiteral("二维码预览"));
+    section()->showResult(QStringLiteral("二维码预览"));
     length_->setText(QStringLiteral("内容长度：<b>") + QString::number(result_->payload.size()) + QStringLiteral("</b>"));
     showResultImage();
   } else {
-    section_->showHint(QStringLiteral("等待输入内容"));
+    section()->showHint(QStringLiteral("等待输入内容"));
     image_->clear();
   }
 }
@@ -296,8 +287,8 @@ void QrCodeCard::showResultImage() {
 }
 
 void QrCodeCard::resizeEvent(QResizeEvent* event) {
-  ItToolFramedCard::resizeEvent(event);
-  const bool wide = section_->width() >= kQrWideLayoutWidth;
+  FileToolCard::resizeEvent(event);
+  const bool wide = section()->width() >= kQrWideLayoutWidth;
   resultLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   sideColumn_->setMinimumWidth(wide ? kQrSideColumnWidth : 0);
   sideColumn_->setMaximumWidth(wide ? kQrSideColumnWidth : QWIDGETSIZE_MAX);
@@ -315,7 +306,7 @@ bool QrCodeCard::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return ItToolFramedCard::eventFilter(watched, event);
+  return FileToolCard::eventFilter(watched, event);
 }
 
 namespace {

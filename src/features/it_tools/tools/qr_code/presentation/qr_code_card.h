@@ -3,11 +3,9 @@
 #include <QString>
 #include <optional>
 
-#include "features/it_tools/domain/qr_code_image_renderer.h"
-#include "features/it_tools/presentation/it_tool_framed_card.h"
+#include "features/it_tools/tools/qr_code/qr_code_image_renderer.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 
-class FileToolActionButton;
-class FileToolResultSection;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,13 +14,12 @@ class QWidget;
 
 // The QR code tool's card: a text, an address or a Wi-Fi configuration turned into a
 // 1024 x 1024 PNG in a private run folder, shown, previewed and exported as "qrcode.png".
-class QrCodeCard : public ItToolFramedCard {
+class QrCodeCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-qr-code");
 
   QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
-  void sync(const ItToolCardContext& context) override;
 
   // The payload of the inputs; throws QrCodeFormatError.
   QString buildQrCodePayload() const;
@@ -41,26 +38,27 @@ class QrCodeCard : public ItToolFramedCard {
   QLineEdit* passwordEditor() const { return password_; }
   QComboBox* securityBox() const { return securityBox_; }
   QPushButton* hiddenChip() const { return hiddenChip_; }
-  FileToolActionButton* generateButton() const { return generate_; }
-  FileToolActionButton* exportButton() const { return export_; }
-  FileToolResultSection* section() const { return section_; }
+  FileToolActionButton* generateButton() const { return runButton(); }
   QLabel* imageLabel() const { return image_; }
 
  protected:
   QString jobKey() const override { return kToolId; }
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void takePaths(const QStringList&) override {}
+  bool working() const override { return generating(); }
+  void runTool() override { generateQrCode(); }
+  void exportResults() override { exportQrCode(); }
+  void refresh() override;
+  QString keptOutputFolder() const override { return result_ ? result_->outputDirectory : QString(); }
 
  private:
-  void refresh();
   void showResultImage();
-  void scheduleQrCodeTemporaryCleanup();
 
   QString contentType_ = QStringLiteral("text");
   QString wifiSecurity_ = QStringLiteral("WPA");
   bool wifiHidden_ = false;
   bool exporting_ = false;
-  bool cleanupScheduled_ = false;
   std::optional<QrCodeImageResult> result_;
 
   QComboBox* contentTypeBox_ = nullptr;
@@ -72,9 +70,6 @@ class QrCodeCard : public ItToolFramedCard {
   QLineEdit* password_ = nullptr;
   QComboBox* securityBox_ = nullptr;
   QPushButton* hiddenChip_ = nullptr;
-  FileToolActionButton* generate_ = nullptr;
-  FileToolActionButton* export_ = nullptr;
-  FileToolResultSection* section_ = nullptr;
   QWidget* resultView_ = nullptr;
   QLabel* image_ = nullptr;
   QLabel* length_ = nullptr;
