@@ -33,14 +33,17 @@ QCoro::Task<void> persistAndQuit(WorkspaceController* controller) {
 class FirstFrameWatch : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_ && qobject_cast<DesktopShell*>(watched)) {
+    // The first screen past loading: the shell, or the root selection when the root is not a
+    // data root yet (an empty folder).
+    if (event->type() == QEvent::Paint && !seen_ &&
+        (qobject_cast<DesktopShell*>(watched) || watched->inherits("RootSelectionScreen"))) {
       seen_ = true;
       // After this paint has been flushed to the window.
-      auto* shell = static_cast<DesktopShell*>(watched);
+      auto* shell = qobject_cast<DesktopShell*>(watched);
       QTimer::singleShot(0, [shell] {
         std::printf("first-frame-epoch-ms=%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         std::fflush(stdout);
-        if (writeSeed) {
+        if (writeSeed && shell != nullptr) {
           persistAndQuit(&shell->controller());
         } else {
           QCoreApplication::exit(0);
