@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 #include "app/state/workspace_store.h"
@@ -30,6 +31,21 @@ struct DataRootSize {
   int navCategories = 50;     // in five link spaces
   int navLinksPerCategory = 20;
 };
+
+// Every count multiplied by scale (at least one of each).
+inline DataRootSize scaledDataRootSize(double scale) {
+  const auto times = [scale](int count) { return std::max(1, static_cast<int>(count * scale + 0.5)); };
+  DataRootSize size;
+  size.events = times(size.events);
+  size.hosts = times(size.hosts);
+  size.portPlans = times(size.portPlans);
+  size.resourceEntries = times(size.resourceEntries);
+  size.redisUsages = times(size.redisUsages);
+  size.stickies = times(size.stickies);
+  size.boards = times(size.boards);
+  size.navCategories = times(size.navCategories);
+  return size;
+}
 
 namespace bench_detail {
 inline QString dayText(int offset) { return formatTaskDate(QDate(2025, 1, 1).addDays(offset)); }

@@ -1,9 +1,11 @@
-// Bundles src/host.jsx with its packages into one self-contained page: the stylesheet in a
-// <style>, the script in one <script>, every font as a data: URL. Nothing is split, and the
-// page requests nothing.
+// Bundles src/host.jsx with its packages into the drawing editor page: host.html (small; it
+// names the script and the stylesheet), host.js, host.css and the editor's fonts under fonts/,
+// all beside host.html. The program serves each as its own file from its page scheme, so the
+// web view parses the script as a script, and a font is fetched only when a drawing uses it.
+// Nothing is fetched from anywhere else.
 //   node build.mjs <output host.html>
 import * as esbuild from "esbuild";
-import { readFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, readFileSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -15,18 +17,24 @@ if (!output) {
 }
 
 const FONT_REFERENCE = /(["'])\.\/fonts\/([A-Za-z0-9_-]+)\/([A-Za-z0-9_.-]+\.woff2)\1/g;
+// The page's own origin: the program's page scheme and host.
+const PAGE_ORIGIN = "orvik-canvas://canvas-host";
+const outputDir = path.dirname(output);
+const fontsOut = path.join(outputDir, "fonts");
 
 // The editor package names its fonts as "./fonts/<family>/<file>.woff2" and, when it cannot
-// load them from beside the page, asks a public CDN. Inlining them keeps every font local.
-const inlineFonts = {
-  name: "inline-editor-fonts",
+// load them from beside the page, asks a public CDN. An absolute address on the page's own
+// origin is the only one it then tries; each named font is copied beside the page.
+const fonts = new Map();
+const localFonts = {
+  name: "local-editor-fonts",
   setup(build) {
     build.onLoad({ filter: /[\\/]@excalidraw[\\/]excalidraw[\\/]dist[\\/]prod[\\/].*\.js$/ }, (args) => {
       const source = readFileSync(args.path, "utf8");
       const fontsDir = path.join(path.dirname(args.path), "fonts");
       const contents = source.replace(FONT_REFERENCE, (_, quote, family, file) => {
-        const bytes = readFileSync(path.join(fontsDir, family, file));
-        return `${quote}data:font/woff2;base64,${bytes.toString("base64")}${quote}`;
+        fonts.set(`${family}/${file}`, path.join(fontsDir, family, file));
+        return `${quote}${PAGE_ORIGIN}/fonts/${family}/${file}${quote}`;
       });
       return { contents, loader: "js" };
     });
@@ -47,7 +55,7 @@ const result = await esbuild.build({
   jsx: "automatic",
   define: { "process.env.NODE_ENV": '"production"', "import.meta.env": "{}" },
   loader: { ".woff2": "dataurl", ".png": "dataurl", ".svg": "dataurl" },
-  plugins: [inlineFonts],
+  plugins: [localFonts],
   logLevel: "error",
   legalComments: "none",
 });
@@ -68,27 +76,59 @@ if (script.includes("./fonts/") || style.includes("./fonts/")) {
   throw new Error("a font is still referenced by a relative path");
 }
 
-// Inside an HTML <script>/<style> element only "</script"/"</style" end it early.
-const scriptText = script.replace(/<\/script/gi, "<\\/script");
-const styleText = style.replace(/<\/style/gi, "<\\/style");
+// The web view's fetch() takes no address of the page's own scheme, which the editor uses to
+// read a font it embeds in a copied drawing; such a read goes through XMLHttpRequest instead.
+const fetchShim = `(function () {
+  var own = "${PAGE_ORIGIN}/";
+  var nativeFetch = window.fetch.bind(window);
+  window.fetch = function (input, init) {
+    var url = typeof input === "string" ? input : input instanceof URL ? input.href : (input && input.url) || "";
+    try { url = new URL(url, location.href).href; } catch (e) { return nativeFetch(input, init); }
+    if (url.indexOf(own) !== 0) { return nativeFetch(input, init); }
+    return new Promise(function (resolve, reject) {
+      var request = new XMLHttpRequest();
+      request.open("GET", url);
+      request.responseType = "arraybuffer";
+      request.onload = function () {
+        var status = request.status >= 200 && request.status <= 599 ? request.status : 200;
+        resolve(new Response(request.response, { status: status,
+          headers: { "Content-Type": request.getResponseHeader("Content-Type") || "" } }));
+      };
+      request.onerror = function () { reject(new TypeError("Failed to fetch")); };
+      request.send();
+    });
+  };
+})();`;
 
+// The initial scene is the one value the program fills in per page: a marker in a small inline
+// script, read by host.js.
 const page = `<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'; font-src data:; img-src data: blob:; connect-src data: blob:; worker-src blob: data:">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src data: blob:; connect-src 'self' data: blob:; worker-src blob: data:">
 <title>Canvas</title>
 <style>html,body,#root{margin:0;padding:0;width:100%;height:100%;overflow:hidden}</style>
-<style>${styleText}</style>
+<link rel="stylesheet" href="host.css">
+<script>window.OrvikInitialSceneBase64 = "__ORVIK_INITIAL_SCENE_BASE64_VALUE__";</script>
+<script>${fetchShim}</script>
 </head>
 <body>
 <div id="root"></div>
-<script>${scriptText}</script>
+<script src="host.js"></script>
 </body>
 </html>
 `;
 
-mkdirSync(path.dirname(output), { recursive: true });
+mkdirSync(outputDir, { recursive: true });
+rmSync(fontsOut, { recursive: true, force: true });
+for (const [name, source] of fonts) {
+  mkdirSync(path.dirname(path.join(fontsOut, name)), { recursive: true });
+  copyFileSync(source, path.join(fontsOut, name));
+}
+writeFileSync(path.join(outputDir, "host.js"), script);
+writeFileSync(path.join(outputDir, "host.css"), style);
+// Last: the page is what the build checks for.
 writeFileSync(output, page);
-console.log(`canvas host page: ${output} (${(page.length / 1048576).toFixed(1)} MB)`);
+console.log(`canvas host page: ${output} (script ${(script.length / 1048576).toFixed(1)} MB, ${fonts.size} fonts)`);

@@ -1,10 +1,12 @@
 // Loading the drawing editor page in the canvas web view up to its "ready", beside the floor:
-// the same number of bytes as a blank page, loaded to "hostLoaded". Reported, with no target
-// (a browser process and its software rendering dominate). Run under a display:
+// a blank page of as many bytes as the page and the script and stylesheet it loads at start,
+// loaded to "hostLoaded". Target: at most 1.5x. Run under a display:
 //   xvfb-run -a bench_canvas_host_load <host.html>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <cstdio>
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-double loadMs(const QString& html, const QString& until, int viewId) {
+double loadMs(const QString& html, const QString& assets, const QString& until, int viewId) {
   HostChannels channels;
   bool reached = false;
   OrvikCanvasPlatformView view(viewId, channels, std::nullopt);
@@ -26,7 +28,7 @@ double loadMs(const QString& html, const QString& until, int viewId) {
   });
   QElapsedTimer timer;
   timer.start();
-  channels.callHost(view.channelName(), HostMethodCall{"reload", QVariantMap{{"html", html}}});
+  channels.callHost(view.channelName(), HostMethodCall{"reload", QVariantMap{{"html", html}, {"assets", assets}}});
   if (!QTest::qWaitFor([&] { return reached; }, 180000)) {
     return -1;
   }
@@ -56,12 +58,17 @@ int main(int argc, char** argv) {
                                      {"versionNonce", i}, {"seed", i}, {"isDeleted", false}});
   }
   const QString html = QString::fromUtf8(renderCanvasHostPage(asset, scene));
+  const QString assets = QFileInfo(file).absolutePath();
+  qint64 loadedAtStart = html.toUtf8().size();
+  for (const char* name : {"host.js", "host.css"}) {
+    loadedAtStart += QFileInfo(QDir(assets).filePath(QString::fromLatin1(name))).size();
+  }
   const QString blank = QStringLiteral("<!DOCTYPE html><html><body><!--%1--></body></html>")
-                            .arg(QString(html.size(), QLatin1Char('x')));
+                            .arg(QString(qsizetype(loadedAtStart), QLatin1Char('x')));
   int id = 0;
   for (int run = 0; run < runs; ++run) {
-    const double page = loadMs(html, QStringLiteral("\"ready\""), ++id);
-    const double floor = loadMs(blank, QStringLiteral("hostLoaded"), ++id);
+    const double page = loadMs(html, assets, QStringLiteral("\"ready\""), ++id);
+    const double floor = loadMs(blank, assets, QStringLiteral("hostLoaded"), ++id);
     std::printf("run %d: page to ready %.0f ms, blank page of the same size to hostLoaded %.0f ms, ratio %.1fx\n",
                 run + 1, page, floor, floor > 0 ? page / floor : 0.0);
   }

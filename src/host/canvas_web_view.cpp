@@ -3,11 +3,14 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -79,22 +82,39 @@ QString bridgeScriptSource() {
 
 }  // namespace
 
-// Serves the view's page text at the fixed base address, and nothing else.
+// Serves the view's page text at the fixed base address, and the page's own files (its script,
+// stylesheet and fonts) from the folder the library named, and nothing else.
 class CanvasPageSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   explicit CanvasPageSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
   QByteArray page;
+  QString assetsFolder;
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrl url = job->requestUrl();
-    if (job->requestMethod() != "GET" || !isOurPage(url) || (url.path() != QLatin1String("/") && !url.path().isEmpty())) {
+    if (job->requestMethod() != "GET" || !isOurPage(url)) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
     }
-    auto* buffer = new QBuffer(job);
-    buffer->setData(page);
-    buffer->open(QIODevice::ReadOnly);
-    job->reply("text/html;charset=utf-8", buffer);
+    if (url.path() == QLatin1String("/") || url.path().isEmpty()) {
+      auto* buffer = new QBuffer(job);
+      buffer->setData(page);
+      buffer->open(QIODevice::ReadOnly);
+      job->reply("text/html;charset=utf-8", buffer);
+      return;
+    }
+    const QByteArray type = canvasAssetContentType(url.path());
+    const QString file = canvasAssetFile(assetsFolder, url.path());
+    if (type.isEmpty() || file.isEmpty()) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* device = new QFile(file, job);
+    if (!device->open(QIODevice::ReadOnly)) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    job->reply(type, device);
   }
 };
 
@@ -172,16 +192,42 @@ QWebEnginePage* CanvasWebPage::createWindow(WebWindowType) { return new LinkCatc
 
 }  // namespace
 
-QString canvasViewType() { return QStringLiteral("orvik.canvas.macos"); }
+QByteArray canvasAssetContentType(const QString& path) {
+  if (path.endsWith(QLatin1String(".js"))) {
+    return "text/javascript;charset=utf-8";
+  }
+  if (path.endsWith(QLatin1String(".css"))) {
+    return "text/css;charset=utf-8";
+  }
+  if (path.endsWith(QLatin1String(".woff2"))) {
+    return "font/woff2";
+  }
+  return {};
+}
 
-QString canvasViewChannelName(qint64 viewId) { return QStringLiteral("orvik.canvas.macos.") + QString::number(viewId); }
+QString canvasAssetFile(const QString& folder, const QString& path) {
+  // Plain names below the folder only: no "..", no hidden names, no other characters.
+  static const QRegularExpression plainPath(
+      QStringLiteral("^/([A-Za-z0-9_-][A-Za-z0-9_.-]*/)*[A-Za-z0-9_-][A-Za-z0-9_.-]*$"));
+  if (folder.isEmpty() || !plainPath.match(path).hasMatch() || path.contains(QLatin1String(".."))) {
+    return {};
+  }
+  const QString base = QFileInfo(folder).canonicalFilePath();
+  const QFileInfo file(QDir(folder).filePath(path.mid(1)));
+  const QString real = file.canonicalFilePath();
+  if (base.isEmpty() || real.isEmpty() || !file.isFile() || !real.startsWith(base + u'/')) {
+    return {};
+  }
+  return real;
+}
 
 QUrl canvasPageBaseUrl() { return QUrl(QStringLiteral("%1://%2/").arg(QLatin1String(kScheme), QLatin1String(kHostName))); }
 
 #if defined(__SANITIZE_ADDRESS__)
 // Chromium inside Qt WebEngine frees some of its own objects with a size other than the one it
-// allocated them with; that check would stop every process that shows a web page (the program
-// and the host tests, both of which call prepareCanvasWebEngine). Every other check stays on.
+// allocated them with; that check would stop every process that links this library and shows a
+// web page (the host tests; the program, which loads it later, sets the same in its loader).
+// Every other check stays on.
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 #endif
 
@@ -218,6 +264,7 @@ OrvikCanvasPlatformView::OrvikCanvasPlatformView(qint64 viewId, HostChannels& ch
       openLink_(openLink ? std::move(openLink) : LinkOpener([](const QUrl& url) { QDesktopServices::openUrl(url); })) {
   if (creationArguments) {
     hostHtml_ = hostTextArgument(*creationArguments, QStringLiteral("html"));
+    assetsFolder_ = hostTextArgument(*creationArguments, QStringLiteral("assets"));
   }
   // Its own profile in memory only: no cache, cookies or storage on disk, and the page
   // scheme and the interceptor apply to this view alone.
@@ -363,19 +410,38 @@ void OrvikCanvasPlatformView::reload(const HostMethodCall& call) {
   if (call.arguments && isHostText(call.arguments->value(QStringLiteral("html")))) {
     hostHtml_ = call.arguments->value(QStringLiteral("html")).toString();
   }
+  if (call.arguments && isHostText(call.arguments->value(QStringLiteral("assets")))) {
+    assetsFolder_ = call.arguments->value(QStringLiteral("assets")).toString();
+  }
   schemeHandler_->page = hostHtml_.toUtf8();
+  schemeHandler_->assetsFolder = assetsFolder_;
   page_->load(canvasPageBaseUrl());
 }
 
 QCoro::Task<HostAnswer> OrvikCanvasPlatformView::setScene(const HostMethodCall& call) {
-  if (call.arguments || !isHostText(call.value)) {
+  // Beside the scene text, only a whole-number "tag": which of the library's canvases the page
+  // shows from now on (its reports carry it back).
+  std::optional<qint64> tag;
+  if (call.arguments) {
+    const QVariant value = call.arguments->value(QStringLiteral("tag"));
+    bool whole = false;
+    const qint64 number = value.toLongLong(&whole);
+    const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+                         value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong;
+    if (call.arguments->size() != 1 || !numeric || !whole) {
+      co_return HostAnswer::ofError(QStringLiteral("invalid_args"), QStringLiteral("Expected scene JSON string."));
+    }
+    tag = number;
+  }
+  if (!isHostText(call.value)) {
     co_return HostAnswer::ofError(QStringLiteral("invalid_args"), QStringLiteral("Expected scene JSON string."));
   }
-  // The scene only ever enters the script as a string literal.
+  // The scene only ever enters the script as a string literal, the tag as a number.
   const QString script = QStringLiteral(
-                             "(function(){try{window.OrvikCanvasHost?.setScene(%1);return null;}"
+                             "(function(){try{window.OrvikCanvasHost?.setScene(%1%2);return null;}"
                              "catch(e){return {orvikError:String((e&&e.message)||e)};}})()")
-                             .arg(javaScriptStringLiteral(call.value.toString()));
+                             .arg(javaScriptStringLiteral(call.value.toString()),
+                                  tag ? QStringLiteral(",") + QString::number(*tag) : QString());
   auto running = runScript(script);
   const QVariant value = co_await std::move(running);
   const QVariantMap answer = value.toMap();
@@ -429,5 +495,11 @@ void registerCanvasWebViewFactory(HostViews& views, HostChannels& channels) {
 }
 
 void unregisterCanvasWebViewFactory(HostViews& views) { views.registerFactory(canvasViewType(), {}); }
+
+QWidget* verdalisCreateCanvasWebView(qint64 viewId, HostChannels* channels,
+                                     const std::optional<QVariantMap>* creationArguments, QWidget* parent) {
+  prepareCanvasWebEngine();
+  return new OrvikCanvasPlatformView(viewId, *channels, *creationArguments, parent);
+}
 
 #include "canvas_web_view.moc"

@@ -19,20 +19,31 @@ class CanvasPageSchemeHandler;
 class CanvasRequestInterceptor;
 
 // The view type the library asks for, and the name of one view's own channel.
-QString canvasViewType();
-QString canvasViewChannelName(qint64 viewId);
+inline QString canvasViewType() { return QStringLiteral("orvik.canvas.macos"); }
+inline QString canvasViewChannelName(qint64 viewId) {
+  return QStringLiteral("orvik.canvas.macos.") + QString::number(viewId);
+}
 
 // Where every page is loaded from: a fixed address on our own scheme, which no network
 // resolves; the page itself is served from memory.
 QUrl canvasPageBaseUrl();
 
-// What Qt WebEngine needs before the QApplication exists: shared GL contexts, our page
-// scheme, renderer accessibility, and (only when running as root, where Chromium refuses its
-// sandbox) the sandbox off.
+// A page file's content type by its name (a script, a stylesheet or a font), or empty for any
+// other name.
+QByteArray canvasAssetContentType(const QString& path);
+// The file a page address path names inside folder: a plain relative name (no "..", no hidden
+// names) of a regular file that really lies inside it, links resolved; else empty.
+QString canvasAssetFile(const QString& folder, const QString& path);
+
+// What Qt WebEngine needs before its first object: shared GL contexts, our page scheme,
+// renderer accessibility, and (only when running as root, where Chromium refuses its sandbox)
+// the sandbox off. Called before the QApplication exists by what links this library, and again
+// (harmlessly) by verdalisCreateCanvasWebView.
 void prepareCanvasWebEngine();
 
 // One canvas web view: a web page that reaches nothing outside the application. It loads the
-// page text it is given only on "reload", runs "setScene" in the page, answers
+// page text it is given ("html") only on "reload", serves the page's own files from the folder
+// named "assets", runs "setScene" in the page (the scene text, and a "tag" when given), answers
 // "takePendingScene" with the drawing the page has not reported yet, and relays what the
 // page posts to "orvikCanvasHost" as "message" on its channel "orvik.canvas.macos.<id>".
 class OrvikCanvasPlatformView : public QWidget {
@@ -78,6 +89,7 @@ class OrvikCanvasPlatformView : public QWidget {
   QString channelName_;
   HostChannels* channels_ = nullptr;
   QString hostHtml_;
+  QString assetsFolder_;
   LinkOpener openLink_;
   QList<QUrl> openedLinks_;
   QWebEngineProfile* profile_ = nullptr;
@@ -93,3 +105,9 @@ class OrvikCanvasPlatformView : public QWidget {
 // OrvikCanvasPlatformView on the given channels.
 void registerCanvasWebViewFactory(HostViews& views, HostChannels& channels);
 void unregisterCanvasWebViewFactory(HostViews& views);
+
+// The library's entry for the host that loads it when the first view is asked for: readies the
+// web engine (after the application exists, before any web engine object) and makes one view.
+extern "C" Q_DECL_EXPORT QWidget* verdalisCreateCanvasWebView(qint64 viewId, HostChannels* channels,
+                                                              const std::optional<QVariantMap>* creationArguments,
+                                                              QWidget* parent);

@@ -8,9 +8,9 @@
 
 #include "app/desktop/app_main.h"
 #include "app/platform/host_channels.h"
-#include "host/canvas_web_view.h"
 #include "host/host_log.h"
 #include "host/main_host_window.h"
+#include "host/malloc_arenas.h"
 #include "host/single_instance.h"
 
 namespace {
@@ -63,7 +63,7 @@ void quitOnTerminationSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareCanvasWebEngine();
+  boundMallocArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Verdalis"));
   QApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));

@@ -10,7 +10,7 @@
 #include "app/platform/host_channels.h"
 #include "app/platform/host_views.h"
 #include "app/shell/app_theme.h"
-#include "host/canvas_web_view.h"
+#include "host/canvas_web_view_loader.h"
 #include "host/directory_picker_channel_handler.h"
 #include "host/host_log.h"
 #include "host/password_secure_store_channel_handler.h"
@@ -61,7 +61,7 @@ MainHostWindow::~MainHostWindow() {
     for (const QString& channel : kHostChannels) {
       channels_->setHostHandler(channel, {});
     }
-    unregisterCanvasWebViewFactory(HostViews::shared());
+    unregisterCanvasWebViewLoader(HostViews::shared());
   }
 }
 
@@ -73,7 +73,7 @@ void MainHostWindow::registerChannels(HostChannels& channels) {
   systemNotifications_->registerOn(channels);
   passwordSecureStore_->registerOn(channels);
   systemFileLauncher_->registerOn(channels);
-  registerCanvasWebViewFactory(HostViews::shared(), channels);
+  registerCanvasWebViewLoader(HostViews::shared(), channels);
 }
 
 bool MainHostWindow::reopenMainWindow() {

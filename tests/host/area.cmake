@@ -1,4 +1,4 @@
-target_link_libraries(${TARGET} PRIVATE VerdalisHost)
+target_link_libraries(${TARGET} PRIVATE VerdalisHost VerdalisCanvasWebView)
 add_dependencies(${TARGET} verdalis)
 # The tests speak to the X server directly to close the real program's window.
 target_link_libraries(${TARGET} PRIVATE xcb)

@@ -1,5 +1,6 @@
-// The built drawing editor page: self-contained, and working in the real canvas web view
-// (a rectangle drawn with the mouse comes back as one scene report).
+// The built drawing editor page: a small page with its script, stylesheet and fonts beside it,
+// working in the real canvas web view (a rectangle drawn with the mouse comes back as one scene
+// report).
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -25,6 +26,10 @@ QByteArray builtPage() {
   return file.readAll();
 }
 
+QString builtFile(const QString& name) {
+  return QFileInfo(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE)).dir().absoluteFilePath(name);
+}
+
 std::optional<QJsonObject> asObject(const QString& text) {
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
   if (!document.isObject()) {
@@ -35,20 +40,29 @@ std::optional<QJsonObject> asObject(const QString& text) {
 
 }  // namespace
 
-TEST(CanvasEditorPage, IsOneFileThatNamesNoFontFileAndCarriesTheMarkerOnce) {
+TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt) {
   const QByteArray page = builtPage();
   ASSERT_FALSE(page.isEmpty());
-  EXPECT_FALSE(page.contains("./fonts/"));
+  EXPECT_LT(page.size(), 4096);
   EXPECT_EQ(page.count("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), 1);
-  EXPECT_TRUE(page.contains("data:font/woff2;base64,"));
-  // Nothing is split off: one inline script, ended once ("</script" inside it is escaped), and
-  // no element outside it that fetches a script or a stylesheet.
-  EXPECT_EQ(page.count("</script>"), 1);
-  const qsizetype scriptStart = page.indexOf("<script>");
-  ASSERT_GT(scriptStart, 0);
-  const QByteArray outside = page.left(scriptStart) + page.mid(page.indexOf("</script>"));
-  EXPECT_FALSE(outside.contains("<script src"));
-  EXPECT_FALSE(outside.contains("<link"));
+  EXPECT_TRUE(page.contains("<script src=\"host.js\"></script>"));
+  EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"host.css\">"));
+  EXPECT_TRUE(QFileInfo(builtFile("host.css")).isFile());
+  const QByteArray script = readFileBytes(builtFile("host.js"));
+  ASSERT_FALSE(script.isEmpty());
+  // Every font is named by its address on the page's own origin, and is there to be served.
+  EXPECT_FALSE(script.contains("./fonts/"));
+  const QByteArray prefix = canvasPageBaseUrl().toString().toUtf8() + "fonts/";
+  int fonts = 0;
+  for (qsizetype at = script.indexOf(prefix); at >= 0; at = script.indexOf(prefix, at + 1)) {
+    const qsizetype end = script.indexOf(".woff2", at);
+    ASSERT_GT(end, at);
+    const QString name = QString::fromUtf8(script.mid(at + prefix.size(), end + 6 - at - prefix.size()));
+    EXPECT_TRUE(QFileInfo(builtFile("fonts/" + name)).isFile()) << name.toStdString();
+    EXPECT_FALSE(canvasAssetFile(builtFile("."), "/fonts/" + name).isEmpty()) << name.toStdString();
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 10);
 }
 
 // A second build with an unchanged lockfile bundles again without installing anything.
@@ -77,7 +91,8 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   const Json scene = Json::parse(R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com",
       "name":"Plan","elements":[],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})");
   const QString html = QString::fromUtf8(renderCanvasHostPage(builtPage(), scene));
-  await(channels.callHost(view.channelName(), HostMethodCall{"reload", QVariantMap{{"html", html}}}));
+  await(channels.callHost(view.channelName(),
+                          HostMethodCall{"reload", QVariantMap{{"html", html}, {"assets", builtFile(".")}}}));
   auto hasType = [&messages](const QString& type) {
     return std::count_if(messages.begin(), messages.end(), [&type](const QString& text) {
       const auto object = asObject(text);
@@ -140,10 +155,12 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   EXPECT_EQ(elements[0].toObject().value("type").toString(), "rectangle");
   EXPECT_GT(elements[0].toObject().value("width").toDouble(), 50);
 
-  // Everything the page asked for was its own page or data: addresses.
+  // Everything the page asked for was its own page, its files or data: addresses, and its script
+  // came as a file of its own.
   for (const QUrl& url : view.requestedUrls()) {
     EXPECT_TRUE(url.scheme() == canvasPageBaseUrl().scheme() || url.scheme() == "data") << url.toString().toStdString();
   }
+  EXPECT_TRUE(view.requestedUrls().contains(canvasPageBaseUrl().resolved(QUrl("host.js"))));
   if (!qEnvironmentVariableIsEmpty("VERDALIS_CANVAS_SHOT")) {
     view.grab().save(qEnvironmentVariable("VERDALIS_CANVAS_SHOT"));
   }

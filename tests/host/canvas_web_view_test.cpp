@@ -1,5 +1,7 @@
 // The canvas web view on small pages of our own: its channel, the page's bridge, the scene
 // script and the rules that keep the page from reaching anything outside the program.
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -85,7 +87,8 @@ TEST(CanvasWebView, ReloadWithoutHtmlLoadsTheStoredTextAndStillReports) {
 
 TEST(CanvasWebView, ASceneReachesThePageUnchangedAndOnlyAsText) {
   ViewUnderTest view(105);
-  view.reload(page(kPost + "window.OrvikCanvasHost={setScene:function(t){post(t);}};post('defined');"));
+  view.reload(page(kPost + "window.OrvikCanvasHost={setScene:function(t,g){post(t);if(g!==undefined)post('tag '+g);}};"
+                           "post('defined');"));
   WAIT_FOR(view.count("defined") == 1);
   const QString scene = QStringLiteral(
       "{\"name\":\"say \\\"hi\\\"\",\"text\":\"a\\\\b\\nc\\r\\td / </script> \u2028 \u00e9\u4e2d\u6587 \U0001F600\"}");
@@ -98,6 +101,14 @@ TEST(CanvasWebView, ASceneReachesThePageUnchangedAndOnlyAsText) {
   EXPECT_EQ(map.error().code, "invalid_args");
   EXPECT_EQ(map.error().message, "Expected scene JSON string.");
   EXPECT_EQ(view.call("setScene", std::nullopt, 12).error().code, "invalid_args");
+
+  // A whole-number tag goes beside the scene as a number; nothing else does.
+  EXPECT_TRUE(view.call("setScene", QVariantMap{{"tag", qint64(3)}}, QStringLiteral("{}")).isValue());
+  WAIT_FOR(view.count("tag 3") == 1);
+  for (const QVariantMap& arguments : {QVariantMap{{"tag", "3"}}, QVariantMap{{"tag", 2.5}},
+                                       QVariantMap{{"tag", 1}, {"scene", scene}}, QVariantMap{{"other", 1}}}) {
+    EXPECT_EQ(view.call("setScene", arguments, QStringLiteral("{}")).error().code, "invalid_args");
+  }
 }
 
 TEST(CanvasWebView, SetSceneBeforeThePageDefinesItsHostAnswersNothingAndAThrowIsAJsError) {
@@ -194,4 +205,66 @@ TEST(CanvasWebView, TheFactoryMakesViewsWhoseChannelsCloseWithThem) {
   EXPECT_TRUE(await(channels.callHost(channel, HostMethodCall{"reload", std::nullopt})).isNotImplemented());
   unregisterCanvasWebViewFactory(views);
   EXPECT_FALSE(views.create(canvasViewType(), std::nullopt, &parent).has_value());
+}
+
+// The page's own files come from the folder the library named, as what they are; nothing else
+// is served, whatever the address (read here as the page's fetch shim reads them).
+TEST(CanvasWebView, ThePageGetsItsScriptStylesheetAndFontsFromItsFolderAndNothingElse) {
+  TempRoot root;
+  const QString folder = root.file("page");
+  QDir().mkpath(folder + "/fonts/Family");
+  writeFileText(folder + "/app.js", kPost + "post('script ran');");
+  writeFileText(folder + "/look.css", "body{margin:0}");
+  QByteArray font(1234, 'f');
+  writeFileBytes(folder + "/fonts/Family/Face.woff2", font);
+  writeFileText(root.file("secret.js"), "post('outside');");
+  writeFileText(folder + "/notes.txt", "text");
+  ViewUnderTest view(110);
+  const QString html = QStringLiteral(
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"look.css\"></head><body>"
+      "<script src=\"app.js\"></script><script>"
+      "function tryFetch(path, label){var x=new XMLHttpRequest();x.open('GET',path);x.responseType='arraybuffer';"
+      "x.onload=function(){post(x.status===200?label+' '+x.response.byteLength:label+' refused');};"
+      "x.onerror=function(){post(label+' refused');};x.send();}"
+      "tryFetch('fonts/Family/Face.woff2','font');tryFetch('/%2E%2E/secret.js','outside');"
+      "tryFetch('notes.txt','text');tryFetch('fonts/Family/Missing.woff2','missing');"
+      "</script></body></html>");
+  EXPECT_TRUE(view.call("reload", QVariantMap{{"html", html}, {"assets", folder}}).isValue());
+  WAIT_FOR(view.count("script ran") == 1 && view.count("font 1234") == 1 && view.count("outside refused") == 1 &&
+           view.count("text refused") == 1 && view.count("missing refused") == 1);
+  EXPECT_EQ(view.count("outside"), 0);
+}
+
+TEST(CanvasWebView, OnlyPlainNamesOfRegularFilesInsideTheFolderAreServed) {
+  TempRoot root;
+  const QString folder = root.file("page");
+  QDir().mkpath(folder + "/fonts");
+  writeFileText(folder + "/host.js", "1");
+  writeFileText(folder + "/.hidden.js", "1");
+  writeFileText(root.file("outside.js"), "1");
+  ASSERT_TRUE(QFile::link(root.file("outside.js"), folder + "/link.js"));
+  QDir().mkpath(folder + "/folder.js");
+  struct Case {
+    const char* path;
+    bool served;
+  };
+  for (const Case& c : std::vector<Case>{{"/host.js", true},
+                                         {"/fonts/../host.js", false},
+                                         {"/../outside.js", false},
+                                         {"/.hidden.js", false},
+                                         {"/link.js", false},
+                                         {"/folder.js", false},
+                                         {"/missing.js", false},
+                                         {"/host.js/", false},
+                                         {"//host.js", false},
+                                         {"/a b.js", false},
+                                         {"/", false}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(!canvasAssetFile(folder, QString::fromUtf8(c.path)).isEmpty(), c.served);
+  }
+  EXPECT_TRUE(canvasAssetFile(QString(), "/host.js").isEmpty());
+  EXPECT_EQ(canvasAssetContentType("/host.js"), "text/javascript;charset=utf-8");
+  EXPECT_EQ(canvasAssetContentType("/host.css"), "text/css;charset=utf-8");
+  EXPECT_EQ(canvasAssetContentType("/fonts/a.woff2"), "font/woff2");
+  EXPECT_TRUE(canvasAssetContentType("/notes.txt").isEmpty());
 }

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -8,7 +9,13 @@
 
 namespace {
 
-// The real executable starts, shows its window and exits with status 0 when asked to stop.
+bool mapsWebEngine(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// The real executable starts, shows its window (the web engine not loaded: only a canvas needs
+// it) and exits with status 0 when asked to stop.
 TEST(HostExecutable, StartsAndExitsCleanlyOnTerminate) {
   TempRoot home;
   QProcess process;
@@ -19,6 +26,7 @@ TEST(HostExecutable, StartsAndExitsCleanlyOnTerminate) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return process.state() != QProcess::Running || mainWindowViewable(process.processId()); }, 30000));
   ASSERT_EQ(process.state(), QProcess::Running) << "exited early: " << process.readAllStandardError().toStdString();
+  EXPECT_FALSE(mapsWebEngine(process.processId()));
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

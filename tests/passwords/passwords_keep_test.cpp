@@ -1,7 +1,9 @@
 // Saves that keep what other tools put in a vault file, files the master password does not open,
 // key files, the gate off the root I/O queue, and private file modes.
 #include <QSignalSpy>
+#include <functional>
 #include <future>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "app/state/workspace_controller.h"
@@ -138,6 +140,65 @@ kp.save()
   EXPECT_EQ(afterMerge.count(QStringLiteral("two-edited")), 1);
   EXPECT_EQ(afterMerge.count(QStringLiteral("two")), 0);
   EXPECT_EQ(afterMerge.count(QStringLiteral("four")), 1);
+}
+
+// A save takes the session's copy of a file only while the file keeps the stamp it had when the
+// session read or wrote it: each way another tool may change it in between makes the save read
+// it again, after an unlock as after the app's own save.
+TEST_F(KeepStoreTest, AFileChangedOnDiskSinceTheSessionReadOrWroteItIsReadAgain) {
+  storeWith({vault(QStringLiteral("a"), QStringLiteral("A"))}, {entry(QStringLiteral("a"), QStringLiteral("one"))});
+  PasswordsRead read = Storage::read(root(), {}, {});
+  const QString file = secure(QStringLiteral("A-a.kdbx"));
+  const auto addToolEntry = [&](const QString& title) {
+    KdbxDatabase database = openVault(file);
+    database.createEntry(database.rootGroup())->setString(QStringLiteral("Title"), title);
+    return database.save(*database.derivedKey());
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    const char* toolTitle;  // the entry the tool added, if any
+  };
+  const std::vector<Change> changes = {
+      {"rewritten in place (same file, new size and time)",
+       [&] {
+         const QByteArray bytes = addToolEntry(QStringLiteral("in-place"));
+         QFile out(file);
+         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         ASSERT_EQ(out.write(bytes), bytes.size());
+       },
+       "in-place"},
+      {"replaced by another file renamed over it",
+       [&] {
+         const QByteArray bytes = addToolEntry(QStringLiteral("renamed"));
+         const QString other = homeDir_.file(QStringLiteral("other.kdbx"));
+         StorageFs::writeBytesFile(other, bytes);
+         ASSERT_TRUE(QFile::remove(file));
+         ASSERT_TRUE(QFile::rename(other, file));
+       },
+       "renamed"},
+      {"only its time changed",
+       [&] {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+       },
+       nullptr},
+  };
+  std::vector<PasswordEntry> entries = read.snapshot.entries;
+  QStringList toolTitles;
+  int round = 0;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    // Once right after the unlock's read, then after each of the app's own saves.
+    change.apply();
+    if (change.toolTitle != nullptr) toolTitles << QString::fromUtf8(change.toolTitle);
+    entries[0].password = QStringLiteral("round-%1").arg(++round);
+    Storage::write(root(), read.snapshot.vaults, entries, read.generation);
+    const KdbxDatabase saved = openVault(file);
+    for (const QString& title : toolTitles) EXPECT_NE(byTitle(saved, title), nullptr) << title.toStdString();
+    ASSERT_NE(byTitle(saved, QStringLiteral("one")), nullptr);
+    EXPECT_EQ(byTitle(saved, QStringLiteral("one"))->string(QStringLiteral("Password")), entries[0].password);
+  }
 }
 
 TEST_F(KeepStoreTest, AFileTheMasterPasswordDoesNotOpenIsNeverOverwritten) {

@@ -11,8 +11,10 @@ import {
 } from "@excalidraw/excalidraw";
 import "@excalidraw/excalidraw/index.css";
 
-// The application replaces this quoted value by the Base64 of the initial scene's UTF-8 JSON.
-const INITIAL_SCENE_BASE64 = "__ORVIK_INITIAL_SCENE_BASE64_VALUE__";
+// The page's inline script carries the Base64 of the initial scene's UTF-8 JSON, put there by
+// the application in place of its marker.
+const INITIAL_SCENE_BASE64 =
+  typeof window.OrvikInitialSceneBase64 === "string" ? window.OrvikInitialSceneBase64 : "-";
 
 // How long the drawing must rest before its scene is reported.
 const CHANGE_PAUSE_MS = 400;
@@ -71,6 +73,9 @@ function CanvasHost({ initialScene }) {
   const lastSceneText = useRef(null);
   const timer = useRef(null);
   const initialData = useRef(initialScene ? editorData(initialScene) : null);
+  // Which of the application's canvases the page shows: given with each scene, carried back on
+  // every report, so a report never lands on a canvas the page has since left.
+  const sceneTag = useRef(0);
 
   const report = useCallback(() => {
     timer.current = null;
@@ -83,7 +88,7 @@ function CanvasHost({ initialScene }) {
       return;
     }
     lastSceneText.current = text;
-    post({ type: "sceneChanged", scene: JSON.parse(text) });
+    post({ type: "sceneChanged", scene: JSON.parse(text), tag: sceneTag.current });
   }, []);
 
   const onChange = useCallback(() => {
@@ -113,8 +118,18 @@ function CanvasHost({ initialScene }) {
         lastSceneText.current = text;
         return text;
       },
-      setScene(json) {
+      setScene(json, tag) {
         const scene = JSON.parse(json);
+        if (typeof tag === "number" && tag !== sceneTag.current) {
+          // Another canvas: what the drawing still had to report goes to the one it leaves, and
+          // no undo step of that one is left to apply to this one.
+          if (timer.current !== null) {
+            clearTimeout(timer.current);
+            report();
+          }
+          sceneTag.current = tag;
+          setTimeout(() => api.history.clear(), 0);
+        }
         const data = editorData(scene);
         const text = serialize(data.elements, data.appState, data.files);
         const current = serialize(api.getSceneElementsIncludingDeleted(), api.getAppState(), api.getFiles());
@@ -142,7 +157,7 @@ function CanvasHost({ initialScene }) {
     // The editor has the initial scene now; what it would report is what it was given.
     lastSceneText.current = serialize(api.getSceneElementsIncludingDeleted(), api.getAppState(), api.getFiles());
     post({ type: "ready" });
-  }, []);
+  }, [report]);
 
   useEffect(() => () => timer.current !== null && clearTimeout(timer.current), []);
 

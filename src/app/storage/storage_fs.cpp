@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/storage/ensure_folder.h"
+#include "app/storage/file_change_stamp.h"
 #include "app/storage/io_queues.h"
 #include "app/storage/module_file_guard.h"
 #include "app/storage/path_utils.h"
@@ -54,8 +55,15 @@ using detail::FsStep;
 
 void ensureParentFolder(const QString& file) { ensureFolder(QFileInfo(file).absolutePath()); }
 
-// Writes bytes to a fresh file and flushes them to disk before closing it.
-void writeFlushed(const QString& path, const QByteArray& bytes, int fileMode) {
+FileChangeStamp stampFrom(const struct stat& st) {
+  return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Writes bytes to a fresh file and flushes them to disk before closing it; stamp, when given,
+// gets the written file's stamp.
+
+void writeFlushed(const QString& path, const QByteArray& bytes, int fileMode, FileChangeStamp* stamp = nullptr) {
   const QByteArray native = QFile::encodeName(path);
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(fileMode));
   if (fd < 0) {
@@ -84,6 +92,15 @@ void writeFlushed(const QString& path, const QByteArray& bytes, int fileMode) {
     const int code = errno;
     ::close(fd);
     throw FileSystemError(QStringLiteral("flush"), path, code);
+  }
+  if (stamp != nullptr) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int code = errno;
+      ::close(fd);
+      throw FileSystemError(QStringLiteral("flush"), path, code);
+    }
+    *stamp = stampFrom(st);
   }
   if (::close(fd) != 0) {
     throw FileSystemError(QStringLiteral("close"), path, errno);
@@ -115,14 +132,14 @@ QString heldKey(const QString& file) { return QFileInfo(file).absoluteFilePath()
 
 // Temporary sibling, flushed, renamed over the target; the temporary file never outlives a failure.
 void replaceFile(const QString& file, const QByteArray& bytes, bool retryTransient,
-                 int fileMode = StorageFs::kSharedFileMode) {
+                 int fileMode = StorageFs::kSharedFileMode, FileChangeStamp* written = nullptr) {
   if (ModuleFileGuard::isHeld(file)) {
     throw FileSystemError(QStringLiteral("write (left unwritten, the file did not read cleanly)"), file, EINVAL);
   }
   ensureParentFolder(file);
   const QString temporary = StorageFs::temporaryPathFor(file);
   try {
-    writeFlushed(temporary, bytes, fileMode);
+    writeFlushed(temporary, bytes, fileMode, written);
   } catch (...) {
     removeQuietly(temporary);
     throw;
@@ -188,28 +205,16 @@ QString StorageFs::FileRead::problem(const QString& path) const {
 StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit) {
   FileRead out;
   const QByteArray native = QFile::encodeName(file);
-  struct stat st {};
-  if (::stat(native.constData(), &st) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) {
+  // Opened first and asked once what it is (one stat per file): non-blocking, so a FIFO or a
+  // device in a file's place never stalls the load; only a regular file is ever read.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO || errno == ENODEV) {
+      out.status = FileRead::Status::notRegular;  // a socket, or a device with nothing behind it
+    } else if (errno != ENOENT && errno != ENOTDIR) {
       out.status = FileRead::Status::unreadable;
       out.osCode = errno;
     }
-    return out;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    out.status = FileRead::Status::notRegular;
-    return out;
-  }
-  if (const int injected = detail::injectedFault(FsStep::Read, file)) {
-    out.status = FileRead::Status::unreadable;
-    out.osCode = injected;
-    return out;
-  }
-  // Non-blocking: what was a regular file a moment ago may be a FIFO by now.
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    out.status = FileRead::Status::unreadable;
-    out.osCode = errno;
     return out;
   }
   const auto finish = [fd, &out](FileRead::Status status, int code = 0) {
@@ -221,11 +226,15 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
     }
     return out;
   };
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     return finish(FileRead::Status::unreadable, errno);
   }
   if (!S_ISREG(st.st_mode)) {
     return finish(FileRead::Status::notRegular);
+  }
+  if (const int injected = detail::injectedFault(FsStep::Read, file)) {
+    return finish(FileRead::Status::unreadable, injected);
   }
   out.size = st.st_size;
   if (!ModuleFileGuard::withinLoadLimit(st.st_size, limit)) {
@@ -430,6 +439,28 @@ void StorageFs::writeTextFile(const QString& file, const QString& text) {
 
 void StorageFs::writeBytesFile(const QString& file, const QByteArray& bytes, int fileMode) {
   replaceFile(file, bytes, false, fileMode);
+}
+
+FileChangeStamp writeBytesFileStamped(const QString& file, const QByteArray& bytes, int fileMode) {
+  FileChangeStamp written;
+  replaceFile(file, bytes, false, fileMode, &written);
+  return written;
+}
+
+std::optional<FileChangeStamp> fileChangeStampOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return stampFrom(st);
+}
+
+std::optional<FileChangeStamp> fileChangeStampOfDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return stampFrom(st);
 }
 
 QCoro::Task<void> StorageFs::writeTextFileAsync(QString file, QString text) {

@@ -281,6 +281,82 @@ TEST(CanvasEditorHost, TheResendRuleSendsOnlyWhatThePageLacks) {
   EXPECT_EQ(editor.scenesSent().size(), 2);
 }
 
+// Another canvas goes into the loaded page as its next scene with a tag of its own; each report
+// goes to the canvas whose tag it carries, so one the page still makes for the canvas it left
+// never lands on the new one.
+TEST(CanvasEditorHost, AnotherCanvasIsSentToTheLoadedPageAndReportsGoToTheCanvasOfTheirTag) {
+  PageFile file(kPage);
+  Editor editor(sceneNamed("First"));
+  editor.becomeReady();
+  QTRY_EQ(editor.scenesSent().size(), 1);
+  std::vector<Json> second;
+  editor.host->showCanvas(QStringLiteral("canvas-2"), sceneNamed("Second", 1),
+                          [&second](const Json& scene) { second.push_back(scene); });
+  QTRY_EQ(editor.scenesSent().size(), 2);
+  EXPECT_EQ(editor.scenesSent().back(), QString::fromStdString(sceneNamed("Second", 1)->dump()));
+  const auto sent = editor.view().callsOf("setScene");
+  ASSERT_TRUE(sent.back().arguments.has_value());
+  EXPECT_EQ(sent.back().arguments->value("tag").toLongLong(), 1);
+  EXPECT_FALSE(sent.front().arguments.has_value());
+  EXPECT_EQ(editor.view().callsOf("reload").size(), 1u);
+  EXPECT_EQ(editor.views.views.size(), 1u);
+  EXPECT_EQ(editor.host->canvasId(), "canvas-2");
+
+  struct Case {
+    const char* report;
+    int toFirst;
+    int toSecond;
+  };
+  for (const Case& c : std::vector<Case>{{R"({"type":"sceneChanged","scene":{"name":"late"},"tag":0})", 1, 0},
+                                         {R"({"type":"sceneChanged","scene":{"name":"untagged"}})", 1, 0},
+                                         {R"({"type":"sceneChanged","scene":{"name":"new"},"tag":1})", 0, 1},
+                                         {R"({"type":"sceneChanged","scene":{"name":"unknown"},"tag":7})", 0, 0},
+                                         {R"({"type":"sceneChanged","scene":{"name":"odd"},"tag":"1"})", 1, 0}}) {
+    SCOPED_TRACE(c.report);
+    const size_t first = editor.reported.size();
+    const size_t next = second.size();
+    editor.send(QString::fromUtf8(c.report));
+    EXPECT_EQ(editor.reported.size() - first, size_t(c.toFirst));
+    EXPECT_EQ(second.size() - next, size_t(c.toSecond));
+  }
+  // Only the shown canvas's report counts for the resend rule.
+  EXPECT_EQ(editor.host->lastSceneJson(), QStringLiteral(R"({"name":"new"})"));
+
+  // A flush asked while the page showed the second canvas, answered after a third was chosen:
+  // the drawing is the second canvas's.
+  QPromise<void> held;
+  held.start();
+  const QFuture<void> released = held.future();
+  HostChannels::shared().setHostHandler(editor.view().channel(), [released](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    if (call.method != "takePendingScene") co_return HostAnswer::ofValue();
+    QFuture<void> wait = released;
+    co_await std::move(wait);
+    co_return HostAnswer::ofValue(QStringLiteral(R"({"name":"pending"})"));
+  });
+  std::vector<Json> third;
+  auto flushing = editor.host->flushPendingScene();
+  editor.host->showCanvas(QStringLiteral("canvas-3"), sceneNamed("Third"), [&third](const Json& scene) { third.push_back(scene); });
+  held.finish();
+  await(std::move(flushing));
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.back().dump(), R"({"name":"pending"})");
+  EXPECT_TRUE(third.empty());
+  // The recording host again, with what it recorded (the calls above went past it).
+  std::vector<FakeHost::RecordedCall> recorded = std::move(editor.view().host->calls);
+  editor.view().host.reset();
+  editor.view().host = std::make_unique<FakeHost>(QStringList{editor.view().channel()});
+  editor.view().host->calls = std::move(recorded);
+
+  // A canvas chosen before the page is ready goes with "ready", tagged.
+  editor.send(QStringLiteral(R"({"type":"error","message":"gone"})"));
+  editor.host->showCanvas(QStringLiteral("canvas-4"), sceneNamed("Fourth"), [](const Json&) {});
+  QTest::qWait(0);
+  EXPECT_EQ(editor.scenesSent().size(), 2);
+  editor.send(QStringLiteral(R"({"type":"ready"})"));
+  QTRY_EQ(editor.scenesSent().size(), 3);
+  EXPECT_EQ(editor.view().callsOf("setScene").back().arguments->value("tag").toLongLong(), 3);
+}
+
 TEST(CanvasEditorHost, NothingIsPushedUntilReadyAndReadyPushesTheSceneOfThatMoment) {
   PageFile file(kPage);
   Editor editor(sceneNamed("Old"));

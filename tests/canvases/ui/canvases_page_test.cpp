@@ -90,10 +90,12 @@ class CanvasesPageTest : public DataRootTest {
     return names;
   }
 
-  // Opens the editor of the current canvas and lets its page say it is ready.
+  // Opens the editor of the current canvas (a kept page shows it once its scene is read) and lets
+  // its page say it is ready.
   CanvasEditorHost* openReadyEditor() {
     page->showEditor();
-    QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr);
+    QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr &&
+              page->editor()->canvasId() == controller_.state().activeCanvasId && page->placeholderText().isEmpty());
     for (const char* type : {"hostLoaded", "ready"}) {
       await(HostChannels::shared().callLibrary(
           page->editor()->channelName(),
@@ -179,25 +181,29 @@ TEST_F(CanvasesPageTest, ADropReordersAndRowActionsWork) {
   EXPECT_TRUE(canvasNames().contains("Editor Flow Copy"));
 }
 
-TEST_F(CanvasesPageTest, TheEditorShowsHidesAndGivesWayToADialog) {
+TEST_F(CanvasesPageTest, TheEditorShowsHidesAndGivesWayToADialogAndAnotherCanvasKeepingItsPage) {
   auto* open = page->findChild<QPushButton*>("canvasOpenEditor");
   QAccessible::queryAccessibleInterface(open)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr);
   EXPECT_EQ(viewsMade, 1);
   EXPECT_EQ(page->editor()->canvasId(), "canvas-ia");
 
-  // A dialog takes the editor off the page, and it comes back afterwards with a new view.
+  // A dialog takes the editor off the page; afterwards the same editor and page come back.
+  CanvasEditorHost* editor = page->editor();
   pane->chooseSpaceMenuValue("canvas-workspace:rename");
   QTRY_TRUE(openDialog() != nullptr);
-  EXPECT_EQ(page->editor(), nullptr);
+  EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(page->placeholderText(), "A dialog is open, so the canvas editor is hidden temporarily.");
   openDialog()->reject();
-  QTRY_TRUE(page->editor() != nullptr && page->editor()->nativeView() != nullptr);
-  EXPECT_EQ(viewsMade, 2);
+  QTRY_TRUE(editor->isVisible());
+  EXPECT_EQ(page->editor(), editor);
+  EXPECT_EQ(viewsMade, 1);
 
-  // Another canvas gets its own editor.
+  // Another canvas is shown in the same editor and page.
   CanvasesActions(controller_).selectCanvas("canvas-weekly");
   QTRY_TRUE(page->editor() != nullptr && page->editor()->canvasId() == "canvas-weekly");
+  EXPECT_EQ(page->editor(), editor);
+  EXPECT_EQ(viewsMade, 1);
 
   QTest::mouseClick(page->findChild<QPushButton*>("canvasHideEditor"), Qt::LeftButton);
   EXPECT_EQ(page->editor(), nullptr);
@@ -256,7 +262,7 @@ TEST_F(CanvasesPageTest, ChoosingAnotherCanvasMovesTheHighlightOnTheSameRows) {
 }
 
 // A stroke the page has not reported yet (its report waits for a pause) reaches the file when
-// the program quits, another canvas is chosen, or the editor is hidden.
+// the program quits, another canvas is chosen, a dialog opens, or the editor is hidden.
 TEST_F(CanvasesPageTest, AStrokeNotYetReportedIsSavedWhenTheEditorGoes) {
   struct Case {
     const char* name;
@@ -265,6 +271,7 @@ TEST_F(CanvasesPageTest, AStrokeNotYetReportedIsSavedWhenTheEditorGoes) {
   const std::vector<Case> cases{
       {"quit", [this] { await(page->flushForQuit()); }},
       {"another canvas", [this] { CanvasesActions(controller_).selectCanvas("canvas-weekly"); }},
+      {"dialog", [this] { pane->chooseSpaceMenuValue("canvas-workspace:rename"); }},
       {"hide", [this] { QTest::mouseClick(page->findChild<QPushButton*>("canvasHideEditor"), Qt::LeftButton); }},
   };
   for (const Case& c : cases) {
@@ -274,6 +281,7 @@ TEST_F(CanvasesPageTest, AStrokeNotYetReportedIsSavedWhenTheEditorGoes) {
     unreported = sceneText(c.name);
     c.act();
     QTRY_EQ(elementOnDisk("canvases/默认/Windows MVP IA.excalidraw"), QString(c.name));
+    if (QDialog* dialog = openDialog()) dialog->reject();
     await(CanvasesActions(controller_).waitForCanvasWrites());
     // The late save of the canvas left behind does not choose it again.
     EXPECT_EQ(controller_.state().activeCanvasId, std::string(c.name) == "another canvas" ? "canvas-weekly" : "canvas-ia");
@@ -318,7 +326,9 @@ TEST_F(CanvasesPageTest, DamagedAndOversizedScenesAreToldByName) {
   CanvasesActions(controller_).selectCanvas("canvas-weekly");
   QTRY_EQ(page->placeholderText(),
           QStringLiteral("画布文件“Weekly Plan.excalidraw”超过 32 MB，无法打开。文件保持原样，未做任何改动。"));
-  EXPECT_EQ(page->editor(), nullptr);
+  // The editor's page stays loaded, off the screen.
+  ASSERT_NE(page->editor(), nullptr);
+  EXPECT_FALSE(page->editor()->isVisible());
   EXPECT_EQ(QFileInfo(file("canvases/默认/Weekly Plan.excalidraw")).size(), CanvasesModuleStorage::kSceneSizeLimit + 1);
 }
 

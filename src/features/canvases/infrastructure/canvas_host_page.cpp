@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QJsonDocument>
 #include <stdexcept>
@@ -53,6 +54,8 @@ QString canvasHostPagePath() {
   }
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/canvas_host/host.html"));
 }
+
+QString canvasHostAssetsFolder() { return QFileInfo(canvasHostPagePath()).absolutePath(); }
 
 void setCanvasHostPagePathForTesting(const QString& path) {
   pagePathOverride() = path;

@@ -11,16 +11,19 @@
 #include "base/json_value.h"
 
 // The drawing editor page: read once per run from beside the program, then filled with a
-// scene for every start and reload of an editor.
+// scene for every start and reload of an editor. The page is small; the web view is served its
+// script, stylesheet and fonts from the page's folder.
 
 // Where the page is read from: "assets/canvas_host/host.html" beside the program, unless a
 // test chose another file.
 QString canvasHostPagePath();
+// The folder of the page's own files (its script, stylesheet and fonts): the page file's folder.
+QString canvasHostAssetsFolder();
 // Chooses the page file and forgets what was read (tests only).
 void setCanvasHostPagePathForTesting(const QString& path);
 
-// The page's bytes with where its scene markers stand, found once: the page is tens of
-// megabytes and is filled again for every start and reload of an editor.
+// The page's bytes with where its scene markers stand, found once: the page is filled again for
+// every start and reload of an editor.
 struct CanvasHostPage {
   QByteArray bytes;
   QList<qsizetype> markers;

@@ -71,9 +71,15 @@ class CanvasLoadingLayer : public QWidget {
   int angle_ = 0;
 };
 
+namespace {
+// How many canvases back a late report of the page is still handed to its canvas's owner.
+constexpr qint64 kOwnersKept = 8;
+}  // namespace
+
 CanvasEditorHost::CanvasEditorHost(QString canvasId, CanvasScene scene, SceneChanged onSceneChanged, QWidget* parent)
     : QWidget(parent), canvasId_(std::move(canvasId)), scene_(std::move(scene)), onSceneChanged_(std::move(onSceneChanged)) {
   setObjectName(canvasId_ + QStringLiteral("-mac-host"));
+  owners_[sceneTag_] = {canvasId_, onSceneChanged_};
   setAutoFillBackground(true);
   QPalette background = palette();
   background.setColor(QPalette::Window, QColor::fromRgba(kPageBackground));
@@ -140,7 +146,21 @@ void CanvasEditorHost::setScene(CanvasScene scene) {
   if (lastSceneJson_ && *lastSceneJson_ == text) {
     return;
   }
-  startDetached(sendSceneToWebView(text));
+  startDetached(sendSceneToWebView(text, sceneTag_));
+}
+
+void CanvasEditorHost::showCanvas(QString canvasId, CanvasScene scene, SceneChanged onSceneChanged) {
+  canvasId_ = std::move(canvasId);
+  scene_ = std::move(scene);
+  onSceneChanged_ = std::move(onSceneChanged);
+  setObjectName(canvasId_ + QStringLiteral("-mac-host"));
+  ++sceneTag_;
+  owners_[sceneTag_] = {canvasId_, onSceneChanged_};
+  owners_.erase(owners_.begin(), owners_.lower_bound(sceneTag_ - kOwnersKept));
+  lastSceneJson_.reset();
+  if (ready_) {
+    startDetached(sendSceneToWebView(canvasSceneJsonText(scene_ ? *scene_ : Json::object()), sceneTag_));
+  }
 }
 
 void CanvasEditorHost::reloadHost() { startDetached(runReload()); }
@@ -185,7 +205,8 @@ QCoro::Task<void> CanvasEditorHost::prepareHost() {
 }
 
 void CanvasEditorHost::createView() {
-  const QVariantMap arguments{{QStringLiteral("html"), QString::fromUtf8(*renderedPage_)}};
+  const QVariantMap arguments{{QStringLiteral("html"), QString::fromUtf8(*renderedPage_)},
+                              {QStringLiteral("assets"), canvasHostAssetsFolder()}};
   const std::optional<HostView> made = HostViews::shared().create(kViewType, arguments, this);
   if (!made) {
     fail(QStringLiteral("Failed to load the local canvas host: no canvas view is available."));
@@ -231,7 +252,8 @@ QCoro::Task<void> CanvasEditorHost::runReload() {
     co_return;
   }
   const QString channel = channel_;
-  const QVariantMap arguments{{QStringLiteral("html"), QString::fromUtf8(*renderedPage_)}};
+  const QVariantMap arguments{{QStringLiteral("html"), QString::fromUtf8(*renderedPage_)},
+                              {QStringLiteral("assets"), canvasHostAssetsFolder()}};
   std::exception_ptr failure;
   try {
     auto reloading = invokeHostMethod(channel, QStringLiteral("reload"), arguments);
@@ -271,11 +293,13 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
     ready_ = true;
     errorMessage_.reset();
     rebuild();
-    startDetached(sendSceneToWebView(canvasSceneJsonText(scene_ ? *scene_ : Json::object())));
+    startDetached(sendSceneToWebView(canvasSceneJsonText(scene_ ? *scene_ : Json::object()), sceneTag_));
   } else if (type == "sceneChanged") {
     const auto sceneField = message->find("scene");
     if (sceneField != message->end()) {
-      takeReportedScene(*sceneField);
+      const auto tagField = message->find("tag");
+      takeReportedScene(*sceneField,
+                        tagField != message->end() && tagField->is_number_integer() ? tagField->get<qint64>() : 0);
     }
   } else if (type == "error") {
     loading_ = false;
@@ -285,7 +309,7 @@ void CanvasEditorHost::handleRawWebMessage(const QVariant& argument) {
   }
 }
 
-void CanvasEditorHost::takeReportedScene(const Json& field) {
+void CanvasEditorHost::takeReportedScene(const Json& field, qint64 tag) {
   std::optional<Json> scene;
   if (field.is_object()) {
     scene = field;
@@ -295,9 +319,16 @@ void CanvasEditorHost::takeReportedScene(const Json& field) {
   if (!scene) {
     return;
   }
-  lastSceneJson_ = canvasSceneJsonText(*scene);
-  if (onSceneChanged_) {
-    onSceneChanged_(*scene);
+  const auto owner = owners_.find(tag);
+  if (owner == owners_.end()) {
+    return;  // from a canvas shown too long ago to know
+  }
+  const SceneChanged report = owner->second.second;
+  if (tag == sceneTag_) {
+    lastSceneJson_ = canvasSceneJsonText(*scene);
+  }
+  if (report) {
+    report(*scene);
   }
 }
 
@@ -316,6 +347,8 @@ QCoro::Task<void> CanvasEditorHost::flushPendingScene(int boundMs) {
       }
     }
   };
+  // The answer is the drawing of the canvas the page shows now, whatever it shows by then.
+  const qint64 tag = sceneTag_;
   auto wait = std::make_shared<Wait>();
   wait->promise.start();
   QFuture<void> answered = wait->promise.future();
@@ -332,23 +365,30 @@ QCoro::Task<void> CanvasEditorHost::flushPendingScene(int boundMs) {
   if (self.isNull() || self->disposed_ || !answer.isValue() || !isHostText(answer.value())) {
     co_return;
   }
-  self->takeReportedScene(Json(answer.value().toString().toStdString()));
+  self->takeReportedScene(Json(answer.value().toString().toStdString()), tag);
 }
 
-QCoro::Task<void> CanvasEditorHost::sendSceneToWebView(QString sceneJson) {
+QCoro::Task<void> CanvasEditorHost::sendSceneToWebView(QString sceneJson, qint64 tag) {
   if (channel_.isEmpty()) {
     co_return;
   }
   QPointer<CanvasEditorHost> self(this);
   const QString channel = channel_;
-  HostMethodCall call{QStringLiteral("setScene"), std::nullopt, sceneJson};
+  // The page's first canvas goes without a tag: a page loaded with it already has it.
+  std::optional<QVariantMap> arguments;
+  if (tag != 0) {
+    arguments = QVariantMap{{QStringLiteral("tag"), tag}};
+  }
+  HostMethodCall call{QStringLiteral("setScene"), std::move(arguments), sceneJson};
   auto sending = HostChannels::shared().callHost(channel, std::move(call));
   const HostAnswer answer = co_await std::move(sending);
   if (self.isNull() || self->disposed_) {
     co_return;
   }
   if (answer.isValue()) {
-    lastSceneJson_ = sceneJson;
+    if (tag == self->sceneTag_) {
+      lastSceneJson_ = sceneJson;
+    }
     co_return;
   }
   const QString reason = answer.isError() ? answer.error().code + u' ' + answer.error().message

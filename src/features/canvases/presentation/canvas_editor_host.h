@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -20,9 +21,10 @@ class CanvasLoadingLayer;
 // The drawing editor of one canvas: a native web view from the host showing the editor page
 // with the canvas's scene in it, under a loading layer until the page answers and an error
 // layer when something failed. It talks to the view only over the view's own channel, and
-// hands every scene the page reports to its owner. Its owner makes a new one for another
-// canvas, and gives this one the stored scene after every change (the resend rule decides
-// whether the page needs it).
+// hands every scene the page reports to the owner of the canvas the page showed then. Its owner
+// moves it to another canvas (the loaded page is given the next scene, never loaded again), and
+// gives it the stored scene after every change (the resend rule decides whether the page needs
+// it).
 class CanvasEditorHost : public QWidget {
   Q_OBJECT
 
@@ -37,6 +39,11 @@ class CanvasEditorHost : public QWidget {
   // The owner's new scene for the same canvas. While the page is ready it is pushed when its
   // JSON text differs from the last one exchanged with the page.
   void setScene(CanvasScene scene);
+
+  // Shows another canvas in the same page: its scene is sent once the page is ready, and the
+  // page's reports from then on go to onSceneChanged; a report the page still makes for the
+  // canvas it left goes to that canvas's owner.
+  void showCanvas(QString canvasId, CanvasScene scene, SceneChanged onSceneChanged);
 
   // Asks the page for a drawing it has not reported yet (its report waits for a pause) and
   // hands it to the owner at once. Ends when the page answered, or after boundMs.
@@ -68,15 +75,19 @@ class CanvasEditorHost : public QWidget {
   QCoro::Task<void> runReload();
   QCoro::Task<HostAnswer> handleMacMethodCall(HostMethodCall call);
   void handleRawWebMessage(const QVariant& argument);
-  // A scene the page reported, as a JSON object or its text.
-  void takeReportedScene(const Json& field);
-  QCoro::Task<void> sendSceneToWebView(QString sceneJson);
+  // A scene the page reported, as a JSON object or its text, for the canvas of its tag.
+  void takeReportedScene(const Json& field, qint64 tag);
+  QCoro::Task<void> sendSceneToWebView(QString sceneJson, qint64 tag);
   void fail(const QString& message);
   void rebuild();
 
   QString canvasId_;
   CanvasScene scene_;
   SceneChanged onSceneChanged_;
+  // Which canvas the page shows: 0 for the one the page was loaded with, then one more for each
+  // canvas shown after it. The owners of the last few, by tag, for the page's late reports.
+  qint64 sceneTag_ = 0;
+  std::map<qint64, std::pair<QString, SceneChanged>> owners_;
 
   QString channel_;
   bool loading_ = true;

@@ -315,8 +315,15 @@ void CanvasesPage::refresh() {
   // Only this page's own view is hidden for a dialog, and only while the page is on screen.
   const bool dialogOpen = CanvasAwareDialogs::shared().dialogOpen() && (isVisible() || editor_ != nullptr);
   const bool showEditorNow = space != nullptr && canvas != nullptr && !dialogOpen && editorVisible_;
-  if (!showEditorNow || canvas == nullptr || canvas->id != editorCanvasId_) {
+  // The editor's page stays loaded while a dialog hides it and when another canvas is chosen;
+  // it goes only when no canvas is to be edited. Whenever it leaves the screen, it first hands
+  // over the drawing its page has not reported yet, and its file is no longer watched.
+  if (space == nullptr || canvas == nullptr || !editorVisible_) {
     retireEditor();
+  } else if (editor_ != nullptr && stack_->currentWidget() == editorPanel_ &&
+             (!showEditorNow || canvas->id != editorCanvasId_)) {
+    startDetached(editor_->flushPendingScene());
+    watchScene(QString());
   }
   if (!showEditorNow || canvas->id != loadedCanvasId_) {
     loadedCanvasId_.clear();
@@ -348,23 +355,28 @@ void CanvasesPage::refresh() {
       startDetached(loadScene(canvas->id));
     }
   } else if (editorVisible_) {
+    const QString id = canvas->id;
+    WorkspaceController* controller = &services_.controller();
+    QPointer<CanvasesPage> self(this);
+    auto onConflict = [self](QString keptPath) {
+      if (!self.isNull()) {
+        self->services_.showPlanMessage(QStringLiteral("文件已被其他程序修改，那一版本已另存为“") +
+                                        QFileInfo(keptPath).fileName() + QStringLiteral("”。"));
+      }
+    };
+    const auto save = [controller, id, onConflict](const Json& scene) {
+      startDetached(CanvasesActions(*controller).saveCanvasScene(id, scene, onConflict));
+    };
     if (editor_ == nullptr) {
-      const QString id = canvas->id;
-      WorkspaceController* controller = &services_.controller();
-      QPointer<CanvasesPage> self(this);
-      auto onConflict = [self](QString keptPath) {
-        if (!self.isNull()) {
-          self->services_.showPlanMessage(QStringLiteral("文件已被其他程序修改，那一版本已另存为“") +
-                                          QFileInfo(keptPath).fileName() + QStringLiteral("”。"));
-        }
-      };
-      editor_ = new CanvasEditorHost(id, canvas->scene, [controller, id, onConflict](const Json& scene) {
-        startDetached(CanvasesActions(*controller).saveCanvasScene(id, scene, onConflict));
-      }, editorPanel_);
+      editor_ = new CanvasEditorHost(id, canvas->scene, save, editorPanel_);
       static_cast<EditorPanel*>(editorPanel_)->editor = editor_;
       editorCanvasId_ = id;
       editorScene_ = canvas->scene;
       editor_->show();
+    } else if (editorCanvasId_ != id) {
+      editorCanvasId_ = id;
+      editorScene_ = canvas->scene;
+      editor_->showCanvas(id, canvas->scene, save);
     } else if (editorScene_ != canvas->scene) {
       editorScene_ = canvas->scene;
       editor_->setScene(canvas->scene);

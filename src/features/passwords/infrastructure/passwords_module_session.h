@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/storage/file_change_stamp.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_database.h"
 #include "model/passwords/passwords_records.h"
 
@@ -17,6 +18,9 @@
 struct VaultFileMemo {
   KdbxDerivedKey key;
   QByteArray fingerprint;  // SHA-256 of the file's bytes
+  // The file's stamp when those bytes were read or written: while the file keeps it, a save
+  // takes database as the file's content without reading the file again.
+  std::optional<FileChangeStamp> stamp;
   std::shared_ptr<const KdbxDatabase> database;
   QString vaultName;
   QString vaultDescription;

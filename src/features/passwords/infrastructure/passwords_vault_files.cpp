@@ -170,12 +170,15 @@ void merge(KdbxDatabase& database, const PasswordVaultIndexRecord& record, const
 
 }  // namespace
 
-QByteArray readFileBytes(const QString& path) {
+QByteArray readFileBytes(const QString& path, std::optional<FileChangeStamp>* stamp) {
   const QFileInfo info(path);
   kdbx_file::checkFileSize(static_cast<std::uint64_t>(std::max<qint64>(0, info.size())));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileSystemError(QStringLiteral("read"), path, errno ? errno : EIO);
+  }
+  if (stamp != nullptr) {
+    *stamp = fileChangeStampOfDescriptor(file.handle());
   }
   QByteArray bytes = file.readAll();
   kdbx_file::checkFileSize(static_cast<std::uint64_t>(bytes.size()));
@@ -202,16 +205,18 @@ std::vector<Opened> openFiles(const QString& secureDir, const std::vector<Passwo
       if (!PasswordsModuleStorage::isPlainFileName(record.fileName) || !QFileInfo(path).isFile()) {
         return;
       }
-      const QByteArray bytes = readFileBytes(path);
+      std::optional<FileChangeStamp> stamp;
+      const QByteArray bytes = readFileBytes(path, &stamp);
       const QByteArray fingerprint = fingerprintOf(bytes);
       const auto before = earlier.find(record.fileName.toLower());
       if (before != earlier.end() && before->second.present && before->second.fingerprint == fingerprint) {
         out = before->second;
+        out.stamp = stamp;
         return;
       }
       const std::optional<VaultFileMemo> memo = PasswordsModuleSession::memoFor(record.fileName);
       if (memo && memo->database && memo->fingerprint == fingerprint) {
-        out = Opened{memo->database, memo->key, fingerprint, nullptr, true};
+        out = Opened{memo->database, memo->key, fingerprint, stamp, nullptr, true};
         return;
       }
       const KdbxDerivedKey* known = before != earlier.end() && before->second.present ? &before->second.key
@@ -221,6 +226,7 @@ std::vector<Opened> openFiles(const QString& secureDir, const std::vector<Passwo
       out.key = *database.derivedKey();
       out.database = std::make_shared<const KdbxDatabase>(std::move(database));
       out.fingerprint = fingerprint;
+      out.stamp = stamp;
       out.present = true;
     } catch (...) {
       out.failure = std::current_exception();
@@ -235,6 +241,7 @@ void rememberRead(const PasswordVaultIndexRecord& record, const Opened& opened,
   VaultFileMemo memo = PasswordsModuleSession::memoFor(record.fileName).value_or(VaultFileMemo{});
   memo.key = opened.key;
   memo.fingerprint = opened.fingerprint;
+  memo.stamp = opened.stamp;
   memo.database = opened.database;
   memo.vaultName = record.name;
   memo.vaultDescription = record.description;
@@ -264,7 +271,11 @@ void saveAll(const QString& secureDir, const std::vector<PasswordVaultIndexRecor
       continue;
     }
     std::shared_ptr<const KdbxDatabase> current;
-    if (exists) {
+    if (exists && memo != nullptr && memo->stamp && fileChangeStampOf(path) == memo->stamp) {
+      // Not written by anyone since the session read or wrote it: what the session holds is
+      // what the file holds.
+      current = memo->database;
+    } else if (exists) {
       const QByteArray bytes = readFileBytes(path);
       if (memo != nullptr && memo->fingerprint == fingerprintOf(bytes)) {
         current = memo->database;
@@ -300,10 +311,12 @@ void saveAll(const QString& secureDir, const std::vector<PasswordVaultIndexRecor
     QHash<QString, QString> uuidOf = each.memo != nullptr ? each.memo->uuidOf : QHash<QString, QString>();
     merge(database, record, each.memo, entries[each.index], uuidOf, files);
     const QByteArray bytes = database.derivedKey() ? database.save(*database.derivedKey()) : database.save();
-    StorageFs::writeBytesFile(PathUtils::join(secureDir, record.fileName), bytes, StorageFs::kPrivateFileMode);
+    const FileChangeStamp written =
+        writeBytesFileStamped(PathUtils::join(secureDir, record.fileName), bytes, StorageFs::kPrivateFileMode);
     VaultFileMemo next;
     next.key = *database.derivedKey();
     next.fingerprint = fingerprintOf(bytes);
+    next.stamp = written;
     next.database = std::make_shared<const KdbxDatabase>(std::move(database));
     next.vaultName = record.name;
     next.vaultDescription = record.description;

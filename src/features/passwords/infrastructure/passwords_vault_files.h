@@ -22,12 +22,14 @@ struct Opened {
   std::shared_ptr<const KdbxDatabase> database;
   KdbxDerivedKey key;
   QByteArray fingerprint;  // SHA-256 of the bytes it was decoded from
+  std::optional<FileChangeStamp> stamp;  // the file's, taken as it was opened for the read
   std::exception_ptr failure;
   bool present = false;
 };
 
 // The bytes of a vault or source file; one larger than any vault may be is refused unread.
-QByteArray readFileBytes(const QString& path);
+// stamp, when given, gets the file's stamp as it was opened, before anything was read.
+QByteArray readFileBytes(const QString& path, std::optional<FileChangeStamp>* stamp = nullptr);
 QByteArray fingerprintOf(const QByteArray& bytes);
 
 // Opens the records' files, up to four side by side. A file whose bytes are the very ones an

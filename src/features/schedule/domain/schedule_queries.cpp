@@ -283,16 +283,18 @@ std::vector<ScheduleEvent> visibleScheduleEvents(const SharedList<ScheduleEvent>
                                                  const SharedList<TaskWorkspace>& workspaces,
                                                  const ScheduleEventFilter& filter) {
   const QString query = filter.search.trimmed().toLower();
-  std::vector<ScheduleEvent> candidates = listItems(events);
-  if (wantsTaskDue(filter)) {
-    std::vector<ScheduleEvent> entries = taskDueEntries(workspaces, query, filter);
-    candidates.insert(candidates.end(), entries.begin(), entries.end());
-  }
   const QDateTime now = scheduleNow();
+  const auto shows = [&](const ScheduleEvent& event) {
+    return passesStatic(event, query, filter) && (filter.showCompleted || !scheduleEventIsCompleted(event, now));
+  };
+  // Only what shows is copied: with years of events, a full copy first cost more than the filter.
   std::vector<ScheduleEvent> visible;
-  for (ScheduleEvent& event : candidates) {
-    if (passesStatic(event, query, filter) && (filter.showCompleted || !scheduleEventIsCompleted(event, now))) {
-      visible.push_back(std::move(event));
+  for (const ScheduleEvent& event : listItems(events)) {
+    if (shows(event)) visible.push_back(event);
+  }
+  if (wantsTaskDue(filter)) {
+    for (ScheduleEvent& event : taskDueEntries(workspaces, query, filter)) {
+      if (shows(event)) visible.push_back(std::move(event));
     }
   }
   return visible;
