@@ -256,6 +256,26 @@ TEST(ManagedDialog, AnswersTheValueOnlyAfterTheDialogIsGone) {
   EXPECT_TRUE(shown.isNull());
 }
 
+// Two closes in one turn (a confirm and a cancel landing together): the first answers, the second
+// is no more heard of.
+TEST(ManagedDialog, TheFirstOfTwoClosesInOneTurnAnswers) {
+  QMainWindow window;
+  window.show();
+  QPointer<QDialog> shown;
+  auto task = showDialogWithManagedTextControllers<QString>(
+      &window, [&](QWidget* parent, std::function<void(QString)> closeWith) {
+        shown = new QDialog(parent);
+        QTimer::singleShot(20, shown, [&shown, closeWith] {
+          closeWith(QStringLiteral("新名"));
+          shown->reject();
+        });
+        return shown.data();
+      });
+  EXPECT_EQ(await(std::move(task)), QStringLiteral("新名"));
+  EXPECT_TRUE(shown.isNull());
+  QApplication::processEvents();
+}
+
 TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
   enum class Close { escape, clickOutside };
   for (const Close close : {Close::escape, Close::clickOutside}) {
