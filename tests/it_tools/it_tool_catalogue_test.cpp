@@ -27,7 +27,11 @@ TEST(ItToolCatalogue, RegistrationsAgreeWithTheDocumentedOrder) {
   EXPECT_EQ(itToolRegistrationProblems(), QStringList());
   QStringList runtimeOrder;
   for (const ItToolTabKindEntry& kind : itToolTabKinds()) runtimeOrder.append(kind.toolId);
-  EXPECT_EQ(runtimeOrder.size(), 16);
+  // The record maps' order in the runtime file.
+  EXPECT_EQ(runtimeOrder, (QStringList{"tool-json", "tool-url-encode", "tool-regex", "tool-time", "tool-cron",
+                                       "tool-local-port", "tool-http", "tool-dns", "tool-port", "tool-hash",
+                                       "tool-base64", "tool-jwt", "tool-password-generator", "tool-uuid",
+                                       "tool-random", "tool-dice"}));
   QStringList opensMore;
   for (const QString& id : runtimeOrder) {
     if (itToolOpensMoreTabs(id)) opensMore.append(id);
@@ -37,6 +41,38 @@ TEST(ItToolCatalogue, RegistrationsAgreeWithTheDocumentedOrder) {
     EXPECT_FALSE(itToolOpensMoreTabs(single)) << single;
   }
   EXPECT_FALSE(isItTabTool("tool-qr-code"));
+}
+
+// A tool states its own place; what two places or no category would leave unclear is reported.
+TEST(ItToolCatalogue, RegistrationsThatClashAreReported) {
+  const auto tool = [](const char* id, const char* category, int rank, int tabStateRank = 0) {
+    ItToolDefinition definition{.id = QString::fromLatin1(id), .category = category, .rank = rank};
+    if (tabStateRank > 0) {
+      definition.tabState = itToolTabStateKind<DiceToolTabState>("diceTabs");
+      definition.tabStateRank = tabStateRank;
+    }
+    return definition;
+  };
+  struct Case {
+    std::vector<ItToolDefinition> definitions;
+    QStringList problems;
+  };
+  const Case cases[] = {
+      {{tool("tool-a", "tool-category-general", 10, 10), tool("tool-b", "tool-category-general", 20, 20),
+        tool("tool-c", "tool-category-random", 10)},
+       {}},
+      {{tool("tool-a", "tool-category-general", 10), tool("tool-b", "tool-category-general", 10)},
+       {"tool-b: tool-category-general 10 taken by tool-a"}},
+      {{tool("tool-a", "tool-category-general", 10, 30), tool("tool-b", "tool-category-network", 10, 30)},
+       {"tool-b: tabs 30 taken by tool-a"}},
+      {{tool("tool-a", "tool-category-other", 10), tool("tool-b", nullptr, 10)},
+       {"tool-a: no such category tool-category-other", "tool-b: no such category "}},
+      {{tool("tool-a", "tool-category-general", 10), tool("tool-a", "tool-category-general", 20)},
+       {"tool-a: registered twice"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(itToolRegistrationProblems(c.definitions), c.problems) << c.problems.join(", ").toStdString();
+  }
 }
 
 TEST(ItToolCatalogue, BuiltInCatalogueHasFourCategoriesOfTwentyFourTools) {

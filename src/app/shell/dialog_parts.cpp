@@ -3,12 +3,16 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/ask_text.h"
+#include "app/shell/dialog_submit_on_enter.h"
 
 namespace {
 
@@ -109,4 +113,57 @@ DialogActions dialogActions(QDialog* dialog, const QString& confirmLabel, Dialog
   actions.row->addWidget(actions.confirm);
   QObject::connect(actions.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return actions;
+}
+
+std::optional<QString> refuseBlankText(const QString& text) {
+  if (text.trimmed().isEmpty()) return QString();
+  return std::nullopt;
+}
+
+AskTextParts askTextParts(QDialog* dialog, const AskTextOptions& options) {
+  AskTextParts parts;
+  dialog->setObjectName(options.objectName);
+  if (options.minimumWidth > 0) dialog->setMinimumWidth(options.minimumWidth);
+  parts.column =
+      dialogColumn(dialog, options.title, options.spacing >= 0 ? options.spacing : AppSizes::dialogSpacing);
+  parts.column->addWidget(dialogFieldLabel(options.label, dialog));
+  parts.field = new QLineEdit(options.initialText, dialog);
+  parts.field->setObjectName(options.fieldObjectName);
+  parts.field->setAccessibleName(options.label);
+  if (options.fieldMinimumWidth > 0) parts.field->setMinimumWidth(options.fieldMinimumWidth);
+  parts.field->selectAll();
+  parts.column->addWidget(parts.field);
+  parts.error = dialogErrorLabel(dialog, options.errorObjectName);
+  parts.column->addWidget(parts.error);
+  QLineEdit* field = parts.field;
+  field->setFocus();
+  // A web view of the page may take the focus back while the dialog opens.
+  QTimer::singleShot(0, field, [field] { field->setFocus(); });
+  return parts;
+}
+
+bool askTextTakes(const AskTextParts& parts, const AskTextValidator& validator) {
+  const std::optional<QString> refusal = validator ? validator(parts.field->text()) : std::nullopt;
+  showDialogError(parts.error, refusal.value_or(QString()));
+  return !refusal;
+}
+
+ManagedDialogBuilder<QString> askTextDialog(AskTextOptions options) {
+  return [options = std::move(options)](QWidget* parent, std::function<void(QString)> closeWith) -> QDialog* {
+    auto* dialog = new QDialog(parent);
+    const AskTextParts parts = askTextParts(dialog, options);
+    const DialogActions actions = dialogActions(dialog, options.confirmLabel);
+    parts.column->addLayout(actions.row);
+    const auto submit = [parts, validator = options.validator, closeWith] {
+      if (askTextTakes(parts, validator)) closeWith(parts.field->text());
+    };
+    QObject::connect(actions.confirm, &QPushButton::clicked, dialog, submit);
+    new DialogSubmitOnEnter(dialog, submit, parts.field);
+    return dialog;
+  };
+}
+
+QCoro::Task<std::optional<QString>> askText(QWidget* context, AskTextOptions options) {
+  auto showing = showDialogWithManagedTextControllers<QString>(context, askTextDialog(std::move(options)));
+  co_return co_await std::move(showing);
 }

@@ -77,6 +77,9 @@ QCoro::Task<bool> runManagedDialog(QPointer<QDialog> dialog) {
   // Not open(): it makes the dialog window-modal, which would keep presses from the barrier.
   dialog->setResult(0);
   dialog->show();
+  // The first close answers. A second one in the same turn (two presses landing together) would
+  // queue a second wake-up of the awaiter below after it is gone.
+  QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog] { dialog->blockSignals(true); });
   auto finished = qCoro(dialog.data(), &QDialog::finished);
   const int code = co_await std::move(finished);
   delete barrier.data();

@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QSemaphore>
 
 #include "app/shell/flow_layout.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
+#include "features/it_tools/presentation/file_tool_paging.h"
 #include "it_tools/ui/file_tool_card_fixture.h"
 
 namespace {
@@ -17,12 +20,15 @@ FileToolDeclaration frameProbeDeclaration(bool withDrop, bool optionsRow) {
           .dropGlyph = withDrop ? QStringLiteral("upload_file") : QString(),
           .dropText = QStringLiteral("拖入文件，或点击选择文件"),
           .dropNote = QStringLiteral("只读取"),
+          .chosenPrefix = QStringLiteral("已选择："),
           .choosePrompt = QStringLiteral("选择文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.frame_probe_pick"),
           .optionsRow = optionsRow,
-          .actions = {{FileToolActionRole::run, QStringLiteral("开始"), QStringLiteral("play_arrow"), true},
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始"), QStringLiteral("play_arrow"), true,
+                       QStringLiteral("处理中...")},
                       {FileToolActionRole::other, QStringLiteral("复制"), QStringLiteral("content_copy"), false},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出"), QStringLiteral("download"), true}},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出"), QStringLiteral("download"), true,
+                       QStringLiteral("导出中..."), false}},
           .note = QStringLiteral("结果先放在临时目录。"),
           .waitingTitle = QStringLiteral("等待选择文件"),
           .hint = QStringLiteral("拖入或选择文件后开始。"),
@@ -44,6 +50,7 @@ class FrameProbeCard final : public FileToolCard {
     finishFrame(view);
   }
   using FileToolCard::optionsHost;
+  using FileToolCard::startExport;
 
   QComboBox* option = nullptr;
   QLabel* view = nullptr;
@@ -52,13 +59,17 @@ class FrameProbeCard final : public FileToolCard {
   int exports = 0;
   int refreshes = 0;
   bool busy = false;
+  FileToolFrameState state;
 
  protected:
   void takePaths(const QStringList& paths) override { taken.append(paths); }
   bool working() const override { return busy; }
   void runTool() override { ++runs; }
   void exportResults() override { ++exports; }
-  void refresh() override { ++refreshes; }
+  void refresh() override {
+    ++refreshes;
+    drawFrame(state);
+  }
 };
 
 // The widgets and layouts of the card's body, top to bottom.
@@ -163,4 +174,138 @@ TEST_F(FileToolCardFrameTest, ATypedInputToolHasNoDropZoneAndActionsMayStandAlon
   EXPECT_EQ(row->itemAt(0)->widget(), card->runButton());
   EXPECT_NE(row->itemAt(3)->spacerItem(), nullptr);
   EXPECT_EQ(items[2], card->section());
+}
+
+TEST_F(FileToolCardFrameTest, DrawsTheToolsStateOnTheDropZoneAndTheRunAndExportActions) {
+  auto card = makeCard(true, true);
+  const QString hint = QStringLiteral("拖入文件，或点击选择文件");
+  struct Case {
+    FileToolFrameState state;
+    bool zoneBusy;
+    QString line;
+    QString run;
+    bool runEnabled;
+    bool exportShown;
+  };
+  const Case cases[] = {
+      {{}, false, hint, QStringLiteral("开始"), false, false},
+      {{.canRun = true, .chosen = QStringLiteral("a.bin")}, false, QStringLiteral("已选择：a.bin"), QStringLiteral("开始"),
+       true, false},
+      {{.running = true, .canRun = true, .chosen = QStringLiteral("a.bin")}, true, QStringLiteral("已选择：a.bin"),
+       QStringLiteral("处理中..."), false, false},
+      {{.running = true, .progress = QStringLiteral("第 2 / 3 个"), .canRun = true}, true, hint,
+       QStringLiteral("第 2 / 3 个"), false, false},
+      {{.reading = true, .canRun = true}, true, hint, QStringLiteral("开始"), true, false},
+      {{.canRun = true, .exportable = true}, false, hint, QStringLiteral("开始"), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.toStdString() + " " + c.line.toStdString());
+    card->state = c.state;
+    Q_EMIT tools().jobs().busyChanged(kFrameProbeToolId, true);
+    EXPECT_EQ(card->dropZone()->busy(), c.zoneBusy);
+    EXPECT_EQ(card->dropZone()->lineText(), c.line);
+    EXPECT_EQ(card->runButton()->text(), c.run);
+    EXPECT_EQ(card->runButton()->accessibleName(), c.run);
+    EXPECT_EQ(card->runButton()->isBusy(), c.state.running);
+    EXPECT_EQ(card->runButton()->isEnabled(), c.runEnabled);
+    EXPECT_EQ(card->exportButton()->isVisibleTo(card.get()), c.exportShown);
+    EXPECT_TRUE(card->action(1)->isVisibleTo(card.get())) << "the tool's own action is the tool's to draw";
+  }
+}
+
+TEST_F(FileToolCardFrameTest, AnExportKeepsItsActionBusyUntilItsWorkIsDone) {
+  auto card = makeCard(true, true);
+  card->state = {.canRun = true, .exportable = true};
+  Q_EMIT tools().jobs().busyChanged(kFrameProbeToolId, true);
+  answerExportFolder(exports.path());
+  auto release = std::make_shared<QSemaphore>();
+  QString finishedWith;
+  card->startExport<QString>(
+      QStringLiteral("it_tools.frame_probe_export"),
+      [release](const QString& folder) {
+        release->acquire();
+        return folder;
+      },
+      [&finishedWith](QString folder) {
+        finishedWith = folder;
+        return QStringLiteral("已导出。");
+      },
+      QStringLiteral("导出失败。"));
+  QTRY_VERIFY(card->exporting());
+  EXPECT_TRUE(card->exportButton()->isBusy());
+  EXPECT_EQ(card->exportButton()->text(), QStringLiteral("导出中..."));
+  EXPECT_FALSE(card->exportButton()->isEnabled());
+  release->release();
+  QTRY_VERIFY(!card->exporting());
+  EXPECT_EQ(finishedWith, exports.path());
+  EXPECT_EQ(card->exportButton()->text(), QStringLiteral("导出"));
+  EXPECT_TRUE(card->exportButton()->isEnabled());
+  EXPECT_EQ(exportAccessEnds(), 1);
+}
+
+TEST(FileToolPaging, MovesWithinTheResultsAndDrawsThePlaceOnEveryControl) {
+  QWidget holder;
+  auto* previous = new QPushButton(QStringLiteral("上一张"), &holder);
+  auto* next = new QPushButton(QStringLiteral("下一张"), &holder);
+  auto* position = new QLabel(&holder);
+  auto* list = new QListWidget(&holder);
+  FileToolPaging paging(previous, next, position, list, &holder);
+  int moves = 0;
+  QObject::connect(&paging, &FileToolPaging::moved, &holder, [&moves] { ++moves; });
+
+  paging.go(1);  // nothing to page yet
+  EXPECT_EQ(moves, 0);
+  paging.setRows({QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")});
+  paging.draw();
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(1)->text(), QStringLiteral("2  b.png"));
+
+  enum class Move { previous, next, row2, goTo9, goTo0 };
+  struct Case {
+    Move move;
+    int index;
+    bool moved;
+  };
+  const Case cases[] = {{Move::previous, 0, false}, {Move::next, 1, true},   {Move::next, 2, true},
+                        {Move::goTo9, 2, false},    {Move::goTo0, 0, true},  {Move::row2, 2, true},
+                        {Move::previous, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.move));
+    const int before = moves;
+    switch (c.move) {
+      case Move::previous:
+        previous->click();
+        break;
+      case Move::next:
+        next->click();
+        break;
+      case Move::row2:
+        list->setCurrentRow(2);
+        break;
+      case Move::goTo9:
+        paging.go(9);
+        break;
+      case Move::goTo0:
+        paging.go(0);
+        break;
+    }
+    EXPECT_EQ(paging.index(), c.index);
+    EXPECT_EQ(moves - before, c.moved ? 1 : 0);
+    EXPECT_EQ(position->text(), QString::number(c.index + 1) + QStringLiteral(" / 3"));
+    EXPECT_EQ(previous->isEnabled(), c.index > 0);
+    EXPECT_EQ(next->isEnabled(), c.index < 2);
+    EXPECT_EQ(list->currentRow(), c.index);
+  }
+
+  // New results keep the place within them; a rewind goes back to the first.
+  paging.setRows({QStringLiteral("x.png")});
+  paging.draw();
+  EXPECT_EQ(paging.index(), 0);
+  EXPECT_EQ(position->text(), QStringLiteral("1 / 1"));
+  EXPECT_FALSE(next->isEnabled());
+  paging.setRows({QStringLiteral("x.png"), QStringLiteral("y.png")});
+  paging.go(1);
+  paging.rewind();
+  paging.draw();
+  EXPECT_EQ(paging.index(), 0);
 }

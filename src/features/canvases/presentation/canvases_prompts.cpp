@@ -1,21 +1,15 @@
 #include "features/canvases/presentation/canvases_prompts.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <exception>
 
 #include "base/exception_text.h"
+#include "app/shell/ask_text.h"
 #include "app/shell/canvas_aware_dialog.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
-#include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/canvases/canvases_actions.h"
@@ -27,34 +21,19 @@ namespace {
 // A dialog with one name field: confirmed only with a name that is not blank.
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString label, QString confirm,
                                             QString initial, int fieldWidth) {
-  auto showing = showCanvasAwareDialog<QString>(context, [=](QWidget* parent, std::function<void(QString)> closeWith) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("canvasNameDialog"));
-    dialog->setMinimumWidth(360);
-    QVBoxLayout* column = dialogColumn(dialog, title, 10);
-    column->addWidget(dialogFieldLabel(label, dialog));
-    auto* input = new QLineEdit(initial, dialog);
-    input->setAccessibleName(label);
-    if (fieldWidth > 0) {
-      input->setMinimumWidth(fieldWidth);
-    }
-    input->selectAll();
-    column->addWidget(input);
-    const DialogActions actions = dialogActions(dialog, confirm);
-    column->addLayout(actions.row);
-    auto accept = [input, closeWith] {
-      const QString name = input->text().trimmed();
-      if (!name.isEmpty()) {
-        closeWith(name);
-      }
-    };
-    QObject::connect(actions.confirm, &QPushButton::clicked, dialog, accept);
-    new DialogSubmitOnEnter(dialog, accept, input);
-    input->setFocus();
-    QTimer::singleShot(0, input, [input] { input->setFocus(); });
-    return dialog;
-  });
-  co_return co_await std::move(showing);
+  AskTextOptions options{.objectName = QStringLiteral("canvasNameDialog"),
+                         .title = title,
+                         .label = label,
+                         .initialText = initial,
+                         .confirmLabel = confirm,
+                         .validator = refuseBlankText,
+                         .minimumWidth = 360,
+                         .fieldMinimumWidth = fieldWidth,
+                         .spacing = 10};
+  auto showing = showCanvasAwareDialog<QString>(context, askTextDialog(std::move(options)));
+  const std::optional<QString> name = co_await std::move(showing);
+  if (!name) co_return std::nullopt;
+  co_return name->trimmed();
 }
 
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString message) {

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <cstring>
 
 #include "features/it_tools/domain/it_tool_catalogue_order.h"
 
@@ -12,7 +14,20 @@ std::vector<ItToolDefinition>& registrations() {
   return all;
 }
 
-QString idOf(std::string_view id) { return QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())); }
+// The registrations in the order of their ranks (the id breaks a tie, which is reported).
+template <typename Rank>
+std::vector<const ItToolDefinition*> rankedRegistrations(Rank rank) {
+  std::vector<const ItToolDefinition*> ranked;
+  for (const ItToolDefinition& definition : registrations()) ranked.push_back(&definition);
+  std::sort(ranked.begin(), ranked.end(), [rank](const ItToolDefinition* a, const ItToolDefinition* b) {
+    return std::pair(rank(*a), a->id) < std::pair(rank(*b), b->id);
+  });
+  return ranked;
+}
+
+bool inCategory(const ItToolDefinition& definition, const char* categoryId) {
+  return definition.category && std::strcmp(definition.category, categoryId) == 0;
+}
 
 }  // namespace
 
@@ -30,9 +45,8 @@ const ItToolDefinition* itToolDefinition(const QString& toolId) {
 const std::vector<ItToolTabKindEntry>& itToolTabKinds() {
   static const std::vector<ItToolTabKindEntry> kinds = [] {
     std::vector<ItToolTabKindEntry> out;
-    for (std::string_view id : kItToolTabStateOrder) {
-      const ItToolDefinition* definition = itToolDefinition(idOf(id));
-      if (definition && definition->tabState) out.push_back({definition->id, &*definition->tabState});
+    for (const ItToolDefinition* definition : rankedRegistrations([](const auto& d) { return d.tabStateRank; })) {
+      if (definition->tabState) out.push_back({definition->id, &*definition->tabState});
     }
     return out;
   }();
@@ -62,9 +76,8 @@ const std::vector<ITToolCategory>& builtInItToolCatalogue() {
       category.name = QString::fromUtf8(order.name);
       category.description = QString::fromUtf8(order.description);
       category.focus = QString::fromUtf8(order.focus);
-      for (const char* toolId : order.toolIds) {
-        const ItToolDefinition* definition = itToolDefinition(QString::fromUtf8(toolId));
-        if (!definition || !definition->entry) continue;  // reported by itToolRegistrationProblems
+      for (const ItToolDefinition* definition : rankedRegistrations([](const auto& d) { return d.rank; })) {
+        if (!inCategory(*definition, order.id) || !definition->entry) continue;
         ITToolItem item = definition->entry();
         item.id = definition->id;
         item.owner = QStringLiteral("IT 工具 / ") + category.name;
@@ -77,34 +90,27 @@ const std::vector<ITToolCategory>& builtInItToolCatalogue() {
   return catalogue;
 }
 
-QStringList itToolRegistrationProblems() {
+QStringList itToolRegistrationProblems() { return itToolRegistrationProblems(registrations()); }
+
+QStringList itToolRegistrationProblems(const std::vector<ItToolDefinition>& definitions) {
   QStringList problems;
   QHash<QString, int> registered;
-  for (const ItToolDefinition& definition : registrations()) ++registered[definition.id];
-  QSet<QString> ordered;
-  for (const ItToolCategoryOrder& category : itToolCatalogueOrder()) {
-    for (const char* toolId : category.toolIds) {
-      const QString id = QString::fromUtf8(toolId);
-      if (ordered.contains(id)) problems.append(id + ": listed twice");
-      ordered.insert(id);
-      if (!registered.contains(id)) problems.append(id + ": listed but not registered");
+  QHash<QString, QString> placed;  // "category rank" or "tabs rank" -> the tool there
+  const auto place = [&](const QString& spot, const QString& id) {
+    if (placed.contains(spot)) problems.append(id + ": " + spot + " taken by " + placed.value(spot));
+    placed.insert(spot, id);
+  };
+  for (const ItToolDefinition& definition : definitions) {
+    if (++registered[definition.id] == 2) problems.append(definition.id + ": registered twice");
+    const auto& categories = itToolCatalogueOrder();
+    const bool known = std::any_of(categories.begin(), categories.end(),
+                                   [&](const ItToolCategoryOrder& c) { return inCategory(definition, c.id); });
+    if (!known) {
+      problems.append(definition.id + ": no such category " + QString::fromUtf8(definition.category ? definition.category : ""));
+    } else {
+      place(QString::fromUtf8(definition.category) + " " + QString::number(definition.rank), definition.id);
     }
-  }
-  for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
-    if (!ordered.contains(it.key())) problems.append(it.key() + ": registered but not listed");
-    if (it.value() > 1) problems.append(it.key() + ": registered twice");
-  }
-  QSet<QString> tabTools;
-  for (std::string_view id : kItToolTabStateOrder) {
-    const QString toolId = idOf(id);
-    tabTools.insert(toolId);
-    const ItToolDefinition* definition = itToolDefinition(toolId);
-    if (definition && !definition->tabState) problems.append(toolId + ": a tab tool without a record kind");
-  }
-  for (const ItToolDefinition& definition : registrations()) {
-    if (definition.tabState && !tabTools.contains(definition.id)) {
-      problems.append(definition.id + ": a record kind outside the runtime order");
-    }
+    if (definition.tabState) place("tabs " + QString::number(definition.tabStateRank), definition.id);
   }
   problems.sort();
   return problems;

@@ -24,12 +24,17 @@ struct ItToolTabStateKind {
   bool opensMoreTabs = true;
 };
 
-// One tool as its folder registers it: the catalogue entry (its category gives the owner) and,
-// for a tab tool, its record kind.
+// One tool as its folder registers it: its place in the catalogue, the catalogue entry (its
+// category gives the owner) and, for a tab tool, its record kind and that record map's place in
+// the runtime file. Places are ranks: a category shows its tools, and the runtime file writes its
+// record maps, in rising rank, so a new tool takes a free rank between its neighbours'.
 struct ItToolDefinition {
   QString id;
+  const char* category = nullptr;  // "tool-category-general"
+  int rank = 0;
   std::function<ITToolItem()> entry;
   std::optional<ItToolTabStateKind> tabState;
+  int tabStateRank = 0;
 };
 
 // Registers at load time, from the tool's folder:
@@ -57,10 +62,11 @@ bool itToolOpensMoreTabs(const QString& toolId);
 const std::vector<ITToolCategory>& builtInItToolCatalogue();
 inline std::vector<ITToolCategory> buildDefaultITToolCategories() { return builtInItToolCatalogue(); }
 
-// Where the documented orders and the registrations disagree: an id the order lists that
-// nobody registered, a registration the order does not list, an id registered twice, a tab
-// tool missing from the runtime order or there without a record kind. Empty when they agree.
+// Where the registrations disagree with each other or with the categories: an id registered
+// twice, a category that does not exist, two tools of one category at one rank, two record maps
+// at one rank. Empty when they agree.
 QStringList itToolRegistrationProblems();
+QStringList itToolRegistrationProblems(const std::vector<ItToolDefinition>& definitions);
 
 // The record kind of a state type with fromTool and fromJson, stored under mapKey.
 template <typename State>

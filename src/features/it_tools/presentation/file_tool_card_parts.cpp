@@ -1,9 +1,11 @@
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -20,6 +22,7 @@
 #include "features/it_tools/domain/image_transformer.h"
 #include "features/it_tools/presentation/file_drop_zone.h"
 #include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/file_tool_paging.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
@@ -276,9 +279,76 @@ void FileToolCard::sync(const ItToolCardContext& context) {
   refresh();
 }
 
+void FileToolCard::drawFrame(const FileToolFrameState& state) {
+  if (dropZone_) {
+    dropZone_->setBusy(state.running || state.reading);
+    dropZone_->setChosen(state.chosen, state.chosen.isEmpty() ? QString() : declaration_.chosenPrefix);
+  }
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    const FileToolAction& declared = declaration_.actions[i];
+    FileToolActionButton* button = actions_[i];
+    if (declared.role == FileToolActionRole::run) {
+      button->setBusy(state.running, state.progress.isEmpty() ? declared.busyText : state.progress, declared.busyRing);
+      button->setEnabled(!state.running && state.canRun);
+    } else if (declared.role == FileToolActionRole::exportResults) {
+      button->setVisible(state.exportable);
+      button->setBusy(exporting_, declared.busyText, declared.busyRing);
+      button->setEnabled(!exporting_);
+    }
+  }
+}
+
+bool FileToolCard::jobRunning() const { return tools().jobs().isBusy(declaration_.toolId); }
+
 FileToolActionButton* FileToolCard::actionOf(FileToolActionRole role) const {
   for (size_t i = 0; i < actions_.size(); ++i) {
     if (declaration_.actions[i].role == role) return actions_[i];
   }
   return nullptr;
+}
+
+FileToolPaging::FileToolPaging(QAbstractButton* previous, QAbstractButton* next, QLabel* position, QListWidget* list,
+                               QObject* parent)
+    : QObject(parent), previous_(previous), next_(next), position_(position), list_(list) {
+  if (previous_) connect(previous_, &QAbstractButton::clicked, this, [this] { go(index_ - 1); });
+  if (next_) connect(next_, &QAbstractButton::clicked, this, [this] { go(index_ + 1); });
+  if (list_) {
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+      if (row >= 0 && row != index_) go(row);
+    });
+  }
+}
+
+void FileToolPaging::setRows(const QStringList& names) {
+  count_ = int(names.size());
+  if (!list_) return;
+  list_->blockSignals(true);
+  list_->clear();
+  for (int i = 0; i < count_; ++i) list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + names[i]);
+  list_->blockSignals(false);
+}
+
+void FileToolPaging::go(int index) {
+  if (count_ < 1) return;
+  const int held = std::clamp(index, 0, count_ - 1);
+  if (held == index_ && held != index) return;
+  index_ = held;
+  draw();
+  Q_EMIT moved();
+}
+
+void FileToolPaging::draw() {
+  if (count_ < 1) {
+    index_ = 0;
+    return;
+  }
+  index_ = std::clamp(index_, 0, count_ - 1);
+  if (position_) position_->setText(QString::number(index_ + 1) + QStringLiteral(" / ") + QString::number(count_));
+  if (previous_) previous_->setEnabled(index_ > 0);
+  if (next_) next_->setEnabled(index_ + 1 < count_);
+  if (list_) {
+    list_->blockSignals(true);
+    list_->setCurrentRow(index_);
+    list_->blockSignals(false);
+  }
 }

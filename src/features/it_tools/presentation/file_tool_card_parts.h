@@ -2,12 +2,16 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+#include "app/diagnostics/detached_task.h"
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/file_tool_export.h"
 #include "features/it_tools/presentation/it_tool_framed_card.h"
 
 class QStackedWidget;
@@ -106,6 +110,25 @@ struct FileToolAction {
   QString text;
   QString glyph;
   bool filled = true;
+  // While its work runs (the run, the export): its text, and whether a ring turns in its icon's place.
+  QString busyText;
+  bool busyRing = true;
+};
+
+// The card's state as the frame draws it on the drop zone and the run and export actions.
+struct FileToolFrameState {
+  // The run works: the drop zone and the run action are busy, the run shows its progress (the
+  // declared busy text when there is none).
+  bool running = false;
+  QString progress;
+  // The chosen files are being read: the drop zone is busy too.
+  bool reading = false;
+  // What the run needs is there.
+  bool canRun = false;
+  // A result the export action saves: the action shows.
+  bool exportable = false;
+  // The drop zone's line naming what is chosen (after the declared prefix); empty hides it.
+  QString chosen;
 };
 
 // What a file tool declares; the frame builds the rest of the card from it.
@@ -116,6 +139,8 @@ struct FileToolDeclaration {
   QString dropGlyph;
   QString dropText;
   QString dropNote;
+  // Before the drop zone's line naming what is chosen.
+  QString chosenPrefix;
   QString choosePrompt;
   QString chooseDiagnostic;
   // True: the options and the actions wrap in one row; false: the actions stand alone on theirs.
@@ -151,6 +176,8 @@ class FileToolCard : public ItToolFramedCard {
   FileToolActionButton* exportButton() const { return actionOf(FileToolActionRole::exportResults); }
   // The action at that place of the declaration's list.
   FileToolActionButton* action(int index) const { return actions_.at(index); }
+  // An export runs (from the folder's choice until its toast).
+  bool exporting() const { return exporting_; }
 
  protected:
   QWidget* optionsHost() const { return optionsHost_; }
@@ -158,6 +185,24 @@ class FileToolCard : public ItToolFramedCard {
   // The actions after the options, then the row and the note below what the body holds.
   void placeActions();
   void finishFrame(QWidget* resultView);
+  // Draws the state on the drop zone and the run and export actions; the card's refresh calls it.
+  void drawFrame(const FileToolFrameState& state);
+  // The tool's one job on the tools' runner runs.
+  bool jobRunning() const;
+  // One export (see runFileToolExport) that keeps the export action busy while it runs.
+  template <typename R>
+  void startExport(const QString& diagnosticName, std::function<R(const QString&)> work,
+                   std::function<QString(R)> finished, const QString& failureToast) {
+    QPointer<FileToolCard> self(this);
+    startDetached(runFileToolExport<R>(
+        this, services(), diagnosticName,
+        [self](bool on) {
+          if (!self) return;
+          self->exporting_ = on;
+          self->refresh();
+        },
+        std::move(work), std::move(finished), failureToast));
+  }
 
   // The dropped paths; the one chosen, unless the tool takes it apart.
   virtual void takePaths(const QStringList& paths) = 0;
@@ -181,4 +226,5 @@ class FileToolCard : public ItToolFramedCard {
   std::vector<FileToolActionButton*> actions_;
   FileToolResultSection* section_ = nullptr;
   bool cleanupScheduled_ = false;
+  bool exporting_ = false;
 };

@@ -19,6 +19,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/ask_text.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/flow_layout.h"
@@ -80,27 +81,30 @@ QCoro::Task<std::optional<NavCategoryEditorResult>> showNameDialog(QWidget* cont
   auto task = showDialogWithManagedTextControllers<NavCategoryEditorResult>(
       context, [&](QWidget* parent, std::function<void(NavCategoryEditorResult)> closeWith) {
         auto* dialog = new QDialog(parent);
-        dialog->setObjectName(texts.objectName);
         dialog->setFixedWidth(440 + 48);
-        QVBoxLayout* column = dialogColumn(dialog, texts.title, 8);
-        column->addWidget(dialogFieldLabel(texts.nameLabel, dialog));
-        QLineEdit* nameInput = lineEdit(texts.nameLabel, name, dialog);
-        column->addWidget(nameInput);
-        QLabel* error = errorLine(dialog, QStringLiteral("navNameError"));
-        column->addWidget(error);
+        const AskTextParts parts = askTextParts(dialog, {.objectName = texts.objectName,
+                                                         .title = texts.title,
+                                                         .label = texts.nameLabel,
+                                                         .initialText = name,
+                                                         .errorObjectName = QStringLiteral("navNameError"),
+                                                         .spacing = 8});
+        setStyleRole(parts.error, QStringLiteral("formError"));
+        parts.error->setAlignment(Qt::AlignLeft);
+        QVBoxLayout* column = parts.column;
+        QLineEdit* nameInput = parts.field;
         column->addWidget(dialogFieldLabel(texts.descriptionLabel, dialog));
         QPlainTextEdit* descriptionInput = multiLine(texts.descriptionLabel, description, 3, 5, dialog);
         column->addWidget(descriptionInput);
         const DialogActions actions = dialogActions(dialog, QStringLiteral("保存"));
         column->addLayout(actions.row);
         const QString emptyError = texts.emptyError;
+        const AskTextValidator refuseBlank = [emptyError](const QString& text) -> std::optional<QString> {
+          if (text.trimmed().isEmpty()) return emptyError;
+          return std::nullopt;
+        };
         const auto submit = [=] {
-          const QString trimmed = nameInput->text().trimmed();
-          if (trimmed.isEmpty()) {
-            showDialogError(error, emptyError);
-            return;
-          }
-          closeWith(NavCategoryEditorResult{trimmed, descriptionInput->toPlainText().trimmed()});
+          if (!askTextTakes(parts, refuseBlank)) return;
+          closeWith(NavCategoryEditorResult{nameInput->text().trimmed(), descriptionInput->toPlainText().trimmed()});
         };
         QObject::connect(actions.confirm, &QPushButton::clicked, dialog, submit);
         new DialogSubmitOnEnter(dialog, submit, nameInput);

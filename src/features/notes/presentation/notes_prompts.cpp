@@ -1,20 +1,14 @@
 #include "features/notes/presentation/notes_prompts.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <cerrno>
 #include <functional>
 
 #include "app/diagnostics/detached_task.h"
 #include "app/diagnostics/diagnostic_log.h"
+#include "app/shell/ask_text.h"
 #include "app/shell/choice_dialog.h"
 #include "app/shell/dialog_parts.h"
-#include "app/shell/managed_dialog.h"
 #include "app/shell/quick_create_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -26,44 +20,17 @@
 
 namespace {
 
-QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QString label, QString prefill,
-                                            QString confirmText, bool keepOpenWhenBlank) {
-  ManagedDialogBuilder<QString> builder = [=](QWidget* parent, std::function<void(QString)> closeWith) -> QDialog* {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("notesPromptDialog"));
-    dialog->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(dialogHeading(title, dialog));
-    auto* caption = new QLabel(label, dialog);
-    caption->setTextFormat(Qt::PlainText);
-    layout->addWidget(caption);
-    auto* field = new QLineEdit(prefill, dialog);
-    field->setObjectName(QStringLiteral("notesPromptField"));
-    field->setAccessibleName(label);
-    field->selectAll();
-    layout->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    auto* confirm = new QPushButton(confirmText, dialog);
-    confirm->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto submit = [field, closeWith, keepOpenWhenBlank] {
-      if (keepOpenWhenBlank && field->text().trimmed().isEmpty()) {
-        return;
-      }
-      closeWith(field->text());
-    };
-    QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
-    dialog->resize(380, dialog->sizeHint().height());
-    field->setFocus();
-    return dialog;
-  };
-  auto showing = showDialogWithManagedTextControllers<QString>(context, builder);
+QCoro::Task<std::optional<QString>> askNoteName(QWidget* context, QString title, QString label, QString prefill,
+                                                QString confirmText, bool keepOpenWhenBlank) {
+  AskTextOptions options{.objectName = QStringLiteral("notesPromptDialog"),
+                         .title = title,
+                         .label = label,
+                         .initialText = prefill,
+                         .confirmLabel = confirmText,
+                         .validator = keepOpenWhenBlank ? AskTextValidator(refuseBlankText) : AskTextValidator(),
+                         .fieldObjectName = QStringLiteral("notesPromptField"),
+                         .minimumWidth = 380};
+  auto showing = askText(context, std::move(options));
   std::optional<QString> value = co_await std::move(showing);
   if (!value || value->trimmed().isEmpty()) {
     co_return std::nullopt;
@@ -95,7 +62,7 @@ QCoro::Task<void> askAndAct(ShellServices& services, QWidget* context, QString t
   QPointer<QWidget> guard(context);
   QString typed = prefill;
   while (guard) {
-    auto asking = askText(context, title, label, typed, confirmText, keepOpenWhenBlank);
+    auto asking = askNoteName(context, title, label, typed, confirmText, keepOpenWhenBlank);
     const std::optional<QString> value = co_await std::move(asking);
     if (!value || !guard) {
       co_return;

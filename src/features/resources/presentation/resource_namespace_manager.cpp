@@ -15,6 +15,7 @@
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/ask_text.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
@@ -65,26 +66,14 @@ QWidget* namespaceCard(const ResourceNamespace& item, int hosts, QWidget* parent
 }
 
 QCoro::Task<std::optional<QString>> askNewName(QWidget* context, QString current) {
-  auto asking = showDialogWithManagedTextControllers<QString>(
-      context, [current](QWidget* parent, std::function<void(QString)> closeWith) -> QDialog* {
-        auto* dialog = new QDialog(parent);
-        dialog->setObjectName(QStringLiteral("namespaceRenameDialog"));
-        QVBoxLayout* column = dialogColumn(dialog, QStringLiteral("重命名命名空间"), AppSizes::dialogSpacing);
-        column->addWidget(dialogFieldLabel(QStringLiteral("名称 *"), dialog));
-        auto* field = new QLineEdit(current, dialog);
-        field->setObjectName(QStringLiteral("namespaceRenameField"));
-        field->setAccessibleName(QStringLiteral("名称 *"));
-        field->setMinimumWidth(320);
-        column->addWidget(field);
-        DialogActions actions = dialogActions(dialog, QStringLiteral("保存"));
-        column->addLayout(actions.row);
-        const auto save = [field, closeWith] { closeWith(field->text()); };
-        QObject::connect(actions.confirm, &QPushButton::clicked, dialog, save);
-        new DialogSubmitOnEnter(dialog, save, field);
-        field->setFocus();
-        field->selectAll();
-        return dialog;
-      });
+  AskTextOptions options{.objectName = QStringLiteral("namespaceRenameDialog"),
+                         .title = QStringLiteral("重命名命名空间"),
+                         .label = QStringLiteral("名称 *"),
+                         .initialText = current,
+                         .confirmLabel = QStringLiteral("保存"),
+                         .fieldObjectName = QStringLiteral("namespaceRenameField"),
+                         .fieldMinimumWidth = 320};
+  auto asking = askText(context, std::move(options));
   co_return co_await std::move(asking);
 }
 

@@ -11,14 +11,17 @@
 #include <QVBoxLayout>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/ask_text.h"
 #include "app/shell/dialog_submit_on_enter.h"
 #include "app/shell/managed_dialog.h"
 #include "app/shell/menu_position.h"
 #include "app/shell/plan_message_toast.h"
 #include "app/shell/section_card.h"
 #include "app/shell/titlebar_regions.h"
+#include "support/accessible_press.h"
 #include "support/app_style.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 
 namespace {
 
@@ -253,6 +256,26 @@ TEST(ManagedDialog, AnswersTheValueOnlyAfterTheDialogIsGone) {
   EXPECT_TRUE(shown.isNull());
 }
 
+// Two closes in one turn (a confirm and a cancel landing together): the first answers, the second
+// is no more heard of.
+TEST(ManagedDialog, TheFirstOfTwoClosesInOneTurnAnswers) {
+  QMainWindow window;
+  window.show();
+  QPointer<QDialog> shown;
+  auto task = showDialogWithManagedTextControllers<QString>(
+      &window, [&](QWidget* parent, std::function<void(QString)> closeWith) {
+        shown = new QDialog(parent);
+        QTimer::singleShot(20, shown, [&shown, closeWith] {
+          closeWith(QStringLiteral("新名"));
+          shown->reject();
+        });
+        return shown.data();
+      });
+  EXPECT_EQ(await(std::move(task)), QStringLiteral("新名"));
+  EXPECT_TRUE(shown.isNull());
+  QApplication::processEvents();
+}
+
 TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
   enum class Close { escape, clickOutside };
   for (const Close close : {Close::escape, Close::clickOutside}) {
@@ -283,6 +306,93 @@ TEST(ManagedDialog, ClosingWithoutConfirmAnswersNone) {
     EXPECT_EQ(await(std::move(task)), std::nullopt) << int(close);
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(window.findChild<QWidget*>("managedDialogBarrier"), nullptr) << "nothing stays over the window";
+  }
+}
+
+namespace {
+
+// Refuses "坏" with a reason and a blank text without one.
+std::optional<QString> refuseBadName(const QString& text) {
+  if (text.trimmed().isEmpty()) return QString();
+  if (text.trimmed() == QStringLiteral("坏")) return QStringLiteral("名称不可用。");
+  return std::nullopt;
+}
+
+// Presses a button as assistive technology does and waits for the press to land (it lands on the
+// next turns of the event loop).
+void pressAndWait(QAbstractButton* button) {
+  pressAccessibly(button);
+  QTRY_VERIFY(!button->isDown());
+}
+
+}  // namespace
+
+TEST(AskText, ShowsARefusalOnItsErrorLineAndAnswersOnlyAConfirmedText) {
+  QMainWindow window;
+  window.resize(900, 600);
+  window.show();
+  enum class End { confirm, enter, cancel, escape };
+  struct Case {
+    End end;
+    std::optional<QString> answer;
+  };
+  const Case cases[] = {{End::confirm, QStringLiteral(" 新名 ")},
+                        {End::enter, QStringLiteral(" 新名 ")},
+                        {End::cancel, std::nullopt},
+                        {End::escape, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.end));
+    auto asking = askText(&window, {.objectName = QStringLiteral("askTextTest"),
+                                    .title = QStringLiteral("重命名"),
+                                    .label = QStringLiteral("名称"),
+                                    .initialText = QStringLiteral("旧名"),
+                                    .confirmLabel = QStringLiteral("保存"),
+                                    .validator = refuseBadName,
+                                    .fieldObjectName = QStringLiteral("askTextField")});
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QDialog*>(QStringLiteral("askTextTest"))) && dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("重命名"));
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("askTextField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("名称"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("旧名"));
+    QTRY_VERIFY(field->hasFocus());
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("askTextError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
+    QPushButton* save = findButton<QPushButton>(dialog, QStringLiteral("保存"));
+    QPushButton* cancel = findButton<QPushButton>(dialog, QStringLiteral("取消"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(cancel, nullptr);
+
+    field->setText(QStringLiteral("坏"));
+    pressAndWait(save);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("名称不可用。"));
+    // A refusal without a reason clears the line; Enter is refused as the button is.
+    field->setText(QStringLiteral("  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(error->isVisible());
+
+    field->setText(QStringLiteral(" 新名 "));
+    switch (c.end) {
+      case End::confirm:
+        pressAccessibly(save);
+        break;
+      case End::enter:
+        QTest::keyClick(field, Qt::Key_Return);
+        break;
+      case End::cancel:
+        pressAccessibly(cancel);
+        break;
+      case End::escape:
+        QTest::keyClick(field, Qt::Key_Escape);
+        break;
+    }
+    EXPECT_EQ(await(std::move(asking)), c.answer);
+    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("askTextTest")), nullptr);
   }
 }
 

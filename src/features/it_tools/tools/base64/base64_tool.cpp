@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<Base64ToolTabState>("base64Tabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-base64"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-base64"),
+                                         .category = "tool-category-security",
+                                         .rank = 30,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 110});
 
 }  // namespace

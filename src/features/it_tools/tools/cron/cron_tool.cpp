@@ -26,6 +26,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<CronToolTabState>("cronTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-cron"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-cron"),
+                                         .category = "tool-category-general",
+                                         .rank = 50,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 50});
 
 }  // namespace

@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return kind;
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-dice"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-dice"),
+                                         .category = "tool-category-random",
+                                         .rank = 20,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 160});
 
 }  // namespace

@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<DnsToolTabState>("dnsTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-dns"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-dns"),
+                                         .category = "tool-category-network",
+                                         .rank = 20,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 80});
 
 }  // namespace

@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-file-checksum"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-file-checksum"),
+                                         .category = "tool-category-general",
+                                         .rank = 110,
+                                         .entry = entry});
 
 }  // namespace

@@ -26,6 +26,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<HashToolTabState>("hashTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-hash"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-hash"),
+                                         .category = "tool-category-security",
+                                         .rank = 20,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 100});
 
 }  // namespace

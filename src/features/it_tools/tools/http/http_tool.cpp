@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<HttpToolTabState>("httpTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-http"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-http"),
+                                         .category = "tool-category-network",
+                                         .rank = 10,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 70});
 
 }  // namespace

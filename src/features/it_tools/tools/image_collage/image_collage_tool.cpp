@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-image-collage"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-image-collage"),
+                                         .category = "tool-category-general",
+                                         .rank = 90,
+                                         .entry = entry});
 
 }  // namespace

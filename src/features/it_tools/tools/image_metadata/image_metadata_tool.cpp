@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-image-metadata"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-image-metadata"),
+                                         .category = "tool-category-general",
+                                         .rank = 100,
+                                         .entry = entry});
 
 }  // namespace

@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-image-palette"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-image-palette"),
+                                         .category = "tool-category-general",
+                                         .rank = 120,
+                                         .entry = entry});
 
 }  // namespace

@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-image-transform"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-image-transform"),
+                                         .category = "tool-category-general",
+                                         .rank = 80,
+                                         .entry = entry});
 
 }  // namespace

@@ -30,6 +30,11 @@ ItToolTabStateKind tabState() {
   return kind;
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-json"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-json"),
+                                         .category = "tool-category-general",
+                                         .rank = 10,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 10});
 
 }  // namespace

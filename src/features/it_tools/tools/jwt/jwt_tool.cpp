@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<JwtToolTabState>("jwtTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-jwt"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-jwt"),
+                                         .category = "tool-category-security",
+                                         .rank = 40,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 120});
 
 }  // namespace

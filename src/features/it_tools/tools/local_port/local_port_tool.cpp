@@ -26,6 +26,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<LocalPortToolTabState>("localPortTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-local-port"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-local-port"),
+                                         .category = "tool-category-network",
+                                         .rank = 40,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 60});
 
 }  // namespace

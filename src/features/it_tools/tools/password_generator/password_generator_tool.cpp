@@ -26,6 +26,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<PasswordGeneratorToolTabState>("passwordGeneratorTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-password-generator"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-password-generator"),
+                                         .category = "tool-category-security",
+                                         .rank = 10,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 130});
 
 }  // namespace

@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-pdf-text"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-pdf-text"),
+                                         .category = "tool-category-general",
+                                         .rank = 130,
+                                         .entry = entry});
 
 }  // namespace

@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-pdf-to-image"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-pdf-to-image"),
+                                         .category = "tool-category-general",
+                                         .rank = 70,
+                                         .entry = entry});
 
 }  // namespace

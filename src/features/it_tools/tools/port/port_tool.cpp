@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<PortToolTabState>("portTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-port"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-port"),
+                                         .category = "tool-category-network",
+                                         .rank = 30,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 90});
 
 }  // namespace

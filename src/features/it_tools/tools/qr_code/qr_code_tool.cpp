@@ -21,6 +21,9 @@ ITToolItem entry() {
   };
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-qr-code"), .entry = entry});
+const ItToolRegistration registration({.id = QStringLiteral("tool-qr-code"),
+                                         .category = "tool-category-general",
+                                         .rank = 140,
+                                         .entry = entry});
 
 }  // namespace

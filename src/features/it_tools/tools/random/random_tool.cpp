@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return kind;
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-random"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-random"),
+                                         .category = "tool-category-random",
+                                         .rank = 10,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 150});
 
 }  // namespace

@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<RegexToolTabState>("regexTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-regex"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-regex"),
+                                         .category = "tool-category-general",
+                                         .rank = 30,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 30});
 
 }  // namespace

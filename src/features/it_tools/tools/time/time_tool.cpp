@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return itToolTabStateKind<TimeToolTabState>("timeTabs");
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-time"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-time"),
+                                         .category = "tool-category-general",
+                                         .rank = 40,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 40});
 
 }  // namespace

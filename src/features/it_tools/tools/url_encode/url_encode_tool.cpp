@@ -30,6 +30,11 @@ ItToolTabStateKind tabState() {
   return kind;
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-url-encode"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-url-encode"),
+                                         .category = "tool-category-general",
+                                         .rank = 20,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 20});
 
 }  // namespace

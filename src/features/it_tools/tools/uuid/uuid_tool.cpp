@@ -28,6 +28,11 @@ ItToolTabStateKind tabState() {
   return kind;
 }
 
-const ItToolRegistration registration({.id = QStringLiteral("tool-uuid"), .entry = entry, .tabState = tabState()});
+const ItToolRegistration registration({.id = QStringLiteral("tool-uuid"),
+                                         .category = "tool-category-general",
+                                         .rank = 60,
+                                         .entry = entry,
+                                         .tabState = tabState(),
+                                         .tabStateRank = 140});
 
 }  // namespace

@@ -72,7 +72,8 @@ FileToolDeclaration fileChecksumDeclaration() {
           .choosePrompt = QStringLiteral("选择待校验文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.file_checksum_pick"),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("计算校验值"), QStringLiteral("shield"), true}},
+          .actions = {{FileToolActionRole::run, QStringLiteral("计算校验值"), QStringLiteral("shield"), true,
+                       QStringLiteral("计算中...")}},
           .note = QString(),
           .waitingTitle = QStringLiteral("等待选择文件"),
           .hint = QStringLiteral("支持 SHA-256、SHA-1、MD5；大文件会以流式方式读取。"),
@@ -104,7 +105,7 @@ FileChecksumCard::FileChecksumCard(ShellServices& services, ItToolsUiState& tool
   refresh();
 }
 
-bool FileChecksumCard::calculating() const { return tools().jobs().isBusy(kToolId); }
+bool FileChecksumCard::calculating() const { return jobRunning(); }
 
 void FileChecksumCard::selectFileForChecksum(const QString& rawPath) {
   const QString path = rawPath.trimmed();
@@ -147,11 +148,9 @@ void FileChecksumCard::calculateFileChecksum() {
 }
 
 void FileChecksumCard::refresh() {
-  const bool busy = calculating();
-  dropZone()->setBusy(busy);
-  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  calculateButton()->setBusy(busy, QStringLiteral("计算中..."));
-  calculateButton()->setEnabled(!busy && !path_.isEmpty());
+  drawFrame({.running = calculating(),
+             .canRun = !path_.isEmpty(),
+             .chosen = path_.isEmpty() ? QString() : QFileInfo(path_).fileName()});
   if (result_) {
     section()->showResult(QStringLiteral("文件校验结果"));
   } else {

@@ -54,8 +54,10 @@ FileToolDeclaration imageCollageDeclaration() {
           .choosePrompt = QStringLiteral("选择图片文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.image_collage_pick"),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("开始拼接"), QStringLiteral("auto_awesome_mosaic"), true},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出拼图"), QStringLiteral("save"), true}},
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始拼接"), QStringLiteral("auto_awesome_mosaic"), true,
+                       QStringLiteral("拼接中...")},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出拼图"), QStringLiteral("save"), true,
+                       QStringLiteral("导出中..."), false}},
           .note = QStringLiteral(
               "纵向和横向会统一图片尺寸；网格布局会按单元格等比缩放图片，不裁切内容。结果先临时预览，确认后导出。"),
           .waitingTitle = QStringLiteral("等待选择图片"),
@@ -229,16 +231,11 @@ QCoro::Task<void> ImageCollageCard::runBuild(QPointer<ImageCollageCard> self, QS
 }
 
 void ImageCollageCard::exportImageCollage() {
-  if (exporting_ || !result_ || !result_->success()) return;
+  if (exporting() || !result_ || !result_->success()) return;
   const ImageCollageResult current = *result_;
   QPointer<ImageCollageCard> self(this);
-  startDetached(runFileToolExport<QString>(
-      this, services(), QStringLiteral("it_tools.image_collage_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<QString>(
+      QStringLiteral("it_tools.image_collage_export"),
       [collage = current.outputPath](const QString& folder) { return ImageCollageBuilder::exportNow(collage, folder); },
       [self, current](QString exported) {
         startFileToolOutputDeletion(ImageCollageBuilder::temporaryRoot(), current.outputDirectory);
@@ -247,7 +244,7 @@ void ImageCollageCard::exportImageCollage() {
         }
         return QStringLiteral("拼图已导出。");
       },
-      QStringLiteral("导出拼图失败。")));
+      QStringLiteral("导出拼图失败。"));
 }
 
 QList<QToolButton*> ImageCollageCard::rowButtons(const QString& accessibleName) const {
@@ -327,9 +324,12 @@ void ImageCollageCard::rebuildList() {
 }
 
 void ImageCollageCard::refresh() {
-  dropZone()->setBusy(building_);
-  dropZone()->setChosen(paths_.isEmpty() ? QString()
-                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
+  const bool joined = result_ && result_->success();
+  drawFrame({.running = building_,
+             .canRun = paths_.size() >= 2,
+             .exportable = joined,
+             .chosen = paths_.isEmpty() ? QString()
+                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片")});
   const bool grid = layout_ == QLatin1String("grid");
   const QString sizeText = grid ? QStringLiteral("单元格尺寸") : QStringLiteral("统一尺寸");
   sizeLabel_->setText(sizeText);
@@ -342,12 +342,6 @@ void ImageCollageCard::refresh() {
     box->setCurrentIndex(box->findData(value));
     box->setEnabled(!building_);
   }
-  buildButton()->setBusy(building_, QStringLiteral("拼接中..."));
-  buildButton()->setEnabled(!building_ && paths_.size() >= 2);
-  const bool joined = result_ && result_->success();
-  exportButton()->setVisible(joined);
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  exportButton()->setEnabled(!exporting_);
   if (!result_) {
     section()->showHint(QStringLiteral("等待选择图片"));
   } else if (!joined) {

@@ -50,7 +50,6 @@ class ImageCollageCard : public FileToolCard {
   const QString& background() const { return background_; }
   const QString& format() const { return format_; }
   bool building() const { return building_; }
-  bool exporting() const { return exporting_; }
   const std::optional<ImageCollageResult>& result() const { return result_; }
 
   QScrollArea* imageList() const { return list_; }
@@ -98,7 +97,6 @@ class ImageCollageCard : public FileToolCard {
   QString background_ = QStringLiteral("white");
   QString format_ = QStringLiteral("png");
   bool building_ = false;
-  bool exporting_ = false;
   std::optional<ImageCollageResult> result_;
 
   QScrollArea* list_ = nullptr;

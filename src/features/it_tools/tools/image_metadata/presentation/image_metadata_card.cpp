@@ -25,6 +25,7 @@
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/file_tool_paging.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
 namespace {
@@ -63,8 +64,9 @@ FileToolDeclaration imageMetadataDeclaration() {
           .chooseDiagnostic = QStringLiteral("it_tools.image_metadata_pick"),
           .optionsRow = true,
           .actions = {{FileToolActionRole::run, QStringLiteral("移除元数据并生成副本"), QStringLiteral("cleaning_services"),
-                       true},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出清理副本"), QStringLiteral("save"), true}},
+                       true, QStringLiteral("清理中...")},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出清理副本"), QStringLiteral("save"), true,
+                       QStringLiteral("导出中..."), false}},
           .note = QStringLiteral("可查看图片可能携带的拍摄时间、设备型号和 GPS。清理时生成新副本，原图不会修改。"),
           .waitingTitle = QStringLiteral("等待选择图片"),
           .hint = QStringLiteral("选择图片后会显示 EXIF、GPS、设备和拍摄时间标记。"),
@@ -164,8 +166,10 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   setStyleRole(list_, QStringLiteral("toolFileListDense"));
   blocksLayout_->addWidget(list_, 0);
   finishFrame(blocks_);
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0 && row != selectedIndex_) showItem(row);
+  paging_ = new FileToolPaging(nullptr, nullptr, nullptr, list_, this);
+  connect(paging_, &FileToolPaging::moved, this, [this] {
+    showSelected();
+    refresh();
   });
   placeBlocks();
   refresh();
@@ -179,7 +183,7 @@ void ImageMetadataCard::selectImagesForMetadata(const QStringList& paths) {
   }
   paths_ = kept;
   items_.clear();
-  selectedIndex_ = 0;
+  paging_->rewind();
   result_.reset();
   rebuildItemView();
   refresh();
@@ -209,7 +213,7 @@ QCoro::Task<void> ImageMetadataCard::inspect(QPointer<ImageMetadataCard> self, Q
     co_return;
   }
   self->items_ = items;
-  self->selectedIndex_ = 0;
+  self->paging_->rewind();
   self->rebuildItemView();
   self->refresh();
   if (items.isEmpty()) showFileToolToast(self, self->services(), QStringLiteral("没有可读取的图片元数据。"));
@@ -260,16 +264,11 @@ QCoro::Task<void> ImageMetadataCard::cleanImages(QPointer<ImageMetadataCard> sel
 }
 
 void ImageMetadataCard::exportCleanedImageMetadata() {
-  if (exporting_ || !result_ || !result_->success()) return;
+  if (exporting() || !result_ || !result_->success()) return;
   const ImageMetadataCleanResult current = *result_;
   QPointer<ImageMetadataCard> self(this);
-  startDetached(runFileToolExport<QString>(
-      this, services(), QStringLiteral("it_tools.image_metadata_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<QString>(
+      QStringLiteral("it_tools.image_metadata_export"),
       [outputs = current.outputs](const QString& folder) { return ImageMetadataCleaner::exportAllNow(outputs, folder); },
       [self, current](QString target) {
         startFileToolOutputDeletion(ImageMetadataCleaner::temporaryRoot(), current.outputDirectory);
@@ -279,19 +278,18 @@ void ImageMetadataCard::exportCleanedImageMetadata() {
         }
         return QStringLiteral("清理副本已导出。");
       },
-      QStringLiteral("导出清理副本失败。")));
+      QStringLiteral("导出清理副本失败。"));
 }
 
 void ImageMetadataCard::showItem(int index) {
-  if (items_.isEmpty()) return;
-  selectedIndex_ = std::clamp(index, 0, int(items_.size()) - 1);
-  showSelected();
-  refresh();
+  paging_->go(index);
 }
+
+int ImageMetadataCard::selectedIndex() const { return paging_->index(); }
 
 QString ImageMetadataCard::previewPath() const {
   if (items_.isEmpty()) return {};
-  const ImageMetadataItem& item = items_[std::clamp(selectedIndex_, 0, int(items_.size()) - 1)];
+  const ImageMetadataItem& item = items_[std::clamp(paging_->index(), 0, int(items_.size()) - 1)];
   if (!result_) return item.sourcePath;
   // The copy made from this very image: its number is the image's place in the selection, so a
   // copy of an image that failed or one that could not be inspected is never shown for another.
@@ -307,32 +305,27 @@ QString ImageMetadataCard::previewPath() const {
 }
 
 void ImageMetadataCard::refresh() {
-  dropZone()->setBusy(inspecting_ || cleaning_);
+  drawFrame({.running = cleaning_,
+             .reading = inspecting_,
+             .canRun = !paths_.isEmpty(),
+             .exportable = result_ && result_->success(),
+             .chosen = paths_.isEmpty() ? QString()
+                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片")});
   dropZone()->setNote(inspecting_ ? QStringLiteral("读取中...") : kImageMetadataNote);
-  dropZone()->setChosen(paths_.isEmpty() ? QString()
-                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
   formatBox_->setCurrentIndex(formatBox_->findData(outputFormat_));
   formatBox_->setEnabled(!cleaning_);
-  cleanButton()->setBusy(cleaning_, QStringLiteral("清理中..."));
-  cleanButton()->setEnabled(!cleaning_ && !paths_.isEmpty());
-  exportButton()->setVisible(result_ && result_->success());
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  exportButton()->setEnabled(!exporting_);
   if (items_.isEmpty()) {
     section()->showHint(QStringLiteral("等待选择图片"));
   } else {
-    section()->showResult(QStringLiteral("图片元数据 ") + QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") +
+    section()->showResult(QStringLiteral("图片元数据 ") + QString::number(paging_->index() + 1) + QStringLiteral(" / ") +
                          QString::number(items_.size()));
   }
 }
 
 void ImageMetadataCard::rebuildItemView() {
-  list_->blockSignals(true);
-  list_->clear();
-  for (int i = 0; i < items_.size(); ++i) {
-    list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + QFileInfo(items_[i].sourcePath).fileName());
-  }
-  list_->blockSignals(false);
+  QStringList names;
+  for (const ImageMetadataItem& item : items_) names.append(QFileInfo(item.sourcePath).fileName());
+  paging_->setRows(names);
   showSelected();
 }
 
@@ -346,8 +339,8 @@ void ImageMetadataCard::showSelected() {
     image_->clear();
     return;
   }
-  selectedIndex_ = std::clamp(selectedIndex_, 0, int(items_.size()) - 1);
-  const ImageMetadataItem& item = items_[selectedIndex_];
+  paging_->draw();
+  const ImageMetadataItem& item = items_[paging_->index()];
   setImageMetadataElidedName(name_, QFileInfo(item.sourcePath).fileName());
   info_->setText(item.formatLabel + QStringLiteral(" / ") + QString::number(item.width) + QStringLiteral("×") +
                  QString::number(item.height) + QStringLiteral(" / ") + formatImageBytes(item.fileBytes));
@@ -355,9 +348,6 @@ void ImageMetadataCard::showSelected() {
   const QString labels[] = {QStringLiteral("EXIF"), QStringLiteral("GPS"), QStringLiteral("设备"), QStringLiteral("拍摄时间")};
   for (int i = 0; i < 4; ++i) styleImageMetadataFlag(flags_[i], labels[i], found[i]);
   summary_->setPlainText(item.summary);
-  list_->blockSignals(true);
-  list_->setCurrentRow(selectedIndex_);
-  list_->blockSignals(false);
   const QString path = previewPath();
   if (path != shownPath_ || shownPixmap_.isNull()) {
     shownPath_ = path;

@@ -12,6 +12,7 @@
 #include "features/it_tools/tools/image_metadata/image_metadata_cleaner.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 
+class FileToolPaging;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -43,11 +44,10 @@ class ImageMetadataCard : public FileToolCard {
 
   const QStringList& paths() const { return paths_; }
   const QList<ImageMetadataItem>& items() const { return items_; }
-  int selectedIndex() const { return selectedIndex_; }
+  int selectedIndex() const;
   const QString& outputFormat() const { return outputFormat_; }
   bool inspecting() const { return inspecting_; }
   bool cleaning() const { return cleaning_; }
-  bool exporting() const { return exporting_; }
   const std::optional<ImageMetadataCleanResult>& result() const { return result_; }
 
   QComboBox* formatBox() const { return formatBox_; }
@@ -86,12 +86,10 @@ class ImageMetadataCard : public FileToolCard {
 
   QStringList paths_;
   QList<ImageMetadataItem> items_;
-  int selectedIndex_ = 0;
   QString outputFormat_ = QStringLiteral("jpg");
   std::optional<ImageMetadataCleanResult> result_;
   bool inspecting_ = false;
   bool cleaning_ = false;
-  bool exporting_ = false;
   QPixmap shownPixmap_;
   QString shownPath_;
 
@@ -106,4 +104,5 @@ class ImageMetadataCard : public FileToolCard {
   QPlainTextEdit* summary_ = nullptr;
   QLabel* failures_ = nullptr;
   QListWidget* list_ = nullptr;
+  FileToolPaging* paging_ = nullptr;
 };

@@ -57,7 +57,8 @@ FileToolDeclaration imagePaletteDeclaration() {
           .choosePrompt = QStringLiteral("选择图片文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.image_palette_pick"),
           .optionsRow = false,
-          .actions = {{FileToolActionRole::run, QStringLiteral("提取主色"), QStringLiteral("colorize"), true}},
+          .actions = {{FileToolActionRole::run, QStringLiteral("提取主色"), QStringLiteral("colorize"), true,
+                       QStringLiteral("提取中...")}},
           .note = QString(),
           .waitingTitle = QStringLiteral("等待选择图片"),
           .hint = QStringLiteral("主色以本地采样和量化方式提取，适合作为设计与主题参考。"),
@@ -187,10 +188,9 @@ void ImagePaletteCard::rebuildSwatches() {
 }
 
 void ImagePaletteCard::refresh() {
-  dropZone()->setBusy(extracting_);
-  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  extractButton()->setBusy(extracting_, QStringLiteral("提取中..."));
-  extractButton()->setEnabled(!extracting_ && !path_.isEmpty());
+  drawFrame({.running = extracting_,
+             .canRun = !path_.isEmpty(),
+             .chosen = path_.isEmpty() ? QString() : QFileInfo(path_).fileName()});
   if (!result_) {
     section()->showHint(QStringLiteral("等待选择图片"));
   } else {

@@ -22,6 +22,7 @@
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/file_tool_paging.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
 namespace {
@@ -50,8 +51,10 @@ FileToolDeclaration imageTransformDeclaration() {
           .choosePrompt = QStringLiteral("选择图片文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.image_transform_pick"),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("开始处理"), QStringLiteral("tune"), true},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出全部"), QStringLiteral("save"), true}},
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始处理"), QStringLiteral("tune"), true,
+                       QStringLiteral("正在处理...")},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出全部"), QStringLiteral("save"), true,
+                       QStringLiteral("导出中..."), false}},
           .note = QStringLiteral("图片在本机后台处理，结果先生成临时预览，确认后再导出；PNG 为无损格式，不使用质量设置。"),
           .waitingTitle = QStringLiteral("等待选择图片"),
           .hint = QStringLiteral("拖入或选择图片，设置尺寸、格式和质量后开始处理。"),
@@ -134,11 +137,11 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
     if (!result_ || result_->items.isEmpty()) return;
     QStringList outputs;
     for (const ImageTransformItem& item : result_->items) outputs.append(item.outputPath);
-    showImagePreview(this, this->services(), outputs, selectedIndex_);
+    showImagePreview(this, this->services(), outputs, paging_->index());
   });
   connect(image_, &FileToolResultImage::contextMenuRequested, this, [this](const QPoint& at) {
     if (result_ && !result_->items.isEmpty()) {
-      showImageFileContextMenu(this, this->services(), result_->items.value(selectedIndex_).outputPath, at);
+      showImageFileContextMenu(this, this->services(), result_->items.value(paging_->index()).outputPath, at);
     }
   });
   viewerColumn->addWidget(image_, 1);
@@ -168,11 +171,8 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   resultLayout_->addWidget(details, 1);
   finishFrame(resultView_);
 
-  connect(previous_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ - 1); });
-  connect(next_, &QToolButton::clicked, this, [this] { showItem(selectedIndex_ + 1); });
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0 && row != selectedIndex_) showItem(row);
-  });
+  paging_ = new FileToolPaging(previous_, next_, position_, list_, this);
+  connect(paging_, &FileToolPaging::moved, this, [this] { showSelected(); });
   refresh();
 }
 
@@ -185,7 +185,7 @@ void ImageTransformCard::selectImagesForTransform(const QStringList& paths) {
   // A running conversion goes on with the images it started with and stores its result.
   paths_ = kept;
   result_.reset();
-  selectedIndex_ = 0;
+  paging_->rewind();
   rebuildResultView();
   refresh();
 }
@@ -208,7 +208,7 @@ QCoro::Task<void> ImageTransformCard::convert(QPointer<ImageTransformCard> self,
   co_await std::move(sweeping);
   if (!self) co_return;
   self->result_.reset();
-  self->selectedIndex_ = 0;
+  self->paging_->rewind();
   self->done_ = 0;
   self->total_ = int(paths.size());
   self->rebuildResultView();
@@ -237,7 +237,7 @@ QCoro::Task<void> ImageTransformCard::convert(QPointer<ImageTransformCard> self,
   }
   const qsizetype converted = result->items.size();
   self->result_ = std::move(*result);
-  self->selectedIndex_ = 0;
+  self->paging_->rewind();
   self->rebuildResultView();
   self->refresh();
   ItToolsActions(self->services().controller())
@@ -250,16 +250,11 @@ QCoro::Task<void> ImageTransformCard::convert(QPointer<ImageTransformCard> self,
 }
 
 void ImageTransformCard::exportImageTransformResults() {
-  if (exporting_ || !result_ || !result_->success()) return;
+  if (exporting() || !result_ || !result_->success()) return;
   const ImageTransformResult current = *result_;
   QPointer<ImageTransformCard> self(this);
-  startDetached(runFileToolExport<QString>(
-      this, services(), QStringLiteral("it_tools.image_transform_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<QString>(
+      QStringLiteral("it_tools.image_transform_export"),
       [items = current.items](const QString& folder) { return ImageTransformer::exportAllNow(items, folder); },
       [self, current](QString target) {
         startFileToolOutputDeletion(ImageTransformer::temporaryRoot(), current.outputDirectory);
@@ -269,21 +264,23 @@ void ImageTransformCard::exportImageTransformResults() {
         }
         return QStringLiteral("图片已导出。");
       },
-      QStringLiteral("导出图片失败。")));
+      QStringLiteral("导出图片失败。"));
 }
 
-void ImageTransformCard::showItem(int index) {
-  if (!result_ || result_->items.isEmpty()) return;
-  const int clamped = std::clamp(index, 0, int(result_->items.size()) - 1);
-  if (clamped == selectedIndex_ && index != clamped) return;
-  selectedIndex_ = clamped;
-  showSelected();
-}
+void ImageTransformCard::showItem(int index) { paging_->go(index); }
+
+int ImageTransformCard::selectedIndex() const { return paging_->index(); }
 
 void ImageTransformCard::refresh() {
-  dropZone()->setBusy(running_);
-  dropZone()->setChosen(paths_.isEmpty() ? QString()
-                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片"));
+  const bool succeeded = result_ && result_->success();
+  drawFrame({.running = running_,
+             .progress = total_ < 1 ? QString()
+                                    : QStringLiteral("正在处理 ") + QString::number(done_) + QStringLiteral(" / ") +
+                                          QString::number(total_) + QStringLiteral(" 张"),
+             .canRun = !paths_.isEmpty(),
+             .exportable = succeeded,
+             .chosen = paths_.isEmpty() ? QString()
+                                        : QStringLiteral("已选择 ") + QString::number(paths_.size()) + QStringLiteral(" 张图片")});
   maxSideBox_->setCurrentIndex(maxSideBox_->findData(maxSide_));
   formatBox_->setCurrentIndex(formatBox_->findData(format_));
   maxSideBox_->setEnabled(!running_);
@@ -294,15 +291,6 @@ void ImageTransformCard::refresh() {
   qualitySlider_->setEnabled(!running_ && format_ != QLatin1String("png"));
   qualitySlider_->setToolTip(QString::number(quality_));
   qualityValue_->setText(QString::number(quality_));
-  const QString progress = total_ < 1 ? QStringLiteral("正在处理...")
-                                      : QStringLiteral("正在处理 ") + QString::number(done_) + QStringLiteral(" / ") +
-                                            QString::number(total_) + QStringLiteral(" 张");
-  runButton()->setBusy(running_, progress);
-  runButton()->setEnabled(!running_ && !paths_.isEmpty());
-  const bool succeeded = result_ && result_->success();
-  exportButton()->setVisible(succeeded);
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  exportButton()->setEnabled(!exporting_);
   if (!result_) {
     section()->showHint(QStringLiteral("等待选择图片"));
   } else if (!succeeded) {
@@ -313,16 +301,13 @@ void ImageTransformCard::refresh() {
 }
 
 void ImageTransformCard::rebuildResultView() {
-  list_->blockSignals(true);
-  list_->clear();
+  QStringList names;
   if (result_) {
-    for (int i = 0; i < result_->items.size(); ++i) {
-      list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + QFileInfo(result_->items[i].outputPath).fileName());
-    }
+    for (const ImageTransformItem& item : result_->items) names.append(QFileInfo(item.outputPath).fileName());
     failures_->setText(QStringLiteral("失败：") + result_->failures.join(QStringLiteral("、")));
     failures_->setVisible(!result_->failures.isEmpty());
   }
-  list_->blockSignals(false);
+  paging_->setRows(names);
   showSelected();
 }
 
@@ -331,19 +316,12 @@ void ImageTransformCard::showSelected() {
     image_->setImagePath(QString());
     return;
   }
-  const int count = int(result_->items.size());
-  selectedIndex_ = std::clamp(selectedIndex_, 0, count - 1);
-  const ImageTransformItem& item = result_->items[selectedIndex_];
-  position_->setText(QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") + QString::number(count));
-  previous_->setEnabled(selectedIndex_ > 0);
-  next_->setEnabled(selectedIndex_ + 1 < count);
+  paging_->draw();
+  const ImageTransformItem& item = result_->items[paging_->index()];
   sizes_->setText(QString::number(item.originalWidth) + QStringLiteral("×") + QString::number(item.originalHeight) +
                   QStringLiteral(" → ") + QString::number(item.outputWidth) + QStringLiteral("×") +
                   QString::number(item.outputHeight));
   bytes_->setText(formatImageBytes(item.originalBytes) + QStringLiteral(" → ") + formatImageBytes(item.outputBytes));
-  list_->blockSignals(true);
-  list_->setCurrentRow(selectedIndex_);
-  list_->blockSignals(false);
   image_->setImagePath(item.outputPath);
 }
 

@@ -11,6 +11,7 @@
 #include "features/it_tools/domain/image_transformer.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 
+class FileToolPaging;
 class FileToolResultImage;
 class QBoxLayout;
 class QComboBox;
@@ -42,9 +43,8 @@ class ImageTransformCard : public FileToolCard {
   int quality() const { return quality_; }
   int done() const { return done_; }
   int total() const { return total_; }
-  int selectedIndex() const { return selectedIndex_; }
+  int selectedIndex() const;
   bool running() const { return running_; }
-  bool exporting() const { return exporting_; }
   const std::optional<ImageTransformResult>& result() const { return result_; }
 
   QComboBox* maxSideBox() const { return maxSideBox_; }
@@ -85,9 +85,7 @@ class ImageTransformCard : public FileToolCard {
   int quality_ = 82;
   int done_ = 0;
   int total_ = 0;
-  int selectedIndex_ = 0;
   bool running_ = false;
-  bool exporting_ = false;
   std::optional<ImageTransformResult> result_;
 
   QComboBox* maxSideBox_ = nullptr;
@@ -104,4 +102,5 @@ class ImageTransformCard : public FileToolCard {
   QLabel* bytes_ = nullptr;
   QLabel* failures_ = nullptr;
   QListWidget* list_ = nullptr;
+  FileToolPaging* paging_ = nullptr;
 };

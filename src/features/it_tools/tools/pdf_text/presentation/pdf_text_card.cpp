@@ -37,9 +37,11 @@ FileToolDeclaration pdfTextDeclaration() {
           .choosePrompt = QStringLiteral("选择 PDF 文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.pdf_text_pick"),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("读取信息与文字"), QStringLiteral("search"), true},
+          .actions = {{FileToolActionRole::run, QStringLiteral("读取信息与文字"), QStringLiteral("search"), true,
+                       QStringLiteral("读取中...")},
                       {FileToolActionRole::other, QStringLiteral("复制全部文字"), QStringLiteral("content_copy"), false},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出 TXT"), QStringLiteral("download"), true}},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出 TXT"), QStringLiteral("download"), true,
+                       QStringLiteral("导出中..."), false}},
           .note = QString(),
           .waitingTitle = QStringLiteral("等待选择 PDF"),
           .hint = QStringLiteral("可读取页数、页面尺寸和 PDF 中实际存在的文字层；不会进行 OCR。"),
@@ -106,7 +108,7 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   refresh();
 }
 
-bool PdfTextCard::reading() const { return tools().jobs().isBusy(kToolId); }
+bool PdfTextCard::reading() const { return jobRunning(); }
 
 void PdfTextCard::selectPdfForTextExtraction(const QString& rawPath) {
   const QString path = rawPath.trimmed();
@@ -152,18 +154,13 @@ void PdfTextCard::inspectPdfText() {
 }
 
 void PdfTextCard::exportPdfText() {
-  if (exporting_ || !result_ || result_->characterCount() == 0) return;
+  if (exporting() || !result_ || result_->characterCount() == 0) return;
   const PdfTextInspectionResult current = *result_;
   QPointer<PdfTextCard> self(this);
-  startDetached(runFileToolExport<PdfTextExportResult>(
-      this, services(), QStringLiteral("it_tools.pdf_text_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<PdfTextExportResult>(
+      QStringLiteral("it_tools.pdf_text_export"),
       [current](const QString& folder) { return PdfTextExtractor::exportTextOnWorker(current, folder); },
-      [](PdfTextExportResult exported) { return exported.message; }, QStringLiteral("无法写入所选导出文件夹。")));
+      [](PdfTextExportResult exported) { return exported.message; }, QStringLiteral("无法写入所选导出文件夹。"));
 }
 
 QStringList PdfTextCard::chips() const {
@@ -175,16 +172,12 @@ QStringList PdfTextCard::chips() const {
 }
 
 void PdfTextCard::refresh() {
-  const bool busy = reading();
-  dropZone()->setBusy(busy);
-  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName());
-  readButton()->setBusy(busy, QStringLiteral("读取中..."));
-  readButton()->setEnabled(!busy && !path_.isEmpty());
   const bool hasText = result_ && result_->characterCount() > 0;
+  drawFrame({.running = reading(),
+             .canRun = !path_.isEmpty(),
+             .exportable = hasText,
+             .chosen = path_.isEmpty() ? QString() : QFileInfo(path_).fileName()});
   copyButton()->setVisible(hasText);
-  exportButton()->setVisible(hasText);
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  exportButton()->setEnabled(!exporting_);
   if (!result_) {
     section()->showHint(QStringLiteral("等待选择 PDF"));
   } else if (!result_->success) {

@@ -26,7 +26,6 @@ class PdfTextCard : public FileToolCard {
   void exportPdfText();
 
   bool reading() const;
-  bool exporting() const { return exporting_; }
   const QString& chosenPath() const { return path_; }
   const std::optional<PdfTextInspectionResult>& result() const { return result_; }
   int pageIndex() const { return pageIndex_; }
@@ -52,7 +51,6 @@ class PdfTextCard : public FileToolCard {
   QString path_;
   std::optional<PdfTextInspectionResult> result_;
   int pageIndex_ = 0;
-  bool exporting_ = false;
   QHBoxLayout* chipRow_ = nullptr;
   QLabel* message_ = nullptr;
   QWidget* pagePart_ = nullptr;

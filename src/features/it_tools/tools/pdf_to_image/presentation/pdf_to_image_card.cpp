@@ -24,6 +24,7 @@
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/presentation/file_tool_export.h"
+#include "features/it_tools/presentation/file_tool_paging.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
 namespace {
@@ -35,11 +36,14 @@ FileToolDeclaration pdfToImageDeclaration() {
           .dropGlyph = QStringLiteral("upload_file"),
           .dropText = QStringLiteral("拖入 PDF，或点击这里选择文件"),
           .dropNote = QStringLiteral("仅选择，不自动转换"),
+          .chosenPrefix = QStringLiteral("已选择："),
           .choosePrompt = QStringLiteral("选择 PDF 文件"),
           .chooseDiagnostic = QStringLiteral("it_tools.pdf_image_pick"),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("开始转换"), QStringLiteral("play_arrow"), true},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出图片"), QStringLiteral("download"), true},
+          .actions = {{FileToolActionRole::run, QStringLiteral("开始转换"), QStringLiteral("play_arrow"), true,
+                       QStringLiteral("正在读取 PDF 页数...")},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出图片"), QStringLiteral("download"), true,
+                       QStringLiteral("导出中...")},
                       {FileToolActionRole::other, QStringLiteral("打开图片文件夹"), QStringLiteral("folder_open"), false}},
           .note = QStringLiteral("PDF 仅在本机读取。转换结果先进入临时目录；需要保留时请点击“导出图片”选择保存位置。"),
           .waitingTitle = QStringLiteral("等待选择 PDF"),
@@ -117,19 +121,8 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   resultLayout_->addWidget(side, 1);
   finishFrame(resultView_);
 
-  connect(previous_, &QPushButton::clicked, this, [this] {
-    selectedIndex_ = std::max(0, selectedIndex_ - 1);
-    showSelected();
-  });
-  connect(next_, &QPushButton::clicked, this, [this] {
-    ++selectedIndex_;
-    showSelected();
-  });
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row < 0 || row == selectedIndex_) return;
-    selectedIndex_ = row;
-    showSelected();
-  });
+  paging_ = new FileToolPaging(previous_, next_, position_, list_, this);
+  connect(paging_, &FileToolPaging::moved, this, [this] { showSelected(); });
   // A long press on a row opens the preview at it.
   connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     if (result_) showImagePreview(this, this->services(), result_->imagePaths, list_->row(item));
@@ -137,7 +130,9 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   refresh();
 }
 
-bool PdfToImageCard::converting() const { return tools().jobs().isBusy(kToolId); }
+int PdfToImageCard::selectedIndex() const { return paging_->index(); }
+
+bool PdfToImageCard::converting() const { return jobRunning(); }
 
 void PdfToImageCard::dropPaths(const QStringList& paths) {
   for (const QString& path : paths) {
@@ -159,7 +154,7 @@ void PdfToImageCard::selectPdfForImageConversion(const QString& rawPath) {
   result_.reset();
   donePages_ = 0;
   totalPages_ = 0;
-  selectedIndex_ = 0;
+  paging_->rewind();
   ++run_;  // progress of a conversion still running no longer shows
   rebuildResultView();
   refresh();
@@ -206,7 +201,7 @@ void PdfToImageCard::convertPdfToImages() {
                                                      .outputDirectory = {},
                                                      .imagePaths = {}};
         self->result_ = std::move(result);
-        self->selectedIndex_ = 0;
+        self->paging_->rewind();
         self->rebuildResultView();
         self->refresh();
         const PdfImageConversionResult& shown = *self->result_;
@@ -221,17 +216,12 @@ void PdfToImageCard::convertPdfToImages() {
 }
 
 void PdfToImageCard::exportPdfImages() {
-  if (exporting_ || !result_ || !result_->success) return;
+  if (exporting() || !result_ || !result_->success) return;
   const PdfImageConversionResult current = *result_;
   const QString sourceName = QFileInfo(path_).fileName();
   QPointer<PdfToImageCard> self(this);
-  startDetached(runFileToolExport<PdfImageExportResult>(
-      this, services(), QStringLiteral("it_tools.pdf_image_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<PdfImageExportResult>(
+      QStringLiteral("it_tools.pdf_image_export"),
       [current, sourceName](const QString& folder) {
         PdfImageExportResult exported = PdfImageConverter::exportImages(current.imagePaths, sourceName, folder);
         if (exported.success) PdfImageConverter::temporaryRoot().deleteTemporaryOutput(current.outputDirectory);
@@ -247,28 +237,24 @@ void PdfToImageCard::exportPdfImages() {
         }
         return exported.message;
       },
-      QStringLiteral("无法写入所选导出文件夹。")));
+      QStringLiteral("无法写入所选导出文件夹。"));
 }
 
 void PdfToImageCard::refresh() {
   const bool busy = converting();
-  dropZone()->setBusy(busy);
-  dropZone()->setChosen(path_.isEmpty() ? QString() : QFileInfo(path_).fileName(),
-                       path_.isEmpty() ? QString() : QStringLiteral("已选择："));
+  const bool succeeded = result_ && result_->success;
+  drawFrame({.running = busy,
+             .progress = totalPages_ < 1 ? QString()
+                                         : QStringLiteral("正在转换第 ") + QString::number(donePages_) +
+                                               QStringLiteral(" / ") + QString::number(totalPages_) + QStringLiteral(" 页"),
+             .canRun = !path_.isEmpty(),
+             .exportable = succeeded,
+             .chosen = path_.isEmpty() ? QString() : QFileInfo(path_).fileName()});
   dpiBox_->blockSignals(true);
   dpiBox_->setCurrentIndex(dpiBox_->findData(dpi_));
   dpiBox_->blockSignals(false);
   dpiBox_->setEnabled(!busy);
-  const QString progress = totalPages_ < 1 ? QStringLiteral("正在读取 PDF 页数...")
-                                           : QStringLiteral("正在转换第 ") + QString::number(donePages_) +
-                                                 QStringLiteral(" / ") + QString::number(totalPages_) + QStringLiteral(" 页");
-  convertButton()->setBusy(busy, progress);
-  convertButton()->setEnabled(!busy && !path_.isEmpty());
-  const bool succeeded = result_ && result_->success;
-  exportButton()->setVisible(succeeded);
   openFolderButton()->setVisible(succeeded);
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."));
-  exportButton()->setEnabled(!exporting_);
   if (!result_) {
     section()->showHint(QStringLiteral("等待选择 PDF"));
   } else if (!succeeded) {
@@ -279,16 +265,13 @@ void PdfToImageCard::refresh() {
 }
 
 void PdfToImageCard::rebuildResultView() {
-  list_->blockSignals(true);
-  list_->clear();
+  QStringList names;
   if (result_ && result_->success) {
     message_->setText(result_->message);
     folder_->setText(QStringLiteral("输出目录：") + result_->outputDirectory);
-    for (int i = 0; i < result_->imagePaths.size(); ++i) {
-      list_->addItem(QString::number(i + 1) + QStringLiteral("  ") + QFileInfo(result_->imagePaths[i]).fileName());
-    }
+    for (const QString& path : result_->imagePaths) names.append(QFileInfo(path).fileName());
   }
-  list_->blockSignals(false);
+  paging_->setRows(names);
   showSelected();
 }
 
@@ -297,15 +280,8 @@ void PdfToImageCard::showSelected() {
     image_->clear();
     return;
   }
-  const int count = static_cast<int>(result_->imagePaths.size());
-  selectedIndex_ = std::clamp(selectedIndex_, 0, count - 1);
-  position_->setText(QString::number(selectedIndex_ + 1) + QStringLiteral(" / ") + QString::number(count));
-  previous_->setEnabled(selectedIndex_ > 0);
-  next_->setEnabled(selectedIndex_ + 1 < count);
-  list_->blockSignals(true);
-  list_->setCurrentRow(selectedIndex_);
-  list_->blockSignals(false);
-  const QPixmap pixmap(result_->imagePaths[selectedIndex_]);
+  paging_->draw();
+  const QPixmap pixmap(result_->imagePaths[paging_->index()]);
   if (pixmap.isNull()) {
     image_->setPixmap(QPixmap());
     image_->setText(QStringLiteral("无法预览当前图片。"));
@@ -326,11 +302,11 @@ bool PdfToImageCard::eventFilter(QObject* watched, QEvent* event) {
   if (watched == image_ && event->type() == QEvent::Resize && result_) showSelected();
   if (watched == image_ && result_ && result_->success && !result_->imagePaths.isEmpty()) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      showImagePreview(this, services(), result_->imagePaths, selectedIndex_);
+      showImagePreview(this, services(), result_->imagePaths, paging_->index());
       return true;
     }
     if (event->type() == QEvent::ContextMenu) {
-      showImageFileContextMenu(this, services(), result_->imagePaths.value(selectedIndex_),
+      showImageFileContextMenu(this, services(), result_->imagePaths.value(paging_->index()),
                                static_cast<QContextMenuEvent*>(event)->globalPos());
       return true;
     }

@@ -6,6 +6,7 @@
 #include "features/it_tools/tools/pdf_to_image/pdf_image_converter.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 
+class FileToolPaging;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -28,12 +29,11 @@ class PdfToImageCard : public FileToolCard {
   void exportPdfImages();
 
   bool converting() const;
-  bool exporting() const { return exporting_; }
   const QString& chosenPath() const { return path_; }
   int dpi() const { return dpi_; }
   int donePages() const { return donePages_; }
   int totalPages() const { return totalPages_; }
-  int selectedIndex() const { return selectedIndex_; }
+  int selectedIndex() const;
   const std::optional<PdfImageConversionResult>& result() const { return result_; }
   QComboBox* dpiBox() const { return dpiBox_; }
   FileToolActionButton* convertButton() const { return runButton(); }
@@ -61,10 +61,8 @@ class PdfToImageCard : public FileToolCard {
 
   QString path_;
   int dpi_ = 96;
-  bool exporting_ = false;
   int donePages_ = 0;
   int totalPages_ = 0;
-  int selectedIndex_ = 0;
   quint64 run_ = 0;
   std::optional<PdfImageConversionResult> result_;
 
@@ -78,4 +76,5 @@ class PdfToImageCard : public FileToolCard {
   QLabel* message_ = nullptr;
   QLabel* folder_ = nullptr;
   QListWidget* list_ = nullptr;
+  FileToolPaging* paging_ = nullptr;
 };

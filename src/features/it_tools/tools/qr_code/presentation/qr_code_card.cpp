@@ -54,8 +54,10 @@ FileToolDeclaration qrCodeDeclaration() {
           .choosePrompt = QString(),
           .chooseDiagnostic = QString(),
           .optionsRow = true,
-          .actions = {{FileToolActionRole::run, QStringLiteral("生成二维码"), QStringLiteral("qr_code_2"), true},
-                      {FileToolActionRole::exportResults, QStringLiteral("导出 PNG"), QStringLiteral("download"), false}},
+          .actions = {{FileToolActionRole::run, QStringLiteral("生成二维码"), QStringLiteral("qr_code_2"), true,
+                       QStringLiteral("生成中...")},
+                      {FileToolActionRole::exportResults, QStringLiteral("导出 PNG"), QStringLiteral("download"), false,
+                       QStringLiteral("导出中..."), false}},
           .note = QString(),
           .waitingTitle = QStringLiteral("等待输入内容"),
           .hint = QStringLiteral("支持文本、URL 与 Wi-Fi 配置；生成和导出都不会联网。"),
@@ -161,7 +163,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   refresh();
 }
 
-bool QrCodeCard::generating() const { return tools().jobs().isBusy(kToolId); }
+bool QrCodeCard::generating() const { return jobRunning(); }
 
 QString QrCodeCard::buildQrCodePayload() const {
   if (contentType_ == QStringLiteral("url")) return QrCodePayload::url(content_->text());
@@ -234,16 +236,11 @@ void QrCodeCard::generateQrCode() {
 }
 
 void QrCodeCard::exportQrCode() {
-  if (exporting_ || !result_ || !result_->success()) return;
+  if (exporting() || !result_ || !result_->success()) return;
   const QrCodeImageResult current = *result_;
   QPointer<QrCodeCard> self(this);
-  startDetached(runFileToolExport<QString>(
-      this, services(), QStringLiteral("it_tools.qr_code_export"),
-      [self](bool on) {
-        if (!self) return;
-        self->exporting_ = on;
-        self->refresh();
-      },
+  startExport<QString>(
+      QStringLiteral("it_tools.qr_code_export"),
       [current](const QString& folder) {
         const QString written = QrCodeImageRenderer::exportImage(current.imagePath, folder);
         // The run folder goes once its image is safe in the export folder.
@@ -258,7 +255,7 @@ void QrCodeCard::exportQrCode() {
         }
         return QStringLiteral("二维码 PNG 已导出。");
       },
-      QStringLiteral("二维码导出失败。")));
+      QStringLiteral("二维码导出失败。"));
 }
 
 void QrCodeCard::refresh() {
@@ -272,12 +269,8 @@ void QrCodeCard::refresh() {
   contentLabel_->setText(contentType_ == QStringLiteral("url") ? QStringLiteral("完整 URL") : QStringLiteral("要编码的文本"));
   content_->setAccessibleName(contentLabel_->text());
   content_->setInputMethodHints(contentType_ == QStringLiteral("url") ? Qt::ImhUrlCharactersOnly : Qt::ImhNone);
-  generateButton()->setBusy(busy, QStringLiteral("生成中..."));
-  generateButton()->setEnabled(!busy);
   const bool succeeded = result_ && result_->success();
-  exportButton()->setVisible(succeeded);
-  exportButton()->setBusy(exporting_, QStringLiteral("导出中..."), false);
-  exportButton()->setEnabled(!exporting_);
+  drawFrame({.running = busy, .canRun = true, .exportable = succeeded});
   if (succeeded) {
     section()->showResult(QStringLiteral("二维码预览"));
     length_->setText(QStringLiteral("内容长度：<b>") + QString::number(result_->payload.size()) + QStringLiteral("</b>"));

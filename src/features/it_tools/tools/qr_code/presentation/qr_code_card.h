@@ -31,7 +31,6 @@ class QrCodeCard : public FileToolCard {
   void discardQrCodePreview(const std::function<void()>& change = {});
 
   bool generating() const;
-  bool exporting() const { return exporting_; }
   const std::optional<QrCodeImageResult>& result() const { return result_; }
   const QString& contentType() const { return contentType_; }
   QComboBox* contentTypeBox() const { return contentTypeBox_; }
@@ -60,7 +59,6 @@ class QrCodeCard : public FileToolCard {
   QString contentType_ = QStringLiteral("text");
   QString wifiSecurity_ = QStringLiteral("WPA");
   bool wifiHidden_ = false;
-  bool exporting_ = false;
   std::optional<QrCodeImageResult> result_;
 
   QComboBox* contentTypeBox_ = nullptr;
