@@ -30,7 +30,10 @@ constexpr int kReactMs = 5000;
 // How long a typed text may take to change the page before its field counts as one that only
 // holds text (a form field); such a field is not compared.
 constexpr int kTypedReactMs = 1500;
+// What an empty field gets before the actions run (numbers fit most tool inputs).
 constexpr char kProbeText[] = "1";
+// What the text check types and sets: a word of the seeded records, so a search finds it.
+const QString kSearchProbe = QStringLiteral("周报");
 
 const QSet<QAccessible::Role>& controlRoles() {
   static const QSet<QAccessible::Role> roles = {
@@ -115,7 +118,8 @@ void describe(QAccessibleInterface* iface, int depth, const QAccessibleInterface
   out << QString(depth, u' ') + roleText(iface->role()) + u'|' + iface->text(QAccessible::Name) + u'|' +
              (isOwn && iface->role() == QAccessible::EditableText ? QString() : iface->text(QAccessible::Value)) +
              u'|' + stateText(s, !isOwn);
-  if (iface->role() == QAccessible::ScrollBar) return;
+  // A scroll bar moves with its view; the control left out is left out whole, its parts too.
+  if (iface->role() == QAccessible::ScrollBar || isOwn) return;
   const int count = iface->childCount();
   for (int i = 0; i < count; ++i) describe(iface->child(i), depth + 1, own, out);
 }
@@ -468,13 +472,14 @@ void Crawler::checkText(const QString& where, const QList<QWidget*>& regions, co
   };
   tally_.actions[QStringLiteral("type")] += 1;
   WindowCloser closer(shownWindows());
-  const QString probe = original == QLatin1String(kProbeText) ? original + original : QString::fromLatin1(kProbeText);
+  const QString probe = original == kSearchProbe ? original + original : kSearchProbe;
   typeText(probe);
   const bool typedReacts = QTest::qWaitFor(reacted, kTypedReactMs);
   const std::string typedShows = differenceOf(beforeOwn, [&] {
     std::optional<Control> now = find();
     return now ? snapshot(now->iface) : QStringList();
   }());
+
   typeText(original);
   static_cast<void>(QTest::qWaitFor([&] { return snapshot() == before; }, kReactMs));
   if (!typedReacts || !guard) {
@@ -494,12 +499,14 @@ void Crawler::checkText(const QString& where, const QList<QWidget*>& regions, co
   } else {
     iface->setText(QAccessible::Value, probe);
   }
+
   const bool setReacts = QTest::qWaitFor(
       [&] {
         std::optional<Control> now = find();
         return changes_ != changesAgain || (now && snapshot(now->iface) != againOwn);
       },
       kReactMs);
+
   if (!setReacts) {
     // Typed once more: a page that changed by itself meanwhile is no proof.
     typeText(original);
