@@ -115,7 +115,10 @@ void describe(QAccessibleInterface* iface, int depth, const QAccessibleInterface
   const QAccessible::State s = iface->state();
   if (s.invisible) return;
   const bool isOwn = iface == own;
-  out << QString(depth, u' ') + roleText(iface->role()) + u'|' + iface->text(QAccessible::Name) + u'|' +
+  // The object's name tells apart the unnamed parts a page swaps (a list for its results).
+  const QObject* object = iface->object();
+  out << QString(depth, u' ') + roleText(iface->role()) + u'|' + (object ? object->objectName() : QString()) + u'|' +
+             iface->text(QAccessible::Name) + u'|' +
              (isOwn && iface->role() == QAccessible::EditableText ? QString() : iface->text(QAccessible::Value)) +
              u'|' + stateText(s, !isOwn);
   // A scroll bar moves with its view; the control left out is left out whole, its parts too.
@@ -299,6 +302,13 @@ std::vector<Crawler::Control> Crawler::controlsUnder(const QList<QWidget*>& regi
   return found;
 }
 
+std::optional<Crawler::Control> Crawler::controlAt(const QList<QWidget*>& regions, const QString& key) const {
+  for (const Control& control : controlsUnder(regions)) {
+    if (control.key == key) return control;
+  }
+  return std::nullopt;
+}
+
 const CrawlException* Crawler::exception(const QString& where, const QString& name, const char* check) {
   for (const CrawlException& entry : crawlExceptions()) {
     if (qstrcmp(entry.check, check) != 0) continue;
@@ -346,11 +356,14 @@ void Crawler::crawlPage(const QString& where, const QList<QWidget*>& regions, co
     }
   }
   checkTabOrder(where, regions);
+  // The fields first: a press may leave the page in another mode (the trash, a filter).
   for (const Control& control : controls) {
-    if (!control.enabled || control.item) continue;
-    if (control.role == QAccessible::EditableText) {
+    if (control.enabled && !control.item && control.role == QAccessible::EditableText) {
       checkText(where, regions, control.key, restore);
-    } else if (!control.actions.isEmpty()) {
+    }
+  }
+  for (const Control& control : controls) {
+    if (control.enabled && !control.item && control.role != QAccessible::EditableText && !control.actions.isEmpty()) {
       checkActions(where, regions, control.key, restore);
     }
   }
@@ -363,12 +376,7 @@ void Crawler::settleBack(const QStringList& before, const std::function<void()>&
 
 void Crawler::checkActions(const QString& where, const QList<QWidget*>& regions, const QString& key,
                            const std::function<void()>& restore) {
-  const auto find = [&]() -> std::optional<Control> {
-    for (const Control& control : controlsUnder(regions)) {
-      if (control.key == key) return control;
-    }
-    return std::nullopt;
-  };
+  const auto find = [&] { return controlAt(regions, key); };
   std::optional<Control> control = find();
   if (!control) return;
   const QString name = control->name;
@@ -441,12 +449,7 @@ void Crawler::checkActions(const QString& where, const QList<QWidget*>& regions,
 
 void Crawler::checkText(const QString& where, const QList<QWidget*>& regions, const QString& key,
                         const std::function<void()>& restore) {
-  const auto find = [&]() -> std::optional<Control> {
-    for (const Control& control : controlsUnder(regions)) {
-      if (control.key == key) return control;
-    }
-    return std::nullopt;
-  };
+  const auto find = [&] { return controlAt(regions, key); };
   std::optional<Control> control = find();
   if (!control || control->iface->state().readOnly || !control->widget) return;
   const QString name = control->name;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class DesktopShell;
@@ -56,6 +57,8 @@ class Crawler {
  private:
   struct Control;
   std::vector<Control> controlsUnder(const QList<QWidget*>& regions) const;
+  // The control of that key shown now, if any.
+  std::optional<Control> controlAt(const QList<QWidget*>& regions, const QString& key) const;
   const CrawlException* exception(const QString& where, const QString& name, const char* check);
   bool spared(const QString& where, const QString& name, const char* check);
   void checkName(const QString& where, const Control& control);
