@@ -3,7 +3,7 @@
 namespace {
 
 // Temporary: today's chips and rows, until the kit's chip and row carry them.
-constexpr const char* kKitMend = "mended by the kit chip/row change";
+constexpr const char* kKitMend = kKitMendReason;
 constexpr const char* kDragHandle = "a drag handle with no move actions: reordering needs a pointer";
 constexpr const char* kTabTrap = "a multi-line field takes Tab and Ctrl+Tab as text: the keyboard cannot leave it";
 constexpr const char* kShownAlready = "the tool shows the result of its input as it is typed: pressing again changes nothing";

@@ -310,8 +310,10 @@ std::optional<Crawler::Control> Crawler::controlAt(const QList<QWidget*>& region
 }
 
 const CrawlException* Crawler::exception(const QString& where, const QString& name, const char* check) {
+  static const bool withoutTemporary = qEnvironmentVariableIsSet("CRAWLER_WITHOUT_TEMPORARY");
   for (const CrawlException& entry : crawlExceptions()) {
     if (qstrcmp(entry.check, check) != 0) continue;
+    if (withoutTemporary && qstrcmp(entry.reason, kKitMendReason) == 0) continue;
     if (!matchesWildcard(entry.where, where)) continue;
     if (!matchesWildcard(entry.control, name)) continue;
     return &entry;
