@@ -16,8 +16,6 @@ PACKAGES=(
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libargon2-dev
   zlib1g-dev libpugixml-dev libqrencode-dev libexiv2-dev libcrypt-dev libgcrypt20-dev
-  # the regular-expression tool: ECMAScript-style matching over UTF-16 (libpcre2-16)
-  libpcre2-dev
   # image transform encoders: libpng (animated PNG chunks written by us), turbojpeg, libwebp
   libpng-dev libturbojpeg0-dev libwebp-dev
   # tests and benchmarks
@@ -41,8 +39,9 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node.js and npm build the drawing editor page (scripts/build-canvas-host); a newer Node.js
-# installed another way (which carries its own npm) counts as well.
+# Node.js and npm build the drawing editor page (scripts/build-canvas-host), and the program runs
+# the regular-expression tool's searches in Node.js (its RegExp is the ECMAScript one); a newer
+# Node.js installed another way (which carries its own npm) counts as well.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/shell/app_theme.h"
+#include "app/shell/tool_theme.h"
 
 namespace {
 
@@ -81,18 +82,32 @@ const QHash<QString, QString>& styleTokens() {
         {"stickyBoardEdge", AppColors::stickyBoardEdge},
         {"accentHover", AppColors::accentHover},
         {"white", AppColors::white},
+        {"favoriteGold", AppColors::favoriteGold},
+        {"previewPanel", AppColors::previewPanel},
+        {"previewButtonHover", AppColors::previewButtonHover},
+        {"errorBoxFill", AppColors::errorBoxFill},
+        {"errorBoxBorder", AppColors::errorBoxBorder},
+        {"errorBoxText", AppColors::errorBoxText},
+        {"matchFill", AppColors::matchFill},
+        {"matchText", AppColors::matchText},
+        {"mismatchFill", AppColors::mismatchFill},
+        {"mismatchText", AppColors::mismatchText},
         // Colours only the style sheet uses.
         {"outOfMonth", 0xFF98A4B0},
         {"checkedBorder", 0xFF9DB8E3},
         {"modeSwitchText", 0xFF2D4058},
         {"segmentChecked", 0xFFDCE8FA},
         {"pdfPageLabel", 0xFF4F6072},
+        {"toolDisabledText", 0xFF9AA7B5},
+        {"toolFilledDisabled", 0xFFC9D3DF},
     };
     for (const auto& [name, rgb] : colours) {
       map.insert(QString::fromLatin1(name), cssColor(rgb));
     }
     map.insert(QStringLiteral("seedHover"), QColor::fromRgba(AppColors::seed).darker(112).name());
     map.insert(QStringLiteral("primaryContainer"), primaryContainerTone().name());
+    map.insert(QStringLiteral("foundFlagFill"),
+               blendColors(QColor::fromRgba(AppColors::destructive), QColor::fromRgba(AppColors::white), 0.88).name());
     const std::pair<const char*, int> sizes[] = {
         {"radiusControl", AppSizes::controlRadius},
         {"radiusSmall", AppSizes::smallRadius},
@@ -331,6 +346,98 @@ QLabel#miniTag[muted="true"] { background: @mutedTagFill; color: @hintText; }
 QToolButton[role="tileMenu"] { background: @tileIdleFill; border: none; border-radius: 7px; color: @tileMenuText;
   font-size: 16px; font-weight: 700; padding-bottom: 6px; }
 QToolButton[role="tileMenu"][selected="true"] { background: @accentContainer; }
+
+QPushButton[role="toolOutlined"], QToolButton[role="toolOutlined"], QPushButton[role="toolTabAdd"],
+QPushButton[role="toolProtocol"] {
+  background: white; color: @seed; border: 1px solid @softDivider; border-radius: @radiusSmall; padding: 10px 12px; }
+QPushButton[role="toolOutlined"]:hover, QToolButton[role="toolOutlined"]:hover, QPushButton[role="toolTabAdd"]:hover,
+QPushButton[role="toolProtocol"]:hover { background: @outlineHover; }
+QPushButton[role="toolOutlined"]:disabled, QToolButton[role="toolOutlined"]:disabled,
+QPushButton[role="toolTabAdd"]:disabled, QPushButton[role="toolProtocol"]:disabled { color: @toolDisabledText; }
+QPushButton[role="toolTabAdd"] { padding: 0; font-size: 18px; }
+QPushButton[role="toolProtocol"]:checked { background: @seed; color: white; border-color: @seed; }
+QPushButton[role="toolFilled"] { background: @seed; color: white; border: none; border-radius: @radiusSmall;
+  padding: 10px 12px; }
+QPushButton[role="toolFilled"]:hover { background: @onAccentContainer; }
+QPushButton[role="toolFilled"]:disabled { background: @toolFilledDisabled; color: @surface; }
+QPushButton[role="toolText"] { background: transparent; color: @seed; border: none; border-radius: @radiusSmall;
+  padding: 10px; }
+QPushButton[role="toolText"]:hover { background: @hoverFill; }
+QPushButton[role="toolText"]:disabled { color: @toolDisabledText; }
+QLabel#itToolErrorBox { background: @errorBoxFill; border: 1px solid @errorBoxBorder; border-radius: @radiusCard;
+  padding: 12px; color: @errorBoxText; }
+
+QFrame#itToolCategory { background: white; border: 1px solid @lightBorder; border-radius: @radiusCard; }
+QFrame#itToolCategory[active="true"] { border: 1px solid @brightBlue; }
+QFrame#itToolFavorites { background: white; border: 1px solid @favoriteGold; border-radius: @radiusCard; }
+QPushButton#itToolCategoryHeader { border: none; background: transparent; text-align: left; }
+QToolButton[role="toolPaneIcon"] { border: none; background: transparent; border-radius: @radiusSmall; }
+QToolButton[role="toolPaneIcon"]:hover { background: @hoverFill; }
+QLabel#itToolRowTitle { color: @text; }
+QLabel#itToolRowTitle[highlighted="true"] { color: @brightBlue; }
+QFrame#itToolsPlaceholder { background: white; border: 1px solid @cardBorder; border-radius: 4px; }
+QScrollArea[role="toolList"] { border: 1px solid @divider; border-radius: @radiusControl; }
+
+QPushButton#itToolTabChip { background: white; color: @text; border: 1px solid @softBorder; border-radius: @radiusControl;
+  padding: 0 10px; text-align: left; }
+QPushButton#itToolTabChip:hover { background: @hoverFill; }
+QPushButton#itToolTabChip[selected="true"] { background: @accentContainer; color: @onAccentContainer;
+  border: 1px solid @highlightBorder; font-weight: 600; }
+QToolButton#itToolTabClose { border: none; color: @hintText; font-size: 14px; }
+QToolButton#itToolTabClose:hover { color: @destructive; }
+QPushButton#itToolExampleChip { background: @surface; color: @text; border: 1px solid @softBorder; border-radius: 12px;
+  padding: 3px 12px; }
+QPushButton#itToolExampleChip:hover { background: @accentContainer; }
+QPushButton[role="toolChoice"] { background: white; color: @strongText; border: 1px solid @softBorder;
+  border-radius: @radiusControl; padding: 6px 12px; }
+QPushButton[role="toolChoice"]:hover { background: @outlineHover; }
+QPushButton[role="toolChoice"]:checked { background: @accentContainer; color: @onAccentContainer;
+  border-color: @highlightBorder; font-weight: 600; }
+QPushButton[role="toolToggle"] { border: 1px solid @outlineBorder; border-radius: @radiusControl; padding: 5px 12px;
+  background: white; }
+QPushButton[role="toolToggle"]:checked { background: @accentContainer; color: @onAccentContainer;
+  border-color: @onAccentContainer; }
+QPushButton[role="toolLink"] { color: @seed; border: none; padding: 2px 0; text-align: left; }
+QPushButton[role="bareLeft"] { border: none; background: transparent; text-align: left; }
+QLabel[role="fieldName"] { font-weight: 600; }
+QLabel[role="bodyText"] { color: @bodyText; }
+
+QPlainTextEdit[role="toolOutput"] { background: @paleSurface; border: 1px solid @softBorder; border-radius: @radiusControl;
+  padding: 6px; }
+QPlainTextEdit[role="toolPageText"] { border: 1px solid @cardBorder; border-radius: @radiusControl; padding: 6px; }
+QPlainTextEdit[role="toolCode"] { background: @codeFill; border: none; border-radius: 4px; padding: 6px; }
+QPlainTextEdit[role="toolSummary"] { background: @codeFill; border: none; border-radius: @radiusSmall; }
+QFrame#jsonToolEditorPanel { background: white; border: 1px solid @cardBorder; border-radius: @radiusSmall; }
+QFrame#jsonToolEditorPanel QPlainTextEdit { background: @surface; border: 1px solid @cardBorder; border-radius: 4px; }
+QFrame#jsonToolEditorPanel QPlainTextEdit:focus { border: 1px solid @seed; }
+QFrame#generatorEntryRow { background: @paleSurface; border: 1px solid @softBorder; border-radius: @radiusControl; }
+QFrame#timeToolStatTile { background: @surface; border: 1px solid @cardBorder; border-radius: @radiusSmall; }
+QListWidget[role="toolFileList"]::item { padding: 2px 6px; }
+QListWidget[role="toolFileListDense"]::item { padding: 1px 6px; }
+QListWidget[role="toolFileList"]::item:selected, QListWidget[role="toolFileListDense"]::item:selected {
+  background: @selectedRowFill; color: @text; }
+
+QLabel[role="fileToolHint"] { color: @hintText; font-size: 13px; }
+QLabel[role="fileToolFailure"] { color: @destructive; font-size: 13px; }
+QLabel[role="toolImage"] { background: @surface; border-radius: @radiusCard; }
+QLabel[role="toolImagePale"] { background: @paleSurface; border-radius: @radiusCard; }
+QLabel[role="toolImageWhite"] { background: white; border-radius: @radiusCard; }
+QLabel[role="toolFlag"] { color: @secondaryText; background: @chipFill; border-radius: @radiusSmall; padding: 2px 8px;
+  font-size: 12px; }
+QLabel[role="toolFlag"][found="true"] { color: @destructive; background: @foundFlagFill; }
+QPushButton#checksumDigestBox { background: white; border: 1px solid @cardBorder; border-radius: @radiusControl;
+  text-align: left; }
+QPushButton#checksumDigestBox:hover { background: @rowHover; }
+QLabel#checksumVerdict { font-weight: bold; border-radius: @radiusControl; padding: 8px 12px; }
+QLabel#checksumVerdict[verdict="match"] { background: @matchFill; color: @matchText; }
+QLabel#checksumVerdict[verdict="mismatch"] { background: @mismatchFill; color: @mismatchText; }
+
+QWidget#fileImagePreviewPanel { background: @previewPanel; border-radius: @radiusLarge; }
+QWidget#fileImagePreviewPanel QLabel { color: white; }
+QLabel[role="previewFailure"] { color: white; font-size: 14px; }
+QToolButton[role="previewBar"] { border: none; border-radius: @radiusSmall; padding: 4px; }
+QToolButton[role="previewBar"]:hover { background: @previewButtonHover; }
+QToolButton[role="previewBar"]:disabled { background: transparent; }
 )css";
 
 // The paddings buttons take (vertical, horizontal), each a rule on the "pad" property.
@@ -384,6 +491,27 @@ QString tintedRules(TintedLook look) {
   return {};
 }
 
+QString opaqueName(QColor colour) {
+  colour.setAlpha(255);
+  return colour.name();
+}
+
+// The widget's own sheet: the rules with @tint (and @fill) from the colours, the rest from the
+// theme.
+void applyTint(QWidget* widget, const QString& rules, const QColor& tint, const QColor& fill = QColor()) {
+  const QString tintName = opaqueName(tint);
+  const QString fillName = fill.isValid() ? opaqueName(fill) : QString();
+  widget->setStyleSheet(fillTokens(rules, [&](const QString& name) -> std::optional<QString> {
+    if (name == QLatin1String("tint")) {
+      return tintName;
+    }
+    if (name == QLatin1String("fill") && !fillName.isEmpty()) {
+      return fillName;
+    }
+    return fillStyleTokens(QLatin1Char('@') + name);
+  }));
+}
+
 void restyle(QWidget* widget) {
   if (widget->testAttribute(Qt::WA_WState_Polished)) {
     widget->style()->unpolish(widget);
@@ -425,14 +553,17 @@ void setStyleState(QWidget* widget, const char* name, const QVariant& value) {
   restyle(widget);
 }
 
-void setTintedLook(QWidget* widget, TintedLook look, const QColor& tint) {
-  QColor opaque = tint;
-  opaque.setAlpha(255);
-  const QString tintName = opaque.name();
-  widget->setStyleSheet(fillTokens(tintedRules(look), [&tintName](const QString& name) -> std::optional<QString> {
-    if (name == QLatin1String("tint")) {
-      return tintName;
-    }
-    return fillStyleTokens(QLatin1Char('@') + name);
-  }));
+void setTintedLook(QWidget* widget, TintedLook look, const QColor& tint) { applyTint(widget, tintedRules(look), tint); }
+
+void setColourBlockLook(QWidget* block, const QColor& colour) {
+  applyTint(block, QStringLiteral("background: @tint; border: 1px solid @divider; border-radius: @radiusControl;"),
+            colour);
+}
+
+void setToolMenuRowLook(QWidget* row, const QColor& border, const QColor& fill, bool resting) {
+  const QString rules =
+      QStringLiteral("#itToolMenuRow { background: @fill; border: 1px solid @tint; border-radius: @radiusControl;"
+                     " text-align: left; }") +
+      (resting ? QStringLiteral("#itToolMenuRow:hover { background: @rowHover; }") : QString());
+  applyTint(row, rules, border, fill);
 }

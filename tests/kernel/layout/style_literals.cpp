@@ -8,7 +8,8 @@ bool styleCheckedFile(const QString& file) {
   static const QStringList theme = {QStringLiteral("app/shell/app_theme.h"), QStringLiteral("app/shell/app_theme.cpp"),
                                     QStringLiteral("app/shell/app_style_sheet.h"),
                                     QStringLiteral("app/shell/app_style_sheet.cpp"),
-                                    QStringLiteral("app/shell/notice_colors.h")};
+                                    QStringLiteral("app/shell/notice_colors.h"),
+                                    QStringLiteral("app/shell/tool_theme.h")};
   if (theme.contains(file)) {
     return false;
   }

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-// The look lives in the theme (app/shell/app_theme.*, app/shell/app_style_sheet.*, and the
-// notices' colours in app/shell/notice_colors.h): code that
+// The look lives in the theme (app/shell/app_theme.*, app/shell/app_style_sheet.*, the notices'
+// colours in app/shell/notice_colors.h and the tools' in app/shell/tool_theme.h): code that
 // draws (app/shell, app/desktop, presentation/ and host/) writes no colour literal ("#rrggbb",
 // "#rgb", 0xrrggbb, QColor(0x...), QColor(r, g, b), rgb(...) and rgba(...)) and sets no
 // style sheet of its own. Colours that are data (stored records, exported files) live outside

@@ -6,36 +6,14 @@
 
 namespace {
 
-// Files that still carry looks of their own, each to move into the theme; the list only shrinks.
-const QStringList& filesNotYetOnTheTheme() {
+// Files that keep a colour literal because the colour is data, not a look; each says why.
+const QStringList& filesKeepingDataColours() {
   static const QStringList files = {
+      // The colour field's placeholder shows how a colour is typed.
       "features/boards/presentation/board_dialogs.cpp",
-      "features/it_tools/presentation/file_drop_zone.cpp",
-      "features/it_tools/presentation/file_image_preview_dialog.cpp",
-      "features/it_tools/presentation/file_tool_card_parts.cpp",
-      "features/it_tools/presentation/generator_tool_card.cpp",
-      "features/it_tools/presentation/it_tool_card_frame.cpp",
-      "features/it_tools/presentation/it_tool_catalogue_card.cpp",
-      "features/it_tools/presentation/it_tool_field_parts.cpp",
-      "features/it_tools/presentation/it_tool_framed_card.cpp",
-      "features/it_tools/presentation/it_tool_tab_bar.cpp",
-      "features/it_tools/presentation/it_tool_text_card.cpp",
-      "features/it_tools/presentation/it_tools_page.cpp",
-      "features/it_tools/presentation/it_tools_pane.cpp",
-      "features/it_tools/tools/dice/presentation/dice_tool_card.cpp",
-      "features/it_tools/tools/file_checksum/presentation/file_checksum_card.cpp",
-      "features/it_tools/tools/image_collage/presentation/image_collage_card.cpp",
-      "features/it_tools/tools/image_metadata/presentation/image_metadata_card.cpp",
-      "features/it_tools/tools/image_palette/presentation/image_palette_card.cpp",
-      "features/it_tools/tools/image_transform/presentation/image_transform_card.cpp",
-      "features/it_tools/tools/json/presentation/json_tool_card.cpp",
-      "features/it_tools/tools/pdf_text/presentation/pdf_text_card.cpp",
-      "features/it_tools/tools/pdf_to_image/presentation/pdf_to_image_card.cpp",
-      "features/it_tools/tools/port/presentation/port_tool_card.cpp",
-      "features/it_tools/tools/qr_code/presentation/qr_code_card.cpp",
-      "features/it_tools/tools/time/presentation/time_tool_card.cpp",
-      "features/it_tools/tools/url_encode/presentation/url_encode_tool_card.cpp",
+      // The colours a new schedule category can be given, stored in its entry.
       "features/schedule/presentation/schedule_categories_pane.h",
+      // The stored colours of the categories an empty list starts with.
       "features/schedule/presentation/schedule_dialogs.cpp",
   };
   return files;
@@ -43,17 +21,17 @@ const QStringList& filesNotYetOnTheTheme() {
 
 TEST(StyleLiterals, DrawingCodeTakesItsLookFromTheTheme) {
   const QStringList problems =
-      styleLiteralProblemsUnder(QStringLiteral(VERDALIS_SOURCE_DIR), filesNotYetOnTheTheme());
+      styleLiteralProblemsUnder(QStringLiteral(VERDALIS_SOURCE_DIR), filesKeepingDataColours());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
-TEST(StyleLiterals, FilesLeftToMoveStillNeedIt) {
+TEST(StyleLiterals, FilesKeptOutStillHoldDataColours) {
   const QStringList problems = styleLiteralProblemsUnder(QStringLiteral(VERDALIS_SOURCE_DIR));
-  for (const QString& file : filesNotYetOnTheTheme()) {
+  for (const QString& file : filesKeepingDataColours()) {
     const bool stillHasLooks = std::any_of(problems.begin(), problems.end(), [&file](const QString& problem) {
       return problem.startsWith(file + QLatin1Char(':'));
     });
-    EXPECT_TRUE(stillHasLooks) << file.toStdString() << " is on the theme now: take it off the list";
+    EXPECT_TRUE(stillHasLooks) << file.toStdString() << " holds no colour literal now: take it off the list";
   }
 }
 

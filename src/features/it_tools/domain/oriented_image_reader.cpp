@@ -1,6 +1,7 @@
 #include "features/it_tools/domain/oriented_image_reader.h"
 
 #include <exiv2/exiv2.hpp>
+#include <turbojpeg.h>
 
 #include <QColorSpace>
 #include <mutex>
@@ -61,6 +62,13 @@ OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits 
   }
   readCarriedExif(path);
   if (!exifOrientationFound_) orientation_ = orientationOfTransformation(reader_.transformation());
+  const qint64 qtLimitBytes = qint64(QImageReader::allocationLimit()) << 20;
+  if (reader_.format() == "jpeg" && storedSize_.isValid() && qtLimitBytes > 0 &&
+      qint64(storedSize_.width()) * storedSize_.height() * 4 > qtLimitBytes) {
+    if (!file_.seek(0)) failImage("the image cannot be read");
+    largeJpeg_ = file_.readAll();
+    if (largeJpeg_.isEmpty()) failImage("the image cannot be read");
+  }
 }
 
 QSize OrientedImageReader::uprightSize() const {
@@ -104,6 +112,16 @@ void OrientedImageReader::readCarriedExif(const QString& path) {
 }
 
 bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
+  if (!largeJpeg_.isEmpty()) {
+    if (framesRead_ > 0) return false;
+    const QSize storedTarget = !target.isValid() ? storedSize_ : orientationSwapsSides(orientation_) ? target.transposed() : target;
+    QImage decoded = decodeLargeJpeg(storedTarget);
+    decodedBytes_ += decoded.sizeInBytes();
+    ++framesRead_;
+    *delayMs = 0;
+    finishFrame(std::move(decoded), target, frame);
+    return true;
+  }
   // Each read of an animation moves on to its next frame.
   if (framesRead_ > 0) {
     if ((frameCount_ > 0 && framesRead_ >= frameCount_) || !reader_.canRead()) return false;
@@ -128,6 +146,11 @@ bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
   }
   ++framesRead_;
   *delayMs = qMax(0, reader_.nextImageDelay());
+  finishFrame(std::move(decoded), target, frame);
+  return true;
+}
+
+void OrientedImageReader::finishFrame(QImage decoded, QSize target, QImage* frame) {
   const bool alpha = decoded.hasAlphaChannel();
   if (decoded.format() != QImage::Format_ARGB32 && decoded.format() != QImage::Format_RGB32) {
     decoded = decoded.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -135,7 +158,46 @@ bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
   const QSize upright = orientationSwapsSides(orientation_) ? decoded.size().transposed() : decoded.size();
   if (!target.isValid()) target = upright;
   *frame = orientation_ == 1 && target == upright ? decoded : sampleUpright(decoded, orientation_, target);
-  return true;
+}
+
+QImage OrientedImageReader::decodeLargeJpeg(QSize storedTarget) {
+  std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+  if (!handle) failImage("the JPEG decoder cannot start");
+  const auto* data = reinterpret_cast<const unsigned char*>(largeJpeg_.constData());
+  const auto size = static_cast<unsigned long>(largeJpeg_.size());
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) {
+    failImage("the image cannot be decoded");
+  }
+  // libjpeg-turbo gives no RGB of a CMYK JPEG.
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) failImage("the image cannot be decoded");
+  // The smallest of libjpeg-turbo's scales (eighths and the like, never up) that covers the target.
+  int factorCount = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);
+  QSize scaled(width, height);
+  for (int i = 0; factors && i < factorCount; ++i) {
+    const tjscalingfactor factor = factors[i];
+    if (factor.num > factor.denom) continue;
+    const QSize candidate(TJSCALED(width, factor), TJSCALED(height, factor));
+    if (candidate.width() >= storedTarget.width() && candidate.height() >= storedTarget.height() &&
+        qint64(candidate.width()) * candidate.height() < qint64(scaled.width()) * scaled.height()) {
+      scaled = candidate;
+    }
+  }
+  if (qint64(scaled.width()) * scaled.height() > limits_.maxFramePixels) failImage("the image has too many pixels");
+  QImage decoded(scaled, QImage::Format_RGB32);
+  if (decoded.isNull()) failImage("no memory for the image");
+  const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+  if (tjDecompress2(handle.get(), data, size, decoded.bits(), scaled.width(), int(decoded.bytesPerLine()), scaled.height(),
+                    pixelFormat, 0) != 0 &&
+      tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+    failImage("the image cannot be decoded");
+  }
+  metadata_.loopCount = 0;
+  return decoded;
 }
 
 QImage OrientedImageReader::sampleUpright(const QImage& source, int orientation, QSize target) {

@@ -22,7 +22,10 @@ struct ImageDecodeLimits {
 
 // Reads an image by its content, frame by frame, each frame turned upright by the EXIF
 // orientation and sampled to a target size in one pass, so at most one decoded frame is held.
-// Every failure (unknown content, over the limits, a broken frame) throws std::runtime_error.
+// A JPEG too large for Qt's reader (its process-wide allocation limit, 128 MB: about 33 million
+// pixels) is decoded by libjpeg-turbo up to maxFramePixels, at the smallest scale that still
+// covers the target. Every failure (unknown content, over the limits, a broken frame) throws
+// std::runtime_error.
 class OrientedImageReader {
  public:
   OrientedImageReader(const QString& path, ImageDecodeLimits limits);
@@ -50,6 +53,8 @@ class OrientedImageReader {
 
  private:
   void readCarriedExif(const QString& path);
+  QImage decodeLargeJpeg(QSize storedTarget);
+  void finishFrame(QImage decoded, QSize target, QImage* frame);
 
   ImageDecodeLimits limits_;
   QFile file_;
@@ -60,5 +65,7 @@ class OrientedImageReader {
   int frameCount_ = 0;
   int framesRead_ = 0;
   qint64 decodedBytes_ = 0;
+  // The whole file of a JPEG over Qt's limit, which libjpeg-turbo decodes instead.
+  QByteArray largeJpeg_;
   ImageCarriedMetadata metadata_;
 };

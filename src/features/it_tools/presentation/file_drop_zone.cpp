@@ -10,15 +10,12 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/tool_theme.h"
 #include "app/shell/plain_tool_tip.h"
 
 namespace {
-
-constexpr QRgb kDropZoneIdleBorder = 0xFFCBD5E1;
-constexpr QRgb kDropZoneIdleFill = 0xFFF4F6F9;
-constexpr QRgb kDropZoneHoverBorder = 0xFF2F6FEB;
-constexpr QRgb kDropZoneHoverFill = 0xFFEAF2FF;
 
 QStringList dropZonePaths(const QMimeData* mime) {
   QStringList paths;
@@ -50,7 +47,7 @@ FileDropZone::FileDropZone(const QString& iconName, const QString& hint, const Q
   note_ = new QLabel(note, this);
   note_->setTextFormat(Qt::PlainText);
   note_->setObjectName(QStringLiteral("fileDropZoneNote"));
-  note_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(note_, QStringLiteral("caption"));
   for (QLabel* label : {icon_, line_, note_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(icon_);
   row->addWidget(line_, 1);
@@ -107,8 +104,10 @@ void FileDropZone::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal borderWidth = 1.0 + 0.5 * highlightLevel_;
-  const QColor border = blendColors(QColor::fromRgba(kDropZoneIdleBorder), QColor::fromRgba(kDropZoneHoverBorder), highlightLevel_);
-  QColor fill = blendColors(QColor::fromRgba(kDropZoneIdleFill), QColor::fromRgba(kDropZoneHoverFill), highlightLevel_);
+  const QColor border =
+      blendColors(QColor::fromRgba(AppColors::dropZoneBorder), QColor::fromRgba(AppColors::brightBlue), highlightLevel_);
+  QColor fill =
+      blendColors(QColor::fromRgba(AppColors::dropZoneFill), QColor::fromRgba(AppColors::dropZoneHoverFill), highlightLevel_);
   if (isDown()) fill = fill.darker(103);
   QPainterPath path;
   const qreal inset = borderWidth / 2;

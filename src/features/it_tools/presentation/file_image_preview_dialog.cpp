@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
 #include "features/it_tools/presentation/file_tool_export.h"
@@ -31,9 +32,7 @@ QToolButton* previewBarButton(const QString& glyph, const QString& tip, QWidget*
   button->setAccessibleName(tip);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 6px; padding: 4px; } QToolButton:hover { background: #2c3440; }"
-      " QToolButton:disabled { background: transparent; }"));
+  setStyleRole(button, QStringLiteral("previewBar"));
   return button;
 }
 
@@ -143,8 +142,6 @@ FileImagePreviewDialog::FileImagePreviewDialog(QStringList paths, int index, Con
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("fileImagePreviewPanel"));
   panel_->setAttribute(Qt::WA_StyledBackground);
-  panel_->setStyleSheet(QStringLiteral("#fileImagePreviewPanel { background: #15191f; border-radius: 12px; }"
-                                       " QLabel { color: white; }"));
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(12, 0, 12, 12);
   column->setSpacing(0);
@@ -170,7 +167,7 @@ FileImagePreviewDialog::FileImagePreviewDialog(QStringList paths, int index, Con
   canvas_ = new FileImagePreviewCanvas(panel_);
   failure_ = new QLabel(QStringLiteral("无法预览图片。"), canvas_);
   failure_->setAlignment(Qt::AlignCenter);
-  failure_->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+  setStyleRole(failure_, QStringLiteral("previewFailure"));
   auto* canvasLayout = new QVBoxLayout(canvas_);
   canvasLayout->addWidget(failure_);
   column->addWidget(canvas_, 1);
@@ -229,7 +226,7 @@ bool FileImagePreviewDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void FileImagePreviewDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0, 0, 0, kBarrierAlpha));
+  painter.fillRect(rect(), tone(AppColors::black, kBarrierAlpha));
 }
 
 void FileImagePreviewDialog::mousePressEvent(QMouseEvent* event) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "features/it_tools/domain/file_tool_outputs.h"
@@ -33,7 +34,7 @@ constexpr int kActionRingSize = 16;
 
 FileToolActionButton::FileToolActionButton(const QString& text, const QString& glyph, bool filled, QWidget* parent)
     : QPushButton(text, parent), label_(text), glyph_(glyph), filled_(filled) {
-  setStyleSheet(itToolSharpButtonStyle(filled ? ItToolButtonStyle::filled : ItToolButtonStyle::outlined));
+  setStyleRole(this, itToolButtonRole(filled ? ItToolButtonStyle::filled : ItToolButtonStyle::outlined));
   setCursor(Qt::PointingHandCursor);
   setIcon(glyphIcon(glyph, filled ? Qt::white : QColor::fromRgba(AppColors::seed), kActionRingSize));
   setIconSize(QSize(kActionRingSize, kActionRingSize));
@@ -68,7 +69,7 @@ void FileToolActionButton::drawRing() {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(filled_ ? QColor(255, 255, 255, 220) : QColor::fromRgba(AppColors::seed), 2, Qt::SolidLine,
+  painter.setPen(QPen(filled_ ? tone(AppColors::white, 220) : QColor::fromRgba(AppColors::seed), 2, Qt::SolidLine,
                       Qt::RoundCap));
   painter.drawArc(QRectF(2, 2, kActionRingSize - 4, kActionRingSize - 4), -angle_ * 16, 270 * 16);
   painter.end();
@@ -97,10 +98,10 @@ FileToolResultSection::FileToolResultSection(const QString& waitingTitle, const 
   stack_ = qobject_cast<QStackedWidget*>(child());
   hint_ = fileToolCentredLabel(hint, stack_);
   hint_->setObjectName(QStringLiteral("fileToolHint"));
-  hint_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(hint_, QStringLiteral("fileToolHint"));
   failure_ = fileToolCentredLabel(QString(), stack_);
   failure_->setObjectName(QStringLiteral("fileToolFailure"));
-  failure_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssColor(AppColors::destructive)));
+  setStyleRole(failure_, QStringLiteral("fileToolFailure"));
   stack_->addWidget(hint_);
   stack_->addWidget(failure_);
   stack_->addWidget(resultView_);
@@ -129,7 +130,7 @@ QLabel* makeFileToolNote(const QString& text, QWidget* parent) {
   auto* note = new QLabel(text, parent);
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(note, QStringLiteral("caption"));
   return note;
 }
 
@@ -137,7 +138,7 @@ QLabel* makeFileToolFieldLabel(const QString& text, QWidget* buddy, QWidget* par
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setBuddy(buddy);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(label, QStringLiteral("secondaryCaption"));
   if (buddy) buddy->setAccessibleName(text);
   return label;
 }
@@ -158,7 +159,7 @@ FileToolResultImage::FileToolResultImage(const QString& accessibleName, QWidget*
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(accessibleName);
-  setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::surface)));
+  setStyleRole(this, QStringLiteral("toolImage"));
 }
 
 bool FileToolResultImage::setImagePath(const QString& path) {

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
@@ -29,13 +30,7 @@ QPushButton* makeGeneratorToolChip(const QString& text, QWidget* parent) {
   chip->setAccessibleName(text);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px;"
-                                     " padding: 6px 12px; }"
-                                     "QPushButton:hover { background: %3; }"
-                                     "QPushButton:checked { background: %4; color: %5; border-color: %6; font-weight: 600; }")
-                          .arg(cssColor(AppColors::strongText), cssColor(AppColors::softBorder),
-                               cssColor(AppColors::outlineHover), cssColor(AppColors::accentContainer),
-                               cssColor(AppColors::onAccentContainer), cssColor(AppColors::highlightBorder)));
+  setStyleRole(chip, QStringLiteral("toolChoice"));
   return chip;
 }
 
@@ -43,7 +38,7 @@ QLabel* makeGeneratorToolNote(QWidget* parent) {
   auto* note = new QLabel(parent);
   note->setWordWrap(true);
   setTextStyle(note, 12);
-  note->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(note, QStringLiteral("secondary"));
   return note;
 }
 
@@ -76,13 +71,13 @@ void arrangeGeneratorPair(QGridLayout* grid, QWidget* first, QWidget* second, bo
 
 void styleGeneratorOutput(QPlainTextEdit* output) {
   output->setReadOnly(true);
+  output->setWordWrapMode(QTextOption::WrapAnywhere);
   output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono(QStringLiteral("Consolas"));
   mono.setStyleHint(QFont::Monospace);
   mono.setPointSizeF(12.5);
   output->setFont(mono);
-  output->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }")
-                            .arg(cssColor(AppColors::paleSurface), cssColor(AppColors::softBorder)));
+  setStyleRole(output, QStringLiteral("toolOutput"));
 }
 
 QWidget* labelledGeneratorField(const QString& label, QWidget* editor) {
@@ -91,7 +86,7 @@ QWidget* labelledGeneratorField(const QString& label, QWidget* editor) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   auto* name = new QLabel(label);
-  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  setStyleRole(name, QStringLiteral("fieldName"));
   layout->addWidget(name);
   layout->addWidget(editor, 1);
   return box;
@@ -113,7 +108,7 @@ QWidget* buildGeneratorStepperField(const QString& label, QLineEdit* editor, Gen
   auto* name = new QLabel(label);
   name->setFixedWidth(36);
   setTextStyle(name, 12, QFont::DemiBold);
-  name->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(name, QStringLiteral("secondary"));
   row->addWidget(name);
   editor->setParent(field);
   editor->setAccessibleName(label);
@@ -144,7 +139,7 @@ GeneratorEntryList::GeneratorEntryList(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   empty_ = new QLabel;
   empty_->setTextFormat(Qt::PlainText);
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(empty_, QStringLiteral("hint"));
   empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(empty_);
   scroll_ = new QScrollArea;
@@ -174,14 +169,12 @@ void GeneratorEntryList::setEntries(const QStringList& entries, bool numbered, c
   for (int i = 0; i < entries.size(); ++i) {
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("generatorEntryRow"));
-    row->setStyleSheet(QStringLiteral("#generatorEntryRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(cssColor(AppColors::paleSurface), cssColor(AppColors::softBorder)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 8, 6);
     line->setSpacing(10);
     if (numbered) {
       auto* number = new QLabel(QString::number(i + 1) + u'.');
-      number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
+      setStyleRole(number, QStringLiteral("hint"));
       line->addWidget(number);
     }
     auto* value = new QLabel(entries[i]);

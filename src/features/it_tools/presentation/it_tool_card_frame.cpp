@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/tool_theme.h"
 #include "app/shell/titlebar_regions.h"
 
 QString itToolHeaderDetail(const QString& categoryName, const QString& summary) {
@@ -15,9 +17,10 @@ QWidget* buildItToolInlineHeader(const QString& title, const QString& detail, QW
   auto* label = new QLabel;
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(false);
-  label->setText(QStringLiteral("<span style=\"font-weight:700; font-size:16px; color:#17202B;\">%1</span>"
-                                "<span style=\"color:#5A6978; font-size:12px;\"> | %2</span>")
-                     .arg(title.toHtmlEscaped(), detail.toHtmlEscaped()));
+  label->setText(QStringLiteral("<span style=\"font-weight:700; font-size:16px; color:%1;\">%2</span>"
+                                "<span style=\"color:%3; font-size:12px;\"> | %4</span>")
+                     .arg(cssColor(AppColors::text), title.toHtmlEscaped(), cssColor(AppColors::toolHeaderDetail),
+                          detail.toHtmlEscaped()));
   label->setAccessibleName(title + QStringLiteral(" | ") + detail);
   label->setToolTip(detail);
   label->setMinimumWidth(0);
@@ -31,8 +34,6 @@ ItToolErrorBox::ItToolErrorBox(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
-  setStyleSheet(QStringLiteral("#itToolErrorBox { background: #FFF3F1; border: 1px solid #F1C9C2; border-radius: 10px;"
-                               " padding: 12px; color: #9D4335; }"));
   hide();
 }
 
@@ -42,34 +43,21 @@ void ItToolErrorBox::setMessage(const std::optional<QString>& message) {
   setVisible(message.has_value() && !message->isEmpty());
 }
 
-QString itToolSharpButtonStyle(ItToolButtonStyle style) {
+QString itToolButtonRole(ItToolButtonStyle style) {
   switch (style) {
     case ItToolButtonStyle::outlined:
-      return QStringLiteral(
-          "QPushButton, QToolButton { background: white; color: %1; border: 1px solid #D7DFEA; border-radius: 6px;"
-          " padding: 10px 12px; }"
-          "QPushButton:hover, QToolButton:hover { background: %2; }"
-          "QPushButton:disabled, QToolButton:disabled { color: #9AA7B5; }")
-          .arg(cssColor(AppColors::seed), cssColor(AppColors::outlineHover));
+      return QStringLiteral("toolOutlined");
     case ItToolButtonStyle::filled:
-      return QStringLiteral(
-          "QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 10px 12px; }"
-          "QPushButton:hover { background: %2; }"
-          "QPushButton:disabled { background: #C9D3DF; color: #F4F7FB; }")
-          .arg(cssColor(AppColors::seed), cssColor(AppColors::onAccentContainer));
+      return QStringLiteral("toolFilled");
     case ItToolButtonStyle::text:
-      return QStringLiteral(
-          "QPushButton { background: transparent; color: %1; border: none; border-radius: 6px; padding: 10px; }"
-          "QPushButton:hover { background: %2; }"
-          "QPushButton:disabled { color: #9AA7B5; }")
-          .arg(cssColor(AppColors::seed), cssColor(AppColors::hoverFill));
+      return QStringLiteral("toolText");
   }
   return QString();
 }
 
 QPushButton* makeItToolButton(const QString& text, ItToolButtonStyle style, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
-  button->setStyleSheet(itToolSharpButtonStyle(style));
+  setStyleRole(button, itToolButtonRole(style));
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

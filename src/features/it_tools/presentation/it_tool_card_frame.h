@@ -28,7 +28,8 @@ class ItToolErrorBox : public QLabel {
 };
 
 enum class ItToolButtonStyle { outlined, filled, text };
-QString itToolSharpButtonStyle(ItToolButtonStyle style);
+// The style sheet's role for that button style.
+QString itToolButtonRole(ItToolButtonStyle style);
 // A compact push button in that style; its text is its accessible name.
 QPushButton* makeItToolButton(const QString& text, ItToolButtonStyle style, QWidget* parent = nullptr);
 

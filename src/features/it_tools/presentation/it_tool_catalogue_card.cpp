@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
@@ -24,11 +25,11 @@ namespace {
 QPlainTextEdit* codeBlock() {
   auto* block = new QPlainTextEdit;
   block->setReadOnly(true);
+  block->setWordWrapMode(QTextOption::WrapAnywhere);
   block->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   block->setFont(mono);
-  block->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 4px; padding: 6px; }")
-                           .arg(cssColor(AppColors::codeFill)));
+  setStyleRole(block, QStringLiteral("toolCode"));
   return block;
 }
 
@@ -87,7 +88,7 @@ ItToolCatalogueCard::ItToolCatalogueCard(ShellServices& services, ItToolsUiState
   notesScroll->setFrameShape(QFrame::NoFrame);
   notesScroll->setWidgetResizable(true);
   notesScroll->setWidget(notes_);
-  notesScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(notesScroll, QStringLiteral("transparentScroll"));
 
   inputCard_ = new SectionCard(QStringLiteral("输入草稿"), column(templateLabel_, template_), true);
   outputCard_ = new SectionCard(QStringLiteral("输出预览"), column(runMode_, outputPreview_), true);

@@ -57,6 +57,9 @@ ItToolEditors::~ItToolEditors() {
 QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QString& label, Field field, Listen listen) {
   auto* editor = new QPlainTextEdit;
   editor->setObjectName(objectName);
+  // A line with no break point (Base64, a minified file) laid out at word boundaries takes
+  // minutes; breaking anywhere keeps it at a second.
+  editor->setWordWrapMode(QTextOption::WrapAnywhere);
   editor->setAccessibleName(label);
   editor->setPlaceholderText(label);
   auto binding = std::make_unique<Binding>(Binding{editor, std::move(field), listen, std::nullopt, true});

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 
 namespace {
 
 QLabel* itToolFieldCaption(const QString& text) {
   auto* caption = new QLabel(text);
-  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(caption, QStringLiteral("secondaryCaption"));
   return caption;
 }
 
@@ -47,7 +47,7 @@ QWidget* itToolLabelledField(const QString& label, QWidget* field, int width) {
 QLabel* itToolNote(const QString& text) {
   auto* note = new QLabel(text);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(note, QStringLiteral("secondaryCaption"));
   return note;
 }
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
 #include "features/it_tools/domain/it_tool_registry.h"
@@ -20,7 +20,7 @@ QFrame* divider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(AppColors::softDivider)));
+  setStyleRole(line, QStringLiteral("dividerSoft"));
   return line;
 }
 

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/titlebar_regions.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 
@@ -15,17 +15,6 @@ namespace {
 constexpr int kChipGap = 8;
 constexpr int kAddButtonSize = 36;
 constexpr int kChipHeight = 32;
-
-QString chipStyle(bool selected) {
-  return selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                   " padding: 0 10px; text-align: left; font-weight: 600; }")
-                        .arg(cssColor(AppColors::accentContainer), cssColor(AppColors::onAccentContainer),
-                             cssColor(AppColors::highlightBorder))
-                  : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px;"
-                                   " padding: 0 10px; text-align: left; }"
-                                   "QPushButton:hover { background: %3; }")
-                        .arg(cssColor(AppColors::text), cssColor(AppColors::softBorder), cssColor(AppColors::hoverFill));
-}
 
 }  // namespace
 
@@ -58,7 +47,7 @@ ItToolTabBar::ItToolTabBar(const QString& toolId, QWidget* parent) : QWidget(par
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(scroll_, QStringLiteral("transparentScroll"));
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   scroll_->setFixedHeight(kAddButtonSize + 10);
@@ -67,8 +56,7 @@ ItToolTabBar::ItToolTabBar(const QString& toolId, QWidget* parent) : QWidget(par
   addButton_ = new QPushButton(QStringLiteral("+"));
   addButton_->setToolTip(QStringLiteral("新建标签页"));
   addButton_->setAccessibleName(QStringLiteral("新建标签页"));
-  addButton_->setStyleSheet(itToolSharpButtonStyle(ItToolButtonStyle::outlined) +
-                            QStringLiteral("QPushButton { padding: 0; font-size: 18px; }"));
+  setStyleRole(addButton_, QStringLiteral("toolTabAdd"));
   addButton_->setFixedSize(kAddButtonSize, kAddButtonSize);
   addButton_->setCursor(Qt::PointingHandCursor);
   connect(addButton_, &QPushButton::clicked, this, &ItToolTabBar::newTabRequested);
@@ -120,7 +108,7 @@ void ItToolTabBar::rebuildChips() {
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setAccessibleName(tab.title);
-    chip->setStyleSheet(chipStyle(selected));
+    setStyleState(chip, "selected", selected);
     chip->setFixedSize(width, kChipHeight);
     chip->setCursor(Qt::PointingHandCursor);
     const QString tabId = tab.id;
@@ -136,9 +124,6 @@ void ItToolTabBar::rebuildChips() {
       close->setAccessibleName(QStringLiteral("关闭标签页 ") + tab.title);
       close->setAutoRaise(true);
       close->setCursor(Qt::PointingHandCursor);
-      close->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-size: 14px; }"
-                                          "QToolButton:hover { color: %2; }")
-                               .arg(cssColor(AppColors::hintText), cssColor(AppColors::destructive)));
       close->setGeometry(width - 26, (kChipHeight - 20) / 2, 20, 20);
       connect(close, &QToolButton::clicked, this, [this, tabId] { Q_EMIT tabCloseRequested(tabId); });
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 
@@ -79,6 +80,7 @@ void styleItToolCodeEditor(QPlainTextEdit* editor, bool readOnly) {
   mono.setPixelSize(13);  // the cards' 12.5-point code face, in device-independent pixels
   editor->setFont(mono);
   editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  editor->setWordWrapMode(QTextOption::WrapAnywhere);
   if (readOnly) {
     editor->setReadOnly(true);
     editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -94,10 +96,6 @@ QWidget* makeItToolChipRow(const QStringList& labels, const std::function<void(i
     chip->setObjectName(QStringLiteral("itToolExampleChip"));
     chip->setAccessibleName(labels[i]);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                       " padding: 3px 12px; } QPushButton:hover { background: %4; }")
-                            .arg(cssColor(AppColors::surface), cssColor(AppColors::text), cssColor(AppColors::softBorder),
-                                 cssColor(AppColors::accentContainer)));
     QObject::connect(chip, &QPushButton::clicked, row, [pick, i] { pick(i); });
     flow->addWidget(chip);
   }
@@ -108,6 +106,6 @@ QWidget* makeItToolGreyNote(const QString& text) {
   auto* note = new QLabel(text);
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(note, QStringLiteral("secondaryCaption"));
   return note;
 }

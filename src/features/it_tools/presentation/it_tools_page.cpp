@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
@@ -24,8 +25,6 @@ QWidget* placeholderCard() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("itToolsPlaceholder"));
   card->setMaximumWidth(360);
-  card->setStyleSheet(QStringLiteral("#itToolsPlaceholder { background: white; border: 1px solid %1; border-radius: 4px; }")
-                          .arg(cssColor(AppColors::cardBorder)));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(10);
@@ -36,7 +35,7 @@ QWidget* placeholderCard() {
   title->setWordWrap(true);
   auto* hint = new QLabel(QStringLiteral("菜单区现在按“工具分类 -> 工具”组织内容，点击后会在这里打开该工具工作台。"));
   hint->setWordWrap(true);
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(hint, QStringLiteral("secondary"));
   layout->addWidget(icon);
   layout->addWidget(title);
   layout->addWidget(hint);

@@ -7,7 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/tool_theme.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
 #include "app/state/workspace_controller.h"
@@ -16,12 +18,7 @@
 
 namespace {
 
-constexpr QRgb kGold = 0xFFD2A32C;
-
-void styleCategoryCard(QFrame* card, bool active) {
-  card->setStyleSheet(QStringLiteral("#itToolCategory { background: white; border: 1px solid %1; border-radius: 10px; }")
-                          .arg(active ? cssColor(AppColors::brightBlue) : cssColor(AppColors::lightBorder)));
-}
+void styleCategoryCard(QFrame* card, bool active) { setStyleState(card, "active", active); }
 
 QLabel* transparentLabel(const QString& text) {
   auto* label = new QLabel(text);
@@ -38,9 +35,7 @@ QToolButton* iconButton(const QString& glyph, const QColor& color, const QString
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(28, 28);
-  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; border-radius: 6px; }"
-                                       "QToolButton:hover { background: %1; }")
-                            .arg(cssColor(AppColors::hoverFill)));
+  setStyleRole(button, QStringLiteral("toolPaneIcon"));
   return button;
 }
 
@@ -82,14 +77,14 @@ ItToolMenuRow::ItToolMenuRow(const ITToolItem& tool, bool active, bool withSumma
     auto* summary = transparentLabel(tool.summary);
     summary->setWordWrap(true);
     summary->setMaximumHeight(34);
-    summary->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+    setStyleRole(summary, QStringLiteral("secondary"));
     setTextStyle(summary, 11);
     texts->addWidget(summary);
     height = 62;
   }
   layout->addLayout(texts, 1);
   star_ = iconButton(tool.favorite ? QStringLiteral("star") : QStringLiteral("star_border"),
-                     tool.favorite ? QColor(kGold) : QColor(AppColors::restingIcon),
+                     QColor::fromRgba(tool.favorite ? AppColors::favoriteGold : AppColors::restingIcon),
                      tool.favorite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
   star_->setObjectName(QStringLiteral("itToolStar"));
   layout->addWidget(star_, 0, Qt::AlignTop);
@@ -123,13 +118,9 @@ void ItToolMenuRow::applyLook(double t) {
   const QColor fill = blendColors(QColor(AppColors::paleSurface), QColor(AppColors::brightSelectedFill), t);
   const QColor border = blendColors(QColor(AppColors::lightBorder), QColor(AppColors::brightBlue), t);
   // Hovering only tints a plain row.
-  const QString hover = t <= 0.0 ? QStringLiteral("#itToolMenuRow:hover { background: %1; }").arg(cssColor(AppColors::rowHover))
-                                 : QString();
-  setStyleSheet(QStringLiteral("#itToolMenuRow { background: %1; border: 1px solid %2; border-radius: 8px; text-align: left; }")
-                    .arg(fill.name(), border.name()) +
-                hover);
+  setToolMenuRowLook(this, border, fill, t <= 0.0);
   const bool highlighted = t >= 0.5;
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(highlighted ? AppColors::brightBlue : AppColors::text).name()));
+  setStyleState(title_, "highlighted", highlighted);
   setTextStyle(title_, 13, withSummary_ || highlighted ? QFont::Bold : QFont::Medium);
 }
 
@@ -149,7 +140,7 @@ ItToolsPane::ItToolsPane(ShellServices& services, QWidget* parent)
   auto* title = new QLabel(QStringLiteral("工具分类"));
   setTextStyle(title, 16, QFont::Bold);
   counts_ = new QLabel;
-  counts_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(counts_, QStringLiteral("secondary"));
   headingLayout->addWidget(title);
   headingLayout->addWidget(counts_);
   layout->addWidget(new MacOSTitlebarDoubleClickRegion(QStringLiteral("it-tools-menu-header-region"), heading));
@@ -223,7 +214,7 @@ void ItToolsPane::rebuild(const WorkspaceState& state) {
   if (categories.empty()) {
     auto* empty = new QLabel(QStringLiteral("没有匹配的分类或工具。"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+    setStyleRole(empty, QStringLiteral("secondary"));
     listLayout->addWidget(empty, 1);
   } else {
     for (const ITToolCategory& category : categories) listLayout->addWidget(buildCategory(state, category));
@@ -240,19 +231,17 @@ void ItToolsPane::rebuild(const WorkspaceState& state) {
 QWidget* ItToolsPane::buildFavorites(const WorkspaceState& state, const std::vector<ITToolItem>& favorites) {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("itToolFavorites"));
-  card->setStyleSheet(QStringLiteral("#itToolFavorites { background: white; border: 1px solid %1; border-radius: 10px; }")
-                          .arg(QColor(kGold).name()));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(10, 10, 10, 10);
   layout->setSpacing(6);
   auto* head = new QHBoxLayout;
   auto* star = new QLabel;
-  star->setPixmap(glyphIcon(QStringLiteral("star"), QColor(kGold), 16).pixmap(16, 16));
+  star->setPixmap(glyphIcon(QStringLiteral("star"), QColor::fromRgba(AppColors::favoriteGold), 16).pixmap(16, 16));
   auto* title = new QLabel(QStringLiteral("收藏工具"));
   setTextStyle(title, 13, QFont::Bold);
   auto* count = new QLabel(QString::number(favorites.size()));
   count->setObjectName(QStringLiteral("itToolFavoritesCount"));
-  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(count, QStringLiteral("secondary"));
   head->addWidget(star);
   head->addWidget(title);
   head->addStretch(1);
@@ -301,7 +290,6 @@ QWidget* ItToolsPane::buildCategory(const WorkspaceState& state, const ITToolCat
   header->setObjectName(QStringLiteral("itToolCategoryHeader"));
   header->setAccessibleName(category.name);
   header->setCursor(Qt::PointingHandCursor);
-  header->setStyleSheet(QStringLiteral("#itToolCategoryHeader { border: none; background: transparent; text-align: left; }"));
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(2, 4, 2, 4);
   headerLayout->setSpacing(2);
@@ -309,14 +297,14 @@ QWidget* ItToolsPane::buildCategory(const WorkspaceState& state, const ITToolCat
   auto* name = transparentLabel(category.name);
   setTextStyle(name, 13, QFont::Bold);
   auto* count = transparentLabel(QStringLiteral("%1 个工具").arg(category.tools.size()));
-  count->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(count, QStringLiteral("secondary"));
   nameLine->addWidget(name);
   nameLine->addWidget(count);
   nameLine->addStretch(1);
   headerLayout->addLayout(nameLine);
   auto* focus = transparentLabel(category.focus.trimmed().isEmpty() ? category.description : category.focus);
   focus->setWordWrap(true);
-  focus->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(focus, QStringLiteral("secondary"));
   setTextStyle(focus, 11);
   headerLayout->addWidget(focus);
   header->setMinimumHeight(headerLayout->sizeHint().height());

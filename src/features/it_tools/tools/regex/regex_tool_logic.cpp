@@ -1,115 +1,160 @@
 #include "features/it_tools/tools/regex/regex_tool_logic.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVarLengthArray>
+#include <QtEndian>
 
-#include <memory>
-
+#include "base/json_value.h"
 #include "features/it_tools/domain/it_tool_text.h"
 
 namespace {
 
-struct Pcre2CodeFree {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct Pcre2MatchDataFree {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct Pcre2MatchContextFree {
-  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-struct Pcre2CompileContextFree {
-  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
+// Reads the pattern and the sample as raw UTF-16 (lone surrogates kept), searches globally with
+// the match indices, and writes "E <message as JSON>" or "M <group count>" and then one line of
+// offsets per match (start end, then each group's, -1 -1 for one that did not take part).
+constexpr const char* kRegexToolSearchScript = R"JS(
+const chunks = [];
+process.stdin.on('data', (chunk) => chunks.push(chunk));
+process.stdin.on('end', () => {
+  const input = Buffer.concat(chunks);
+  const units = input.readUInt32LE(0);
+  const pattern = input.toString('utf16le', 4, 4 + 2 * units);
+  const sample = input.toString('utf16le', 4 + 2 * units);
+  let re;
+  try {
+    re = new RegExp(pattern, 'gd');
+  } catch (error) {
+    process.stdout.write('E ' + JSON.stringify(String(error.message)) + '\n');
+    return;
+  }
+  const groups = new RegExp(pattern + '|').exec('').length - 1;
+  const lines = ['M ' + groups];
+  let m;
+  while ((m = re.exec(sample)) !== null) {
+    const row = [];
+    for (const pair of m.indices) row.push(pair ? pair[0] + ' ' + pair[1] : '-1 -1');
+    lines.push(row.join(' '));
+    if (m[0].length === 0) re.lastIndex++;
+  }
+  process.stdout.write(lines.join('\n') + '\n');
+});
+)JS";
 
-QString pcre2Message(int code) {
-  PCRE2_UCHAR16 buffer[256];
-  const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
-  return length > 0 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length) : QString::number(code);
+QString regexToolEngine() {
+  for (const char* name : {"node", "nodejs"}) {
+    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!found.isEmpty()) return found;
+  }
+  return {};
 }
 
-std::unique_ptr<pcre2_code, Pcre2CodeFree> compileRegexTool(const QString& pattern) {
-  std::unique_ptr<pcre2_compile_context, Pcre2CompileContextFree> context(pcre2_compile_context_create(nullptr));
-  // Line breaks as ECMAScript's "." sees them in everyday text: CR, LF and CRLF.
-  pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
-  // \u, \x and \U as ECMAScript reads them; "$" only at the very end; a back reference to a
-  // group that did not take part matches empty; "[]" matches nothing and "[^]" anything.
-  const uint32_t options = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), static_cast<PCRE2_SIZE>(pattern.size()),
-                                   options, &errorCode, &errorOffset, context.get());
-  if (!code) {
-    throw ItToolFormatError(QStringLiteral("第 %1 个字符处：%2").arg(errorOffset + 1).arg(pcre2Message(errorCode)),
-                            "SyntaxError");
+QByteArray regexToolRequest(const QString& pattern, const QString& sample) {
+  QByteArray request(4, Qt::Uninitialized);
+  qToLittleEndian<quint32>(static_cast<quint32>(pattern.size()), request.data());
+  for (const QString* text : {&pattern, &sample}) {
+    for (const QChar unit : *text) {
+      const char16_t value = unit.unicode();
+      request.append(static_cast<char>(value & 0xff));
+      request.append(static_cast<char>(value >> 8));
+    }
   }
-  return std::unique_ptr<pcre2_code, Pcre2CodeFree>(code);
+  return request;
 }
 
-QString regexToolLimitMessage(int code) {
-  switch (code) {
-    case PCRE2_ERROR_MATCHLIMIT:
-      return QStringLiteral("回溯步数超出上限，已停止（%1）。").arg(pcre2Message(code));
-    case PCRE2_ERROR_DEPTHLIMIT:
-      return QStringLiteral("回溯深度超出上限，已停止（%1）。").arg(pcre2Message(code));
-    case PCRE2_ERROR_HEAPLIMIT:
-      return QStringLiteral("匹配所需内存超出上限，已停止（%1）。").arg(pcre2Message(code));
-    default:
-      return pcre2Message(code);
+RegexToolMatches readRegexToolAnswer(const QByteArray& answer, qsizetype sampleSize) {
+  const qsizetype firstEnd = answer.indexOf('\n');
+  const QByteArrayView head = QByteArrayView(answer).first(firstEnd < 0 ? answer.size() : firstEnd);
+  if (head.startsWith("E ")) {
+    const QString message = QString::fromStdString(Json::parse(head.sliced(2).toByteArray().toStdString()).get<std::string>());
+    throw ItToolFormatError(message, "SyntaxError");
   }
+  bool ok = false;
+  RegexToolMatches result;
+  if (head.startsWith("M ")) result.groupCount = head.sliced(2).toLongLong(&ok);
+  if (!ok || firstEnd < 0) throw ItToolFormatError(QStringLiteral("正则引擎的回答无法读取。"), "RegexError");
+  const auto offset = [&](QByteArrayView word) {
+    bool number = false;
+    const qsizetype value = word.toLongLong(&number);
+    if (!number || value < -1 || value > sampleSize) throw ItToolFormatError(QStringLiteral("正则引擎的回答无法读取。"), "RegexError");
+    return value;
+  };
+  qsizetype lineStart = firstEnd + 1;
+  while (lineStart < answer.size()) {
+    qsizetype lineEnd = answer.indexOf('\n', lineStart);
+    if (lineEnd < 0) lineEnd = answer.size();
+    QVarLengthArray<QByteArrayView, 8> words;
+    for (qsizetype at = lineStart; at <= lineEnd;) {
+      qsizetype gap = answer.indexOf(' ', at);
+      if (gap < 0 || gap > lineEnd) gap = lineEnd;
+      words.append(QByteArrayView(answer).sliced(at, gap - at));
+      at = gap + 1;
+    }
+    if (words.size() != 2 * (result.groupCount + 1)) throw ItToolFormatError(QStringLiteral("正则引擎的回答无法读取。"), "RegexError");
+    RegexToolMatch match;
+    match.start = offset(words[0]);
+    match.end = offset(words[1]);
+    match.groups.reserve(static_cast<std::size_t>(result.groupCount));
+    for (qsizetype j = 1; j <= result.groupCount; ++j) {
+      const qsizetype start = offset(words[2 * j]);
+      const qsizetype end = offset(words[2 * j + 1]);
+      if (start < 0) {
+        match.groups.emplace_back(std::nullopt);
+      } else {
+        match.groups.emplace_back(std::pair{start, end});
+      }
+    }
+    result.matches.push_back(std::move(match));
+    lineStart = lineEnd + 1;
+  }
+  return result;
 }
 
 }  // namespace
 
-std::vector<RegexToolMatch> findRegexToolMatches(const QString& pattern, const QString& sample,
-                                                 const RegexToolLimits& limits, const std::atomic<bool>* stop) {
-  const auto code = compileRegexTool(pattern);
-  uint32_t groupCount = 0;
-  pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groupCount);
-  std::unique_ptr<pcre2_match_data, Pcre2MatchDataFree> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-  std::unique_ptr<pcre2_match_context, Pcre2MatchContextFree> context(pcre2_match_context_create(nullptr));
-  pcre2_set_match_limit(context.get(), limits.matchLimit);
-  pcre2_set_depth_limit(context.get(), limits.depthLimit);
-  pcre2_set_heap_limit(context.get(), limits.heapLimitKib);
-
-  const auto* subject = reinterpret_cast<PCRE2_SPTR16>(sample.utf16());
-  const auto length = static_cast<PCRE2_SIZE>(sample.size());
-  std::vector<RegexToolMatch> matches;
-  PCRE2_SIZE offset = 0;
-  while (offset <= length) {
-    if (stop && stop->load(std::memory_order_relaxed)) break;
-    const int rc = pcre2_match(code.get(), subject, length, offset, 0, data.get(), context.get());
-    if (rc == PCRE2_ERROR_NOMATCH) break;
-    if (rc < 0) throw ItToolFormatError(regexToolLimitMessage(rc), "RegexError");
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    RegexToolMatch match;
-    match.start = static_cast<qsizetype>(ovector[0]);
-    match.end = static_cast<qsizetype>(ovector[1]);
-    match.groups.reserve(groupCount);
-    for (uint32_t j = 1; j <= groupCount; ++j) {
-      if (j < static_cast<uint32_t>(rc) && ovector[2 * j] != PCRE2_UNSET) {
-        match.groups.emplace_back(std::pair{static_cast<qsizetype>(ovector[2 * j]), static_cast<qsizetype>(ovector[2 * j + 1])});
-      } else {
-        match.groups.emplace_back(std::nullopt);
-      }
-    }
-    matches.push_back(std::move(match));
-    // A match ending before its start (\K in a lookahead) or an empty one moves on one unit.
-    offset = ovector[1] > ovector[0] ? ovector[1] : ovector[0] + 1;
+RegexToolMatches findRegexToolMatches(const QString& pattern, const QString& sample, const RegexToolStopCheck& stopped) {
+  const QString engine = regexToolEngine();
+  if (engine.isEmpty()) throw ItToolFormatError(QStringLiteral("找不到正则引擎 Node.js（node），请先安装。"), "RegexError");
+  QProcess process;
+  // Nothing from the user's environment (NODE_OPTIONS, preloads) reaches the engine.
+  process.setProcessEnvironment(QProcessEnvironment());
+  process.start(engine, {QStringLiteral("--max-old-space-size=2048"), QStringLiteral("-e"),
+                         QString::fromLatin1(kRegexToolSearchScript)});
+  if (!process.waitForStarted(-1)) {
+    throw ItToolFormatError(QStringLiteral("正则引擎无法启动：") + process.errorString(), "RegexError");
   }
-  return matches;
+  process.write(regexToolRequest(pattern, sample));
+  process.closeWriteChannel();
+  // A short wait between looks at the stop: a stop kills the search at once, whatever it does.
+  while (!process.waitForFinished(15)) {
+    if (process.state() == QProcess::NotRunning) break;
+    if (stopped && stopped()) {
+      process.kill();
+      process.waitForFinished(-1);
+      throw RegexToolStopped();
+    }
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const QString detail = QString::fromUtf8(process.readAllStandardError()).trimmed().section(u'\n', -1);
+    throw ItToolFormatError(QStringLiteral("正则引擎意外退出") + (detail.isEmpty() ? QString() : QStringLiteral("：") + detail) +
+                                QStringLiteral("。"),
+                            "RegexError");
+  }
+  return readRegexToolAnswer(process.readAllStandardOutput(), sample.size());
 }
 
-RegexToolPreview buildRegexToolPreview(const QString& pattern, const QString& sample, const RegexToolLimits& limits,
-                                       const std::atomic<bool>* stop) {
+RegexToolPreview buildRegexToolPreview(const QString& pattern, const QString& sample, const RegexToolStopCheck& stopped) {
   RegexToolPreview preview;
   if (pattern.trimmed().isEmpty()) return preview;
   std::vector<RegexToolMatch> matches;
   try {
-    matches = findRegexToolMatches(pattern, sample, limits, stop);
+    matches = findRegexToolMatches(pattern, sample, stopped).matches;
   } catch (const ItToolFormatError& error) {
     preview.kind = RegexToolPreview::Kind::failed;
     preview.error = QString::fromUtf8(error.what());
+    return preview;
+  } catch (const RegexToolStopped&) {
+    preview.kind = RegexToolPreview::Kind::stopped;
     return preview;
   }
   preview.kind = RegexToolPreview::Kind::matched;
@@ -149,6 +194,11 @@ std::optional<QString> applyRegexToolPreview(RegexToolTabState& state, const QSt
       state.output.clear();
       state.error = preview.error;
       state.resultLabel = QStringLiteral("匹配失败");
+      return std::nullopt;
+    case RegexToolPreview::Kind::stopped:
+      state.output.clear();
+      state.error.reset();
+      state.resultLabel = QStringLiteral("已停止");
       return std::nullopt;
     case RegexToolPreview::Kind::matched:
       break;

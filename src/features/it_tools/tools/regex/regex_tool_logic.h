@@ -1,20 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "features/it_tools/tools/regex/regex_tool_tab_state.h"
-
-// Bounds of one match attempt: backtracking steps and nesting depth (PCRE2's match and depth
-// limits) and the heap it may take, in KiB. A pattern over them fails the preview instead of
-// running for hours.
-struct RegexToolLimits {
-  quint32 matchLimit = 10'000'000;
-  quint32 depthLimit = 1'000'000;
-  quint32 heapLimitKib = 256 * 1024;
-};
 
 struct RegexToolMatch {
   qsizetype start = 0;
@@ -22,24 +14,39 @@ struct RegexToolMatch {
   std::vector<std::optional<std::pair<qsizetype, qsizetype>>> groups;
 };
 
-// The preview of a pattern over a sample: its report and match count, or the error text of a
-// pattern that does not compile or a search over the limits.
+// All matches of a pattern and the pattern's number of capture groups.
+struct RegexToolMatches {
+  std::vector<RegexToolMatch> matches;
+  qsizetype groupCount = 0;
+};
+
+// The preview of a pattern over a sample: its report and match count, the error text of a
+// pattern that does not compile or of an engine that failed, or a search that was stopped.
 struct RegexToolPreview {
-  enum class Kind { blank, matched, failed } kind = Kind::blank;
+  enum class Kind { blank, matched, failed, stopped } kind = Kind::blank;
   QString output;
   qsizetype matchCount = 0;
   QString error;
 };
 
-// ECMAScript-style search with 16-bit offsets on PCRE2-16: case-sensitive, "^" and "$" at the
-// ends of the whole sample only ("$" not before a final line break), "." not across line
-// breaks, every match left to right (an empty match moves on one unit). stop ends the search
-// early (a newer preview superseded it); it then reports what it has.
-std::vector<RegexToolMatch> findRegexToolMatches(const QString& pattern, const QString& sample,
-                                                 const RegexToolLimits& limits, const std::atomic<bool>* stop = nullptr);
+// Thrown by a search whose stop was asked for.
+class RegexToolStopped : public std::runtime_error {
+ public:
+  RegexToolStopped() : std::runtime_error("stopped") {}
+};
+
+// Asked often while a search runs; true ends it at once.
+using RegexToolStopCheck = std::function<bool()>;
+
+// The search runs in Node.js (its RegExp is the ECMAScript one), a process of its own that a stop
+// kills at once: ECMAScript syntax and matching, case-sensitive, not multi-line, "." not across
+// line terminators, not in Unicode mode, 16-bit offsets; every match left to right, an empty
+// match moving on one unit. Blocks the calling thread (a worker) until the process ends. Throws
+// ItToolFormatError ("SyntaxError" for a pattern that does not compile, "RegexError" when the
+// engine is missing or failed) and RegexToolStopped.
+RegexToolMatches findRegexToolMatches(const QString& pattern, const QString& sample, const RegexToolStopCheck& stopped = {});
 // The report: "命中数：N", "#i [s, e) text" and "  分组 j：text" lines, trailing blanks dropped.
-RegexToolPreview buildRegexToolPreview(const QString& pattern, const QString& sample,
-                                       const RegexToolLimits& limits = {}, const std::atomic<bool>* stop = nullptr);
+RegexToolPreview buildRegexToolPreview(const QString& pattern, const QString& sample, const RegexToolStopCheck& stopped = {});
 
 // A preview written into the tab (recordRun adds a run record with time now). Returns the
 // toast wanted by "运行" (showMessage), else none.

@@ -1,12 +1,14 @@
 // The QR code card: a Wi-Fi code generated, shown, previewed and exported twice; edits
 // discard the result with its run folder; input errors and too long texts.
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 
 #include "features/it_tools/presentation/file_image_preview_dialog.h"
 #include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/tools/qr_code/presentation/qr_code_card.h"
+#include "features/it_tools/tools/qr_code/qr_code_image_renderer.h"
 #include "it_tools/ui/file_tool_card_fixture.h"
 
 TEST_F(FileToolCardTest, QrWifiCodeIsGeneratedShownAndExportedTwice) {
@@ -93,4 +95,23 @@ TEST_F(FileToolCardTest, QrEditsDiscardTheRunFolderAndErrorsAreToasts) {
   QTRY_TRUE(!card->generating());
   EXPECT_FALSE(card->result().has_value());
   EXPECT_EQ(lastRun(QrCodeCard::kToolId), before);
+}
+
+// The tool's temporary folder replaced by a link: the run is refused and the toast says why
+// (not "shorten the content"); nothing is written where the link points.
+TEST_F(FileToolCardTest, QrSaysWhenItsFolderCannotBeUsedSafely) {
+  auto* card = openFileTool<QrCodeCard>(QrCodeCard::kToolId);
+  ASSERT_NE(card, nullptr);
+  const QString base = runtime.path() + QStringLiteral("/verdalis");
+  ASSERT_TRUE(QDir().mkpath(base));
+  const QString root = base + u'/' + QrCodeImageRenderer::temporaryRoot().name();
+  QDir(root).removeRecursively();
+  ASSERT_TRUE(QFile::link(exports.path(), root));
+
+  card->contentEditor()->setText(QStringLiteral("hello"));
+  press(card->generateButton());
+  QTRY_EQ(toast(), QrCodeCard::qrCodeUnsafeFolderMessage());
+  QTRY_TRUE(!card->generating());
+  EXPECT_FALSE(card->result().has_value());
+  EXPECT_TRUE(QDir(exports.path()).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "features/it_tools/domain/it_tool_tab_model.h"
 #include "features/it_tools/presentation/it_tool_card_frame.h"
 #include "features/it_tools/tools/regex/presentation/regex_tool_card.h"
 #include "features/it_tools/tools/regex/presentation/regex_tool_editors.h"
@@ -40,13 +41,6 @@ TEST_F(ItToolsPageTest, RegexPreviewFollowsTypingAndRunRecords) {
   EXPECT_TRUE(card->errorBox()->text().startsWith("SyntaxError: ")) << card->errorBox()->text().toStdString();
   EXPECT_EQ(editors->output->toPlainText(), "");
 
-  // A runaway search stops at the (test's small) limit and says why.
-  card->setLimitsForTests(RegexToolLimits{.matchLimit = 100000});
-  editors->sample->setPlainText(QString(40, u'a') + "b");
-  editors->pattern->setText("(a+)+$");
-  QTRY_TRUE(record->error && record->error->startsWith("RegexError: "));
-  EXPECT_EQ(record->resultLabel, "匹配失败");
-
   click(findButton(card, "邮箱"));
   QTRY_EQ(toast(), "已填入 邮箱 示例。");
   QTRY_TRUE(editors->output->toPlainText().startsWith("命中数：2\n"));
@@ -57,6 +51,53 @@ TEST_F(ItToolsPageTest, RegexPreviewFollowsTypingAndRunRecords) {
   EXPECT_EQ(editors->pattern->text(), "");
   EXPECT_EQ(editors->output->placeholderText(), "已清空");
   EXPECT_EQ(record->runs.size(), 1u);
+}
+
+// A search that backtracks for hours runs beside the window and ends at once on a newer pattern,
+// on "停止" and when its tab closes; past the (test's short) threshold it says it still runs.
+TEST_F(ItToolsPageTest, RegexRunawaySearchStopsAtOnce) {
+  openFromMenu("通用", "正则表达式");
+  auto* card = qobject_cast<RegexToolCard*>(page->currentCard());
+  auto* editors = tools().editorsAs<RegexToolEditors>("tool-regex");
+  ASSERT_TRUE(card && editors);
+  const QString tabId = *tools().tabs().currentTabId();
+  auto* record = tools().tabs().recordAs<RegexToolTabState>(tabId);
+  ASSERT_NE(record, nullptr);
+  const QString key = "tool-regex-preview:" + tabId;
+  QAbstractButton* stop = findButton(card, "停止");
+  ASSERT_NE(stop, nullptr);
+  EXPECT_FALSE(stop->isEnabled());
+  card->setSlowNoticeAfterForTests(0);
+
+  editors->sample->setPlainText(QString(40, u'a') + "b");
+  editors->pattern->setText("(a+)+$");
+  QTRY_TRUE(tools().jobs().isBusy(key));
+  QTRY_TRUE(stop->isEnabled());
+  QTRY_EQ(card->errorBox()->text(), RegexToolCard::slowNoticeText());
+  EXPECT_TRUE(card->errorBox()->isVisible());
+
+  editors->pattern->setText("b");
+  QTRY_EQ(editors->output->toPlainText(), "命中数：1\n#1 [40, 41) b");
+  EXPECT_FALSE(tools().jobs().isBusy(key));
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_FALSE(card->errorBox()->isVisible());
+
+  editors->pattern->setText("(a+)+$");
+  QTRY_TRUE(stop->isEnabled());
+  press(stop);
+  QTRY_EQ(record->resultLabel, "已停止");
+  EXPECT_FALSE(tools().jobs().isBusy(key));
+  EXPECT_EQ(editors->output->toPlainText(), "");
+  EXPECT_EQ(editors->output->placeholderText(), "已停止");
+  EXPECT_TRUE(record->runs.empty());
+
+  // A second tab holds the page while the first one, still searching, closes.
+  editors->pattern->setText("(a+)+$ ");
+  QTRY_TRUE(tools().jobs().isBusy(key));
+  const WorkspaceState& state = controller.state();
+  tools().apply(tools().tabs().openTab(state, *itToolDefinitionById(state, "tool-regex"), true));
+  tools().apply(tools().tabs().closeTab(controller.state(), tabId));
+  QTRY_TRUE(!tools().jobs().isBusy(key));
 }
 
 }  // namespace

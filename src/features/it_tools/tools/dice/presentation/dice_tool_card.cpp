@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/section_card.h"
 #include "base/strict_integer.h"
@@ -55,7 +56,7 @@ DiceToolCard::DiceToolCard(ShellServices& services, ItToolsUiState& tools, QWidg
   resultLayout->setContentsMargins(0, 0, 0, 0);
   resultLayout->setSpacing(8);
   empty_ = new QLabel;
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::hintText)));
+  setStyleRole(empty_, QStringLiteral("hint"));
   resultLayout->addWidget(empty_);
   resultLines_ = new QVBoxLayout;
   resultLines_->setSpacing(6);

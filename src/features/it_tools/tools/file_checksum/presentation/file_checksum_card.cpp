@@ -11,6 +11,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
@@ -32,9 +33,6 @@ class ChecksumDigestBox : public QPushButton {
     setAccessibleName(algorithm);
     setAccessibleDescription(digest);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#checksumDigestBox { background: white; border: 1px solid %1; border-radius: 8px;"
-                                 " text-align: left; } #checksumDigestBox:hover { background: %2; }")
-                      .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::rowHover)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -43,7 +41,7 @@ class ChecksumDigestBox : public QPushButton {
     name->setTextFormat(Qt::PlainText);
     setTextStyle(name, 13, QFont::Bold);
     auto* hint = new QLabel(QStringLiteral("点击复制"), this);
-    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(cssColor(AppColors::hintText)));
+    setStyleRole(hint, QStringLiteral("note"));
     head->addWidget(name);
     head->addStretch(1);
     head->addWidget(hint);
@@ -54,7 +52,7 @@ class ChecksumDigestBox : public QPushButton {
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setFont(QFont(QStringLiteral("monospace"), 10));
-    value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::bodyText)));
+    setStyleRole(value, QStringLiteral("bodyText"));
     column->addWidget(value);
     for (QLabel* label : {name, hint}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -203,12 +201,10 @@ void FileChecksumCard::refreshVerdict() {
   const std::optional<QString> match = result_->matchingAlgorithm(expected);
   if (match) {
     verdict_->setText(QStringLiteral("校验通过：与 ") + *match + QStringLiteral(" 一致。"));
-    verdict_->setStyleSheet(QStringLiteral("background: #E8F5E9; color: #1B5E20; font-weight: bold; border-radius: 8px;"
-                                           " padding: 8px 12px;"));
+    setStyleState(verdict_, "verdict", QStringLiteral("match"));
   } else {
     verdict_->setText(QStringLiteral("期望校验值未匹配当前文件。"));
-    verdict_->setStyleSheet(QStringLiteral("background: #FDECEA; color: #B3261E; font-weight: bold; border-radius: 8px;"
-                                           " padding: 8px 12px;"));
+    setStyleState(verdict_, "verdict", QStringLiteral("mismatch"));
   }
   verdict_->setAccessibleName(verdict_->text());
   verdict_->show();

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
@@ -73,7 +74,7 @@ ImageCollageCard::ImageCollageCard(ShellServices& services, ItToolsUiState& tool
   list_->setFixedHeight(kListHeight);
   list_->setWidgetResizable(true);
   list_->setAccessibleName(QStringLiteral("图片列表"));
-  list_->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid %1; border-radius: 8px; }").arg(cssColor(AppColors::divider)));
+  setStyleRole(list_, QStringLiteral("toolList"));
   auto* rowsHost = new QWidget(list_);
   rows_ = new QVBoxLayout(rowsHost);
   rows_->setContentsMargins(8, 2, 8, 2);
@@ -280,7 +281,7 @@ void ImageCollageCard::rebuildList() {
     cells->setSpacing(6);
     auto* number = new QLabel(QString::number(i + 1), line);
     number->setFixedWidth(22);
-    number->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+    setStyleRole(number, QStringLiteral("secondary"));
     auto* name = new QLabel(line);
     name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("imageCollageRowName"));
@@ -312,8 +313,7 @@ void ImageCollageCard::rebuildList() {
     clear_->setFlat(true);
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setAccessibleName(QStringLiteral("清空图片"));
-    clear_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 0; text-align: left; }")
-                              .arg(cssColor(AppColors::seed)));
+    setStyleRole(clear_, QStringLiteral("toolLink"));
     connect(clear_, &QPushButton::clicked, this, [this] {
       QMetaObject::invokeMethod(this, [this] { clearCollageImages(); }, Qt::QueuedConnection);
     });

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
@@ -35,12 +36,7 @@ const QString kImageMetadataNote = QStringLiteral("仅查看，不修改原图")
 void styleImageMetadataFlag(QLabel* chip, const QString& label, bool found) {
   chip->setText(ImageMetadataCard::metadataFlagText(label, found));
   chip->setAccessibleName(chip->text());
-  chip->setProperty("found", found);
-  const QColor foreground = QColor::fromRgba(found ? AppColors::destructive : AppColors::secondaryText);
-  const QColor fill = found ? blendColors(QColor::fromRgba(AppColors::destructive), Qt::white, 0.88)
-                            : QColor::fromRgba(AppColors::chipFill);
-  chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: 12px;")
-                          .arg(foreground.name(), fill.name()));
+  setStyleState(chip, "found", found);
 }
 
 // The file name shown on one line, cut with an ellipsis to the label's width.
@@ -112,7 +108,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   image_->setCursor(Qt::PointingHandCursor);
   image_->setAccessibleName(QStringLiteral("图片预览"));
-  image_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::surface)));
+  setStyleRole(image_, QStringLiteral("toolImage"));
   image_->installEventFilter(this);
   blocksLayout_->addWidget(image_, 1);
 
@@ -129,13 +125,14 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   info_ = new QLabel(details_);
   info_->setTextFormat(Qt::PlainText);
   info_->setObjectName(QStringLiteral("imageMetadataInfo"));
-  info_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(info_, QStringLiteral("secondary"));
   auto* chipsHost = new QWidget(details_);
   auto* chips = new FlowLayout(6, 6, chipsHost);
   chips->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QLabel(chipsHost);
     chip->setTextFormat(Qt::PlainText);
+    setStyleRole(chip, QStringLiteral("toolFlag"));
     chips->addWidget(chip);
     flags_.append(chip);
   }
@@ -152,8 +149,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   summary_->setFont(mono);
   // Tag lines begin with a tab: two characters keep them readable in the narrow column.
   summary_->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 2);
-  summary_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px; }")
-                              .arg(cssColor(AppColors::codeFill)));
+  setStyleRole(summary_, QStringLiteral("toolSummary"));
   failures_ = dialogErrorLabel(details_, QStringLiteral("imageMetadataFailures"));
   detailsColumn->addWidget(name_);
   detailsColumn->addWidget(info_);
@@ -167,8 +163,7 @@ ImageMetadataCard::ImageMetadataCard(ShellServices& services, ItToolsUiState& to
   list_->setAccessibleName(QStringLiteral("图片列表"));
   list_->setTextElideMode(Qt::ElideRight);
   list_->setUniformItemSizes(true);
-  list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 1px 6px; } QListWidget::item:selected { background: %1; color: %2; }")
-                           .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::text)));
+  setStyleRole(list_, QStringLiteral("toolFileListDense"));
   blocksLayout_->addWidget(list_, 0);
   finishFrame(blocks_);
   paging_ = new FileToolPaging(nullptr, nullptr, nullptr, list_, this);

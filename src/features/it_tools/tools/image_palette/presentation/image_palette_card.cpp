@@ -8,7 +8,9 @@
 #include <QScrollArea>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/tool_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -26,19 +28,18 @@ ImagePaletteSwatch::ImagePaletteSwatch(const ImagePaletteColor& color, QWidget* 
   setFlat(true);
   setAccessibleName(color.hex());
   setToolTip(color.hex());
-  setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+  setStyleRole(this, QStringLiteral("bareLeft"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   auto* block = new QLabel(this);
   block->setObjectName(QStringLiteral("imagePaletteBlock"));
   block->setFixedHeight(kBlockHeight);
-  block->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
-                           .arg(color.hex(), cssColor(AppColors::divider)));
+  setColourBlockLook(block, QColor(color.hex()));
   hex_ = new QLabel(color.hex(), this);
   setTextStyle(hex_, 13, QFont::Bold);
   rgb_ = new QLabel(color.rgbShareText(), this);
-  rgb_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(rgb_, QStringLiteral("secondaryNote"));
   for (QLabel* label : {block, hex_, rgb_}) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(label);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/dialog_parts.h"
 #include "app/shell/flow_layout.h"
@@ -156,14 +157,13 @@ ImageTransformCard::ImageTransformCard(ShellServices& services, ItToolsUiState& 
   bytes_ = new QLabel(details);
   bytes_->setTextFormat(Qt::PlainText);
   bytes_->setObjectName(QStringLiteral("imageTransformBytes"));
-  bytes_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(bytes_, QStringLiteral("secondary"));
   failures_ = dialogErrorLabel(details, QStringLiteral("imageTransformFailures"));
   list_ = new QListWidget(details);
   list_->setAccessibleName(QStringLiteral("处理结果列表"));
   list_->setTextElideMode(Qt::ElideRight);
   list_->setUniformItemSizes(true);
-  list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 2px 6px; } QListWidget::item:selected { background: %1; color: %2; }")
-                           .arg(cssColor(AppColors::selectedRowFill), cssColor(AppColors::text)));
+  setStyleRole(list_, QStringLiteral("toolFileList"));
   detailsColumn->addWidget(sizes_);
   detailsColumn->addWidget(bytes_);
   detailsColumn->addWidget(failures_);

@@ -20,10 +20,6 @@ const ItToolCardRegistration jsonToolCardRegistration(
 QFrame* jsonToolEditorPanel(QPlainTextEdit* editor, const QString& title) {
   auto* panel = new QFrame;
   panel->setObjectName(QStringLiteral("jsonToolEditorPanel"));
-  panel->setStyleSheet(QStringLiteral("#jsonToolEditorPanel { background: white; border: 1px solid %1; border-radius: 6px; }"
-                                      " QPlainTextEdit { background: %2; border: 1px solid %1; border-radius: 4px; }"
-                                      " QPlainTextEdit:focus { border: 1px solid %3; }")
-                           .arg(cssColor(AppColors::cardBorder), cssColor(AppColors::surface), cssColor(AppColors::seed)));
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(10, 8, 10, 10);
   layout->setSpacing(6);

@@ -13,6 +13,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
@@ -91,10 +92,10 @@ PdfTextCard::PdfTextCard(ShellServices& services, ItToolsUiState& tools, QWidget
   pageColumn->addWidget(pageLine_);
   pageText_ = new QPlainTextEdit(pagePart_);
   pageText_->setReadOnly(true);
+  pageText_->setWordWrapMode(QTextOption::WrapAnywhere);
   pageText_->setAccessibleName(QStringLiteral("页面文字"));
   pageText_->setMinimumHeight(220);
-  pageText_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px; }")
-                               .arg(cssColor(AppColors::cardBorder)));
+  setStyleRole(pageText_, QStringLiteral("toolPageText"));
   pageColumn->addWidget(pageText_, 1);
   column->addWidget(pagePart_, 1);
   scroll->setWidget(list);

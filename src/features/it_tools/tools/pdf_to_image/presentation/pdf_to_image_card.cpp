@@ -13,6 +13,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/platform/directory_picker.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
@@ -91,7 +92,7 @@ PdfToImageCard::PdfToImageCard(ShellServices& services, ItToolsUiState& tools, Q
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   image_->setCursor(Qt::PointingHandCursor);
   image_->setAccessibleName(QStringLiteral("页面图片"));
-  image_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::paleSurface)));
+  setStyleRole(image_, QStringLiteral("toolImagePale"));
   image_->installEventFilter(this);
   viewerColumn->addWidget(image_, 1);
   resultLayout_->addWidget(viewer, 1);

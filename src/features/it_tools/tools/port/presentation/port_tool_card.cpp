@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
@@ -28,9 +29,7 @@ QPushButton* portProtocolChip(const QString& text) {
   auto* chip = makeItToolButton(text, ItToolButtonStyle::outlined);
   chip->setCheckable(true);
   chip->setAutoExclusive(false);
-  chip->setStyleSheet(chip->styleSheet() +
-                      QStringLiteral("QPushButton:checked { background: %1; color: white; border-color: %1; }")
-                          .arg(cssColor(AppColors::seed)));
+  setStyleRole(chip, QStringLiteral("toolProtocol"));
   return chip;
 }
 

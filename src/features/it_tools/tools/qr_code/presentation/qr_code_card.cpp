@@ -11,10 +11,11 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <cerrno>
 #include <stdexcept>
 
 #include "app/diagnostics/detached_task.h"
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
@@ -101,11 +102,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   hiddenChip_->setCheckable(true);
   hiddenChip_->setAccessibleName(QStringLiteral("隐藏网络"));
   hiddenChip_->setCursor(Qt::PointingHandCursor);
-  hiddenChip_->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; background: white; }"
-      " QPushButton:checked { background: %2; color: %3; border-color: %3; }")
-                                 .arg(cssColor(AppColors::outlineBorder), cssColor(AppColors::accentContainer),
-                                      cssColor(AppColors::onAccentContainer)));
+  setStyleRole(hiddenChip_, QStringLiteral("toolToggle"));
   wifiRow->addWidget(hiddenChip_, 0, Qt::AlignBottom);
   row->addWidget(wifiFields_);
 
@@ -120,7 +117,7 @@ QrCodeCard::QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* 
   image_->setAlignment(Qt::AlignCenter);
   image_->setMinimumSize(160, 160);
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  image_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+  setStyleRole(image_, QStringLiteral("toolImageWhite"));
   image_->setContentsMargins(16, 16, 16, 16);
   image_->setCursor(Qt::PointingHandCursor);
   image_->setAccessibleName(QStringLiteral("二维码预览"));
@@ -182,6 +179,10 @@ void QrCodeCard::discardQrCodePreview(const std::function<void()>& change) {
   startFileToolOutputDeletion(QrCodeImageRenderer::temporaryRoot(), folder);
 }
 
+QString QrCodeCard::qrCodeUnsafeFolderMessage() {
+  return QStringLiteral("二维码生成失败：输出文件夹无法安全使用（它被换成了链接或不属于当前用户）。");
+}
+
 void QrCodeCard::generateQrCode() {
   if (generating() || shownTabId().isEmpty()) return;
   QString payload;
@@ -198,10 +199,18 @@ void QrCodeCard::generateQrCode() {
   tools().jobs().start<QrCodeImageResult>(
       kToolId, shownTabId(),
       [payload, previous](const std::atomic<bool>&) {
-        const FileToolTemporaryRoot& root = QrCodeImageRenderer::temporaryRoot();
-        root.deleteTemporaryOutput(previous);
-        root.cleanupExpiredTemporaryOutputs();
-        return QrCodeImageRenderer::renderPreviewOnWorker(payload);
+        try {
+          const FileToolTemporaryRoot& root = QrCodeImageRenderer::temporaryRoot();
+          root.deleteTemporaryOutput(previous);
+          root.cleanupExpiredTemporaryOutputs();
+          return QrCodeImageRenderer::renderPreviewOnWorker(payload);
+        } catch (const FileSystemError& error) {
+          // A link, a file or another user's folder in place of the tool's own folder.
+          if (error.osCode() == ELOOP || error.osCode() == ENOTDIR || error.osCode() == EPERM) {
+            throw std::runtime_error(qrCodeUnsafeFolderMessage().toStdString());
+          }
+          throw;
+        }
       },
       [self, wifi](ItToolJobOutcome<QrCodeImageResult> outcome) {
         if (!self) return;
@@ -209,7 +218,9 @@ void QrCodeCard::generateQrCode() {
           logFileToolFailure(QStringLiteral("it_tools.qr_code_render"),
                              std::make_exception_ptr(std::runtime_error(outcome.error.toStdString())));
           self->refresh();
-          showFileToolToast(self, self->services(), QStringLiteral("二维码生成失败，请缩短内容后重试。"));
+          showFileToolToast(self, self->services(),
+                            outcome.error == qrCodeUnsafeFolderMessage() ? qrCodeUnsafeFolderMessage()
+                                                                         : QStringLiteral("二维码生成失败，请缩短内容后重试。"));
           return;
         }
         self->result_ = std::move(*outcome.value);

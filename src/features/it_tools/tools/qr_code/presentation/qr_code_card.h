@@ -18,6 +18,8 @@ class QrCodeCard : public FileToolCard {
   Q_OBJECT
  public:
   static inline const QString kToolId = QStringLiteral("tool-qr-code");
+  // Said when the tool's temporary folder cannot be used safely.
+  static QString qrCodeUnsafeFolderMessage();
 
   QrCodeCard(ShellServices& services, ItToolsUiState& tools, QWidget* parent = nullptr);
 

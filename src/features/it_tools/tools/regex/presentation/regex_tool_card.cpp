@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/shell/section_card.h"
 #include "features/it_tools/tools/regex/presentation/regex_tool_editors.h"
@@ -24,9 +25,10 @@ RegexToolCard::RegexToolCard(ShellServices& services, ItToolsUiState& tools, QWi
   auto* actions = new QHBoxLayout;
   actions->setSpacing(6);
   auto* run = makeItToolTextButton(QStringLiteral("运行"), ItToolButtonStyle::filled, QStringLiteral("play_arrow"));
+  stop_ = makeItToolTextButton(QStringLiteral("停止"), ItToolButtonStyle::text, QStringLiteral("stop"));
   auto* copy = makeItToolTextButton(QStringLiteral("复制输出"), ItToolButtonStyle::outlined, QStringLiteral("content_copy"));
   auto* clear = makeItToolTextButton(QStringLiteral("清空"), ItToolButtonStyle::text, QStringLiteral("clear"));
-  for (QPushButton* button : {run, copy, clear}) actions->addWidget(button);
+  for (QPushButton* button : {run, stop_, copy, clear}) actions->addWidget(button);
   actions->addStretch(1);
   body()->addLayout(actions);
   QStringList labels;
@@ -62,27 +64,41 @@ RegexToolCard::RegexToolCard(ShellServices& services, ItToolsUiState& tools, QWi
   work->addLayout(panels, 1);
   body()->addLayout(work, 1);
 
+  slowNotice_ = new QTimer(this);
+  slowNotice_->setSingleShot(true);
+  connect(slowNotice_, &QTimer::timeout, this, [this] {
+    if (!runningTabId_.isEmpty() && runningTabId_ == regexEditors_->loadedTabId()) editors_->setShownError(slowNoticeText());
+  });
+
   connect(regexEditors_, &RegexToolEditors::previewWanted, this, [this] { refreshRegexToolPreview(); });
   connect(run, &QPushButton::clicked, this, &RegexToolCard::runRegexTool);
+  connect(stop_, &QPushButton::clicked, this, &RegexToolCard::stopRegexToolPreview);
+  connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this] { updateStopButton(); });
+  connect(&services.controller(), &WorkspaceController::changed, this, [this] { stopPreviewOfClosedTab(); });
+  connect(&tools, &ItToolsUiState::tabsChanged, this, [this] { stopPreviewOfClosedTab(); });
   connect(copy, &QPushButton::clicked, this, [this] { copyOutput(regexEditors_->output->toPlainText()); });
   connect(clear, &QPushButton::clicked, this, &RegexToolCard::clearRegexToolCard);
   showShownValues();
+  updateStopButton();
 }
+
+QString RegexToolCard::slowNoticeText() { return QStringLiteral("匹配已运行超过 5 秒，仍在进行；可点“停止”结束。"); }
 
 void RegexToolCard::showShownValues() {
   ItToolTextCard::showShownValues();
   regexEditors_->output->setPlaceholderText(editors_->shownResultLabel());
+  if (stop_) updateStopButton();
 }
 
 void RegexToolCard::refreshRegexToolPreview(bool recordRun, bool showMessage) {
   const QString tabId = regexEditors_->loadedTabId();
   if (tabId.isEmpty()) return;
   ++generation_;
-  if (cancelRunning_) cancelRunning_->store(true);
+  cancelRunningPreview();
   PreviewRequest request{tabId, recordRun, showMessage};
   if (tools().jobs().isBusy(QStringLiteral("tool-regex-preview:") + tabId)) {
-    // The running search stops at its next match; this request starts when it returns. A
-    // waiting "运行" keeps its record and toast.
+    // The running search is killed at once; this request starts when it returns. A waiting
+    // "运行" keeps its record and toast.
     if (pending_ && pending_->tabId == tabId) {
       request.recordRun |= pending_->recordRun;
       request.showMessage |= pending_->showMessage;
@@ -115,14 +131,18 @@ void RegexToolCard::startPreview(PreviewRequest request) {
   }
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   cancelRunning_ = cancel;
-  const RegexToolLimits limits = limits_;
+  runningTabId_ = request.tabId;
+  if (editors_->shownError() == slowNoticeText()) editors_->setShownError(record->error);
+  slowNotice_->start(slowNoticeAfterMs_);
   tools().jobs().start<RegexToolPreview>(
       QStringLiteral("tool-regex-preview:") + request.tabId, request.tabId,
-      [pattern, sample, limits, cancel](const std::atomic<bool>&) {
-        return buildRegexToolPreview(pattern, sample, limits, cancel.get());
+      [pattern, sample, cancel](const std::atomic<bool>& stop) {
+        return buildRegexToolPreview(pattern, sample, [&stop, &cancel] { return stop.load() || cancel->load(); });
       },
       [self, record, request, pattern, sample, generation, show](ItToolJobOutcome<RegexToolPreview> outcome) {
         if (!self) return;
+        self->runningTabId_.clear();
+        self->slowNotice_->stop();
         if (generation == self->generation_ && outcome.value) {
           const std::optional<QString> toast = applyRegexToolPreview(*record, pattern, sample, *outcome.value, request.recordRun,
                                                                      request.showMessage, currentTimestamp());
@@ -154,10 +174,32 @@ void RegexToolCard::clearRegexToolCard() {
   regexEditors_->sample->clear();
   regexEditors_->output->clear();
   ++generation_;
-  if (cancelRunning_) cancelRunning_->store(true);
+  cancelRunningPreview();
   pending_.reset();
   if (auto record = shownRecord<RegexToolTabState>()) {
     clearRegexTool(*record);
     showRecordOutcome(*record);
   }
+}
+
+void RegexToolCard::stopRegexToolPreview() {
+  // The stopped search reports itself ("已停止"); nothing waits behind it.
+  pending_.reset();
+  cancelRunningPreview();
+}
+
+void RegexToolCard::cancelRunningPreview() {
+  if (cancelRunning_) cancelRunning_->store(true);
+}
+
+void RegexToolCard::stopPreviewOfClosedTab() {
+  if (!runningTabId_.isEmpty() && !tools().tabs().hasTab(runningTabId_)) {
+    pending_.reset();
+    cancelRunningPreview();
+  }
+}
+
+void RegexToolCard::updateStopButton() {
+  const QString tabId = regexEditors_->loadedTabId();
+  stop_->setEnabled(!tabId.isEmpty() && tools().jobs().isBusy(QStringLiteral("tool-regex-preview:") + tabId));
 }

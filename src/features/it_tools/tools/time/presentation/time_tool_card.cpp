@@ -7,10 +7,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/shell/app_theme.h"
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/flow_layout.h"
 #include "app/shell/section_card.h"
 #include "base/clock.h"
+#include "features/it_tools/presentation/it_tool_field_parts.h"
 #include "features/it_tools/tools/time/time_tool_logic.h"
 
 namespace {
@@ -33,13 +34,11 @@ QWidget* timeToolStatTile(const QString& label, QLabel*& value) {
   auto* tile = new QFrame;
   tile->setObjectName(QStringLiteral("timeToolStatTile"));
   tile->setMinimumWidth(180);
-  tile->setStyleSheet(QStringLiteral("#timeToolStatTile { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                          .arg(cssColor(AppColors::surface), cssColor(AppColors::cardBorder)));
   auto* layout = new QVBoxLayout(tile);
   layout->setContentsMargins(10, 8, 10, 8);
   layout->setSpacing(2);
   auto* caption = new QLabel(label);
-  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
+  setStyleRole(caption, QStringLiteral("secondaryCaption"));
   value = new QLabel;
   value->setFont(timeToolMono(13, QFont::DemiBold));
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -50,20 +49,9 @@ QWidget* timeToolStatTile(const QString& label, QLabel*& value) {
 }
 
 QWidget* timeToolEditorField(QLineEdit* editor, const QString& label, int width = 72) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(3);
-  auto* caption = new QLabel(label);
-  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(AppColors::secondaryText)));
-  caption->setBuddy(editor);
   editor->setPlaceholderText(label);
-  editor->setAccessibleName(label);
   editor->setInputMethodHints(Qt::ImhDigitsOnly);
-  layout->addWidget(caption);
-  layout->addWidget(editor);
-  box->setFixedWidth(width);
-  return box;
+  return itToolLabelledField(label, editor, width);
 }
 
 QWidget* timeToolColumn(std::initializer_list<QWidget*> top, QWidget* fill, std::initializer_list<QWidget*> bottom) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "app/shell/app_style_sheet.h"
 #include "app/shell/section_card.h"
 #include "features/it_tools/tools/url_encode/presentation/url_encode_tool_editors.h"
 #include "features/it_tools/tools/url_encode/url_encode_tool_logic.h"
@@ -48,7 +49,7 @@ UrlToolCard::UrlToolCard(ShellServices& services, ItToolsUiState& tools, QWidget
   usageScroll->setFrameShape(QFrame::NoFrame);
   usageScroll->setWidgetResizable(true);
   usageScroll->setWidget(usage_);
-  usageScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  setStyleRole(usageScroll, QStringLiteral("transparentScroll"));
   inputCard_ = new SectionCard(QStringLiteral("输入"), urlEditors_->input, true);
   outputCard_ = new SectionCard(QStringLiteral("输出"), urlEditors_->output, true);
   usageCard_ = new SectionCard(QStringLiteral("使用说明"), usageScroll, true);
