@@ -1,7 +1,7 @@
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
 
-#include "features/it_tools/domain/it_tool_catalogue_order.h"
+#include "features/it_tools/domain/it_tool_registry.h"
 #include "features/it_tools/it_tools_actions.h"
 #include "it_tools/ui/it_tools_page_fixture.h"
 
@@ -12,14 +12,15 @@ namespace {
 TEST_F(ItToolsPageTest, EveryToolEditorBreaksLinesAnywhere) {
   QStringList wordWrapped;
   int seen = 0;
-  for (const ItToolCategoryOrder& category : itToolCatalogueOrder()) {
-    for (const char* toolId : category.toolIds) {
-      ItToolsActions(controller).selectItTool(QString::fromLatin1(toolId));
+  for (const ITToolCategory& category : builtInItToolCatalogue()) {
+    for (const ITToolItem& tool : category.tools) {
+      const QString& toolId = tool.id;
+      ItToolsActions(controller).selectItTool(toolId);
       QTRY_TRUE(page->currentCard() != nullptr && page->currentCard()->isVisible());
       for (QPlainTextEdit* editor : page->currentCard()->findChildren<QPlainTextEdit*>()) {
         ++seen;
         if (editor->lineWrapMode() != QPlainTextEdit::NoWrap && editor->wordWrapMode() != QTextOption::WrapAnywhere) {
-          wordWrapped.append(QString::fromLatin1(toolId) + u'/' + editor->objectName() + u'/' + editor->accessibleName());
+          wordWrapped.append(toolId + u'/' + editor->objectName() + u'/' + editor->accessibleName());
         }
       }
     }
