@@ -235,6 +235,7 @@ struct Crawler::Control {
   bool pointer = false;  // a widget with a pointer cursor
   bool enabled = true;
   bool checked = false;
+  bool selected = false;  // the chosen row or tile of its list
 };
 
 Crawler::Crawler(QWidget* window, DesktopShell& shell, WorkspaceController& controller, FakeHost& host)
@@ -283,6 +284,7 @@ std::vector<Crawler::Control> Crawler::controlsUnder(const QList<QWidget*>& regi
       control.pointer = qobject_cast<QWidget*>(child->object()) && pointerTarget(control.widget);
       control.enabled = !s.disabled;
       control.checked = s.checked;
+      control.selected = s.selected;
       const bool isControl = controlRoles().contains(control.role) || control.item || !control.actions.isEmpty() ||
                              control.pointer;
       if (isControl) found.push_back(control);
@@ -310,10 +312,8 @@ std::optional<Crawler::Control> Crawler::controlAt(const QList<QWidget*>& region
 }
 
 const CrawlException* Crawler::exception(const QString& where, const QString& name, const char* check) {
-  static const bool withoutTemporary = qEnvironmentVariableIsSet("CRAWLER_WITHOUT_TEMPORARY");
   for (const CrawlException& entry : crawlExceptions()) {
     if (qstrcmp(entry.check, check) != 0) continue;
-    if (withoutTemporary && qstrcmp(entry.reason, kKitMendReason) == 0) continue;
     if (!matchesWildcard(entry.where, where)) continue;
     if (!matchesWildcard(entry.control, name)) continue;
     return &entry;
@@ -393,6 +393,7 @@ void Crawler::checkActions(const QString& where, const QList<QWidget*>& regions,
     const QStringList before = snapshot();
     const QStringList beforeOwn = snapshot(control->iface);
     const bool wasChecked = control->checked;
+    const bool wasChosen = control->checked || control->selected;
     QMap<QString, bool> checkedBefore;
     for (const Control& each : controlsUnder(regions)) checkedBefore.insert(each.key, each.checked);
     const int changesBefore = changes_;
@@ -442,7 +443,8 @@ void Crawler::checkActions(const QString& where, const QList<QWidget*>& regions,
     } else {
       const bool shown = QTest::qWaitFor(
           [&] { return closer.opened() || stored() || snapshot() != before; }, kReactMs);
-      if (!shown) ADD_FAILURE() << "crawler: " << at << " does nothing a user can see";
+      // Choosing what is chosen already may rightly change nothing.
+      if (!shown && !wasChosen) ADD_FAILURE() << "crawler: " << at << " does nothing a user can see";
     }
     closer.closeNew();
     settleBack(before, restore);

@@ -25,9 +25,6 @@ struct CrawlException {
   const char* reason;
 };
 
-// The reason of the table's temporary entries, which go once the kit's chip and row carry them.
-// CRAWLER_WITHOUT_TEMPORARY=1 runs the crawl without them, to see what they still hide.
-inline constexpr char kKitMendReason[] = "mended by the kit chip/row change";
 
 // The one table of known exceptions.
 const std::vector<CrawlException>& crawlExceptions();
