@@ -28,7 +28,7 @@ const std::vector<CrawlException>& crawlExceptions() {
       {"canvases", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
       {"navigator", "仅看收藏", "toggle", "no seeded link is starred: the filter shows the same tiles"},
       {"schedule", "今天", "press", "the schedule shows today already"},
-      {"tool:tool-hash", "清空", "press", "not looked into yet: the press shows no change when the crawl reaches it"},
+      {"tool:tool-hash", "清空", "press", "its handler clears the shown fields; why the crawl sees no change is not traced yet"},
       {"tool:tool-uuid", "小写", "toggle", "the chip names the case it switches to: after a Toggle it is 大写, another control to the crawl"},
       {"tool:tool-password-generator", "*", "toggle", kNextRun},
       {"tool:tool-random", "排序", "toggle", kNextRun},
