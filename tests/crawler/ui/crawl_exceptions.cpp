@@ -5,7 +5,6 @@ namespace {
 constexpr const char* kOutsideTab = "a reader's Press reaches it, but it is outside the Tab chain";
 constexpr const char* kNextRun = "the option goes to the tab's state; the page shows it at the next run";
 constexpr const char* kDragHandle = "a drag handle with no move actions: reordering needs a pointer";
-constexpr const char* kTabTrap = "a multi-line field takes Tab and Ctrl+Tab as text: the keyboard cannot leave it";
 constexpr const char* kShownAlready = "the tool shows the result of its input as it is typed: pressing again changes nothing";
 
 }  // namespace
@@ -28,7 +27,6 @@ const std::vector<CrawlException>& crawlExceptions() {
       {"canvases", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
       {"navigator", "仅看收藏", "toggle", "no seeded link is starred: the filter shows the same tiles"},
       {"schedule", "今天", "press", "the schedule shows today already"},
-      {"tool:tool-hash", "清空", "press", "its handler clears the shown fields; why the crawl sees no change is not traced yet"},
       {"tool:tool-uuid", "小写", "toggle", "the chip names the case it switches to: after a Toggle it is 大写, another control to the crawl"},
       {"tool:tool-password-generator", "*", "toggle", kNextRun},
       {"tool:tool-random", "排序", "toggle", kNextRun},
@@ -45,18 +43,6 @@ const std::vector<CrawlException>& crawlExceptions() {
       {"rail", "", "order", "设置 and 快速创建 follow the page in the focus chain"},
       {"notes", "", "order", "the rail comes between the pane's search field and the pane"},
       {"navigator", "", "order", "the space rows' menu buttons follow the page in the focus chain"},
-      // Multi-line tool inputs.
-      {"itTools", "JSON 输入", "tab", kTabTrap},
-      {"tool:tool-json", "JSON 输入", "tab", kTabTrap},
-      {"tool:tool-url-encode", "URL 输入", "tab", kTabTrap},
-      {"tool:tool-time", "自动解析输入", "tab", kTabTrap},
-      {"tool:tool-regex", "样本文本", "tab", kTabTrap},
-      {"tool:tool-cron", "Cron 表达式", "tab", kTabTrap},
-      {"tool:tool-http", "Headers", "tab", kTabTrap},
-      {"tool:tool-http", "Body", "tab", kTabTrap},
-      {"tool:tool-jwt", "Token 输入", "tab", kTabTrap},
-      {"tool:tool-hash", "输入要计算摘要的文本", "tab", kTabTrap},
-      {"tool:tool-base64", "Base64 输入", "tab", kTabTrap},
       // Presses with nothing left to change.
       {"resources", "主机管理", "press", "the view shown already: pressing it again changes nothing"},
       {"tool:tool-json", "压缩", "press", kShownAlready},

@@ -29,6 +29,42 @@ TEST_F(ItToolsPageTest, EveryToolEditorBreaksLinesAnywhere) {
   EXPECT_TRUE(wordWrapped.isEmpty()) << wordWrapped.join(", ").toStdString();
 }
 
+// Tab and Shift+Tab leave every editable text box of every tool, nothing typed into it: a box
+// that takes Tab as text holds the keyboard for good.
+TEST_F(ItToolsPageTest, TabLeavesEveryToolEditor) {
+  QStringList trapped;
+  int seen = 0;
+  for (const ITToolCategory& category : builtInItToolCatalogue()) {
+    for (const ITToolItem& tool : category.tools) {
+      ItToolsActions(controller).selectItTool(tool.id);
+      QTRY_TRUE(page->currentCard() != nullptr && page->currentCard()->isVisible());
+      for (QPlainTextEdit* editor : page->currentCard()->findChildren<QPlainTextEdit*>()) {
+        if (editor->isReadOnly() || !editor->isVisible() || !editor->isEnabled()) continue;
+        ++seen;
+        const QString where = tool.id + u'/' + editor->objectName();
+        const QString text = editor->toPlainText();
+        QApplication::setActiveWindow(&window);
+        editor->setFocus(Qt::OtherFocusReason);
+        QTRY_TRUE(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        if (next == editor || editor->toPlainText() != text) {
+          trapped.append(where + QStringLiteral(" (Tab)"));
+          continue;
+        }
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        if (QApplication::focusWidget() != editor) trapped.append(where + QStringLiteral(" (Shift+Tab)"));
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        if (QApplication::focusWidget() == editor || editor->toPlainText() != text) {
+          trapped.append(where + QStringLiteral(" (Shift+Tab out)"));
+        }
+      }
+    }
+  }
+  EXPECT_GE(seen, 10);
+  EXPECT_TRUE(trapped.isEmpty()) << trapped.join(", ").toStdString();
+}
+
 // A pasted line of a megabyte and more goes in, through the tool and out whole.
 TEST_F(ItToolsPageTest, OneLongLineGoesThroughBase64UrlAndHash) {
   QString line;

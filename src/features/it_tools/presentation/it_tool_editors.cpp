@@ -60,6 +60,8 @@ QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QStr
   // A line with no break point (Base64, a minified file) laid out at word boundaries takes
   // minutes; breaking anywhere keeps it at a second.
   editor->setWordWrapMode(QTextOption::WrapAnywhere);
+  // No tool input needs a typed tab; Tab and Shift+Tab move on, so the keyboard can leave it.
+  editor->setTabChangesFocus(true);
   editor->setAccessibleName(label);
   editor->setPlaceholderText(label);
   auto binding = std::make_unique<Binding>(Binding{editor, std::move(field), listen, std::nullopt, true});
