@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_shell.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 
 #include "app/diagnostics/detached_task.h"
@@ -333,6 +335,42 @@ void DesktopShell::showRoute(const WorkspaceState& state) {
   ShellPage* page = ensurePage(route);
   pageStack_->setCurrentWidget(page);
   page->sync(state);
+}
+
+bool DesktopShell::focusNextPrevChild(bool next) {
+  QWidget* current = QApplication::focusWidget();
+  if (!current || !isAncestorOf(current)) return QWidget::focusNextPrevChild(next);
+  // The shell's widgets in the window's chain, then grouped by part, keeping the chain's order
+  // inside a part.
+  const QList<const QWidget*> parts = {rail_, paneBox_, header_, pageStack_};
+  const auto partOf = [&](const QWidget* widget) {
+    for (int i = 0; i < parts.size(); ++i) {
+      if (parts[i]->isAncestorOf(widget)) return i;
+    }
+    return int(parts.size());
+  };
+  std::vector<std::pair<int, QWidget*>> order;
+  QWidget* top = window();
+  for (QWidget* widget = top->nextInFocusChain(); widget && widget != top; widget = widget->nextInFocusChain()) {
+    if (isAncestorOf(widget)) order.emplace_back(partOf(widget), widget);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto at = std::find_if(order.begin(), order.end(), [&](const auto& entry) { return entry.second == current; });
+  if (at == order.end()) return QWidget::focusNextPrevChild(next);
+  const auto takesTab = [](const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible() &&
+           widget->isEnabled();
+  };
+  const int count = int(order.size());
+  const int from = int(at - order.begin());
+  for (int step = 1; step <= count; ++step) {
+    QWidget* candidate = order[std::size_t(((from + (next ? step : -step)) % count + count) % count)].second;
+    if (takesTab(candidate)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 void DesktopShell::applyMiddlePaneWidth(WorkspaceRoute route) {

@@ -61,6 +61,10 @@ class DesktopShell : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Tab walks the frame's parts in reading order, each part whole: the rail top to bottom, the
+  // middle pane, the header, the page. Qt's own chain follows the order widgets were made in,
+  // and pages and rows are made as they are first shown.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void rebuild();

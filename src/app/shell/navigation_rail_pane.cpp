@@ -162,6 +162,15 @@ void NavigationRailPane::showRoutes(WorkspaceRoute route, const std::vector<Work
       buttons_[shown] = button;
       routes_.push_back(shown);
     }
+    // The keyboard goes down the rail as it is shown, settings at its foot last; new buttons
+    // would otherwise follow settings.
+    QWidget* previous = nullptr;
+    for (const WorkspaceRoute shown : routes_) {
+      RailButton* button = buttons_[shown];
+      if (previous) QWidget::setTabOrder(previous, button);
+      previous = button;
+    }
+    if (previous) QWidget::setTabOrder(previous, settingsButton_);
   }
   for (auto& [buttonRoute, button] : buttons_) {
     button->setSelected(buttonRoute == route);

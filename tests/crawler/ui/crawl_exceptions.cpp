@@ -39,10 +39,6 @@ const std::vector<CrawlException>& crawlExceptions() {
       {"navigator", "拖动排序", "tab", kDragHandle},
       {"settings", "拖动排序", "action", kDragHandle},
       {"settings", "拖动排序", "tab", kDragHandle},
-      // Tab walks out of order.
-      {"rail", "", "order", "设置 and 快速创建 follow the page in the focus chain"},
-      {"notes", "", "order", "the rail comes between the pane's search field and the pane"},
-      {"navigator", "", "order", "the space rows' menu buttons follow the page in the focus chain"},
       // Presses with nothing left to change.
       {"resources", "主机管理", "press", "the view shown already: pressing it again changes nothing"},
       {"tool:tool-json", "压缩", "press", kShownAlready},

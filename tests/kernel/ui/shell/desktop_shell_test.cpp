@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "app/desktop/desktop_app.h"
 #include "app/desktop/desktop_shell.h"
@@ -317,6 +318,87 @@ TEST_F(ShellThroughBootstrapTest, HiddenRoutesStayOutOfTheRail) {
   EXPECT_EQ(shell->rail()->buttonFor(WorkspaceRoute::canvases), nullptr);
   EXPECT_NE(shell->rail()->buttonFor(WorkspaceRoute::settings), nullptr);
   EXPECT_TRUE(shell->rail()->buttonFor(WorkspaceRoute::boards)->selected());
+}
+
+// Which part of the frame a widget lies in: 0 the rail, 1 the middle pane, 2 the header, 3 the page.
+int framePart(DesktopShell* shell, WorkspaceRoute route, const QWidget* widget) {
+  const QList<const QWidget*> parts = {shell->rail(), shell->middlePaneBox(), shell->header(), shell->pageFor(route)};
+  for (int i = 0; i < parts.size(); ++i) {
+    if (parts[i] && parts[i]->isAncestorOf(widget)) return i;
+  }
+  return -1;
+}
+
+// What Tab (or Shift+Tab) reaches from the rail's first button until it comes round; a field
+// that keeps Tab as text (the note editor) is left with Ctrl+Tab.
+QList<QWidget*> tabWalk(DesktopShell* shell, bool forward) {
+  QWidget* start = shell->rail()->buttonFor(shell->rail()->routes().front());
+  QApplication::setActiveWindow(shell->window());
+  start->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == start; }));
+  QList<QWidget*> walked{start};
+  for (int step = 0; step < 400; ++step) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    if (QApplication::focusWidget() == focus) {
+      QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+      QTest::keyClick(focus, Qt::Key_Tab, forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QWidget* next = QApplication::focusWidget();
+    if (next == start || next == focus) break;
+    walked << next;
+  }
+  return walked;
+}
+
+// Tab goes down the rail, settings last, then through the middle pane, the header and the page,
+// each part in one run, and comes round; Shift+Tab walks the same way back.
+TEST_F(ShellThroughBootstrapTest, TabWalksTheRailThenThePaneHeaderAndPageInOrder) {
+  const QString root = home.path("root");
+  DesktopShell* shell = startOn(root)->shell();
+  ASSERT_NE(shell, nullptr);
+  for (const WorkspaceRoute route : {WorkspaceRoute::overview, WorkspaceRoute::notes, WorkspaceRoute::navigator}) {
+    SCOPED_TRACE(toStorageName(route).toStdString());
+    QTest::mouseClick(shell->rail()->buttonFor(route), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell->lastSyncedRoute() == route && shell->pageFor(route); }));
+    QList<QWidget*> forward = tabWalk(shell, true);
+    // The walk is a ring: read it from where the rail's run begins (its scroll area, say).
+    for (int i = 0; i < forward.size(); ++i) {
+      const int before = framePart(shell, route, forward[(i + forward.size() - 1) % forward.size()]);
+      if (framePart(shell, route, forward[i]) == 0 && before != 0) {
+        std::rotate(forward.begin(), forward.begin() + i, forward.end());
+        break;
+      }
+    }
+    QList<int> parts;
+    QList<QWidget*> railButtons;
+    QStringList names;
+    for (QWidget* widget : forward) {
+      parts << framePart(shell, route, widget);
+      names << widget->accessibleName();
+      if (qobject_cast<RailButton*>(widget)) railButtons << widget;
+    }
+    const std::string walk = names.join(" > ").toStdString();
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << walk;
+    EXPECT_FALSE(parts.contains(-1)) << walk;
+    EXPECT_TRUE(parts.contains(3)) << "the page is reached: " << walk;
+    QList<QWidget*> expectedRail;
+    for (const WorkspaceRoute shown : shell->rail()->routes()) expectedRail << shell->rail()->buttonFor(shown);
+    expectedRail << shell->rail()->buttonFor(WorkspaceRoute::settings);
+    EXPECT_EQ(railButtons, expectedRail) << walk;
+    if (route == WorkspaceRoute::overview) {
+      EXPECT_TRUE(names.contains(QStringLiteral("快速创建"))) << walk;
+    } else {
+      EXPECT_TRUE(parts.contains(1)) << "the middle pane is reached: " << walk;
+    }
+
+    QList<QWidget*> backward = tabWalk(shell, false);
+    std::reverse(backward.begin(), backward.end());
+    QList<QWidget*> forwardFromStart = tabWalk(shell, true);
+    ASSERT_FALSE(backward.isEmpty());
+    backward.prepend(backward.takeLast());
+    EXPECT_EQ(backward, forwardFromStart) << "Shift+Tab walks back the same way";
+  }
 }
 
 }  // namespace
