@@ -22,18 +22,25 @@ namespace {
 
 const QString kMoveUp = QStringLiteral("上移");
 const QString kMoveDown = QStringLiteral("下移");
+const QString kMoveLeft = QStringLiteral("左移");
+const QString kMoveRight = QStringLiteral("右移");
 
 class GripAccessible : public QAccessibleWidget {
  public:
   explicit GripAccessible(WorkspaceGripHandle* grip) : QAccessibleWidget(grip, QAccessible::Grip) {}
 
-  QStringList actionNames() const override { return QStringList{kMoveUp, kMoveDown} + QAccessibleWidget::actionNames(); }
+  QStringList actionNames() const override {
+    QStringList names{kMoveUp, kMoveDown};
+    if (grip()->movesSideways()) names << kMoveLeft << kMoveRight;
+    return names + QAccessibleWidget::actionNames();
+  }
   void doAction(const QString& name) override {
-    auto* grip = static_cast<WorkspaceGripHandle*>(widget());
     if (name == kMoveUp || name == kMoveDown) {
-      Q_EMIT grip->moveRequested(name == kMoveUp ? -1 : 1);
+      Q_EMIT grip()->moveRequested(name == kMoveUp ? -1 : 1);
+    } else if ((name == kMoveLeft || name == kMoveRight) && grip()->movesSideways()) {
+      Q_EMIT grip()->sidewaysMoveRequested(name == kMoveLeft ? -1 : 1);
     } else if (name == setFocusAction()) {
-      takeKeyboardFocus(grip);
+      takeKeyboardFocus(grip());
     } else {
       QAccessibleWidget::doAction(name);
     }
@@ -41,8 +48,13 @@ class GripAccessible : public QAccessibleWidget {
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name == kMoveUp) return {QStringLiteral("Up")};
     if (name == kMoveDown) return {QStringLiteral("Down")};
+    if (name == kMoveLeft && grip()->movesSideways()) return {QStringLiteral("Left")};
+    if (name == kMoveRight && grip()->movesSideways()) return {QStringLiteral("Right")};
     return QAccessibleWidget::keyBindingsForAction(name);
   }
+
+ private:
+  WorkspaceGripHandle* grip() const { return static_cast<WorkspaceGripHandle*>(widget()); }
 };
 
 QAccessibleInterface* gripFactory(const QString&, QObject* object) {
@@ -90,8 +102,13 @@ int gripMoveTarget(int index, int delta, int count) {
 }
 
 void WorkspaceGripHandle::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+  const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && plain) {
     Q_EMIT moveRequested(event->key() == Qt::Key_Up ? -1 : 1);
+    return;
+  }
+  if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && plain && sideways_) {
+    Q_EMIT sidewaysMoveRequested(event->key() == Qt::Key_Left ? -1 : 1);
     return;
   }
   QWidget::keyPressEvent(event);

@@ -12,12 +12,15 @@ class QLabel;
 class QToolButton;
 
 // The grip at the start of a space row: the only place a row is dragged from. From the keyboard
-// (Up/Down while it has the focus) and for screen readers ("上移"/"下移") it moves its row by one.
+// (Up/Down while it has the focus) and for screen readers ("上移"/"下移") it moves its row by one;
+// a grip of an item laid out in columns also moves it sideways (Left/Right, "左移"/"右移").
 class WorkspaceGripHandle : public QWidget {
   Q_OBJECT
  public:
   explicit WorkspaceGripHandle(QWidget* parent = nullptr);
   void setSelected(bool selected);
+  void setMovesSideways(bool sideways) { sideways_ = sideways; }
+  bool movesSideways() const { return sideways_; }
   QSize sizeHint() const override { return QSize(26, 26); }
 
  Q_SIGNALS:
@@ -25,6 +28,8 @@ class WorkspaceGripHandle : public QWidget {
   void dragStarted(const QPoint& pressPoint);
   // Move the row one place up (-1) or down (+1).
   void moveRequested(int delta);
+  // Move the item one column left (-1) or right (+1).
+  void sidewaysMoveRequested(int delta);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,6 +42,7 @@ class WorkspaceGripHandle : public QWidget {
 
  private:
   bool selected_ = false;
+  bool sideways_ = false;
   bool pressed_ = false;
   QPoint pressPoint_;
 };

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -170,6 +172,68 @@ TEST_F(BoardsArrangeTest, BoardDroppedBeforeItselfKeepsTheColumnsAndStillPersist
   await(controller.waitForPersistIdle());
   EXPECT_EQ(storedColumns(), (QList<QStringList>{{"board-mvp", "board-desktop"}, {"board-personal"}}));
   EXPECT_EQ(readJsonFile(file("settings/ui_state.json"))["activeBoardId"], "board-desktop");
+}
+
+// A board card's title area is its grip: named, reached by Tab, and it moves the board one
+// place in its column or one column sideways by arrow key and by accessible action, as a drop
+// there would; the keyboard stays on the moved board.
+TEST_F(BoardsArrangeTest, TheBoardGripMovesTheBoardByKeyAndByAccessibleAction) {
+  TaskWorkspace shared = space();
+  shared.boardColumns = {{"board-mvp", "board-desktop"}, {"board-personal"}};
+  setSpaces({shared});
+  QTRY_EQ(page->boardCards().size(), 3);
+  QWidget* grip = card("board-desktop")->grip();
+  ASSERT_NE(grip, nullptr);
+  EXPECT_EQ(grip->accessibleName(), QStringLiteral("拖动排序"));
+  EXPECT_TRUE(grip->focusPolicy() & Qt::TabFocus);
+  const auto act = [&](const QString& boardId, const QString& action) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(card(boardId)->grip());
+    ASSERT_TRUE(iface && iface->actionInterface());
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action));
+    iface->actionInterface()->doAction(action);
+  };
+  using Columns = QList<QStringList>;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    Columns expected;
+  };
+  QApplication::setActiveWindow(&window);
+  const auto key = [&](Qt::Key k) {
+    return [this, k] {
+      QWidget* own = card("board-desktop")->grip();
+      own->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(own, k);
+    };
+  };
+  const Step steps[] = {
+      {"Down on the last of its column", key(Qt::Key_Down), {{"board-mvp", "board-desktop"}, {"board-personal"}}},
+      {"Up", key(Qt::Key_Up), {{"board-desktop", "board-mvp"}, {"board-personal"}}},
+      {"Right", key(Qt::Key_Right), {{"board-mvp"}, {"board-desktop", "board-personal"}}},
+      {"下移", [&] { act("board-desktop", "下移"); }, {{"board-mvp"}, {"board-personal", "board-desktop"}}},
+      {"右移 past the last column",
+       [&] { act("board-desktop", "右移"); },
+       {{"board-mvp"}, {"board-personal"}, {"board-desktop"}}},
+      {"右移 alone in the last column",
+       [&] { act("board-desktop", "右移"); },
+       {{"board-mvp"}, {"board-personal"}, {"board-desktop"}}},
+      {"左移 alone in its column",
+       [&] { act("board-desktop", "左移"); },
+       {{"board-mvp"}, {"board-desktop", "board-personal"}}},
+      {"上移 at the top", [&] { act("board-desktop", "上移"); }, {{"board-mvp"}, {"board-desktop", "board-personal"}}},
+      {"Left", key(Qt::Key_Left), {{"board-desktop", "board-mvp"}, {"board-personal"}}},
+      {"Down", key(Qt::Key_Down), {{"board-mvp", "board-desktop"}, {"board-personal"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    QTRY_EQ(space().boardColumns, step.expected);
+    if (QString::fromLatin1(step.what).at(0).isUpper()) {
+      EXPECT_EQ(QApplication::focusWidget(), card("board-desktop")->grip()) << "the keyboard stays on the board";
+    }
+  }
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(storedColumns(), (Columns{{"board-mvp", "board-desktop"}, {"board-personal"}}));
 }
 
 TEST_F(BoardsArrangeTest, BoardOnAnEmptyLaneBecomesTheLastColumnAndLanesShowWhereItGoes) {

@@ -4,7 +4,6 @@ namespace {
 
 constexpr const char* kOutsideTab = "a reader's Press reaches it, but it is outside the Tab chain";
 constexpr const char* kNextRun = "the option goes to the tab's state; the page shows it at the next run";
-constexpr const char* kDragHandle = "a drag handle with no move actions: reordering needs a pointer";
 constexpr const char* kShownAlready = "the tool shows the result of its input as it is typed: pressing again changes nothing";
 
 }  // namespace
@@ -25,20 +24,14 @@ const std::vector<CrawlException>& crawlExceptions() {
       // What the seeded root or the crawl's order leaves with nothing to change.
       {"navigator", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
       {"canvases", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
+      {"settings", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
+      {"boards", "拖动排序", "press", "each seeded board stands alone in its column: it cannot move up or down"},
       {"navigator", "仅看收藏", "toggle", "no seeded link is starred: the filter shows the same tiles"},
       {"schedule", "今天", "press", "the schedule shows today already"},
       {"tool:tool-uuid", "小写", "toggle", "the chip names the case it switches to: after a Toggle it is 大写, another control to the crawl"},
       {"tool:tool-password-generator", "*", "toggle", kNextRun},
       {"tool:tool-random", "排序", "toggle", kNextRun},
       {"tool:tool-random", "去重", "toggle", kNextRun},
-      // Drag handles.
-      {"boards", "", "name", kDragHandle},
-      {"boards", "", "action", kDragHandle},
-      {"boards", "", "tab", kDragHandle},
-      {"navigator", "拖动排序", "action", kDragHandle},
-      {"navigator", "拖动排序", "tab", kDragHandle},
-      {"settings", "拖动排序", "action", kDragHandle},
-      {"settings", "拖动排序", "tab", kDragHandle},
       // Presses with nothing left to change.
       {"resources", "主机管理", "press", "the view shown already: pressing it again changes nothing"},
       {"tool:tool-json", "压缩", "press", kShownAlready},

@@ -17,6 +17,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/menu_position.h"
+#include "app/shell/workspace_selection_tile.h"
 #include "features/boards/domain/boards_page_rules.h"
 #include "model/boards/task_rules.h"
 
@@ -722,6 +723,38 @@ void BoardTaskListView::openTaskMenu(int shown, const QPoint& globalPosition) {
 
 // --- board card ------------------------------------------------------------------------------
 
+namespace {
+
+// The card's title area: a pointer drags the board from it (the card takes the press), and for
+// the keyboard and screen readers it is the grip that moves the board one place in its column
+// or one column sideways.
+class BoardCardGrip : public WorkspaceGripHandle {
+ public:
+  explicit BoardCardGrip(QWidget* parent) : WorkspaceGripHandle(parent) {
+    setObjectName(QStringLiteral("boardCardGrip"));
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setToolTip(QString());
+    setMovesSideways(true);
+  }
+  QSize sizeHint() const override { return QWidget::sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
+  void mouseMoveEvent(QMouseEvent* event) override { event->ignore(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
 BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("boardWorkspaceCard"));
   setAttribute(Qt::WA_StyledBackground);
@@ -731,8 +764,14 @@ BoardWorkspaceCard::BoardWorkspaceCard(QWidget* parent) : QFrame(parent) {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(0);
-  auto* titles = new QWidget(this);
-  titles->setCursor(Qt::OpenHandCursor);
+  auto* titles = new BoardCardGrip(this);
+  grip_ = titles;
+  connect(titles, &WorkspaceGripHandle::moveRequested, this, [this](int delta) {
+    if (actions_.moveBoard) actions_.moveBoard(delta, 0);
+  });
+  connect(titles, &WorkspaceGripHandle::sidewaysMoveRequested, this, [this](int delta) {
+    if (actions_.moveBoard) actions_.moveBoard(0, delta);
+  });
   auto* titleColumn = new QVBoxLayout(titles);
   titleColumn->setContentsMargins(0, 0, 0, 0);
   titleColumn->setSpacing(2);

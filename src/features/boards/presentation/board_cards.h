@@ -66,6 +66,9 @@ struct BoardCardActions {
   // A drag began: where the pointer held the board card, or the task card, from its top-left.
   std::function<void(const QPoint& grabOffset)> dragBoard;
   std::function<void(const TaskItem&, int shown, const QPoint& grabOffset)> dragTask;
+  // The grip asked to move the board by one: a place down (+1) or up (-1) in its column, or a
+  // column right (+1) or left (-1).
+  std::function<void(int rowDelta, int columnDelta)> moveBoard;
 };
 
 // The tasks of one board, painted: a board of thousands of tasks holds no widget per task.
@@ -191,6 +194,8 @@ class BoardWorkspaceCard : public QFrame {
   QLabel* hiddenNote() const { return hiddenNote_; }
   QToolButton* createTaskButton() const { return createButton_; }
   QToolButton* menuButton() const { return menuButton_; }
+  // The title area: the drag handle, and the grip that moves the board from the keyboard.
+  QWidget* grip() const { return grip_; }
   QWidget* taskDropArea() const { return dropArea_; }
   // Where a dragged task lands at the end of the board: the drop area and the card below it.
   QRect taskDropRect() const;
@@ -216,6 +221,7 @@ class BoardWorkspaceCard : public QFrame {
   bool showCompleted_ = true;
   std::optional<QString> selected_;
   BoardCardActions actions_;
+  QWidget* grip_ = nullptr;
   QLabel* name_;
   QLabel* meta_;
   QLabel* focus_;

@@ -22,6 +22,7 @@
 #include "app/shell/shell_route_registry.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/titlebar_regions.h"
+#include "app/shell/workspace_selection_tile.h"
 #include "app/state/workspace_controller.h"
 #include "features/boards/boards_actions.h"
 #include "features/boards/presentation/board_cards.h"
@@ -455,9 +456,41 @@ void BoardsPage::wireCard(BoardWorkspaceCard* card) {
   refreshSchedule();
   connect(&ui_, &BoardsUiState::changed, card, refreshSchedule);
   actions.dragBoard = [this, card](const QPoint& grabOffset) { dragBoard(card, grabOffset); };
+  actions.moveBoard = [this, card, spaceId](int rowDelta, int columnDelta) {
+    moveBoardBy(card, spaceId(), rowDelta, columnDelta);
+  };
   actions.dragTask = [this, card](const TaskItem& task, int, const QPoint& grabOffset) {
     dragTask(card, task, grabOffset);
   };
+}
+
+void BoardsPage::moveBoardBy(BoardWorkspaceCard* card, const QString& spaceId, int rowDelta, int columnDelta) {
+  int column = -1;
+  int index = -1;
+  for (int c = 0; c < columns_.size() && column < 0; ++c) {
+    index = int(columns_[c].indexOf(card));
+    if (index >= 0) column = c;
+  }
+  if (column < 0 || spaceId.isEmpty()) return;
+  const bool hadFocus = card->grip()->hasFocus();
+  BoardsActions boards(services_.controller());
+  const QString boardId = card->board().id;
+  if (rowDelta != 0) {
+    const int to = gripMoveTarget(index, rowDelta, int(columns_[column].size()));
+    if (to < 0) return;
+    boards.moveBoard(spaceId, boardId, column, false, to);
+  } else {
+    const int target = column + columnDelta;
+    if (target >= 0 && target < columns_.size()) {
+      boards.moveBoard(spaceId, boardId, target, false, std::min(index, int(columns_[target].size())));
+    } else if (columns_[column].size() > 1) {
+      // Past the outer column: a column of its own there.
+      boards.moveBoard(spaceId, boardId, target < 0 ? 0 : int(columns_.size()), true);
+    } else {
+      return;
+    }
+  }
+  if (hadFocus && cards_.values().contains(card)) card->grip()->setFocus(Qt::OtherFocusReason);
 }
 
 void BoardsPage::syncQuadrant(const TaskWorkspace& space, const WorkspaceState& state) {

@@ -57,6 +57,8 @@ class BoardsPage : public ShellPage {
   void syncCards(const TaskWorkspace& space, const WorkspaceState& state);
   void wireCard(BoardWorkspaceCard* card);
   void dragBoard(BoardWorkspaceCard* card, const QPoint& grabOffset);
+  // Moves the card's board one place in its column or one column sideways, as a drop there.
+  void moveBoardBy(BoardWorkspaceCard* card, const QString& spaceId, int rowDelta, int columnDelta);
   void dragTask(BoardWorkspaceCard* card, const TaskItem& task, const QPoint& grabOffset);
   void syncQuadrant(const TaskWorkspace& space, const WorkspaceState& state);
   void wireQuadrant();

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/route_order_list.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +8,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <optional>
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/workspace_selection_tile.h"
 
 namespace {
 constexpr int liftDurationMs = 180;
@@ -39,17 +42,13 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   }
 }
 
-// The grip at the start of a row; pressing it picks the row up.
-class RouteDragHandle : public QLabel {
+// The grip at the start of a row: pressing it picks the row up; its move actions and Up/Down
+// move the row by one.
+class RouteDragHandle : public WorkspaceGripHandle {
  public:
-  RouteDragHandle(RouteOrderList* list, QWidget* row) : QLabel(row), list_(list), row_(row) {
+  RouteDragHandle(RouteOrderList* list, QWidget* row) : WorkspaceGripHandle(row), list_(list), row_(row) {
     setObjectName(QStringLiteral("routeDragHandle"));
-    setAccessibleName(QStringLiteral("拖动排序"));
-    setToolTip(QStringLiteral("拖动排序"));
-    setText(QStringLiteral("drag_indicator"));
-    setFont(iconFont(20));
-    setStyleRole(this, QStringLiteral("secondary"));
-    setCursor(Qt::OpenHandCursor);
+    connect(this, &WorkspaceGripHandle::moveRequested, list, [list, row](int delta) { list->moveRow(row, delta); });
   }
 
  protected:
@@ -77,6 +76,16 @@ void RouteOrderList::setItems(const std::vector<SettingsRouteOrderItem>& items) 
   // A redraw in the middle of a drag drops it where it started.
   dragged_ = nullptr;
   dragFrom_ = dragTo_ = -1;
+  // The keyboard stays on the same control of the same route once its row is drawn anew.
+  std::optional<WorkspaceRoute> focusedRoute;
+  QString focusedControl;
+  QWidget* focus = QApplication::focusWidget();
+  for (std::size_t i = 0; i < rows_.size() && focus; ++i) {
+    if (rows_[i]->isAncestorOf(focus)) {
+      focusedRoute = routes_[i];
+      focusedControl = focus->objectName();
+    }
+  }
   for (QWidget* row : rows_) {
     layout_->removeWidget(row);
     row->hide();
@@ -122,6 +131,9 @@ void RouteOrderList::setItems(const std::vector<SettingsRouteOrderItem>& items) 
     layout_->addWidget(row);
     rows_.push_back(row);
     routes_.push_back(item.route);
+  }
+  if (QWidget* row = focusedRoute ? rowFor(*focusedRoute) : nullptr) {
+    if (auto* control = row->findChild<QWidget*>(focusedControl)) control->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -216,4 +228,10 @@ void RouteOrderList::endDrag() {
   }
   // Counted before the row is taken out: a move down lands after the row now in its place.
   Q_EMIT reorderRequested(to > from ? to + 1 : to, from);
+}
+
+void RouteOrderList::moveRow(QWidget* row, int delta) {
+  const int from = rowIndex(row);
+  const int to = gripMoveTarget(from, delta, int(rows_.size()));
+  if (to >= 0) Q_EMIT reorderRequested(to, from);
 }

@@ -52,6 +52,8 @@ class RouteOrderList : public QWidget {
   void beginDrag(QWidget* row, double globalY);
   void moveDrag(double globalY);
   void endDrag();
+  // Moves the row one place up (-1) or down (+1), as a drop there would.
+  void moveRow(QWidget* row, int delta);
   int rowIndex(const QWidget* row) const;
 
   QVBoxLayout* layout_ = nullptr;

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
@@ -137,6 +139,43 @@ TEST_F(SettingsPageTest, DraggingAHandleReordersTheRoutes) {
   QTest::mousePress(label, Qt::LeftButton);
   EXPECT_EQ(list->draggedRow(), nullptr);
   QTest::mouseRelease(label, Qt::LeftButton);
+}
+
+// The handle moves its route by one from the keyboard and for a screen reader, and keeps the
+// keyboard on the moved route's handle.
+TEST_F(SettingsPageTest, AHandleMovesItsRouteByKeyAndByAccessibleAction) {
+  RouteOrderList* list = page->routeList();
+  const auto order = [&] {
+    return std::vector<WorkspaceRoute>(controller.state().routeOrder->begin(),
+                                       controller.state().routeOrder->begin() + 3);
+  };
+  const WorkspaceRoute first = order()[0], second = order()[1], third = order()[2];
+  QWidget* handle = list->handleFor(first);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->accessibleName(), QStringLiteral("拖动排序"));
+  EXPECT_TRUE(handle->focusPolicy() & Qt::TabFocus);
+  QApplication::setActiveWindow(&window);
+  handle->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(handle->hasFocus());
+
+  QTest::keyClick(handle, Qt::Key_Up);
+  EXPECT_EQ(order(), (std::vector<WorkspaceRoute>{first, second, third})) << "the first row cannot move up";
+  QTest::keyClick(handle, Qt::Key_Down);
+  EXPECT_EQ(order(), (std::vector<WorkspaceRoute>{second, first, third}));
+  QWidget* moved = list->handleFor(first);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), moved) << "the keyboard stays on the moved route";
+  QTest::keyClick(moved, Qt::Key_Down);
+  EXPECT_EQ(order(), (std::vector<WorkspaceRoute>{second, third, first}));
+
+  QAccessibleInterface* grip = QAccessible::queryAccessibleInterface(list->handleFor(first));
+  ASSERT_NE(grip->actionInterface(), nullptr);
+  EXPECT_TRUE(grip->actionInterface()->actionNames().contains(QStringLiteral("下移")));
+  grip->actionInterface()->doAction(QStringLiteral("上移"));
+  EXPECT_EQ(order(), (std::vector<WorkspaceRoute>{second, first, third}));
+  QAccessible::queryAccessibleInterface(list->handleFor(first))->actionInterface()->doAction(QStringLiteral("上移"));
+  EXPECT_EQ(order(), (std::vector<WorkspaceRoute>{first, second, third}));
+  EXPECT_EQ(shell->rail()->routes().front(), first);
 }
 
 TEST_F(SettingsPageTest, ConfirmingTheSwitchNeedsAPickedFolder) {
