@@ -94,6 +94,9 @@ QCoro::Task<HostAnswer> OrvikDirectoryPickerChannelHandler::handleMethodCall(Hos
   if (method == QLatin1String("activateDirectoryBookmark")) {
     co_return activateDirectoryBookmark(call.arguments);
   }
+  if (method == QLatin1String("bookmarkDirectory")) {
+    co_return bookmarkDirectory(call.arguments);
+  }
   if (method == QLatin1String("activateExportDirectoryBookmark")) {
     co_return activateExportDirectoryBookmark(call.arguments);
   }
@@ -170,6 +173,22 @@ HostAnswer OrvikDirectoryPickerChannelHandler::activateDirectoryBookmark(const s
     activeDirectory_ = resolved.path;
   }
   return HostAnswer::ofValue(pathAnswer(*resolved.path));
+}
+
+HostAnswer OrvikDirectoryPickerChannelHandler::bookmarkDirectory(const std::optional<QVariantMap>& arguments) {
+  const QString path = arguments ? hostTextArgument(*arguments, QStringLiteral("path")).trimmed() : QString();
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+    return HostAnswer::ofError(QStringLiteral("not_a_folder"), QStringLiteral("The path is not a full folder path."));
+  }
+  const ResolvedFolder resolved = resolveBookmark(path.toUtf8());
+  if (!resolved.path) {
+    return HostAnswer::ofError(QStringLiteral("not_a_folder"), resolved.failure);
+  }
+  if (!accessCheck_(*resolved.path)) {
+    return HostAnswer::ofError(QStringLiteral("access_denied"), QStringLiteral("The folder ") + *resolved.path +
+                                                                    QStringLiteral(" cannot be read or entered."));
+  }
+  return HostAnswer::ofValue(pathAnswer(*resolved.path, bookmarkFor(*resolved.path)));
 }
 
 HostAnswer OrvikDirectoryPickerChannelHandler::activateExportDirectoryBookmark(

@@ -33,6 +33,9 @@ class OrvikDirectoryPickerChannelHandler {
   enum class Panel { directory, file };
   QCoro::Task<HostAnswer> pick(Panel panel, std::optional<QVariantMap> arguments);
   HostAnswer activateDirectoryBookmark(const std::optional<QVariantMap>& arguments);
+  // A folder given as text ({"path"}): its bookmark when it is an existing folder this user may
+  // read and enter, as the picker gives for a chosen one; else an error with the reason.
+  HostAnswer bookmarkDirectory(const std::optional<QVariantMap>& arguments);
   HostAnswer activateExportDirectoryBookmark(const std::optional<QVariantMap>& arguments);
 
   QPointer<QWidget> dialogParent_;

@@ -140,6 +140,64 @@ TEST_F(DirectoryPickerHost, RefusesFoldersThatCannotBeEntered) {
   EXPECT_EQ(handler_.activeExportDirectory(), open);
 }
 
+// A folder given as text gets the bookmark a pick of it gets, which activates it; what is no
+// folder this user may enter is refused with its reason, through the library's call too.
+TEST_F(DirectoryPickerHost, BookmarksAFolderGivenAsText) {
+  const QString folder = root_.file("typed");
+  const QString locked = root_.file("locked");
+  QDir().mkpath(folder);
+  QDir().mkpath(locked);
+  writeFileText(root_.file("file.txt"), "x");
+  handler_.setAccessCheck([locked](const QString& path) { return path != locked; });
+  const auto path = [](const QString& text) { return QVariantMap{{"path", text}}; };
+
+  const HostAnswer answer = call("bookmarkDirectory", path(" " + folder + "/sub/.. "));
+  ASSERT_TRUE(answer.isValue());
+  EXPECT_EQ(
+      answer.value().toMap(),
+      (QVariantMap{{"path", folder}, {"bookmarkBase64", OrvikDirectoryPickerChannelHandler::bookmarkFor(folder)}}));
+  check(call("activateDirectoryBookmark", bookmark(answer.value().toMap().value("bookmarkBase64").toString())),
+        {Expect::path, folder});
+
+  const QString notFull = "The path is not a full folder path.";
+  struct Case {
+    const char* name;
+    std::optional<QVariantMap> arguments;
+    Expect refusal;
+  };
+  const std::vector<Case> cases = {
+      {"missing",
+       path(root_.file("gone")),
+       {Expect::error, "not_a_folder", "No folder exists at " + root_.file("gone") + "."}},
+      {"a file",
+       path(root_.file("file.txt")),
+       {Expect::error, "not_a_folder", "No folder exists at " + root_.file("file.txt") + "."}},
+      {"relative", path("typed"), {Expect::error, "not_a_folder", notFull}},
+      {"blank", path("  "), {Expect::error, "not_a_folder", notFull}},
+      {"no arguments", std::nullopt, {Expect::error, "not_a_folder", notFull}},
+      {"not to be entered",
+       path(locked),
+       {Expect::error, "access_denied", "The folder " + locked + " cannot be read or entered."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(call("bookmarkDirectory", c.arguments), c.refusal);
+  }
+
+  HostChannels::shared().setHostHandler(kDirectoryPickerChannel,
+                                        [this](HostMethodCall c) { return handler_.handleMethodCall(std::move(c)); });
+  const PickedFileSystemPath typed = await(bookmarkTypedDirectory(folder));
+  EXPECT_EQ(typed.path, folder);
+  EXPECT_EQ(typed.bookmarkBase64, OrvikDirectoryPickerChannelHandler::bookmarkFor(folder));
+  try {
+    await(bookmarkTypedDirectory(root_.file("gone")));
+    ADD_FAILURE() << "a missing folder is refused";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(QString::fromUtf8(error.what()), "No folder exists at " + root_.file("gone") + ".");
+  }
+  HostChannels::shared().setHostHandler(kDirectoryPickerChannel, {});
+}
+
 // Clicks the dialog's confirm button, as the user would.
 void confirm(QFileDialog& dialog) {
   auto* box = dialog.findChild<QDialogButtonBox*>();

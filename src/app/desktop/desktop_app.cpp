@@ -285,6 +285,15 @@ QCoro::Task<void> OrvikBootstrap::configureAndLoadRoot(QString rootPath, std::op
   message_.reset();
   setStage(BootstrapStage::loading);
   try {
+    if (!rootBookmarkBase64 || rootBookmarkBase64->trimmed().isEmpty()) {
+      // A typed folder gets its access from the host as a picked one does, or is refused.
+      auto vet = bookmarkTypedDirectory(rootPath);
+      const PickedFileSystemPath typed = co_await std::move(vet);
+      if (!self) {
+        co_return;
+      }
+      rootBookmarkBase64 = typed.bookmarkBase64;
+    }
     auto restore = restoreMacOSRootAccess(rootPath, rootBookmarkBase64);
     const std::optional<PickedFileSystemPath> restored = co_await std::move(restore);
     const QString usePath = restored ? restored->path : rootPath;

@@ -65,7 +65,6 @@ RootSelectionScreen::RootSelectionScreen(QString initialPath, ConfirmHandler onC
   column->addWidget(fieldLabel);
   pathField_ = new QLineEdit(card);
   pathField_->setObjectName(QStringLiteral("rootPathField"));
-  pathField_->setReadOnly(true);
   pathField_->setPlaceholderText(QStringLiteral("请选择本地数据存储根目录"));
   pathField_->setAccessibleName(QStringLiteral("数据根目录路径"));
   pathField_->setCursor(Qt::PointingHandCursor);
@@ -118,9 +117,18 @@ std::optional<QString> RootSelectionScreen::selectedBookmarkForCurrentInput() co
   return pickedBookmarkBase64_;
 }
 
+std::optional<QString> RootSelectionScreen::typedPathForCurrentInput() const {
+  // What the screen was opened with (an attempted or configured path) is no new choice.
+  const std::optional<QString> text = normalizedRootPath(pathField_->text());
+  if (!text || text == pickedPath_ || text == normalizedRootPath(initialPath_)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 void RootSelectionScreen::updateConfirmEnabled() {
   const std::optional<QString> bookmark = selectedBookmarkForCurrentInput();
-  confirmButton_->setEnabled(bookmark && !bookmark->isEmpty());
+  confirmButton_->setEnabled((bookmark && !bookmark->isEmpty()) || typedPathForCurrentInput());
 }
 
 void RootSelectionScreen::setRootPathText(const QString& path, std::optional<QString> bookmarkBase64) {
@@ -155,7 +163,8 @@ QCoro::Task<void> RootSelectionScreen::pickRootDirectory() {
 
 QCoro::Task<void> RootSelectionScreen::confirmRootPath() {
   const std::optional<QString> bookmark = selectedBookmarkForCurrentInput();
-  if (!bookmark || !onConfirm_) {
+  // A typed folder goes without a bookmark: the confirm asks the host for one, which checks it.
+  if ((!bookmark && !typedPathForCurrentInput()) || !onConfirm_) {
     co_return;
   }
   auto confirm = onConfirm_(pathField_->text().trimmed(), bookmark);

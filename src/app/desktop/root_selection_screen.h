@@ -10,9 +10,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The data-root selection: a read-only path field filled by the host's folder picker, and
-// "创建并打开", which is enabled only while the field holds exactly the folder the picker
-// returned together with an access bookmark.
+// The data-root selection: a path field filled by the host's folder picker or typed, and
+// "创建并打开", which is enabled while the field holds exactly the folder the picker returned
+// together with an access bookmark, or a path typed (or set by a screen reader) that differs
+// from the one the screen opened with. A typed path is confirmed without a bookmark: the
+// confirm asks the host for one, which refuses what is no usable folder.
 class RootSelectionScreen : public QWidget {
   Q_OBJECT
  public:
@@ -29,6 +31,8 @@ class RootSelectionScreen : public QWidget {
   QPushButton* confirmButton() const { return confirmButton_; }
   QLabel* messageLabel() const { return messageLabel_; }
   std::optional<QString> selectedBookmarkForCurrentInput() const;
+  // The field's path when the user typed it rather than picked it, else none.
+  std::optional<QString> typedPathForCurrentInput() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/platform/directory_picker.h"
 
 #include <QVariantMap>
+#include <stdexcept>
 
 #include "app/platform/host_channels.h"
 
@@ -90,6 +91,22 @@ QCoro::Task<std::optional<QString>> pickFilePath(std::optional<QString> initialD
     co_return std::nullopt;
   }
   co_return picked->path;
+}
+
+QCoro::Task<PickedFileSystemPath> bookmarkTypedDirectory(QString path) {
+  QVariant answer;
+  try {
+    auto task = invokeHostMethod(kDirectoryPickerChannel, QStringLiteral("bookmarkDirectory"),
+                                 QVariantMap{{QStringLiteral("path"), path.trimmed()}});
+    answer = co_await std::move(task);
+  } catch (const HostPlatformError& error) {
+    throw std::runtime_error(error.error().message.toStdString());
+  }
+  const std::optional<PickedFileSystemPath> picked = pickedPathFromPlatformResult(answer);
+  if (!picked || !picked->bookmarkBase64) {
+    throw std::runtime_error("The host gave no access to the folder.");
+  }
+  co_return *picked;
 }
 
 QCoro::Task<std::optional<PickedFileSystemPath>> activateMacOSDirectoryBookmark(std::optional<QString> bookmarkBase64) {

@@ -24,6 +24,10 @@ QCoro::Task<std::optional<PickedFileSystemPath>> pickFileSelection(
     QString prompt, std::optional<QString> initialDirectory = std::nullopt);
 QCoro::Task<std::optional<QString>> pickFilePath(std::optional<QString> initialDirectory);
 
+// A folder given as text, made ready as a picked one is: the host checks that it is an
+// existing folder this user may use and makes its bookmark. Throws with the host's reason.
+QCoro::Task<PickedFileSystemPath> bookmarkTypedDirectory(QString path);
+
 // Makes the bookmark's folder the host's one active data-root access. A host error gives none;
 // a missing service reaches the caller. An answer with a bookmark carries a refreshed one.
 QCoro::Task<std::optional<PickedFileSystemPath>> activateMacOSDirectoryBookmark(std::optional<QString> bookmarkBase64);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -54,7 +55,7 @@ TEST_F(BootstrapTest, FirstStartWithEmptyHomeShowsTheRootSelection) {
   EXPECT_EQ(screen->messageLabel()->text(), QStringLiteral("首次打开需要先设置数据根目录。"));
   EXPECT_TRUE(screen->messageLabel()->isVisible());
   EXPECT_TRUE(screen->pathField()->text().isEmpty());
-  EXPECT_TRUE(screen->pathField()->isReadOnly());
+  EXPECT_FALSE(screen->pathField()->isReadOnly()) << "a keyboard or a screen reader gives the path as text";
   EXPECT_EQ(screen->pathField()->placeholderText(), QStringLiteral("请选择本地数据存储根目录"));
   EXPECT_NE(findButton(screen, QStringLiteral("选择文件夹")), nullptr);
   QAbstractButton* confirm = findButton(screen, QStringLiteral("创建并打开"));
@@ -119,6 +120,63 @@ TEST_F(BootstrapTest, CreateAndOpenOnAnEmptyFolderCreatesTheRootAndShowsTheShell
   EXPECT_TRUE(shell->isVisible());
   EXPECT_NE(shell->rail()->buttonFor(WorkspaceRoute::settings), nullptr);
   EXPECT_EQ(bootstrap->rootPathText(), folder);
+}
+
+// A path typed, or set through the accessible text interface, enables "创建并打开" as a pick
+// does; the host vets it at the confirm, so what is no folder leads back with the usual message
+// and nothing is created.
+TEST_F(BootstrapTest, ATypedOrReaderSetPathOpensAsAPickedOne) {
+  writeFileText(home.path("plain-file"), QStringLiteral("not a folder"));
+  const QString folder = home.path("typed");
+  QDir().mkpath(folder);
+  struct Case {
+    const char* name;
+    QString path;
+    bool byReader;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"a missing folder, typed", home.path("missing"), false, false},
+      {"a file, set by a reader", home.path("plain-file"), true, false},
+      {"a relative path, typed", QStringLiteral("typed"), false, false},
+      {"a folder, set by a reader", folder, true, true},
+  };
+  OrvikBootstrap* bootstrap = start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RootSelectionScreen* screen = bootstrap->rootSelection();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* field = screen->pathField();
+    if (c.byReader) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+      ASSERT_NE(iface->editableTextInterface(), nullptr);
+      iface->editableTextInterface()->replaceText(0, int(field->text().size()), c.path);
+    } else {
+      QApplication::setActiveWindow(window.get());
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, c.path);
+    }
+    EXPECT_EQ(field->text(), c.path);
+    ASSERT_TRUE(screen->confirmButton()->isEnabled());
+    QTest::keyClick(screen->confirmButton(), Qt::Key_Space);
+    if (c.opens) {
+      ASSERT_TRUE(waitUntil([&] { return bootstrap->stage() == BootstrapStage::ready; }));
+      const Json launcher = readJsonFile(home.launcherFile());
+      EXPECT_EQ(readJsonString(launcher, "rootPath"), folder);
+      EXPECT_EQ(readJsonString(launcher, "rootBookmarkBase64"), FakeDirectoryPicker::bookmarkFor(folder));
+      EXPECT_TRUE(QFile::exists(folder + "/root.meta.json"));
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      return bootstrap->stage() == BootstrapStage::selectRoot && bootstrap->rootSelection() != screen &&
+             bootstrap->rootSelection()->messageLabel()->text().startsWith(QStringLiteral("无法初始化该数据根目录："));
+    }));
+    EXPECT_EQ(bootstrap->rootSelection()->pathField()->text(), c.path);
+    EXPECT_FALSE(bootstrap->rootSelection()->confirmButton()->isEnabled()) << "the same path again is no new choice";
+    EXPECT_FALSE(QFile::exists(home.launcherFile()));
+    EXPECT_FALSE(QFileInfo::exists(home.path("missing")));
+  }
 }
 
 TEST(BootstrapLoadingScreen, ShowsItsTextAndNoControls) {

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -25,7 +27,7 @@ struct TempHome {
 
 // The host's folder picker as a test scripts it: every pick answers the next queued answer;
 // a bookmark is the Base64 of the path, as the Linux host makes it, and activating it answers
-// the folder it names.
+// the folder it names; a folder given as text gets its bookmark when it exists.
 struct FakeDirectoryPicker {
   struct Pick {
     QString path;
@@ -70,6 +72,16 @@ struct FakeDirectoryPicker {
       const QString bookmark = hostTextArgument(call.arguments.value_or(QVariantMap()), QStringLiteral("bookmarkBase64"));
       return HostAnswer::ofValue(QVariantMap{
           {QStringLiteral("path"), QString::fromUtf8(QByteArray::fromBase64(bookmark.toLatin1()))}});
+    }
+    if (call.method == QStringLiteral("bookmarkDirectory")) {
+      // As the Linux host: an existing folder given by its full path gets its bookmark.
+      const QString path = hostTextArgument(call.arguments.value_or(QVariantMap()), QStringLiteral("path"));
+      if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
+        return HostAnswer::ofError(QStringLiteral("not_a_folder"),
+                                   QStringLiteral("No folder exists at ") + path + u'.');
+      }
+      return HostAnswer::ofValue(QVariantMap{{QStringLiteral("path"), QDir::cleanPath(path)},
+                                             {QStringLiteral("bookmarkBase64"), bookmarkFor(QDir::cleanPath(path))}});
     }
     return HostAnswer::notImplemented();
   }
