@@ -645,6 +645,47 @@ TEST_F(NavigationPageTest, TabWalksTheTilesAndKeysActOnThem) {
   EXPECT_EQ(view->focusedTile(), 1);
 }
 
+// The space rows are on show as soon as the pane is synced, whether it was built hidden and shown
+// later or synced on screen: a screen reader reading the pane right after the sync finds each row.
+TEST_F(NavigationPageTest, SpaceRowsShowAsSoonAsThePaneIsSynced) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  await(actions().createNavSpace(QStringLiteral("B"), QString()));
+  ScreenReaderOn reader;
+  const auto spaceNames = [this] {
+    QStringList names;
+    for (const NavSpace& space : listItems(controller.state().navSpaces)) names << space.name;
+    return names;
+  };
+  const auto shownRows = [](const NavigationSpacePane& pane) {
+    QStringList names;
+    for (WorkspaceSelectionTile* tile : pane.tiles()) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
+      if (tile->isVisible() && face && !face->state().invisible) names << face->text(QAccessible::Name);
+    }
+    return names;
+  };
+  ASSERT_EQ(spaceNames().size(), 2);
+  {
+    SCOPED_TRACE("built hidden, then shown");
+    NavigationSpacePane pane(shell->services());
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane), QStringList{});
+    pane.show();
+    EXPECT_EQ(shownRows(pane), spaceNames());
+  }
+  {
+    SCOPED_TRACE("synced on screen, then a space more");
+    NavigationSpacePane pane(shell->services());
+    pane.show();
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane), spaceNames());
+    await(actions().createNavSpace(QStringLiteral("C"), QString()));
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane).size(), 3);
+    EXPECT_EQ(shownRows(pane), spaceNames());
+  }
+}
+
 // A space's grip moves its row from the keyboard and for readers.
 TEST_F(NavigationPageTest, AGripMovesItsSpaceByKeysAndActions) {
   await(actions().createNavSpace(QStringLiteral("A"), QString()));
