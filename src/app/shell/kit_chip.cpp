@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include "app/shell/pressable_row.h"
 
@@ -41,6 +42,23 @@ void makeKitChip(QAbstractButton* button) {
   button->setFocusPolicy(Qt::StrongFocus);
   static ChipKeys* keys = new ChipKeys;
   button->installEventFilter(keys);
+}
+
+void makeKitChoice(const QList<QAbstractButton*>& chips, const std::function<void(int)>& onChoose) {
+  QList<QPointer<QAbstractButton>> members;
+  for (QAbstractButton* chip : chips) members << chip;
+  for (int i = 0; i < chips.size(); ++i) {
+    QAbstractButton* chip = chips[i];
+    chip->setCheckable(true);
+    chip->setAutoExclusive(false);
+    makeKitChip(chip);
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [members, i, onChoose] {
+      for (int j = 0; j < members.size(); ++j) {
+        if (members[j]) members[j]->setChecked(j == i);
+      }
+      if (onChoose) onChoose(i);
+    });
+  }
 }
 
 void takeKeyboardFocus(QWidget* widget) {

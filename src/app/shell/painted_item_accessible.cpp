@@ -138,19 +138,30 @@ class PaintedItemInterface : public PaintedInterfaceBase {
     QAccessible::State state = baseState();
     if (state.invalid) return state;
     const PaintedAccessibleItem item = list_->accessibleItem(index_);
-    state.checkable = true;
-    state.checked = item.checked;
+    state.checkable = item.checkable;
+    state.checked = item.checkable && item.checked;
     state.selectable = true;
     state.selected = item.selected;
     state.focusable = true;
     state.focused = item.focused && widget_->hasFocus();
     return state;
   }
-  QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+  QStringList actionNames() const override {
+    if (!isValid()) return {};
+    QStringList names{pressAction()};
+    if (list_->accessibleItem(index_).checkable) names << toggleAction();
+    if (list_->accessibleMenuPart(index_) >= 0) names << showMenuAction();
+    return names;
+  }
   void doAction(const QString& name) override {
     if (!isValid()) return;
-    if (name == pressAction()) list_->pressAccessibleItem(index_);
-    if (name == toggleAction()) list_->toggleAccessibleItem(index_);
+    if (name == pressAction()) {
+      list_->pressAccessibleItem(index_);
+    } else if (name == toggleAction() && list_->accessibleItem(index_).checkable) {
+      list_->toggleAccessibleItem(index_);
+    } else if (name == showMenuAction()) {
+      if (const int part = list_->accessibleMenuPart(index_); part >= 0) list_->pressAccessiblePart(index_, part);
+    }
   }
 
  private:
@@ -223,6 +234,44 @@ QAccessibleInterface* paintedListFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+int PaintedItemList::accessibleMenuPart(int index) const {
+  const QList<PaintedAccessiblePart> parts = accessibleParts(index);
+  for (int i = 0; i < parts.size(); ++i) {
+    if (parts[i].pressable) return i;
+  }
+  return -1;
+}
+
+void adoptPaintedItemAccessibility(QWidget* widget) {
+  installPaintedItemAccessibility();
+  QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
+  if (cached && !dynamic_cast<PaintedListInterface*>(cached)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+  }
+}
+
+bool isMenuKey(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  return (event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+         (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+bool pressPaintedItemMenu(PaintedItemList& list, int index, const QKeyEvent* event) {
+  const int part = isMenuKey(event) && index >= 0 ? list.accessibleMenuPart(index) : -1;
+  if (part < 0) return false;
+  list.pressAccessiblePart(index, part);
+  return true;
+}
+
+void drawKeyboardFocusRing(QPainter& painter, const QRectF& box, qreal radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
+}
+
 int PaintedItemList::accessibleFocusedItem() const {
   for (int i = 0; i < accessibleItemCount(); ++i) {
     if (accessibleItem(i).focused) return i;
@@ -286,18 +335,15 @@ bool PaintedItemFocus::keyPress(QKeyEvent* event) {
       list_->pressAccessibleItem(at);
       return true;
     case Qt::Key_Space:
-      list_->toggleAccessibleItem(at);
-      return true;
-    case Qt::Key_Menu: {
-      const QList<PaintedAccessiblePart> parts = list_->accessibleParts(at);
-      for (int i = 0; i < parts.size(); ++i) {
-        if (parts[i].pressable) {
-          list_->pressAccessiblePart(at, i);
-          return true;
-        }
+      if (list_->accessibleItem(at).checkable) {
+        list_->toggleAccessibleItem(at);
+      } else {
+        list_->pressAccessibleItem(at);
       }
-      return false;
-    }
+      return true;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+      return pressPaintedItemMenu(*list_, at, event);
     default:
       return false;
   }
@@ -313,12 +359,7 @@ bool PaintedItemFocus::focusNextPrev(bool next) {
 
 void PaintedItemFocus::paint(QPainter& painter, qreal radius) const {
   if (!widget_->hasFocus() || current_ < 0 || current_ >= list_->accessibleItemCount()) return;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(list_->accessibleItem(current_).rect).adjusted(1, 1, -1, -1), radius, radius);
-  painter.restore();
+  drawKeyboardFocusRing(painter, QRectF(list_->accessibleItem(current_).rect), radius);
 }
 
 void PaintedItemFocus::moveTo(int index) {

@@ -15,6 +15,7 @@ struct PaintedAccessibleItem {
   bool checked = false;
   bool selected = false;
   bool focused = false;  // the item the keyboard is on
+  bool checkable = false;  // it has a tick that Space and a reader's Toggle flip
 };
 
 // A part painted inside an item (a label, a button), shown as the item's accessible child:
@@ -35,6 +36,9 @@ class PaintedItemList {
   virtual void toggleAccessibleItem(int index) = 0;
   virtual QList<PaintedAccessiblePart> accessibleParts(int /*index*/) const { return {}; }
   virtual void pressAccessiblePart(int /*index*/, int /*part*/) {}
+  // The part that opens the item's menu, -1 for none: the menu key and a reader's ShowMenu press
+  // it. The first pressable part unless told otherwise.
+  virtual int accessibleMenuPart(int index) const;
   // Text the list paints after its items (an empty list's hint); an empty name when none.
   virtual PaintedAccessiblePart accessibleTrailer() const { return {}; }
   // The item the keyboard is on, -1 for none; and the item at a point of the list, -1 for none.
@@ -48,11 +52,25 @@ void installPaintedItemAccessibility();
 
 class QKeyEvent;
 class QPainter;
+class QRectF;
 class QWidget;
 
+// Makes the widget's items answer readers even when it was asked about before it became a
+// PaintedItemList (a base class's constructor may have been).
+void adoptPaintedItemAccessibility(QWidget* widget);
+
+// The keyboard's ring around a control or an item.
+void drawKeyboardFocusRing(QPainter& painter, const QRectF& box, qreal radius);
+
+// Whether the key asks for a menu: the menu key, or Shift+F10.
+bool isMenuKey(const QKeyEvent* event);
+// The menu key or Shift+F10 on an item presses its menu part: true when the key was one of them
+// and the item has a menu.
+bool pressPaintedItemMenu(PaintedItemList& list, int index, const QKeyEvent* event);
+
 // The keyboard on a painted list: Tab and the arrows move from item to item, Enter presses the
-// item as a click does, Space ticks it, the menu key presses its button. The list takes focus
-// only while it has items.
+// item as a click does, Space ticks it (presses one with no tick), the menu key and Shift+F10
+// press its menu part. The list takes focus only while it has items.
 class PaintedItemFocus {
  public:
   PaintedItemFocus(QWidget* widget, PaintedItemList* list) : widget_(widget), list_(list) {}

@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/shell/app_theme.h"
 #include "app/shell/kit_chip.h"
+#include "app/shell/painted_item_accessible.h"
 
 namespace {
 
@@ -87,12 +87,15 @@ class PressableRowAccessible : public QAccessibleWidget {
   QStringList actionNames() const override {
     QStringList names;
     if (row()->isEnabled()) names << pressAction();
+    if (row()->isEnabled() && row()->offersMenu()) names << showMenuAction();
     return names + QAccessibleWidget::actionNames();
   }
   void doAction(const QString& name) override {
     if (!row()->isEnabled()) return;
     if (name == pressAction()) {
       row()->activate();
+    } else if (name == showMenuAction()) {
+      row()->requestMenu(row()->mapToGlobal(QPoint(0, row()->height())));
     } else if (name == setFocusAction()) {
       takeKeyboardFocus(row());
     } else {
@@ -185,6 +188,10 @@ void PressableRow::activate() {
   if (isEnabled()) Q_EMIT activated();
 }
 
+void PressableRow::requestMenu(const QPoint& globalPosition) {
+  if (isEnabled() && offersMenu_) Q_EMIT menuRequested(globalPosition);
+}
+
 void PressableRow::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton;
   event->accept();
@@ -203,6 +210,10 @@ void PressableRow::keyPressEvent(QKeyEvent* event) {
     activate();
     return;
   }
+  if (offersMenu_ && isMenuKey(event)) {
+    requestMenu(mapToGlobal(QPoint(0, height())));
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -217,11 +228,5 @@ void PressableRow::focusOutEvent(QFocusEvent* event) {
 }
 
 void PressableRow::paintFocusRing(QPainter& painter, const QRectF& box, qreal radius) const {
-  if (!hasFocus()) return;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(AppColors::seed), 2));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
-  painter.restore();
+  if (hasFocus()) drawKeyboardFocusRing(painter, box, radius);
 }

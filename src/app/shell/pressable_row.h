@@ -17,9 +17,15 @@ class PressableRow : public QWidget {
   // What a reader hears as the row's state.
   void setRowSelected(bool selected) { rowSelected_ = selected; }
   bool rowSelected() const { return rowSelected_; }
+  // A row with a menu of its own: the menu key, Shift+F10 and a reader's ShowMenu ask for it.
+  void setOffersMenu(bool offers) { offersMenu_ = offers; }
+  bool offersMenu() const { return offersMenu_; }
+  // Asks for the row's menu at a point of the screen, when it offers one.
+  void requestMenu(const QPoint& globalPosition);
 
  Q_SIGNALS:
   void activated();
+  void menuRequested(const QPoint& globalPosition);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -33,6 +39,7 @@ class PressableRow : public QWidget {
  private:
   bool pressed_ = false;
   bool rowSelected_ = false;
+  bool offersMenu_ = false;
 };
 
 class QListWidget;

@@ -227,6 +227,27 @@ TEST_F(BoardsPageTest, BoardNameDialogCreatesAndRenames) {
   QTRY_EQ(space().boards[0].name, "发布");
 }
 
+// Both view chips are Tab stops; Enter on the focused one switches the view, and pressing the
+// chosen one again keeps it chosen.
+TEST_F(BoardsPageTest, TabReachesBothViewChips) {
+  QAbstractButton* boards = page->viewModeButton(BoardsPageViewMode::boards);
+  QAbstractButton* quadrant = page->viewModeButton(BoardsPageViewMode::quadrant);
+  QApplication::setActiveWindow(&window);
+  boards->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(boards->hasFocus());
+  QTest::keyClick(boards, Qt::Key_Tab);
+  QTRY_TRUE(quadrant->hasFocus());
+  QTest::keyClick(quadrant, Qt::Key_Return);
+  QTRY_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
+  QTest::keyClick(quadrant, Qt::Key_Space);
+  QApplication::processEvents();
+  EXPECT_EQ(BoardsUiState::of(shell->services()).viewMode(), BoardsPageViewMode::quadrant);
+  EXPECT_TRUE(quadrant->isChecked());
+  EXPECT_FALSE(boards->isChecked());
+  QTest::keyClick(quadrant, Qt::Key_Backtab);
+  QTRY_TRUE(boards->hasFocus());
+}
+
 TEST_F(BoardsPageTest, QuadrantPromotionToastsOnce) {
   QTest::mouseClick(page->viewModeButton(BoardsPageViewMode::quadrant), Qt::LeftButton);
   QTRY_EQ(toast(), "有 3 条任务因临近截止，已自动调整为“紧急”。");

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr const char* kOutsideTab = "a reader's Press reaches it, but it is outside the Tab chain";
 constexpr const char* kNextRun = "the option goes to the tab's state; the page shows it at the next run";
 constexpr const char* kShownAlready = "the tool shows the result of its input as it is typed: pressing again changes nothing";
 
@@ -12,15 +11,6 @@ constexpr const char* kShownAlready = "the tool shows the result of its input as
 // name or "tool:<id>"; "cycle" and "order" are the page's Tab walk as a whole.
 const std::vector<CrawlException>& crawlExceptions() {
   static const std::vector<CrawlException> table = {
-      // Still to be mended: controls a reader can press but the keyboard cannot reach yet.
-      {"boards", "四象限", "tab", kOutsideTab},
-      {"schedule", "月", "tab", kOutsideTab},
-      {"schedule", "周", "tab", kOutsideTab},
-      {"schedule", "日", "tab", kOutsideTab},
-      {"navigator", "文档", "tab", kOutsideTab},  // the link tiles view
-      // The month view's painted event previews take only a pointer so far.
-      {"schedule", "*", "action", "the month view's painted event previews have no accessible action yet"},
-      {"schedule", "*", "tab", "the month view's painted event previews take no keyboard focus yet"},
       // What the seeded root or the crawl's order leaves with nothing to change.
       {"navigator", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},
       {"canvases", "拖动排序", "press", "the crawl moves the first row: it cannot move up"},

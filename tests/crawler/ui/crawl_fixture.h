@@ -72,8 +72,6 @@ class CrawlerTest : public ::testing::Test {
 
   // Records in the modules that start empty: two link spaces with tagged links, a note.
   void seed() {
-    // The link spaces come while their pane is shown.
-    open(WorkspaceRoute::navigator);
     NavigationActions nav(*controller_);
     const std::optional<QString> work = await(nav.createNavSpace(QStringLiteral("工作"), QString()));
     ASSERT_TRUE(await(nav.createNavSpace(QStringLiteral("个人"), QString())).has_value());
@@ -91,7 +89,6 @@ class CrawlerTest : public ::testing::Test {
     await(notes.createFolder(QStringLiteral("项目"), std::nullopt));
     ASSERT_FALSE(listItems(controller_->state().folders).empty());
     await(notes.createNote(listItems(controller_->state().folders).front().id, QStringLiteral("周报")));
-    open(WorkspaceRoute::overview);
   }
 
   // Opens the route as a user does, from its rail button.

@@ -594,6 +594,98 @@ TEST_F(NavigationPageTest, ReadersAndKeysChooseASpaceFilterByTagAndPickAnEmoji) 
   pressButton(findButton(link, QStringLiteral("取消")));
 }
 
+// The link tiles are Tab stops: Tab from the page's buttons comes to them and walks them one by
+// one and on out; Enter opens the focused link, the menu key opens its menu.
+TEST_F(NavigationPageTest, TabWalksTheTilesAndKeysActOnThem) {
+  makeLinks();
+  NavTilesView* view = tiles(docs);
+  ASSERT_NE(view, nullptr);
+  QTRY_TRUE(view->isVisible());
+  QApplication::setActiveWindow(&window);
+  QAbstractButton* create = findButton(page, QStringLiteral("新建链接"));
+  ASSERT_NE(create, nullptr);
+  create->setFocus(Qt::TabFocusReason);
+  for (int step = 0; step < 60 && !view->hasFocus() && QApplication::focusWidget(); ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->focusedTile(), 0);
+  QAccessibleInterface* first = tileItem(docs, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->state().focused);
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->focusedTile(), 1);
+
+  FakeHost host({QStringLiteral("orvik.systemFileLauncher")});
+  QTest::keyClick(view, Qt::Key_Return);
+  QTRY_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].arguments->value(QStringLiteral("target")).toString(), QStringLiteral("https://blog.org"));
+  QTest::keyClick(view, Qt::Key_Menu);
+  QTRY_TRUE(view->openMenu() && view->openMenu()->isVisible());
+  view->openMenu()->close();
+  QTRY_TRUE(view->openMenu() == nullptr);
+  // A reader's ShowMenu opens the same menu.
+  QAccessibleInterface* second = tileItem(docs, 1);
+  ASSERT_TRUE(second->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  EXPECT_FALSE(second->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  second->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  QTRY_TRUE(view->openMenu() && view->openMenu()->isVisible());
+  view->openMenu()->close();
+  QTRY_TRUE(view->openMenu() == nullptr);
+
+  // The menu took the window's activation with it.
+  QApplication::setActiveWindow(&window);
+  view->setFocus(Qt::OtherFocusReason);
+  QTRY_TRUE(view->hasFocus());
+  QTest::keyClick(view, Qt::Key_Tab);
+  QTRY_TRUE(!view->hasFocus() && QApplication::focusWidget() != nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTRY_TRUE(view->hasFocus());
+  EXPECT_EQ(view->focusedTile(), 1);
+}
+
+// The space rows are on show as soon as the pane is synced, whether it was built hidden and shown
+// later or synced on screen: a screen reader reading the pane right after the sync finds each row.
+TEST_F(NavigationPageTest, SpaceRowsShowAsSoonAsThePaneIsSynced) {
+  await(actions().createNavSpace(QStringLiteral("A"), QString()));
+  await(actions().createNavSpace(QStringLiteral("B"), QString()));
+  ScreenReaderOn reader;
+  const auto spaceNames = [this] {
+    QStringList names;
+    for (const NavSpace& space : listItems(controller.state().navSpaces)) names << space.name;
+    return names;
+  };
+  const auto shownRows = [](const NavigationSpacePane& pane) {
+    QStringList names;
+    for (WorkspaceSelectionTile* tile : pane.tiles()) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
+      if (tile->isVisible() && face && !face->state().invisible) names << face->text(QAccessible::Name);
+    }
+    return names;
+  };
+  ASSERT_EQ(spaceNames().size(), 2);
+  {
+    SCOPED_TRACE("built hidden, then shown");
+    NavigationSpacePane pane(shell->services());
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane), QStringList{});
+    pane.show();
+    EXPECT_EQ(shownRows(pane), spaceNames());
+  }
+  {
+    SCOPED_TRACE("synced on screen, then a space more");
+    NavigationSpacePane pane(shell->services());
+    pane.show();
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane), spaceNames());
+    await(actions().createNavSpace(QStringLiteral("C"), QString()));
+    pane.sync(controller.state());
+    EXPECT_EQ(shownRows(pane).size(), 3);
+    EXPECT_EQ(shownRows(pane), spaceNames());
+  }
+}
+
 // A space's grip moves its row from the keyboard and for readers.
 TEST_F(NavigationPageTest, AGripMovesItsSpaceByKeysAndActions) {
   await(actions().createNavSpace(QStringLiteral("A"), QString()));
@@ -632,3 +724,4 @@ TEST_F(NavigationPageTest, APageGoingAwayHandsTheSearchFieldBack) {
     EXPECT_EQ(field->parentWidget(), services.shellWidget());
   }
 }
+

@@ -1,11 +1,18 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
 #include "features/passwords/presentation/password_entry_list.h"
+#include "support/screen_reader_on.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -75,4 +82,78 @@ TEST(PasswordEntryListRefresh, RepaintsOnlyTheChangedRowsAndKeepsTheScroll) {
     }
     EXPECT_EQ(scroll->value(), scrolled);
   }
+}
+
+// To a screen reader each entry is an item named by its title, described by its account and
+// health, the chosen one selected, with the "条目操作" button as its child: Press opens the entry
+// as a click does, ShowMenu and the button ask for its menu. The keyboard does the same: Tab
+// lands on the first row, the arrows move, Enter and Space open, the menu key and Shift+F10 ask
+// for the menu.
+TEST(PasswordEntryListReach, ReadersAndKeysOpenAnEntryAndAskForItsMenu) {
+  ScreenReaderOn reader;
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* before = new QPushButton(QStringLiteral("before"), &window);
+  auto* list = new PasswordEntryList(&window);
+  column->addWidget(before);
+  column->addWidget(list);
+  std::vector<PasswordEntryRow> rows = entryListRows(3);
+  rows[1].selected = true;
+  list->setRows(rows);
+  window.resize(400, 500);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QSignalSpy opened(list, &PasswordEntryList::entryClicked);
+  QSignalSpy menus(list, &PasswordEntryList::menuRequested);
+  const QString press = QAccessibleActionInterface::pressAction();
+  const QString showMenu = QAccessibleActionInterface::showMenuAction();
+
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->childCount(), 3);
+  QAccessibleInterface* second = face->child(1);
+  EXPECT_EQ(second->role(), QAccessible::ListItem);
+  EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Entry 1"));
+  EXPECT_EQ(second->text(QAccessible::Description), QStringLiteral("user1 · 良好"));
+  EXPECT_TRUE(second->state().selected);
+  EXPECT_FALSE(face->child(0)->state().selected);
+  EXPECT_FALSE(second->state().checkable);
+  ASSERT_NE(second->actionInterface(), nullptr);
+  EXPECT_EQ(second->actionInterface()->actionNames(), (QStringList{press, showMenu}));
+  ASSERT_EQ(second->childCount(), 1);
+  QAccessibleInterface* menuButton = second->child(0);
+  EXPECT_EQ(menuButton->text(QAccessible::Name), QStringLiteral("条目操作"));
+  EXPECT_EQ(menuButton->role(), QAccessible::PushButton);
+  const QRect shownButton = list->menuButtonRect(1);
+  EXPECT_EQ(menuButton->rect(), QRect(list->viewport()->mapToGlobal(shownButton.topLeft()), shownButton.size()));
+  EXPECT_EQ(face->childAt(menuButton->rect().center().x(), menuButton->rect().center().y()), second);
+
+  const QPoint menuAt = list->viewport()->mapToGlobal(shownButton.bottomLeft());
+  second->actionInterface()->doAction(press);
+  ASSERT_EQ(opened.count(), 1);
+  EXPECT_EQ(opened.last()[0].toString(), QStringLiteral("entry-1"));
+  second->actionInterface()->doAction(showMenu);
+  menuButton->actionInterface()->doAction(press);
+  ASSERT_EQ(menus.count(), 2);
+  for (const QList<QVariant>& asked : menus) {
+    EXPECT_EQ(asked[0].toString(), QStringLiteral("entry-1"));
+    EXPECT_EQ(asked[1].toPoint(), menuAt);
+  }
+
+  before->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  QTRY_TRUE(list->hasFocus());
+  EXPECT_TRUE(face->child(0)->state().focused);
+  EXPECT_EQ(face->focusChild(), face->child(0));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_TRUE(second->state().focused);
+  EXPECT_FALSE(face->child(0)->state().focused);
+  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_EQ(opened.count(), 3);
+  EXPECT_EQ(opened.last()[0].toString(), QStringLiteral("entry-1"));
+  QTest::keyClick(list, Qt::Key_Menu);
+  QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_EQ(menus.count(), 4);
+  EXPECT_EQ(menus.last()[0].toString(), QStringLiteral("entry-1"));
 }

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -12,6 +14,7 @@
 #include "model/schedule/schedule_dates.h"
 #include "support/data_root_fixture.h"
 #include "support/records.h"
+#include "support/screen_reader_on.h"
 #include "support/widget_lookup.h"
 
 namespace {
@@ -34,7 +37,8 @@ struct FakeHost : ScheduleViewHost {
   void createEventAtSlot(QWidget*, const QDate&, const ScheduleMinuteInterval&) override {}
   void quickAddEventOn(QWidget*, const QDate& date) override { quickAdds.append(date); }
   void showDayMenu(QWidget*, const QDate& date, const QPoint&) override { dayMenus.append(date); }
-  void showEventMenu(QWidget*, const ScheduleEvent&, const QPoint&) override {}
+  QList<QString> eventMenus;
+  void showEventMenu(QWidget*, const ScheduleEvent& e, const QPoint&) override { eventMenus.append(e.id); }
 };
 
 QString labelText(QWidget* root, const char* name) {
@@ -199,6 +203,65 @@ TEST_F(CalendarGridsTest, KeyboardWalksTheDaysAndActsAsAClick) {
   EXPECT_EQ(labelText(popover, "scheduleDayListCount"), "共 3 条日程");
   popover->reject();
   QTRY_TRUE(visibleDialog("scheduleDayListPopover") == nullptr);
+}
+
+// An event's preview is a Tab stop after its day, and acts for readers and keys as for a pointer:
+// Press, Enter and Space show the details as a click does; ShowMenu, the menu key and a
+// secondary click open the event menu, which a task-due entry has none of.
+TEST_F(CalendarGridsTest, PreviewsTakeTheKeyboardAndActForReaders) {
+  ScreenReaderOn reader;
+  QApplication::setActiveWindow(&host);
+  auto* month = show(new ScheduleDayGridView(ScheduleDayCellKind::month, fake, controller), QDate(2024, 7, 10));
+  ScheduleDayCell* busy = month->cellFor(QDate(2024, 7, 3));
+  QTRY_EQ(busy->previews().size(), 3u);
+  ScheduleMonthEventPreview* first = busy->previews().front();
+  const QString press = QAccessibleActionInterface::pressAction();
+  const QString showMenu = QAccessibleActionInterface::showMenuAction();
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(first);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), "日程 a");
+  EXPECT_TRUE(face->state().focusable);
+  ASSERT_NE(face->actionInterface(), nullptr);
+  const QStringList actions = face->actionInterface()->actionNames();
+  EXPECT_TRUE(actions.contains(press) && actions.contains(showMenu)) << actions.join(u',').toStdString();
+  face->actionInterface()->doAction(press);
+  QTRY_EQ(fake.details, QList<QString>{"a"});
+  face->actionInterface()->doAction(showMenu);
+  EXPECT_EQ(fake.eventMenus, QList<QString>{"a"});
+  QTest::mousePress(busy->previews()[1], Qt::RightButton);
+  EXPECT_EQ(fake.eventMenus, (QList<QString>{"a", "b"}));
+
+  // Tab: the day, its previews in order, then the next day; Shift+Tab comes back.
+  busy->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(busy->hasFocus());
+  for (ScheduleMonthEventPreview* preview : busy->previews()) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_EQ(QApplication::focusWidget(), static_cast<QWidget*>(preview));
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTRY_EQ(QApplication::focusWidget(), static_cast<QWidget*>(month->cellFor(QDate(2024, 7, 4))));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTRY_EQ(QApplication::focusWidget(), static_cast<QWidget*>(busy->previews().back()));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_EQ(fake.details, (QList<QString>{"a", "c"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTRY_EQ(fake.details, (QList<QString>{"a", "c", "c"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(fake.eventMenus, (QList<QString>{"a", "b", "c", "c"}));
+
+  // A rebuild (as a selection brings) keeps the keyboard on the event.
+  month->sync(inputs(QDate(2024, 7, 3)));
+  QTRY_TRUE(qobject_cast<ScheduleMonthEventPreview*>(QApplication::focusWidget()) &&
+            qobject_cast<ScheduleMonthEventPreview*>(QApplication::focusWidget())->event().id == "c");
+
+  ScheduleMonthEventPreview due(gridEvent("task_due::ws::board::task", "2024-07-03"), &host);
+  QAccessibleInterface* dueFace = QAccessible::queryAccessibleInterface(&due);
+  EXPECT_FALSE(dueFace->actionInterface()->actionNames().contains(showMenu));
+  dueFace->actionInterface()->doAction(showMenu);
+  QTest::mousePress(&due, Qt::RightButton);
+  EXPECT_EQ(fake.eventMenus.size(), 4);
 }
 
 TEST_F(CalendarGridsTest, DoubleTapQuickAddsAndSecondaryClickOpensTheDayMenu) {

@@ -105,6 +105,23 @@ TEST_F(SchedulePageTest, SwitchesAndNavigationMoveTheSelectedDate) {
   EXPECT_TRUE(page->viewSwitch(Mode::month)->isChecked());
 }
 
+// Every view chip is a Tab stop of its own, in order, and Enter on one switches to its view.
+TEST_F(SchedulePageTest, TabReachesEveryViewChip) {
+  QApplication::setActiveWindow(&window);
+  page->viewSwitch(Mode::year)->setFocus(Qt::TabFocusReason);
+  QTRY_TRUE(page->viewSwitch(Mode::year)->hasFocus());
+  for (Mode mode : {Mode::month, Mode::week, Mode::day}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_EQ(QApplication::focusWidget(), static_cast<QWidget*>(page->viewSwitch(mode)));
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(ui().scheduleViewMode(), Mode::day);
+  EXPECT_TRUE(page->viewSwitch(Mode::day)->isChecked());
+  EXPECT_FALSE(page->viewSwitch(Mode::month)->isChecked());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTRY_EQ(QApplication::focusWidget(), static_cast<QWidget*>(page->viewSwitch(Mode::week)));
+}
+
 TEST_F(SchedulePageTest, SearchFiltersEveryViewAndClears) {
   setEvents({event("a", "2026-03-18", "09:00", "10:00", "设计同步"), event("b", "2026-03-18", "14:00", "15:00", "周会"),
              event("c", "2026-03-20", "09:00", "10:00", "同步复盘")});

@@ -244,7 +244,8 @@ PaintedAccessibleItem BoardTaskListView::accessibleItem(int index) const {
           taskRect(index),
           row.completed,
           selected_ && *selected_ == task.id,
-          index == keys_.current()};
+          index == keys_.current(),
+          true};
 }
 
 void BoardTaskListView::pressAccessibleItem(int index) {

@@ -127,7 +127,8 @@ PaintedAccessibleItem QuadrantTaskListView::accessibleItem(int index) const {
     return {};
   }
   const TaskItem& task = entries_[index].task;
-  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false, index == keys_.current()};
+  return {task.title, hoverText(index), cardRect(index), isTaskCompleted(task), false, index == keys_.current(),
+          true};
 }
 
 void QuadrantTaskListView::pressAccessibleItem(int index) {

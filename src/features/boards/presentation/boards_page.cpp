@@ -1,6 +1,5 @@
 #include "features/boards/presentation/boards_page.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,25 +151,21 @@ BoardsPage::BoardsPage(ShellServices& services, QWidget* parent)
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(1, 1, 1, 1);
   modeRow->setSpacing(0);
-  auto* group = new QButtonGroup(modes);
-  auto modeButton = [&](const QString& text, const QString& icon, BoardsPageViewMode mode) {
+  auto modeButton = [&](const QString& text, const QString& icon) {
     auto* button = new QToolButton(modes);
     button->setText(text);
     button->setAccessibleName(text);
     button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::seed), 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setCheckable(true);
-    makeKitChip(button);
-    group->addButton(button);
     modeRow->addWidget(button);
-    // Ticked, not clicked: screen readers tick a checkable button without clicking it.
-    connect(button, &QToolButton::toggled, this, [this, mode](bool checked) {
-      if (checked && ui_.viewMode() != mode) startDetached(boards_prompts::changeViewMode(services_, this, mode));
-    });
     return button;
   };
-  boardsModeButton_ = modeButton(QStringLiteral("看板"), QStringLiteral("view_kanban"), BoardsPageViewMode::boards);
-  quadrantModeButton_ = modeButton(QStringLiteral("四象限"), QStringLiteral("grid_view"), BoardsPageViewMode::quadrant);
+  boardsModeButton_ = modeButton(QStringLiteral("看板"), QStringLiteral("view_kanban"));
+  quadrantModeButton_ = modeButton(QStringLiteral("四象限"), QStringLiteral("grid_view"));
+  makeKitChoice({boardsModeButton_, quadrantModeButton_}, [this](int index) {
+    const BoardsPageViewMode mode = index == 0 ? BoardsPageViewMode::boards : BoardsPageViewMode::quadrant;
+    if (ui_.viewMode() != mode) startDetached(boards_prompts::changeViewMode(services_, this, mode));
+  });
   tools->addWidget(modes);
   modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   completedButton_ = toolbarButton(QStringLiteral("显示已完成"), QStringLiteral("visibility"), ToolbarLook::outlined, toolbar);

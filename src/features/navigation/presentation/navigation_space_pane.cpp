@@ -143,6 +143,9 @@ void NavigationSpacePane::rebuild(const WorkspaceState& state) {
     });
     grip->installEventFilter(this);
     rows_->insertWidget(index, tile);
+    // Shown now, not at the layout's later turn: whoever reads the pane after this sync (a screen
+    // reader, a test) finds the rows.
+    tile->show();
     tiles_.push_back(tile);
     grips_.push_back(grip);
   }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,6 +189,7 @@ void NavTilesView::setItems(std::vector<NavItem> items, QStringList storedOrder,
   icons_ = std::move(kept);
   titles_.clear();
   hovered_ = -1;
+  keys_.itemsChanged(int(items_.size()));
   updateGeometry();
   update();
 }
@@ -313,7 +315,24 @@ void NavTilesView::paintEvent(QPaintEvent* event) {
       p.setPen(QColor::fromRgba(AppColors::itemText));
     }
   }
+  keys_.paint(p, 12);
 }
+
+void NavTilesView::focusInEvent(QFocusEvent* event) {
+  keys_.focusIn(event->reason());
+  QWidget::focusInEvent(event);
+}
+
+void NavTilesView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void NavTilesView::keyPressEvent(QKeyEvent* event) {
+  if (!keys_.keyPress(event)) QWidget::keyPressEvent(event);
+}
+
+bool NavTilesView::focusNextPrevChild(bool next) { return keys_.focusNextPrev(next) || QWidget::focusNextPrevChild(next); }
 
 // Each title laid out once (two centred lines at most, elided) rather than at every paint.
 void NavTilesView::prepareTitles(const QFont& font) {
@@ -425,7 +444,7 @@ bool NavTilesView::event(QEvent* event) {
 
 PaintedAccessibleItem NavTilesView::accessibleItem(int index) const {
   const NavItem& item = items_[index];
-  return PaintedAccessibleItem{item.title, navTileTooltip(item), tileRect(index), false, false, false};
+  return PaintedAccessibleItem{item.title, navTileTooltip(item), tileRect(index), false, false, index == keys_.current()};
 }
 
 void NavTilesView::pressAccessibleItem(int index) { press(index, -1); }

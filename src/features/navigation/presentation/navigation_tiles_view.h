@@ -14,7 +14,8 @@
 // The links of one category as a wrapping grid of 132-wide tiles, painted in one widget (a
 // thousand links stay cheap). Each tile shows the site icon (or a globe, or an application
 // symbol for a local target), the title, and the star, copy and menu buttons; a click anywhere
-// else opens the link. Icons appear as the icon service stores them.
+// else opens the link. Icons appear as the icon service stores them. Tab and the arrows walk the
+// tiles; Enter opens one, the menu key opens its menu.
 class NavTilesView : public QWidget, public PaintedItemList {
   Q_OBJECT
  public:
@@ -53,9 +54,16 @@ class NavTilesView : public QWidget, public PaintedItemList {
   void toggleAccessibleItem(int) override {}
   QList<PaintedAccessiblePart> accessibleParts(int index) const override;
   void pressAccessiblePart(int index, int part) override;
+  int accessibleMenuPart(int) const override { return 2; }
+  // The tile the keyboard is on, -1 for none.
+  int focusedTile() const { return keys_.current(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,4 +94,5 @@ class NavTilesView : public QWidget, public PaintedItemList {
   int pressedIndex_ = -1;
   int pressedButton_ = -2;
   QMenu* menu_ = nullptr;
+  PaintedItemFocus keys_{this, this};
 };

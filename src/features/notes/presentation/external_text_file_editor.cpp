@@ -1,6 +1,5 @@
 #include "features/notes/presentation/external_text_file_editor.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,30 +137,19 @@ ExternalTextFileEditor::ExternalTextFileEditor(Config config, QWidget* parent)
     auto* switchRow = new QHBoxLayout(switchBox);
     switchRow->setContentsMargins(0, 0, 0, 0);
     switchRow->setSpacing(0);
-    auto* group = new QButtonGroup(switchBox);
-    group->setExclusive(true);
-    auto segment = [&](const QString& icon, const QString& text, bool value) {
+    auto segment = [&](const QString& icon, const QString& text) {
       auto* button = new QToolButton(switchBox);
       button->setText(text);
       button->setAccessibleName(text);
       button->setIcon(glyphIcon(icon, QColor::fromRgba(AppColors::iconDark), 16));
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      button->setCheckable(true);
-      makeKitChip(button);
       setStyleRole(button, QStringLiteral("segment"));
-      group->addButton(button);
       switchRow->addWidget(button);
-      // On the toggle: a click and the accessible Toggle both tick the segment.
-      connect(button, &QToolButton::toggled, this, [this, value](bool checked) {
-        if (checked) {
-          setShowPreview(value);
-        }
-      });
       return button;
     };
-    sourceSwitch_ = segment(QStringLiteral("code"), QStringLiteral("源码"), false);
-    previewSwitch_ = segment(QStringLiteral("preview"), QStringLiteral("预览"), true);
-    const QSignalBlocker quiet(sourceSwitch_);
+    sourceSwitch_ = segment(QStringLiteral("code"), QStringLiteral("源码"));
+    previewSwitch_ = segment(QStringLiteral("preview"), QStringLiteral("预览"));
+    makeKitChoice({sourceSwitch_, previewSwitch_}, [this](int index) { setShowPreview(index == 1); });
     sourceSwitch_->setChecked(true);
     titleRow->addWidget(new MacOSTitlebarExclusionRegion(QStringLiteral("notes-external-toolbar-preview"), switchBox));
   }
@@ -245,9 +233,8 @@ QStringList ExternalTextFileEditor::tagTexts() const { return miniTagTexts(tags_
 void ExternalTextFileEditor::setShowPreview(bool show) {
   showPreview_ = show && kind_ != TextFilePreviewKind::none;
   if (sourceSwitch_) {
-    const QSignalBlocker quietSource(sourceSwitch_);
-    const QSignalBlocker quietPreview(previewSwitch_);
-    (showPreview_ ? previewSwitch_ : sourceSwitch_)->setChecked(true);
+    sourceSwitch_->setChecked(!showPreview_);
+    previewSwitch_->setChecked(showPreview_);
   }
   if (showPreview_) {
     rebuildPreview();

@@ -302,6 +302,14 @@ QVariant NotesSearchResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
       return rowText(row);
+    case Qt::AccessibleDescriptionRole: {
+      const std::optional<NotesSearchResult> result = resultAt(row);
+      if (!result) {
+        return {};
+      }
+      return result->snippet && !result->snippet->isEmpty() ? result->pathLabel + u'\n' + *result->snippet
+                                                             : result->pathLabel;
+    }
     case resultIndexRole:
       return resultOfRow(row);
     case selectedRole:
@@ -370,28 +378,8 @@ int NotesSearchResultsModel::rowOfKey(const QString& keyId) const {
 // ---- the list -------------------------------------------------------------------------------
 
 NotesSearchResultsList::NotesSearchResultsList(NotesSearchResultsModel* model, QWidget* parent)
-    : QListView(parent), model_(model) {
-  installPaintedItemAccessibility();
+    : PaintedItemView(parent), model_(model) {
   setModel(model);
-}
-
-int NotesSearchResultsList::accessibleItemCount() const { return model_->rowCount(); }
-
-PaintedAccessibleItem NotesSearchResultsList::accessibleItem(int index) const {
-  PaintedAccessibleItem item;
-  const QModelIndex row = model_->index(index);
-  item.name = model_->rowText(index);
-  if (const std::optional<NotesSearchResult> result = model_->resultAt(index)) {
-    item.description = result->pathLabel;
-    if (result->snippet && !result->snippet->isEmpty()) {
-      item.description += u'\n' + *result->snippet;
-    }
-  }
-  const QRect shown = visualRect(row);
-  item.rect = shown.isValid() ? QRect(viewport()->mapTo(this, shown.topLeft()), shown.size()) : QRect();
-  item.selected = model_->data(row, NotesSearchResultsModel::selectedRole).toBool();
-  item.focused = item.selected;
-  return item;
 }
 
 void NotesSearchResultsList::pressAccessibleItem(int index) {
@@ -403,9 +391,8 @@ void NotesSearchResultsList::pressAccessibleItem(int index) {
 
 int NotesSearchResultsList::accessibleFocusedItem() const { return model_->rowOfResult(model_->selectedIndex()); }
 
-int NotesSearchResultsList::accessibleItemAt(const QPoint& local) const {
-  const QModelIndex row = indexAt(viewport()->mapFrom(this, local));
-  return row.isValid() ? row.row() : -1;
+bool NotesSearchResultsList::rowSelected(int row) const {
+  return model_->data(model_->index(row), NotesSearchResultsModel::selectedRole).toBool();
 }
 
 // ---- the view --------------------------------------------------------------------------------
@@ -450,12 +437,6 @@ NotesSearchResultsView::NotesSearchResultsView(QWidget* parent) : QWidget(parent
   animation_->setDuration(scrollDurationMs);
   animation_->setEasingCurve(QEasingCurve::OutCubic);
 
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    const int result = model_->resultOfRow(index.row());
-    if (result >= 0) {
-      Q_EMIT resultActivated(result);
-    }
-  });
 }
 
 void NotesSearchResultsView::show(NotesSearchMatches matches, const QString& searchText, int selectedIndex) {

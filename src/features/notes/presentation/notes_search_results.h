@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell/painted_item_accessible.h"
+#include "app/shell/painted_item_view.h"
 #include "features/notes/domain/notes_search.h"
 
 class QLabel;
@@ -53,20 +53,20 @@ class NotesSearchResultsModel : public QAbstractListModel {
 };
 
 // The list of results: to a screen reader (and a UI test) each row is an item whose press
-// action opens the result, as a click does; headings are items that press to nothing.
-class NotesSearchResultsList : public QListView, public PaintedItemList {
+// action opens the result, as a click does; headings are items that press to nothing. The
+// keyboard stays in the search field, whose arrows move the selected result.
+class NotesSearchResultsList : public PaintedItemView {
  public:
   NotesSearchResultsList(NotesSearchResultsModel* model, QWidget* parent);
 
   // Runs with the index into the combined list of a pressed result row.
   std::function<void(int)> onPress;
 
-  int accessibleItemCount() const override;
-  PaintedAccessibleItem accessibleItem(int index) const override;
   void pressAccessibleItem(int index) override;
-  void toggleAccessibleItem(int) override {}
   int accessibleFocusedItem() const override;
-  int accessibleItemAt(const QPoint& local) const override;
+
+ protected:
+  bool rowSelected(int row) const override;
 
  private:
   NotesSearchResultsModel* model_;

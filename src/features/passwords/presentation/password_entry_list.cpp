@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -182,7 +181,7 @@ class EntryDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-PasswordEntryList::PasswordEntryList(QWidget* parent) : QListView(parent) {
+PasswordEntryList::PasswordEntryList(QWidget* parent) : PaintedItemView(parent) {
   setObjectName(QStringLiteral("passwordEntryList"));
   setAccessibleName(QStringLiteral("密码条目"));
   auto* model = new EntryModel(this);
@@ -198,6 +197,7 @@ PasswordEntryList::PasswordEntryList(QWidget* parent) : QListView(parent) {
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setStyleRole(this, QStringLiteral("clearList"));
+  setFocusRingRadius(10);
 }
 
 void PasswordEntryList::setRows(std::vector<PasswordEntryRow> rows) {
@@ -224,22 +224,22 @@ QRect PasswordEntryList::menuButtonRect(int row) const {
   return rowLayout(visualRect(model()->index(row, 0))).menu.toAlignedRect();
 }
 
-void PasswordEntryList::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  const QModelIndex index = indexAt(point);
-  if (event->button() != Qt::LeftButton || !index.isValid() || index.row() >= int(rows().size())) {
-    QListView::mouseReleaseEvent(event);
-    return;
-  }
-  event->accept();
-  const QString id = rows()[index.row()].id;
-  const QRect menu = menuButtonRect(index.row());
-  if (menu.contains(point)) {
-    Q_EMIT menuRequested(id, viewport()->mapToGlobal(menu.bottomLeft()));
-  } else {
-    Q_EMIT entryClicked(id);
-  }
+void PasswordEntryList::pressAccessibleItem(int index) {
+  if (index >= 0 && index < int(rows().size())) Q_EMIT entryClicked(rows()[size_t(index)].id);
 }
+
+QList<PaintedAccessiblePart> PasswordEntryList::accessibleParts(int index) const {
+  if (index < 0 || index >= int(rows().size())) return {};
+  const QRect row = rowRect(index);
+  return {{kMenuTip, rowLayout(row).menu.toAlignedRect(), true}};
+}
+
+void PasswordEntryList::pressAccessiblePart(int index, int part) {
+  if (part != 0 || index < 0 || index >= int(rows().size())) return;
+  Q_EMIT menuRequested(rows()[size_t(index)].id, viewport()->mapToGlobal(menuButtonRect(index).bottomLeft()));
+}
+
+bool PasswordEntryList::rowSelected(int row) const { return row >= 0 && row < int(rows().size()) && rows()[size_t(row)].selected; }
 
 bool PasswordEntryList::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QListView>
 #include <QRgb>
 #include <QStringList>
 #include <vector>
+
+#include "app/shell/painted_item_view.h"
 
 // What one row of the entry list shows.
 struct PasswordEntryRow {
@@ -19,8 +20,9 @@ struct PasswordEntryRow {
 
 // The entries of a vault as drawn rows (a list of thousands stays quick): a rounded box per
 // entry, highlighted when it is the active one, with its title, health pill, account, chips
-// and the "条目操作" menu button at the right.
-class PasswordEntryList : public QListView {
+// and the "条目操作" menu button at the right. A click, Enter and a reader's Press open the
+// entry; the button, the menu key and a reader's ShowMenu open its menu.
+class PasswordEntryList : public PaintedItemView {
   Q_OBJECT
  public:
   static constexpr int rowGap = 10;
@@ -35,12 +37,16 @@ class PasswordEntryList : public QListView {
   // The menu button of a row, in viewport coordinates.
   QRect menuButtonRect(int row) const;
 
+  void pressAccessibleItem(int index) override;
+  QList<PaintedAccessiblePart> accessibleParts(int index) const override;
+  void pressAccessiblePart(int index, int part) override;
+
  Q_SIGNALS:
   void entryClicked(const QString& id);
-  // The menu button of an entry was clicked; the menu opens below it.
+  // The menu button of an entry was pressed; the menu opens below it.
   void menuRequested(const QString& id, const QPoint& globalPosition);
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool rowSelected(int row) const override;
   bool viewportEvent(QEvent* event) override;
 };

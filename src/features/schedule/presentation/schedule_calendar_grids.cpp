@@ -141,6 +141,7 @@ ScheduleMonthEventPreview::ScheduleMonthEventPreview(const ScheduleEvent& event,
 void ScheduleMonthEventPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintPreviewSurface(painter, rect(), event_, false);
+  paintFocusRing(painter, QRectF(rect()), 6);
 }
 
 QPixmap ScheduleMonthEventPreview::dragFeedback() const {
@@ -286,6 +287,8 @@ void ScheduleDayCell::layoutBody() {
       Q_EMIT previewCreated(preview);
       preview->show();
     }
+    // Tab goes from the day to its previews, then on to the next day.
+    placeAfterInTabOrder(this, std::vector<QWidget*>(previews_.begin(), previews_.end()));
     if (plan.overflow > 0) {
       overflow_ = new QLabel(QStringLiteral("还有") + QString::number(plan.overflow) + QStringLiteral("项目..."), body_);
       overflow_->setObjectName(QStringLiteral("scheduleCellOverflow"));
@@ -495,10 +498,18 @@ ScheduleDayCell* ScheduleDayGridView::cellFor(const QDate& day) const {
 
 void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
   inputs_ = inputs;
-  // The keyboard stays on its day when the cells are built again (a selection rebuilds them).
+  // The keyboard stays on its day, or on its event's preview, when the cells are built again (a
+  // selection rebuilds them).
   std::optional<QDate> focused;
+  QString focusedEvent;
   for (ScheduleDayCell* cell : cells_) {
     if (cell->hasFocus()) focused = cell->model().day;
+    for (ScheduleMonthEventPreview* preview : cell->previews()) {
+      if (preview->hasFocus()) {
+        focused = cell->model().day;
+        focusedEvent = preview->event().id;
+      }
+    }
   }
   for (ScheduleDayCell* cell : cells_) {
     cell->hide();
@@ -551,7 +562,13 @@ void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
     cell->show();
   }
   if (focused) {
-    if (ScheduleDayCell* cell = cellFor(*focused)) cell->setFocus(Qt::OtherFocusReason);
+    if (ScheduleDayCell* cell = cellFor(*focused)) {
+      QWidget* target = cell;
+      for (ScheduleMonthEventPreview* preview : cell->previews()) {
+        if (!focusedEvent.isEmpty() && preview->event().id == focusedEvent) target = preview;
+      }
+      target->setFocus(Qt::OtherFocusReason);
+    }
   }
 }
 

@@ -28,15 +28,19 @@ void ScheduleTapGesture::doubleTap(const std::function<void()>& action) {
   }
 }
 
-ScheduleEventItem::ScheduleEventItem(const ScheduleEvent& event, QWidget* parent) : QWidget(parent), event_(event) {
+ScheduleEventItem::ScheduleEventItem(const ScheduleEvent& event, QWidget* parent)
+    : PressableRow(parent), event_(event) {
   setAccessibleName(event.title);
-  setCursor(Qt::PointingHandCursor);
+  setAccessibleDescription(event.allDay ? QStringLiteral("全天") : event.time);
+  setOffersMenu(!isScheduleTaskDueEvent(event));
 }
 
 void ScheduleEventItem::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() == Qt::RightButton) {
-    Q_EMIT secondaryClicked(event->globalPosition().toPoint());
+    requestMenu(event->globalPosition().toPoint());
+  } else {
+    PressableRow::mousePressEvent(event);
   }
 }
 
@@ -45,9 +49,7 @@ void ScheduleEventItem::mouseReleaseEvent(QMouseEvent* event) {
   if (std::exchange(releaseEndsDoubleClick_, false)) {
     return;
   }
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    Q_EMIT tapped();
-  }
+  PressableRow::mouseReleaseEvent(event);
 }
 
 void ScheduleEventItem::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -60,7 +62,7 @@ void ScheduleEventItem::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ScheduleCalendarView::wireEventItem(ScheduleEventItem* item) {
   const ScheduleEvent event = item->event();
-  connect(item, &ScheduleEventItem::tapped, this,
+  connect(item, &ScheduleEventItem::activated, this,
           [this, event] { tap_.tap([this, event] { host_.showEventDetails(this, event); }); });
   connect(item, &ScheduleEventItem::doubleTapped, this, [this, event] {
     tap_.doubleTap([this, event] {
@@ -71,9 +73,19 @@ void ScheduleCalendarView::wireEventItem(ScheduleEventItem* item) {
       }
     });
   });
-  connect(item, &ScheduleEventItem::secondaryClicked, this, [this, event](const QPoint& global) {
-    if (!isScheduleTaskDueEvent(event)) {
-      host_.showEventMenu(this, event, global);
-    }
-  });
+  connect(item, &ScheduleEventItem::menuRequested, this,
+          [this, event](const QPoint& global) { host_.showEventMenu(this, event, global); });
+}
+
+void placeAfterInTabOrder(QWidget* anchor, const std::vector<QWidget*>& items) {
+  QWidget* before = anchor;
+  while (before && !(before->focusPolicy() & Qt::TabFocus)) {
+    before = before->previousInFocusChain();
+    if (before == anchor) return;
+  }
+  for (QWidget* item : items) {
+    if (!before) return;
+    QWidget::setTabOrder(before, item);
+    before = item;
+  }
 }

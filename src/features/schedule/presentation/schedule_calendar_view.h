@@ -8,7 +8,9 @@
 
 class QMouseEvent;
 #include <functional>
+#include <vector>
 
+#include "app/shell/pressable_row.h"
 #include "features/schedule/domain/schedule_queries.h"
 #include "model/schedule/schedule_event.h"
 
@@ -58,17 +60,17 @@ class ScheduleTapGesture : public QObject {
 };
 
 // One event shown by a view (a chip, a block, a row). Its clicks go to the view, which tells a
-// click from a double click.
-class ScheduleEventItem : public QWidget {
+// click from a double click. Tab reaches it; a click, Enter, Space and a reader's Press are one
+// tap (activated); a secondary click, the menu key and a reader's ShowMenu ask for the event menu
+// (menuRequested), which a task-due entry has none of.
+class ScheduleEventItem : public PressableRow {
   Q_OBJECT
  public:
   ScheduleEventItem(const ScheduleEvent& event, QWidget* parent);
   const ScheduleEvent& event() const { return event_; }
 
  Q_SIGNALS:
-  void tapped();
   void doubleTapped();
-  void secondaryClicked(const QPoint& globalPosition);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -81,6 +83,10 @@ class ScheduleEventItem : public QWidget {
   // The release that ends a double click is no click of its own.
   bool releaseEndsDoubleClick_ = false;
 };
+
+// Items made after their view was built come last in the window's Tab order: this puts them
+// after the anchor (or the nearest widget before it that Tab stops at), in the order given.
+void placeAfterInTabOrder(QWidget* anchor, const std::vector<QWidget*>& items);
 
 // The calendar of one view mode. The page keeps one per mode and syncs the current one on
 // every build; a view keeps no state of its own beyond what it draws.

@@ -106,6 +106,7 @@ void ScheduleAllDayChip::paintEvent(QPaintEvent*) {
   const QRect inner = rect().adjusted(10, 0, -10, 0);
   painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
                    painter.fontMetrics().elidedText(text_, Qt::ElideRight, inner.width()));
+  paintFocusRing(painter, QRectF(rect()), 8);
 }
 
 ScheduleTimelineBlock::ScheduleTimelineBlock(const ScheduleDayTimedLayout& layout, bool completed, QWidget* parent)
@@ -138,6 +139,7 @@ void ScheduleTimelineBlock::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop,
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
   };
+  paintFocusRing(painter, QRectF(rect()), 12);
   const QString time = shownTimeText();
   if (time.isEmpty()) {
     drawLine(event_.title, textFont(11, true), titleColor, inside.adjusted(6, 4, -6, 0));
@@ -331,11 +333,13 @@ void ScheduleDayView::sync(const ScheduleViewInputs& inputs) {
 
   qDeleteAll(chips_);
   chips_.clear();
+  std::vector<QWidget*> items;
   for (const ScheduleEvent& event : allDay) {
     auto* chip = new ScheduleAllDayChip(event, chipArea_);
     chipArea_->layout()->addWidget(chip);
     wireEventItem(chip);
     chips_.append(chip);
+    items.push_back(chip);
   }
   chipArea_->setVisible(!allDay.empty());
 
@@ -351,7 +355,9 @@ void ScheduleDayView::sync(const ScheduleViewInputs& inputs) {
                        date_ == inputs.today && !empty_ ? std::optional<int>(currentTimeMinutes()) : std::nullopt);
   for (ScheduleTimelineBlock* block : timeline_->blocks()) {
     wireEventItem(block);
+    items.push_back(block);
   }
+  placeAfterInTabOrder(chipArea_, items);
 }
 
 bool ScheduleDayView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,6 @@
 #include "features/schedule/presentation/schedule_page.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -167,24 +166,18 @@ void SchedulePage::buildToolbar(QWidget* card) {
   auto* switchRow = new QHBoxLayout(switches);
   switchRow->setContentsMargins(0, 0, 0, 0);
   switchRow->setSpacing(8);
-  auto* group = new QButtonGroup(switches);
-  group->setExclusive(true);
+  QList<QAbstractButton*> chips;
   for (ScheduleViewMode mode : kModes) {
     auto* chip = new QToolButton(switches);
     chip->setText(switchLabel(mode));
     chip->setAccessibleName(chip->text());
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    makeKitChip(chip);
     setStyleRole(chip, QStringLiteral("modeSwitch"));
-    group->addButton(chip);
-    // Ticked, not clicked: screen readers tick a checkable button without clicking it.
-    connect(chip, &QToolButton::toggled, this, [this, mode](bool checked) {
-      if (checked) ui_.setScheduleViewMode(mode);
-    });
     switches_[static_cast<size_t>(mode)] = chip;
     switchRow->addWidget(chip);
+    chips << chip;
   }
+  makeKitChoice(chips, [this](int index) { ui_.setScheduleViewMode(kModes[size_t(index)]); });
   switchesRegion_ =
       new MacOSTitlebarExclusionRegion(QStringLiteral("schedule-toolbar-view-switches"), switches, band_);
   rows->addWidget(band_);
