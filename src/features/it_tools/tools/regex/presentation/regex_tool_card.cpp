@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/tools/regex/presentation/regex_tool_editors.h"
 
 namespace {
@@ -76,7 +77,7 @@ RegexToolCard::RegexToolCard(ShellServices& services, ItToolsUiState& tools, QWi
   connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this] { updateStopButton(); });
   connect(&services.controller(), &WorkspaceController::changed, this, [this] { stopPreviewOfClosedTab(); });
   connect(&tools, &ItToolsUiState::tabsChanged, this, [this] { stopPreviewOfClosedTab(); });
-  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(regexEditors_->output->toPlainText()); });
+  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(itToolShownText(regexEditors_->output)); });
   connect(clear, &QPushButton::clicked, this, &RegexToolCard::clearRegexToolCard);
   showShownValues();
   updateStopButton();
@@ -113,12 +114,14 @@ void RegexToolCard::startPreview(PreviewRequest request) {
   auto record = std::dynamic_pointer_cast<RegexToolTabState>(tools().tabs().record(request.tabId));
   if (!record || regexEditors_->loadedTabId() != request.tabId) return;
   const QString pattern = regexEditors_->pattern->text();
-  const QString sample = regexEditors_->sample->toPlainText();
+  const QString sample = regexEditors_->textOf(regexEditors_->sample);
   const quint64 generation = generation_;
   QPointer<RegexToolCard> self(this);
   const auto show = [self, request](RegexToolTabState& state, const std::optional<QString>& toast) {
     if (!self || self->regexEditors_->loadedTabId() != request.tabId) return;
-    if (self->regexEditors_->output->toPlainText() != state.output) setEditorTextAtEnd(self->regexEditors_->output, state.output);
+    if (itToolShownText(self->regexEditors_->output) != state.output) {
+      self->regexEditors_->showEditorText(self->regexEditors_->output, state.output);
+    }
     self->editors_->setShownError(state.error);
     self->editors_->setShownResultLabel(state.resultLabel);
     if (toast) self->services().showPlanMessage(*toast);
