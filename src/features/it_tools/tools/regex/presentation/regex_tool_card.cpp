@@ -83,6 +83,8 @@ RegexToolCard::RegexToolCard(ShellServices& services, ItToolsUiState& tools, QWi
   updateStopButton();
 }
 
+QString RegexToolCard::runningLabelText() { return QStringLiteral("匹配中..."); }
+
 QString RegexToolCard::slowNoticeText() { return QStringLiteral("匹配已运行超过 5 秒，仍在进行；可点“停止”结束。"); }
 
 void RegexToolCard::showShownValues() {
@@ -136,6 +138,9 @@ void RegexToolCard::startPreview(PreviewRequest request) {
   cancelRunning_ = cancel;
   runningTabId_ = request.tabId;
   if (editors_->shownError() == slowNoticeText()) editors_->setShownError(record->error);
+  // The last answer's count would read as this search's until it answers.
+  regexEditors_->showEditorText(regexEditors_->output, QString());
+  editors_->setShownResultLabel(runningLabelText());
   slowNotice_->start(slowNoticeAfterMs_);
   tools().jobs().start<RegexToolPreview>(
       QStringLiteral("tool-regex-preview:") + request.tabId, request.tabId,
