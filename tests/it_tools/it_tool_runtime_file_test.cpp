@@ -5,7 +5,14 @@
 #include "features/it_tools/tools/local_port/local_port_tool_tab_state.h"
 #include "features/it_tools/tools/port/port_tool_tab_state.h"
 #include "features/it_tools/tools/uuid/uuid_tool_tab_state.h"
+#include "support/fs_fault_guard.h"
 #include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +127,92 @@ TEST(ItToolRuntimeFile, EncodesEighteenKeysAndRoundTrips) {
   const ItToolRuntimeFile::Restored back = ItToolRuntimeFile::decode(encoded, catalogueIds());
   EXPECT_EQ(dumpJson(ItToolRuntimeFile::encode(back.set)), dumpJson(encoded));
   EXPECT_EQ(back.tabCounter, 3);
+}
+
+// The pieces in the folder, each with its inode and change time: a rewrite changes both.
+QMap<QString, QString> partStamps(const QString& root) {
+  QMap<QString, QString> stamps;
+  const QString folder = ItToolRuntimeFile::partsFolder(root);
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder + u'/' + name).constData(), &info) != 0) continue;
+    stamps.insert(name, QStringLiteral("%1/%2.%3").arg(info.st_ino).arg(info.st_ctim.tv_sec).arg(info.st_ctim.tv_nsec));
+  }
+  return stamps;
+}
+
+// A save writes a large text's pieces only when they change; the file reads back whole, and a
+// save that fails leaves the last saved texts readable.
+TEST(ItToolRuntimeFile, LargeTextsAreWrittenOnlyWhenTheyChange) {
+  QTemporaryDir root;
+  ItToolTabSet set = ItToolTabSet::empty();
+  set.tabs = {{"it-tool-tab-1", "tool-json", "标签1"}};
+  auto json = std::make_shared<JsonToolTabState>();
+  QString big;
+  while (big.size() < 3'500'000) big += QStringLiteral("{\"键\": \"值\"},\n");  // over 4 MiB as UTF-8
+  json->input = big;
+  json->output = QStringLiteral("small");
+  set.statesOf("tool-json")->set("it-tool-tab-1", json);
+  const QSet<QString> ids = catalogueIds();
+  auto readBack = [&] {
+    const ItToolRuntimeFile::ReadOutcome outcome = ItToolRuntimeFile::read(root.path(), ids);
+    EXPECT_EQ(outcome.status, ItToolRuntimeFile::ReadOutcome::Status::restored) << outcome.problem.toStdString();
+    return recordOf<JsonToolTabState>(outcome.restored.set, "tool-json", "it-tool-tab-1");
+  };
+
+  QStringList written;
+  FsFaultGuard guard([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::WriteTemp) written.append(QFileInfo(path).fileName());
+    return 0;
+  });
+  ItToolRuntimeFile::write(root.path(), set);
+  const QMap<QString, QString> first = partStamps(root.path());
+  EXPECT_EQ(first.size(), 2);
+  EXPECT_LT(QFileInfo(ItToolRuntimeFile::filePath(root.path())).size(), 4096);
+
+  written.clear();
+  json->output = QStringLiteral("changed");
+  ItToolRuntimeFile::write(root.path(), set);
+  EXPECT_EQ(written.filter(QStringLiteral(".part")), QStringList());
+  EXPECT_EQ(written.size(), 1);
+  EXPECT_EQ(partStamps(root.path()), first);
+  auto back = readBack();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->input, big);
+  EXPECT_EQ(back->output, "changed");
+
+  // A text changed at its end: its first piece stays, the last is new and the old one goes.
+  json->input = big + QStringLiteral("尾");
+  written.clear();
+  ItToolRuntimeFile::write(root.path(), set);
+  EXPECT_EQ(written.filter(QStringLiteral(".part")).size(), 1);
+  const QMap<QString, QString> second = partStamps(root.path());
+  EXPECT_EQ(second.size(), 2);
+  int kept = 0;
+  for (auto it = first.cbegin(); it != first.cend(); ++it) kept += second.value(it.key()) == it.value() ? 1 : 0;
+  EXPECT_EQ(kept, 1);
+  back = readBack();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->input, big + QStringLiteral("尾"));
+
+  // The file's rename fails: the last saved file and every piece it names still read.
+  {
+    FsFaultGuard failing([&](detail::FsStep step, const QString& path) {
+      return step == detail::FsStep::Rename && path.endsWith(QStringLiteral("it_tool_runtime.json")) ? EIO : 0;
+    });
+    json->input = QStringLiteral("x") + big;
+    EXPECT_ANY_THROW(ItToolRuntimeFile::write(root.path(), set));
+  }
+  back = readBack();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->input, big + QStringLiteral("尾"));
+
+  // A piece altered on disk fails the read rather than restoring a wrong text.
+  QFile piece(ItToolRuntimeFile::partsFolder(root.path()) + u'/' + second.firstKey());
+  ASSERT_TRUE(piece.open(QIODevice::ReadWrite));
+  piece.write("x");
+  piece.close();
+  EXPECT_EQ(ItToolRuntimeFile::read(root.path(), ids).status, ItToolRuntimeFile::ReadOutcome::Status::damaged);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "features/it_tools/domain/it_tool_registry.h"
 #include "features/it_tools/it_tools_actions.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "it_tools/ui/it_tools_page_fixture.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(ItToolsPageTest, OneLongLineGoesThroughBase64UrlAndHash) {
     ASSERT_TRUE(input && output);
     input->setPlainText(line);
     press(findButton(card, c.button));
-    QTRY_EQ(output->toPlainText().size(), c.expected.size());
-    EXPECT_EQ(output->toPlainText(), c.expected);
+    QTRY_EQ(itToolShownText(output).size(), c.expected.size());
+    EXPECT_EQ(itToolShownText(output), c.expected);
     EXPECT_EQ(input->toPlainText(), line);
   }
 }

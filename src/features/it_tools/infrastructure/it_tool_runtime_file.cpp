@@ -1,5 +1,12 @@
 #include "features/it_tools/infrastructure/it_tool_runtime_file.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <set>
+
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
@@ -18,7 +25,87 @@ const Json* objectAt(const Json& document, const char* key) {
   return value;
 }
 
+const char kPartsKey[] = "parts";
+
+// A piece's name is the SHA-256 of its bytes: the same text is the same file.
+std::string partName(std::string_view bytes) {
+  const QByteArray digest = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                     QCryptographicHash::Sha256);
+  return digest.toHex().toStdString() + ".part";
+}
+
+bool isPartName(const std::string& name) {
+  static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{64}\\.part$"));
+  return shape.match(QString::fromStdString(name)).hasMatch();
+}
+
+// The record texts of every tool's map, where a large text goes and a stored one comes back.
+template <typename Visit>
+void visitRecordFields(Json& document, Visit visit) {
+  for (const ItToolTabKindEntry& kind : itToolTabKinds()) {
+    Json* records = document.is_object() && document.contains(kind.kind->mapKey) ? &document[kind.kind->mapKey] : nullptr;
+    if (!records || !records->is_object()) continue;
+    for (auto& [tabId, record] : records->items()) {
+      if (!record.is_object()) continue;
+      for (auto& [key, value] : record.items()) visit(value);
+    }
+  }
+}
+
+// The piece names a stored field holds, or none when the value is no such field.
+std::optional<std::vector<std::string>> partNamesOf(const Json& value) {
+  if (!value.is_object() || value.size() != 1 || !value.contains(kPartsKey) || !value[kPartsKey].is_array()) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (const Json& name : value[kPartsKey]) {
+    if (!name.is_string() || !isPartName(name.get<std::string>())) {
+      throw ItToolTabStateReadError("a stored text names a piece that is not one");
+    }
+    names.push_back(name.get<std::string>());
+  }
+  return names;
+}
+
+// The pieces the file on disk names now (none when it is missing or does not read).
+std::set<std::string> partsNamedOnDisk(const QString& file) {
+  std::set<std::string> names;
+  const StorageFs::FileRead bytes = StorageFs::readRegularFile(file);
+  if (bytes.status != StorageFs::FileRead::Status::read) return names;
+  std::optional<Json> document = parseJson(bytes.bytes);
+  if (!document) return names;
+  try {
+    visitRecordFields(*document, [&](Json& value) {
+      if (const auto found = partNamesOf(value)) names.insert(found->begin(), found->end());
+    });
+  } catch (const std::exception&) {
+    return {};
+  }
+  return names;
+}
+
+// Puts each stored field's text back in its place; a missing or altered piece fails the read.
+void readPartsInto(Json& document, const QString& folder) {
+  visitRecordFields(document, [&](Json& value) {
+    const std::optional<std::vector<std::string>> names = partNamesOf(value);
+    if (!names) return;
+    std::string text;
+    for (const std::string& name : *names) {
+      const StorageFs::FileRead part = StorageFs::readRegularFile(folder + u'/' + QString::fromStdString(name));
+      if (part.status != StorageFs::FileRead::Status::read) throw ItToolTabStateReadError("a stored text's piece does not read");
+      const std::string_view bytes(part.bytes.constData(), static_cast<std::size_t>(part.bytes.size()));
+      if (partName(bytes) != name) throw ItToolTabStateReadError("a stored text's piece was altered");
+      text.append(bytes);
+    }
+    value = std::move(text);
+  });
+}
+
 }  // namespace
+
+QString ItToolRuntimeFile::partsFolder(const QString& dataRoot) {
+  return dataRoot + QStringLiteral("/settings/it_tool_runtime_parts");
+}
 
 QString ItToolRuntimeFile::filePath(const QString& dataRoot) {
   return dataRoot + QStringLiteral("/settings/it_tool_runtime.json");
@@ -119,8 +206,9 @@ ItToolRuntimeFile::ReadOutcome ItToolRuntimeFile::read(const QString& dataRoot, 
       return outcome;
   }
   try {
-    const std::optional<Json> document = parseJson(bytes.bytes);
+    std::optional<Json> document = parseJson(bytes.bytes);
     if (!document) throw ItToolTabStateReadError("the runtime file is no JSON");
+    readPartsInto(*document, partsFolder(dataRoot));
     outcome.restored = decode(*document, catalogueToolIds);
     outcome.status = ReadOutcome::Status::restored;
   } catch (const std::exception& error) {
@@ -133,5 +221,31 @@ ItToolRuntimeFile::ReadOutcome ItToolRuntimeFile::read(const QString& dataRoot, 
 
 void ItToolRuntimeFile::write(const QString& dataRoot, const ItToolTabSet& set) {
   ensureFolder(PathUtils::join(dataRoot, QStringLiteral("settings")));
-  StorageFs::writeTextFile(filePath(dataRoot), dumpJsonText(encode(set)));
+  Json document = encode(set);
+  const QString folder = partsFolder(dataRoot);
+  std::set<std::string> named;
+  visitRecordFields(document, [&](Json& value) {
+    if (!value.is_string() || value.get_ref<const std::string&>().size() <= kLargeFieldBytes) return;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (named.empty()) ensureFolder(folder);
+    Json names = Json::array();
+    for (std::size_t at = 0; at < text.size(); at += kPartBytes) {
+      const std::string_view bytes = std::string_view(text).substr(at, kPartBytes);
+      const std::string name = partName(bytes);
+      const QString path = folder + u'/' + QString::fromStdString(name);
+      // A piece is written through a temporary sibling, so one of its name holds its bytes.
+      if (QFileInfo(path).size() != static_cast<qint64>(bytes.size()) || !QFileInfo(path).isFile()) {
+        StorageFs::writeBytesFile(path, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+      }
+      names.push_back(name);
+      named.insert(name);
+    }
+    value = Json::object({{kPartsKey, std::move(names)}});
+  });
+  const QString file = filePath(dataRoot);
+  const std::set<std::string> before = partsNamedOnDisk(file);
+  StorageFs::writeTextFile(file, dumpJsonText(document));
+  for (const std::string& name : before) {
+    if (!named.contains(name)) QFile::remove(folder + u'/' + QString::fromStdString(name));
+  }
 }

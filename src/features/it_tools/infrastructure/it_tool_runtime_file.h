@@ -38,5 +38,11 @@ class ItToolRuntimeFile {
   // Runs on a worker.
   static ReadOutcome read(const QString& dataRoot, const QSet<QString>& catalogueToolIds);
   // Runs on a worker: the settings folder, then the whole file through a temporary sibling.
+  // A record's text past kLargeFieldBytes is kept beside the file, in pieces named by their
+  // content, which the file names in the text's place: a save writes only the pieces that are
+  // new, then the file, then removes the pieces the replaced file named and this one does not.
   static void write(const QString& dataRoot, const ItToolTabSet& set);
+  static QString partsFolder(const QString& dataRoot);
+  static constexpr std::size_t kLargeFieldBytes = 64 * 1024;
+  static constexpr std::size_t kPartBytes = 4 * 1024 * 1024;
 };

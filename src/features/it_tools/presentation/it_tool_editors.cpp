@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include "features/it_tools/domain/it_tool_tab_state.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/presentation/it_tools_ui_state.h"
 
 namespace {
@@ -79,6 +80,13 @@ QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QStr
         requestSave();
       });
     }
+    // Emptying an editor whose text a large-text view shows is an edit of that text.
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, raw, editor] {
+      const ItToolLargeTextView* view = itToolLargeTextViewOf(editor);
+      if (loading_ || !view || view->isHidden()) return;
+      hideItToolLargeTextView(editor);
+      onEdited(*raw);
+    });
   }
   return editor;
 }
@@ -147,6 +155,22 @@ void ItToolEditors::flushToRecord() {
   }
 }
 
+QString ItToolEditors::textOf(QWidget* editor) {
+  const std::shared_ptr<ItToolTabState> record = loaded_.lock();
+  for (const auto& binding : bindings_) {
+    if (binding->editor != editor || !binding->longText || !record || binding->listen == Listen::none) continue;
+    if (binding->dirty) {
+      binding->dirty = false;
+      binding->field(*record) = editorText(editor);
+      if (auto found = binding->documents.find(loadedTabId_); found != binding->documents.end()) {
+        found->synced = binding->field(*record);
+      }
+    }
+    return binding->field(*record);
+  }
+  return editorText(editor);
+}
+
 void ItToolEditors::rememberCarets() {
   if (loadedTabId_.isEmpty()) return;
   for (const auto& binding : bindings_) {
@@ -212,6 +236,10 @@ void ItToolEditors::showTabDocument(Binding& binding, QPlainTextEdit* editor, co
     entry.document = document;
   }
   if (editor->document() != entry.document) editor->setDocument(entry.document);
+  if (showItToolReadOnlyText(editor, text)) {
+    entry.synced = text;
+    return;
+  }
   const bool same = entry.synced.size() == text.size() && (entry.synced.constData() == text.constData() || entry.synced == text);
   if (fresh ? !text.isEmpty() : !same) editor->setPlainText(text);
   entry.synced = text;
@@ -257,9 +285,11 @@ void ItToolEditors::setEditorText(QWidget* editor, const QString& text) {
   const bool wasLoading = loading_;
   loading_ = true;
   if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
-    plain->setPlainText(text);
-    plain->moveCursor(QTextCursor::End);
-    plain->verticalScrollBar()->setValue(0);
+    if (!showItToolReadOnlyText(plain, text)) {
+      plain->setPlainText(text);
+      plain->moveCursor(QTextCursor::End);
+      plain->verticalScrollBar()->setValue(0);
+    }
     // The record holds this text already: its tab's document is in step with it.
     for (const auto& binding : bindings_) {
       if (binding->editor != editor) continue;
@@ -275,7 +305,7 @@ void ItToolEditors::setEditorText(QWidget* editor, const QString& text) {
 }
 
 QString ItToolEditors::editorText(QWidget* editor) const {
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) return plain->toPlainText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) return itToolShownText(plain);
   if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
   return QString();
 }

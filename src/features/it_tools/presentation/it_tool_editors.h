@@ -55,6 +55,9 @@ class ItToolEditors : public QObject {
   QString loadedTabId() const;
   // Shows a text a run put into the record already (no listener runs, caret at the end).
   void showEditorText(QWidget* editor, const QString& text) { setEditorText(editor, text); }
+  // The editor's text as the record holds it (an edit handed over first), shared rather than
+  // copied out of the editor.
+  QString textOf(QWidget* editor);
 
  Q_SIGNALS:
   // A shown value (error, result label, option) changed: the card redraws it.

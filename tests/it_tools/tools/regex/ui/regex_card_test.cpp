@@ -82,8 +82,12 @@ TEST_F(ItToolsPageTest, RegexRunawaySearchStopsAtOnce) {
   EXPECT_FALSE(stop->isEnabled());
   EXPECT_FALSE(card->errorBox()->isVisible());
 
+  // While the next search runs, the last answer's count is not shown as if it were its own.
   editors->pattern->setText("(a+)+$");
   QTRY_TRUE(stop->isEnabled());
+  EXPECT_EQ(editors->output->toPlainText(), "");
+  EXPECT_EQ(editors->output->placeholderText(), RegexToolCard::runningLabelText());
+  EXPECT_EQ(record->output, "命中数：1\n#1 [40, 41) b");
   press(stop);
   QTRY_EQ(record->resultLabel, "已停止");
   EXPECT_FALSE(tools().jobs().isBusy(key));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/tools/base64/base64_tool_logic.h"
 #include "features/it_tools/tools/base64/presentation/base64_tool_editors.h"
 
@@ -43,7 +44,7 @@ Base64ToolCard::Base64ToolCard(ShellServices& services, ItToolsUiState& tools, Q
 
   connect(encode_, &QPushButton::clicked, this, [this] { runBase64Tool(true); });
   connect(decode_, &QPushButton::clicked, this, [this] { runBase64Tool(false); });
-  connect(copy_, &QPushButton::clicked, this, [this] { copyOutput(base64Editors_->output->toPlainText()); });
+  connect(copy_, &QPushButton::clicked, this, [this] { copyOutput(itToolShownText(base64Editors_->output)); });
   showShownValues();
 }
 
@@ -55,7 +56,7 @@ void Base64ToolCard::showShownValues() {
 void Base64ToolCard::runBase64Tool(bool encode) {
   auto record = shownRecord<Base64ToolTabState>();
   if (!record) return;
-  const QString input = base64Editors_->input->toPlainText();
+  const QString input = base64Editors_->textOf(base64Editors_->input);
   if (input.isEmpty()) {
     refuseEmptyBase64Input(*record);
     showRecordOutcome(*record, false);
@@ -71,7 +72,7 @@ void Base64ToolCard::runBase64Tool(bool encode) {
       [editors](Base64ToolTabState& state) {
         // A failure keeps the card's label and output.
         if (state.error) return;
-        setEditorTextAtEnd(editors->output, state.output);
+        editors->showEditorText(editors->output, state.output);
         editors->setShownResultLabel(state.resultLabel);
       });
 }

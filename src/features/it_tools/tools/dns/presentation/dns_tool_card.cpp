@@ -92,7 +92,7 @@ void DnsToolCard::runLookup() {
           record->resultLabel = QStringLiteral("%1 条结果").arg(outcome.value->count);
           record->addRun({currentTimestamp(), QStringLiteral("resolved"), QStringLiteral("%1 / %2 results").arg(host).arg(outcome.value->count)});
           if (shown) {
-            editors->output->setPlainText(record->output);
+            editors->showEditorText(editors->output, record->output);
             editors->output->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
             self->services().showPlanMessage(record->resultLabel);

@@ -141,7 +141,7 @@ void HttpToolCard::send() {
           record->addRun({currentTimestamp(), QStringLiteral("http %1").arg(outcome.value->status),
                           QStringLiteral("%1 %2 · %3 ms").arg(input.method, host).arg(outcome.value->milliseconds)});
           if (shown) {
-            editors->response->setPlainText(record->response);
+            editors->showEditorText(editors->response, record->response);
             editors->response->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
           }

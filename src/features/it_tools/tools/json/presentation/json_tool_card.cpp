@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/shell/app_theme.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/tools/json/presentation/json_tool_editors.h"
 
 namespace {
@@ -67,7 +68,7 @@ JsonToolCard::JsonToolCard(ShellServices& services, ItToolsUiState& tools, QWidg
   connect(validate, &QPushButton::clicked, this, [this] { handleJsonToolAction(JsonToolAction::validate); });
   connect(escape, &QPushButton::clicked, this, [this] { handleJsonEscapeAction(false); });
   connect(unescape, &QPushButton::clicked, this, [this] { handleJsonEscapeAction(true); });
-  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(jsonEditors_->output->toPlainText()); });
+  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(itToolShownText(jsonEditors_->output)); });
   connect(clear, &QPushButton::clicked, this, &JsonToolCard::clearJsonTool);
   showShownValues();
 }
@@ -82,7 +83,7 @@ void JsonToolCard::resizeEvent(QResizeEvent* event) {
 void JsonToolCard::handleJsonToolAction(JsonToolAction action) {
   auto record = shownRecord<JsonToolTabState>();
   if (!record) return;
-  const QString input = jsonEditors_->input->toPlainText();
+  const QString input = jsonEditors_->textOf(jsonEditors_->input);
   if (refuseEmptyJsonInput(*record, input)) {
     showRecordOutcome(*record, false);
     return;
@@ -95,14 +96,14 @@ void JsonToolCard::handleJsonToolAction(JsonToolAction action) {
         return applyJsonToolAction(state, input, action, outcome, currentTimestamp());
       },
       [editors](JsonToolTabState& state) {
-        if (!state.error) setEditorTextAtEnd(editors->output, state.output);
+        if (!state.error) editors->showEditorText(editors->output, state.output);
       });
 }
 
 void JsonToolCard::handleJsonEscapeAction(bool unescape) {
   auto record = shownRecord<JsonToolTabState>();
   if (!record) return;
-  const QString input = jsonEditors_->input->toPlainText();
+  const QString input = jsonEditors_->textOf(jsonEditors_->input);
   if (refuseEmptyJsonEscapeInput(*record, input)) {
     showRecordOutcome(*record, false);
     return;
@@ -115,7 +116,7 @@ void JsonToolCard::handleJsonEscapeAction(bool unescape) {
         return applyJsonEscapeAction(state, input, unescape, outcome, currentTimestamp());
       },
       [editors](JsonToolTabState& state) {
-        if (!state.error) setEditorTextAtEnd(editors->output, state.output);
+        if (!state.error) editors->showEditorText(editors->output, state.output);
       });
 }
 

@@ -150,7 +150,7 @@ void PortToolCard::runProbe() {
           record->resultLabel = outcome.value->resultLabel;
           record->addRun({currentTimestamp(), outcome.value->runResult, outcome.value->runDetail});
           if (shown) {
-            editors->output->setPlainText(record->output);
+            editors->showEditorText(editors->output, record->output);
             editors->output->moveCursor(QTextCursor::Start);
             editors->setShownResultLabel(record->resultLabel);
             self->services().showPlanMessage(record->resultLabel);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/tools/regex/presentation/regex_tool_editors.h"
 
 namespace {
@@ -76,11 +77,13 @@ RegexToolCard::RegexToolCard(ShellServices& services, ItToolsUiState& tools, QWi
   connect(&tools.jobs(), &ItToolJobRunner::busyChanged, this, [this] { updateStopButton(); });
   connect(&services.controller(), &WorkspaceController::changed, this, [this] { stopPreviewOfClosedTab(); });
   connect(&tools, &ItToolsUiState::tabsChanged, this, [this] { stopPreviewOfClosedTab(); });
-  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(regexEditors_->output->toPlainText()); });
+  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(itToolShownText(regexEditors_->output)); });
   connect(clear, &QPushButton::clicked, this, &RegexToolCard::clearRegexToolCard);
   showShownValues();
   updateStopButton();
 }
+
+QString RegexToolCard::runningLabelText() { return QStringLiteral("匹配中..."); }
 
 QString RegexToolCard::slowNoticeText() { return QStringLiteral("匹配已运行超过 5 秒，仍在进行；可点“停止”结束。"); }
 
@@ -113,12 +116,14 @@ void RegexToolCard::startPreview(PreviewRequest request) {
   auto record = std::dynamic_pointer_cast<RegexToolTabState>(tools().tabs().record(request.tabId));
   if (!record || regexEditors_->loadedTabId() != request.tabId) return;
   const QString pattern = regexEditors_->pattern->text();
-  const QString sample = regexEditors_->sample->toPlainText();
+  const QString sample = regexEditors_->textOf(regexEditors_->sample);
   const quint64 generation = generation_;
   QPointer<RegexToolCard> self(this);
   const auto show = [self, request](RegexToolTabState& state, const std::optional<QString>& toast) {
     if (!self || self->regexEditors_->loadedTabId() != request.tabId) return;
-    if (self->regexEditors_->output->toPlainText() != state.output) setEditorTextAtEnd(self->regexEditors_->output, state.output);
+    if (itToolShownText(self->regexEditors_->output) != state.output) {
+      self->regexEditors_->showEditorText(self->regexEditors_->output, state.output);
+    }
     self->editors_->setShownError(state.error);
     self->editors_->setShownResultLabel(state.resultLabel);
     if (toast) self->services().showPlanMessage(*toast);
@@ -133,6 +138,9 @@ void RegexToolCard::startPreview(PreviewRequest request) {
   cancelRunning_ = cancel;
   runningTabId_ = request.tabId;
   if (editors_->shownError() == slowNoticeText()) editors_->setShownError(record->error);
+  // The last answer's count would read as this search's until it answers.
+  regexEditors_->showEditorText(regexEditors_->output, QString());
+  editors_->setShownResultLabel(runningLabelText());
   slowNotice_->start(slowNoticeAfterMs_);
   tools().jobs().start<RegexToolPreview>(
       QStringLiteral("tool-regex-preview:") + request.tabId, request.tabId,

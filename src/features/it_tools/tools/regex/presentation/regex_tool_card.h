@@ -21,6 +21,8 @@ class RegexToolCard : public ItToolTextCard {
   // How long a search runs before the card says it is still running.
   void setSlowNoticeAfterForTests(int milliseconds) { slowNoticeAfterMs_ = milliseconds; }
   static QString slowNoticeText();
+  // What the result line says while a search runs.
+  static QString runningLabelText();
 
  protected:
   void showShownValues() override;

@@ -9,6 +9,7 @@
 
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/section_card.h"
+#include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/tools/url_encode/presentation/url_encode_tool_editors.h"
 #include "features/it_tools/tools/url_encode/url_encode_tool_logic.h"
 
@@ -61,7 +62,7 @@ UrlToolCard::UrlToolCard(ShellServices& services, ItToolsUiState& tools, QWidget
   connect(encode, &QPushButton::clicked, this, [this] { handleUrlToolAction(false); });
   connect(decode, &QPushButton::clicked, this, [this] { handleUrlToolAction(true); });
   connect(swap, &QPushButton::clicked, this, &UrlToolCard::swapUrlTool);
-  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(urlEditors_->output->toPlainText()); });
+  connect(copy, &QPushButton::clicked, this, [this] { copyOutput(itToolShownText(urlEditors_->output)); });
   connect(clear, &QPushButton::clicked, this, &UrlToolCard::clearUrlToolCard);
   showShownValues();
 }
@@ -95,7 +96,7 @@ void UrlToolCard::arrange() {
 void UrlToolCard::handleUrlToolAction(bool decode) {
   auto record = shownRecord<UrlToolTabState>();
   if (!record) return;
-  const QString input = urlEditors_->input->toPlainText();
+  const QString input = urlEditors_->textOf(urlEditors_->input);
   if (refuseBlankUrlInput(*record, input)) {
     showRecordOutcome(*record);
     return;
@@ -109,17 +110,17 @@ void UrlToolCard::handleUrlToolAction(bool decode) {
         return applyUrlToolAction(state, input, decode, outcome, currentTimestamp());
       },
       [editors](UrlToolTabState& state) {
-        if (!state.error) setEditorTextAtEnd(editors->output, state.output);
+        if (!state.error) editors->showEditorText(editors->output, state.output);
         editors->setShownResultLabel(state.resultLabel);
       });
 }
 
 void UrlToolCard::swapUrlTool() {
   auto record = shownRecord<UrlToolTabState>();
-  const QString input = urlEditors_->input->toPlainText();
-  const QString output = urlEditors_->output->toPlainText();
+  const QString input = urlEditors_->textOf(urlEditors_->input);
+  const QString output = urlEditors_->textOf(urlEditors_->output);
   setEditorTextAtEnd(urlEditors_->input, output);
-  setEditorTextAtEnd(urlEditors_->output, input);
+  urlEditors_->showEditorText(urlEditors_->output, input);
   if (record) {
     record->input = output;
     record->output = input;
