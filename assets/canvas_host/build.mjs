@@ -1,7 +1,8 @@
 // Bundles src/host.jsx with its packages into the drawing editor page: host.html (small; it
-// names the script and the stylesheet), host.js, host.css and the editor's fonts under fonts/,
-// all beside host.html. The program serves each as its own file from its page scheme, so the
-// web view parses the script as a script, and a font is fetched only when a drawing uses it.
+// names the script and the stylesheet), host.js, host.css, the script's parts under chunks/ and
+// the editor's fonts under fonts/, all beside host.html. The program serves each as its own file
+// from its page scheme, so the web view parses the script as a script; what the editor loads
+// on demand (other languages, diagram import, a font a drawing uses) is fetched only when asked.
 // Nothing is fetched from anywhere else.
 //   node build.mjs <output host.html>
 import * as esbuild from "esbuild";
@@ -21,6 +22,8 @@ const FONT_REFERENCE = /(["'])\.\/fonts\/([A-Za-z0-9_-]+)\/([A-Za-z0-9_.-]+\.wof
 const PAGE_ORIGIN = "orvik-canvas://canvas-host";
 const outputDir = path.dirname(output);
 const fontsOut = path.join(outputDir, "fonts");
+const chunksOut = path.join(outputDir, "chunks");
+const bundleRoot = path.join(here, "out");
 
 // The editor package names its fonts as "./fonts/<family>/<file>.woff2" and, when it cannot
 // load them from beside the page, asks a public CDN. An absolute address on the page's own
@@ -44,35 +47,57 @@ const localFonts = {
 const result = await esbuild.build({
   entryPoints: [path.join(here, "src", "host.jsx")],
   bundle: true,
-  format: "iife",
+  // Modules split at the editor's own dynamic imports, so only what the page starts with is
+  // parsed at start.
+  format: "esm",
   minify: true,
-  splitting: false,
+  splitting: true,
   write: false,
-  outdir: path.join(here, "out"),
+  outdir: bundleRoot,
+  entryNames: "[name]",
+  chunkNames: "chunks/[name]-[hash]",
+  assetNames: "fonts/ui/[name]-[hash]",
   conditions: ["production"],
   platform: "browser",
   target: ["chrome108"],
   jsx: "automatic",
-  define: { "process.env.NODE_ENV": '"production"', "import.meta.env": "{}" },
-  loader: { ".woff2": "dataurl", ".png": "dataurl", ".svg": "dataurl" },
+  // No module address: the editor keeps its work on the page's own thread, as it did in one
+  // classic script.
+  define: { "process.env.NODE_ENV": '"production"', "import.meta.env": "{}", "import.meta.url": "undefined" },
+  // The stylesheet's interface fonts are files of their own, fetched when text uses them.
+  loader: { ".woff2": "file", ".png": "dataurl", ".svg": "dataurl" },
   plugins: [localFonts],
+  metafile: true,
   logLevel: "error",
   legalComments: "none",
 });
 
+// host.js and host.css, and the other files by their paths below the page.
 let script = "";
 let style = "";
+const parts = [];
 for (const file of result.outputFiles) {
-  if (file.path.endsWith(".js")) {
-    script += file.text;
-  } else if (file.path.endsWith(".css")) {
-    style += file.text;
+  const name = path.relative(bundleRoot, file.path).split(path.sep).join("/");
+  if (name === "host.js") {
+    script = file.text;
+  } else if (name === "host.css") {
+    style = file.text;
+  } else if (name.startsWith("chunks/") || name.startsWith("fonts/ui/")) {
+    parts.push([name, file]);
+  } else {
+    throw new Error(`the bundle produced an unexpected file: ${name}`);
   }
 }
 if (!script) {
   throw new Error("the bundle produced no script");
 }
-if (script.includes("./fonts/") || style.includes("./fonts/")) {
+// The parts host.js imports at start, fetched beside it rather than after it is read.
+const startParts = result.metafile.outputs[path.relative(process.cwd(), path.join(bundleRoot, "host.js"))].imports
+  .filter((entry) => entry.kind === "import-statement")
+  .map((entry) => path.relative(bundleRoot, path.resolve(process.cwd(), entry.path)).split(path.sep).join("/"));
+const preloads = startParts.map((name) => `<link rel="modulepreload" href="${name}">`).join("\n");
+const scripts = [script, ...parts.filter(([name]) => name.endsWith(".js")).map(([, file]) => file.text)];
+if (scripts.some((text) => text.includes("./fonts/"))) {
   throw new Error("a font is still referenced by a relative path");
 }
 
@@ -111,24 +136,32 @@ const page = `<!DOCTYPE html>
 <title>Canvas</title>
 <style>html,body,#root{margin:0;padding:0;width:100%;height:100%;overflow:hidden}</style>
 <link rel="stylesheet" href="host.css">
+${preloads}
 <script>window.OrvikInitialSceneBase64 = "__ORVIK_INITIAL_SCENE_BASE64_VALUE__";</script>
 <script>${fetchShim}</script>
 </head>
 <body>
 <div id="root"></div>
-<script src="host.js"></script>
+<script type="module" src="host.js"></script>
 </body>
 </html>
 `;
 
 mkdirSync(outputDir, { recursive: true });
 rmSync(fontsOut, { recursive: true, force: true });
+rmSync(chunksOut, { recursive: true, force: true });
 for (const [name, source] of fonts) {
   mkdirSync(path.dirname(path.join(fontsOut, name)), { recursive: true });
   copyFileSync(source, path.join(fontsOut, name));
 }
 writeFileSync(path.join(outputDir, "host.js"), script);
 writeFileSync(path.join(outputDir, "host.css"), style);
+for (const [name, file] of parts) {
+  mkdirSync(path.dirname(path.join(outputDir, name)), { recursive: true });
+  writeFileSync(path.join(outputDir, name), file.contents);
+}
 // Last: the page is what the build checks for.
 writeFileSync(output, page);
-console.log(`canvas host page: ${output} (script ${(script.length / 1048576).toFixed(1)} MB, ${fonts.size} fonts)`);
+console.log(
+  `canvas host page: ${output} (script ${(script.length / 1048576).toFixed(1)} MB, ${parts.length} parts, ${fonts.size} fonts)`,
+);

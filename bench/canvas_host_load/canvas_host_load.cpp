@@ -1,13 +1,16 @@
 // Loading the drawing editor page in the canvas web view up to its "ready", beside the floor:
-// a blank page of as many bytes as the page and the script and stylesheet it loads at start,
-// loaded to "hostLoaded". Target: at most 1.5x. Run under a display:
-//   xvfb-run -a bench_canvas_host_load <host.html>
+// a blank page of as many bytes as the page and every file of its own it loaded up to "ready"
+// (its script and the script's parts, stylesheet, fonts), loaded to "hostLoaded". Target: at
+// most 1.5x. Run under a display:
+//   xvfb-run -a bench_canvas_host_load <host.html> [runs]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
+#include <QWebEngineView>
 #include <cstdio>
 
 #include "app/platform/host_channels.h"
@@ -16,23 +19,43 @@
 
 namespace {
 
-double loadMs(const QString& html, const QString& assets, const QString& until, int viewId) {
+struct PageLoad {
+  double untilMs = -1;   // to the awaited message
+  double loadedMs = -1;  // to "hostLoaded"
+  QList<QUrl> requested;
+  QString timeline;  // the page's own account of its load's steps, in ms from its start
+};
+
+PageLoad loadPage(const QString& html, const QString& assets, const QString& until, int viewId) {
   HostChannels channels;
+  PageLoad load;
   bool reached = false;
+  QElapsedTimer timer;
   OrvikCanvasPlatformView view(viewId, channels, std::nullopt);
   view.resize(1100, 760);
   view.show();
   channels.setLibraryHandler(view.channelName(), [&](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-    reached = reached || call.value.toString().contains(until);
+    const QString text = call.value.toString();
+    if (load.loadedMs < 0 && text.contains(QStringLiteral("hostLoaded"))) load.loadedMs = double(timer.nsecsElapsed()) / 1e6;
+    reached = reached || text.contains(until);
     co_return HostAnswer::ofValue();
   });
-  QElapsedTimer timer;
   timer.start();
   channels.callHost(view.channelName(), HostMethodCall{"reload", QVariantMap{{"html", html}, {"assets", assets}}});
-  if (!QTest::qWaitFor([&] { return reached; }, 180000)) {
-    return -1;
-  }
-  return double(timer.nsecsElapsed()) / 1e6;
+  if (!QTest::qWaitFor([&] { return reached; }, 180000)) return load;
+  load.untilMs = double(timer.nsecsElapsed()) / 1e6;
+  load.requested = view.requestedUrls();
+  bool told = false;
+  view.webView()->page()->runJavaScript(
+      "(function(){var n=performance.getEntriesByType('navigation')[0]||{};var t=function(v){return Math.round(v||0);};"
+      "var out='response '+t(n.responseEnd)+', interactive '+t(n.domInteractive)+', content loaded '+"
+      "t(n.domContentLoadedEventEnd)+', load '+t(n.loadEventStart)+', now '+t(performance.now());return out;})()",
+      [&](const QVariant& value) {
+        load.timeline = value.toString();
+        told = true;
+      });
+  if (!QTest::qWaitFor([&] { return told; }, 10000)) load.timeline = QStringLiteral("(the page told nothing)");
+  return load;
 }
 
 }  // namespace
@@ -53,24 +76,39 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   Json scene = Json::parse(R"({"type":"excalidraw","version":2,"elements":[],"appState":{},"files":{}})");
   for (int i = 0; i < 5000; ++i) {
-    scene["elements"].push_back(Json{{"id", "e" + std::to_string(i)}, {"type", "rectangle"}, {"x", i % 400 * 10},
+    scene["elements"].push_back(Json{{"id", std::string("e").append(std::to_string(i))}, {"type", "rectangle"}, {"x", i % 400 * 10},
                                      {"y", i / 400 * 10}, {"width", 8}, {"height", 8}, {"version", 1},
                                      {"versionNonce", i}, {"seed", i}, {"isDeleted", false}});
   }
   const QString html = QString::fromUtf8(renderCanvasHostPage(asset, scene));
   const QString assets = QFileInfo(file).absolutePath();
-  qint64 loadedAtStart = html.toUtf8().size();
-  for (const char* name : {"host.js", "host.css"}) {
-    loadedAtStart += QFileInfo(QDir(assets).filePath(QString::fromLatin1(name))).size();
+  int id = 0;
+  // A first load, not counted, names the files the page loads up to "ready".
+  const PageLoad first = loadPage(html, assets, QStringLiteral("\"ready\""), ++id);
+  if (first.untilMs < 0) {
+    std::fprintf(stderr, "the page never reported ready\n");
+    return 1;
   }
+  qint64 loadedAtStart = html.toUtf8().size();
+  QSet<QString> counted;
+  for (const QUrl& url : first.requested) {
+    const QString path = canvasAssetFile(assets, url.path());
+    if (path.isEmpty() || counted.contains(path)) continue;
+    counted.insert(path);
+    loadedAtStart += QFileInfo(path).size();
+  }
+  std::printf("the page loads %lld bytes in %lld files of its own up to ready; its first load: %s\n",
+              static_cast<long long>(loadedAtStart), static_cast<long long>(counted.size() + 1),
+              qPrintable(first.timeline));
   const QString blank = QStringLiteral("<!DOCTYPE html><html><body><!--%1--></body></html>")
                             .arg(QString(qsizetype(loadedAtStart), QLatin1Char('x')));
-  int id = 0;
   for (int run = 0; run < runs; ++run) {
-    const double page = loadMs(html, assets, QStringLiteral("\"ready\""), ++id);
-    const double floor = loadMs(blank, assets, QStringLiteral("hostLoaded"), ++id);
-    std::printf("run %d: page to ready %.0f ms, blank page of the same size to hostLoaded %.0f ms, ratio %.1fx\n",
-                run + 1, page, floor, floor > 0 ? page / floor : 0.0);
+    const PageLoad page = loadPage(html, assets, QStringLiteral("\"ready\""), ++id);
+    const PageLoad floor = loadPage(blank, assets, QStringLiteral("hostLoaded"), ++id);
+    std::printf("run %d: page to ready %.0f ms (loaded at %.0f ms), blank page of the same size to hostLoaded %.0f ms, "
+                "ratio %.2fx\n",
+                run + 1, page.untilMs, page.loadedMs, floor.untilMs, floor.untilMs > 0 ? page.untilMs / floor.untilMs : 0.0);
+    std::fflush(stdout);
   }
   return 0;
 }

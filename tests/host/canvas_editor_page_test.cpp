@@ -1,7 +1,8 @@
-// The built drawing editor page: a small page with its script, stylesheet and fonts beside it,
-// working in the real canvas web view (a rectangle drawn with the mouse comes back as one scene
+// The built drawing editor page: a small page with its script, the script's parts, stylesheet and
+// fonts beside it, working in the real canvas web view (a rectangle drawn with the mouse comes back as one scene
 // report).
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,14 @@ QString builtFile(const QString& name) {
   return QFileInfo(QStringLiteral(VERDALIS_CANVAS_HOST_PAGE)).dir().absoluteFilePath(name);
 }
 
+// The page's script parts, by their paths below the page.
+QStringList builtScriptParts() {
+  QStringList parts;
+  QDirIterator it(builtFile("chunks"), {QStringLiteral("*.js")}, QDir::Files);
+  while (it.hasNext()) parts.append(QStringLiteral("chunks/") + QFileInfo(it.next()).fileName());
+  return parts;
+}
+
 std::optional<QJsonObject> asObject(const QString& text) {
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
   if (!document.isObject()) {
@@ -45,24 +54,41 @@ TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt)
   ASSERT_FALSE(page.isEmpty());
   EXPECT_LT(page.size(), 4096);
   EXPECT_EQ(page.count("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), 1);
-  EXPECT_TRUE(page.contains("<script src=\"host.js\"></script>"));
+  EXPECT_TRUE(page.contains("<script type=\"module\" src=\"host.js\"></script>"));
   EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"host.css\">"));
-  EXPECT_TRUE(QFileInfo(builtFile("host.css")).isFile());
-  const QByteArray script = readFileBytes(builtFile("host.js"));
-  ASSERT_FALSE(script.isEmpty());
+  ASSERT_FALSE(readFileBytes(builtFile("host.js")).isEmpty());
+  // The parts the editor loads on demand (languages, diagram import) are files of their own.
+  const QStringList parts = builtScriptParts();
+  EXPECT_GT(parts.size(), 20);
   // Every font is named by its address on the page's own origin, and is there to be served.
-  EXPECT_FALSE(script.contains("./fonts/"));
   const QByteArray prefix = canvasPageBaseUrl().toString().toUtf8() + "fonts/";
   int fonts = 0;
-  for (qsizetype at = script.indexOf(prefix); at >= 0; at = script.indexOf(prefix, at + 1)) {
-    const qsizetype end = script.indexOf(".woff2", at);
-    ASSERT_GT(end, at);
-    const QString name = QString::fromUtf8(script.mid(at + prefix.size(), end + 6 - at - prefix.size()));
-    EXPECT_TRUE(QFileInfo(builtFile("fonts/" + name)).isFile()) << name.toStdString();
-    EXPECT_FALSE(canvasAssetFile(builtFile("."), "/fonts/" + name).isEmpty()) << name.toStdString();
-    ++fonts;
+  for (const QString& file : QStringList{QStringLiteral("host.js")} + parts) {
+    const QByteArray script = readFileBytes(builtFile(file));
+    EXPECT_FALSE(script.contains("./fonts/")) << file.toStdString();
+    EXPECT_FALSE(canvasAssetFile(builtFile("."), "/" + file).isEmpty()) << file.toStdString();
+    for (qsizetype at = script.indexOf(prefix); at >= 0; at = script.indexOf(prefix, at + 1)) {
+      const qsizetype end = script.indexOf(".woff2", at);
+      ASSERT_GT(end, at);
+      const QString name = QString::fromUtf8(script.mid(at + prefix.size(), end + 6 - at - prefix.size()));
+      EXPECT_TRUE(QFileInfo(builtFile("fonts/" + name)).isFile()) << name.toStdString();
+      EXPECT_FALSE(canvasAssetFile(builtFile("."), "/fonts/" + name).isEmpty()) << name.toStdString();
+      ++fonts;
+    }
   }
   EXPECT_GT(fonts, 10);
+  // The stylesheet's interface fonts too: no font is inlined into it.
+  const QByteArray style = readFileBytes(builtFile("host.css"));
+  EXPECT_FALSE(style.contains("data:font/"));
+  int styleFonts = 0;
+  for (qsizetype at = style.indexOf("url(\"./fonts/"); at >= 0; at = style.indexOf("url(\"./fonts/", at + 1)) {
+    const qsizetype end = style.indexOf(".woff2\"", at);
+    ASSERT_GT(end, at);
+    const QString name = QString::fromUtf8(style.mid(at + 7, end + 6 - at - 7));
+    EXPECT_FALSE(canvasAssetFile(builtFile("."), "/" + name).isEmpty()) << name.toStdString();
+    ++styleFonts;
+  }
+  EXPECT_GT(styleFonts, 0);
 }
 
 // A second build with an unchanged lockfile bundles again without installing anything.
@@ -156,11 +182,15 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   EXPECT_GT(elements[0].toObject().value("width").toDouble(), 50);
 
   // Everything the page asked for was its own page, its files or data: addresses, and its script
-  // came as a file of its own.
+  // came as a file of its own; of its parts, only what it uses.
+  int partsAsked = 0;
   for (const QUrl& url : view.requestedUrls()) {
     EXPECT_TRUE(url.scheme() == canvasPageBaseUrl().scheme() || url.scheme() == "data") << url.toString().toStdString();
+    partsAsked += url.path().startsWith("/chunks/") ? 1 : 0;
   }
   EXPECT_TRUE(view.requestedUrls().contains(canvasPageBaseUrl().resolved(QUrl("host.js"))));
+  EXPECT_GT(partsAsked, 0);
+  EXPECT_LT(partsAsked, builtScriptParts().size() / 2);
   if (!qEnvironmentVariableIsEmpty("VERDALIS_CANVAS_SHOT")) {
     view.grab().save(qEnvironmentVariable("VERDALIS_CANVAS_SHOT"));
   }

@@ -32,6 +32,27 @@ bool orientationSwapsSides(int orientation) { return orientation >= 5 && orienta
 
 [[noreturn]] void failImage(const char* why) { throw std::runtime_error(why); }
 
+using TurboHandle = std::unique_ptr<void, int (*)(tjhandle)>;
+
+// The header of a JPEG libjpeg-turbo reads; false when it cannot.
+bool readTurboJpegHeader(tjhandle handle, const QByteArray& jpeg, int* width, int* height, int* colorspace) {
+  int subsampling = 0;
+  return tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                             static_cast<unsigned long>(jpeg.size()), width, height, &subsampling, colorspace) == 0;
+}
+
+// libjpeg-turbo gives no RGB of a CMYK JPEG.
+bool turboColorspaceIsRgb(int colorspace) { return colorspace != TJCS_CMYK && colorspace != TJCS_YCCK; }
+
+bool turboJpegDecodesToRgb(const QByteArray& jpeg) {
+  TurboHandle handle(tjInitDecompress(), tjDestroy);
+  int width = 0;
+  int height = 0;
+  int colorspace = 0;
+  return handle && readTurboJpegHeader(handle.get(), jpeg, &width, &height, &colorspace) &&
+         turboColorspaceIsRgb(colorspace);
+}
+
 }  // namespace
 
 void ensureExiv2Ready() {
@@ -42,7 +63,7 @@ void ensureExiv2Ready() {
   });
 }
 
-OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits limits)
+OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits limits, JpegDecode jpegDecode)
     : limits_(limits), file_(path) {
   if (!file_.open(QIODevice::ReadOnly)) failImage("the image cannot be opened");
   // By content, whatever the name says; the pixels come as stored, the orientation is ours.
@@ -62,12 +83,18 @@ OrientedImageReader::OrientedImageReader(const QString& path, ImageDecodeLimits 
   }
   readCarriedExif(path);
   if (!exifOrientationFound_) orientation_ = orientationOfTransformation(reader_.transformation());
+  if (reader_.format() != "jpeg" || !storedSize_.isValid()) return;
   const qint64 qtLimitBytes = qint64(QImageReader::allocationLimit()) << 20;
-  if (reader_.format() == "jpeg" && storedSize_.isValid() && qtLimitBytes > 0 &&
-      qint64(storedSize_.width()) * storedSize_.height() * 4 > qtLimitBytes) {
+  const bool overQtLimit = qtLimitBytes > 0 && qint64(storedSize_.width()) * storedSize_.height() * 4 > qtLimitBytes;
+  if (!overQtLimit && jpegDecode == JpegDecode::stored) return;
+  if (!file_.seek(0)) failImage("the image cannot be read");
+  turboJpeg_ = file_.readAll();
+  if (turboJpeg_.isEmpty()) failImage("the image cannot be read");
+  // What libjpeg-turbo cannot give as RGB (CMYK) stays with Qt when Qt can take it.
+  if (!overQtLimit && !turboJpegDecodesToRgb(turboJpeg_)) {
+    turboJpeg_.clear();
     if (!file_.seek(0)) failImage("the image cannot be read");
-    largeJpeg_ = file_.readAll();
-    if (largeJpeg_.isEmpty()) failImage("the image cannot be read");
+    reader_.setDevice(&file_);
   }
 }
 
@@ -112,10 +139,10 @@ void OrientedImageReader::readCarriedExif(const QString& path) {
 }
 
 bool OrientedImageReader::readFrame(QSize target, QImage* frame, int* delayMs) {
-  if (!largeJpeg_.isEmpty()) {
+  if (!turboJpeg_.isEmpty()) {
     if (framesRead_ > 0) return false;
     const QSize storedTarget = !target.isValid() ? storedSize_ : orientationSwapsSides(orientation_) ? target.transposed() : target;
-    QImage decoded = decodeLargeJpeg(storedTarget);
+    QImage decoded = decodeTurboJpeg(storedTarget);
     decodedBytes_ += decoded.sizeInBytes();
     ++framesRead_;
     *delayMs = 0;
@@ -160,20 +187,18 @@ void OrientedImageReader::finishFrame(QImage decoded, QSize target, QImage* fram
   *frame = orientation_ == 1 && target == upright ? decoded : sampleUpright(decoded, orientation_, target);
 }
 
-QImage OrientedImageReader::decodeLargeJpeg(QSize storedTarget) {
-  std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+QImage OrientedImageReader::decodeTurboJpeg(QSize storedTarget) {
+  TurboHandle handle(tjInitDecompress(), tjDestroy);
   if (!handle) failImage("the JPEG decoder cannot start");
-  const auto* data = reinterpret_cast<const unsigned char*>(largeJpeg_.constData());
-  const auto size = static_cast<unsigned long>(largeJpeg_.size());
+  const auto* data = reinterpret_cast<const unsigned char*>(turboJpeg_.constData());
+  const auto size = static_cast<unsigned long>(turboJpeg_.size());
   int width = 0;
   int height = 0;
-  int subsampling = 0;
   int colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) {
+  if (!readTurboJpegHeader(handle.get(), turboJpeg_, &width, &height, &colorspace)) {
     failImage("the image cannot be decoded");
   }
-  // libjpeg-turbo gives no RGB of a CMYK JPEG.
-  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) failImage("the image cannot be decoded");
+  if (!turboColorspaceIsRgb(colorspace)) failImage("the image cannot be decoded");
   // The smallest of libjpeg-turbo's scales (eighths and the like, never up) that covers the target.
   int factorCount = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);

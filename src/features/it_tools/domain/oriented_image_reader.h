@@ -24,11 +24,15 @@ struct ImageDecodeLimits {
 // orientation and sampled to a target size in one pass, so at most one decoded frame is held.
 // A JPEG too large for Qt's reader (its process-wide allocation limit, 128 MB: about 33 million
 // pixels) is decoded by libjpeg-turbo up to maxFramePixels, at the smallest scale that still
-// covers the target. Every failure (unknown content, over the limits, a broken frame) throws
-// std::runtime_error.
+// covers the target; so is any JPEG when the caller asks for it. Every failure (unknown content,
+// over the limits, a broken frame) throws std::runtime_error.
 class OrientedImageReader {
  public:
-  OrientedImageReader(const QString& path, ImageDecodeLimits limits);
+  // How a JPEG within Qt's limit is decoded: by Qt at its stored size, or by libjpeg-turbo at the
+  // smallest of its scales that covers the frame's target (far fewer pixels to decode and sample).
+  enum class JpegDecode { stored, scaledToTarget };
+
+  OrientedImageReader(const QString& path, ImageDecodeLimits limits, JpegDecode jpegDecode = JpegDecode::stored);
   OrientedImageReader(const OrientedImageReader&) = delete;
   OrientedImageReader& operator=(const OrientedImageReader&) = delete;
 
@@ -53,7 +57,7 @@ class OrientedImageReader {
 
  private:
   void readCarriedExif(const QString& path);
-  QImage decodeLargeJpeg(QSize storedTarget);
+  QImage decodeTurboJpeg(QSize storedTarget);
   void finishFrame(QImage decoded, QSize target, QImage* frame);
 
   ImageDecodeLimits limits_;
@@ -65,7 +69,7 @@ class OrientedImageReader {
   int frameCount_ = 0;
   int framesRead_ = 0;
   qint64 decodedBytes_ = 0;
-  // The whole file of a JPEG over Qt's limit, which libjpeg-turbo decodes instead.
-  QByteArray largeJpeg_;
+  // The whole file of a JPEG libjpeg-turbo decodes instead of Qt (over Qt's limit, or scaled).
+  QByteArray turboJpeg_;
   ImageCarriedMetadata metadata_;
 };

@@ -65,6 +65,9 @@ TEST(HashTool, ALongTextHashedInSlicesGivesTheWholeTextsDigest) {
   const HashToolDigest digest = hashToolDigestHex("sha256", text);
   EXPECT_EQ(digest.bytes, utf8.size());
   EXPECT_EQ(digest.hex, QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
+  // A stop ends it early, with the helper thread done with the buffers before the answer.
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(hashToolDigestHex("sha256", text, &stop).hex.isEmpty());
 }
 
 TEST(HashTool, DigestRunsShowLabelsBytesAndTheCaseChip) {

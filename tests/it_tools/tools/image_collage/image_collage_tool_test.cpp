@@ -194,15 +194,82 @@ TEST_F(ImageCollageToolTest, BrokenImagesAreSkippedOneByOneAndAnUprightSizeCount
   EXPECT_TRUE(folderEntries(none.outputDirectory).isEmpty());
 }
 
+// Large JPEGs are decoded at a reduced scale: each cell still shows its photo upright, close
+// to the photo decoded whole and scaled down.
+TEST_F(ImageCollageToolTest, LargeJpegCellsMatchTheirPhotosDecodedWhole) {
+  // Four coloured quadrants over a gradient: a cell turned or mirrored, blank or shifted is far off.
+  QImage photo(1600, 1200, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) {
+      const int quadrant = (x < 800 ? 0 : 1) + (y < 600 ? 0 : 2);
+      const QRgb base[] = {qRgb(220, 40, 40), qRgb(40, 200, 60), qRgb(40, 60, 220), qRgb(230, 220, 40)};
+      const int shade = (x + y) * 60 / 2800;
+      photo.setPixel(x, y, qRgb(qMax(0, qRed(base[quadrant]) - shade), qMax(0, qGreen(base[quadrant]) - shade),
+                                qMax(0, qBlue(base[quadrant]) - shade)));
+    }
+  }
+  const QString plain = work_.file(QStringLiteral("plain.jpg"));
+  ASSERT_TRUE(photo.save(plain, "JPG", 92));
+  const QString turned = work_.file(QStringLiteral("turned.jpg"));
+  ASSERT_TRUE(photo.save(turned, "JPG", 92));
+  const ToolRun run = setExifTags(turned, {QStringLiteral("set Exif.Image.Orientation Short 6")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+  const ImageCollageResult result = build({plain, turned, plain}, QStringLiteral("grid"), 300, 3, 10);
+  ASSERT_TRUE(result.success());
+  EXPECT_EQ(result.inputCount, 3);
+  EXPECT_EQ(QSize(result.width, result.height), QSize(920, 300));
+  const QImage out = collageOutput(result);
+  ASSERT_EQ(out.size(), QSize(920, 300));
+
+  struct Cell {
+    const char* name;
+    QRect at;
+    QImage reference;
+  };
+  const QImage upright = photo.transformed(QTransform().rotate(90));
+  const std::vector<Cell> cells = {
+      {"plain", QRect(0, 37, 300, 225), photo.scaled(300, 225, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)},
+      {"turned", QRect(310 + 37, 0, 225, 300), upright.scaled(225, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)},
+      {"plain again", QRect(620, 37, 300, 225), photo.scaled(300, 225, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)},
+  };
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.name);
+    qint64 difference = 0;
+    int far = 0;
+    for (int y = 0; y < cell.at.height(); ++y) {
+      for (int x = 0; x < cell.at.width(); ++x) {
+        const QRgb got = out.pixel(cell.at.x() + x, cell.at.y() + y);
+        const QRgb want = cell.reference.pixel(x, y);
+        const int d = std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                      std::abs(qBlue(got) - qBlue(want));
+        difference += d;
+        far += d > 60 ? 1 : 0;
+      }
+    }
+    const qint64 pixels = qint64(cell.at.width()) * cell.at.height();
+    // Only along the quadrants' edges may a pixel fall on the other side.
+    EXPECT_LT(difference / pixels, 12);
+    EXPECT_LT(far, pixels / 50);
+  }
+  // The letterbox around the cells stays background.
+  EXPECT_EQ(out.pixel(150, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(out.pixel(305, 150), qRgb(255, 255, 255));
+}
+
 TEST_F(ImageCollageToolTest, ACanvasTooLargeForTheFormatOrForMemoryFailsTheWholeBuild) {
   const QString tall = solid(QStringLiteral("tall.png"), QSize(100, 1000), Qt::red);
   const QString sliver = solid(QStringLiteral("sliver.png"), QSize(10, 1000), Qt::red);
   // Two 1080 × 10800 strips: past WebP's 16383 rows, within JPEG's 65535.
   EXPECT_THROW(build({tall, tall}, QStringLiteral("vertical"), 1080, 2, 8, QStringLiteral("white"), QStringLiteral("webp")),
                ImageCollageTooLarge);
-  {
-    const CollageBudgetGuard budget(qint64(1080) * 10800 * 4 * 2);
-    EXPECT_THROW(build({tall, tall}, QStringLiteral("vertical"), 1080, 2, 8), ImageCollageTooLarge);
+  // Strips that fit the budget together but leave no room for the canvas; strips that do not
+  // fit together (the second waits for the first, then is refused); a broken image between.
+  const QString broken = writeImage(QStringLiteral("broken.png"), QByteArray("not an image"));
+  for (const qint64 strips : {qint64(4), qint64(3)}) {
+    const CollageBudgetGuard budget(qint64(1080) * 10800 * 4 * strips / 2);
+    EXPECT_THROW(build({tall, tall}, QStringLiteral("vertical"), 1080, 2, 8), ImageCollageTooLarge) << strips;
+    EXPECT_THROW(build({tall, broken, tall}, QStringLiteral("vertical"), 1080, 2, 8), ImageCollageTooLarge) << strips;
   }
   // One strip alone, 4096 × 409600, is refused before anything that size is made.
   EXPECT_THROW(build({sliver, tall}, QStringLiteral("vertical"), 4096, 2, 8), ImageCollageTooLarge);

@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
@@ -40,43 +46,79 @@ struct CollageDecoded {
   QImage image;
   QSize upright;
   bool failed = false;
+  // Refused alone: past the format's side limit or the whole memory budget.
+  bool tooLarge = false;
+  // Left undecoded: beside the images decoding with it, it would pass the budget.
+  bool deferred = false;
+  // The bytes each of its size checks counted, in order, to replay against what the images
+  // before it hold.
+  std::vector<qint64> checkedBytes;
 };
 
-// The job of one image. An image whose scaled size alone breaks the budget or the format's
-// side limit refuses the whole build: every canvas holding it would too.
-CollageDecoded decodeCollageImage(const QString& path, const ImageCollageOptions& options, qint64 budgetLeft) {
+// The job of one image. Alone (reserved null), an image whose scaled size breaks the budget
+// left or the format's side limit throws: every canvas holding it would too. Beside others, it
+// reserves its bytes in reserved against the whole budget and reports instead of throwing.
+CollageDecoded decodeCollageImage(const QString& path, const ImageCollageOptions& options, qint64 budgetLeft,
+                                  std::atomic<qint64>* reserved) {
   std::optional<OrientedImageReader> reader;
   try {
-    reader.emplace(path, ImageTransformer::decodeLimits());
+    reader.emplace(path, ImageTransformer::decodeLimits(), OrientedImageReader::JpegDecode::scaledToTarget);
   } catch (const std::exception&) {
     return {.failed = true};
   }
   const int maxSide = ImageCollageBuilder::maxSideOfFormat(options.format);
-  auto check = [&](QSize target) {
-    if (target.width() > maxSide || target.height() > maxSide ||
-        collageImageBytes(target.width(), target.height()) > budgetLeft) {
-      throw ImageCollageTooLarge("the collage would be too large");
+  CollageDecoded answer;
+  qint64 reservedBytes = 0;
+  const auto release = [&] {
+    if (reserved) reserved->fetch_sub(reservedBytes);
+    reservedBytes = 0;
+  };
+  // False when the image goes no further (answer says why).
+  auto fits = [&](QSize target) {
+    const qint64 bytes = collageImageBytes(target.width(), target.height());
+    answer.checkedBytes.push_back(bytes);
+    if (target.width() > maxSide || target.height() > maxSide || bytes > budgetLeft) {
+      if (!reserved) throw ImageCollageTooLarge("the collage would be too large");
+      answer.tooLarge = true;
+      return false;
     }
+    if (reserved) {
+      reservedBytes += bytes;
+      if (reserved->fetch_add(bytes) + bytes > budgetLeft) {
+        release();
+        answer.deferred = true;
+        return false;
+      }
+    }
+    return true;
   };
   QSize target;
   if (reader->uprightSize().isValid()) {
     target = ImageCollageBuilder::scaledSize(options, reader->uprightSize());
-    check(target);
+    if (!fits(target)) return answer;
   }
   QImage frame;
   int delayMs = 0;
   try {
-    if (!reader->readFrame(target, &frame, &delayMs)) return {.failed = true};
+    if (!reader->readFrame(target, &frame, &delayMs)) {
+      release();
+      answer.failed = true;
+      return answer;
+    }
   } catch (const std::exception&) {
-    return {.failed = true};
+    release();
+    answer.failed = true;
+    return answer;
   }
   // The header may not tell the size; the decoded frame does.
   const QSize wanted = ImageCollageBuilder::scaledSize(options, reader->uprightSize());
   if (frame.size() != wanted) {
-    check(wanted);
+    if (!fits(wanted)) return answer;
     frame = OrientedImageReader::sampleUpright(frame, 1, wanted);
   }
-  return {.image = std::move(frame), .upright = reader->uprightSize()};
+  answer.image = std::move(frame);
+  answer.upright = reader->uprightSize();
+  return answer;
 }
 
 std::unique_ptr<ImageFrameEncoder> collageEncoder(const QString& format) {
@@ -232,16 +274,35 @@ QCoro::Task<ImageCollageResult> ImageCollageBuilder::build(QStringList paths, QS
   auto creating = runOn(pool, [] { return temporaryRoot().createMicrosecondRunFolder(); });
   const QString runFolder = co_await std::move(creating);
   const ImageCollageOptions options = ImageCollageOptions::normalized(layout, size, columns, spacing, background, format);
+  // Every image decodes at once on the pool, all of them holding no more than the budget
+  // together; then, in order, each is taken as if decoded alone after the ones before it. One the
+  // budget left undecoded is decoded then, alone.
+  const qint64 budget = memoryBudget();
+  const auto reserved = std::make_shared<std::atomic<qint64>>(0);
+  QList<QFuture<CollageDecoded>> decoding;
+  for (const QString& path : paths) {
+    decoding.append(QtConcurrent::run(
+        pool, [path, options, budget, reserved] { return decodeCollageImage(path, options, budget, reserved.get()); }));
+  }
   QList<QImage> decoded;
   QList<QSize> sizes;
   QStringList failures;
   qint64 heldBytes = 0;
-  for (const QString& path : paths) {
-    const qint64 budgetLeft = memoryBudget() - heldBytes;
-    auto decoding = runOn(pool, [path, options, budgetLeft] { return decodeCollageImage(path, options, budgetLeft); });
-    CollageDecoded image = co_await std::move(decoding);
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    CollageDecoded image = co_await decoding[i];
+    const qint64 budgetLeft = budget - heldBytes;
+    if (image.deferred) {
+      auto alone = runOn(pool, [path = paths[i], options, budgetLeft] {
+        return decodeCollageImage(path, options, budgetLeft, nullptr);
+      });
+      image = co_await std::move(alone);
+    } else {
+      for (const qint64 checked : image.checkedBytes) {
+        if (image.tooLarge || checked > budgetLeft) throw ImageCollageTooLarge("the collage would be too large");
+      }
+    }
     if (image.failed) {
-      failures.append(collageFileName(path));
+      failures.append(collageFileName(paths[i]));
       continue;
     }
     heldBytes += image.image.sizeInBytes();

@@ -57,9 +57,10 @@ class ImageCollageTooLarge : public std::runtime_error {
 
 // Joins local images into one picture: a vertical strip of one width, a horizontal strip of
 // one height or a grid of square cells with letterboxed images. Each image is decoded by its
-// content and turned upright in a background job of its own, sampled straight to its size by
-// nearest neighbour; the canvas is checked against memory and the encoder's side limit before
-// it is made, then composed (source over) and encoded in one more job.
+// content and turned upright in a background job of its own, all at once, sampled straight to
+// its size by nearest neighbour (a JPEG first decoded at the smallest of libjpeg-turbo's scales
+// that covers that size); the canvas is checked against memory and the encoder's side limit
+// before it is made, then composed (source over) and encoded in one more job.
 class ImageCollageBuilder {
  public:
   static constexpr int kMaxSize = 4096;
