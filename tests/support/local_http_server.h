@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 // A one-route HTTP server on 127.0.0.1 for fetch tests: answers every request with the given
 // status and body, or, when stalling, accepts and never answers. Records each request's head.
@@ -26,6 +27,12 @@ class LocalHttpServer : public QObject {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
   const QList<QByteArray>& requests() const { return requests_; }
+  // Whether a client still holds a connection open (a stalled request it has not dropped).
+  bool anyConnectionOpen() const {
+    return std::any_of(sockets_.begin(), sockets_.end(), [](const QPointer<QTcpSocket>& socket) {
+      return socket && socket->state() == QAbstractSocket::ConnectedState;
+    });
+  }
   // Header lines ("Name: value\r\n" each) added to every answer.
   void setExtraHeaders(QByteArray headers) { extraHeaders_ = std::move(headers); }
 

@@ -15,6 +15,7 @@
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/state/workspace_controller.h"
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 #include "app/storage/write_queue.h"
 #include "app/storage/write_retries.h"
 
@@ -27,6 +28,8 @@ WorkspaceController* currentController(const QPointer<OrvikBootstrap>& bootstrap
 }
 
 QCoro::Task<void> flushShellPages(QPointer<OrvikBootstrap> bootstrap) {
+  // What only shows something (a site icon on its way) would keep the drain or the exit busy.
+  cancelWorkAtQuit();
   DesktopShell* shell = bootstrap ? bootstrap->shell() : nullptr;
   if (shell != nullptr) {
     auto flushing = shell->services().flushForQuit();

@@ -81,8 +81,9 @@ class QuitDrain : public QObject {
   QStringList unsavedAtEnd_;
 };
 
-// The drain of the running program: the shown shell's pages flush, the writes that failed
-// before are tried again, then the persists of the bootstrap's controller, the notes writes
-// (both waited for past the bound) and every worker pool of the library (the root I/O queue and
-// the diagnostics writer among them) run dry. What still could not be saved is unsavedAtEnd().
+// The drain of the running program: the work a quit drops is stopped, the shown shell's pages
+// flush, the writes that failed before are tried again, then the persists of the bootstrap's
+// controller, the notes writes (both waited for past the bound) and every worker pool of the
+// library (the root I/O queue and the diagnostics writer among them) run dry. What still could
+// not be saved is unsavedAtEnd().
 QuitDrain* makeAppQuitDrain(QPointer<OrvikBootstrap> bootstrap, QObject* parent, int boundMs = QuitDrain::kBoundMs);

@@ -19,10 +19,19 @@ QNetworkAccessManager& cappedFetchNetworkAccessManager() {
   return *manager;
 }
 
-QCoro::Task<std::optional<QByteArray>> fetchCappedBytes(QString url, HttpFetchLimits limits, QByteArray userAgent) {
+void HttpFetchCancel::cancel() {
+  if (cancelled_) {
+    return;
+  }
+  cancelled_ = true;
+  Q_EMIT cancelled();
+}
+
+QCoro::Task<std::optional<QByteArray>> fetchCappedBytes(QString url, HttpFetchLimits limits, QByteArray userAgent,
+                                                        QPointer<HttpFetchCancel> cancel) {
   const QUrl address(url);
   const QString scheme = address.scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+  if ((cancel && cancel->isCancelled()) || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     co_return std::nullopt;
   }
   QNetworkRequest request{address};
@@ -55,6 +64,9 @@ QCoro::Task<std::optional<QByteArray>> fetchCappedBytes(QString url, HttpFetchLi
       raw->abort();
     }
   });
+  if (cancel) {
+    QObject::connect(cancel.data(), &HttpFetchCancel::cancelled, raw, [raw] { raw->abort(); });
+  }
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, raw, [raw] { raw->abort(); });

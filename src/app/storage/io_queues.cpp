@@ -1,8 +1,10 @@
 #include "app/storage/io_queues.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/storage/unwaited_pools.h"
@@ -16,6 +18,11 @@ std::vector<QThreadPool*>& pools() {
 std::vector<QThreadPool*>& unwaitedPools() {
   static std::vector<QThreadPool*> unwaited;
   return unwaited;
+}
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& quitCancels() {
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> cancels;
+  return cancels;
 }
 
 QThreadPool* makePool(const QString& name, int threads, bool waited) {
@@ -36,6 +43,21 @@ QThreadPool* makePool(const QString& name, int threads, bool waited) {
 QThreadPool* makeWorkerPool(const QString& name, int threads) { return makePool(name, threads, true); }
 
 QThreadPool* makeUnwaitedWorkerPool(const QString& name, int threads) { return makePool(name, threads, false); }
+
+void addQuitCancel(QObject* owner, std::function<void()> cancel) {
+  std::erase_if(quitCancels(), [](const auto& entry) { return entry.first.isNull(); });
+  quitCancels().emplace_back(owner, std::move(cancel));
+}
+
+void cancelWorkAtQuit() {
+  // A cancel may add or drop others: run over a copy.
+  const auto cancels = quitCancels();
+  for (const auto& [owner, cancel] : cancels) {
+    if (owner) {
+      cancel();
+    }
+  }
+}
 
 QStringList busyWorkerPools() {
   QStringList busy;

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/diagnostics/detached_task.h"
+#include "app/storage/unwaited_pools.h"
 #include "app/storage/write_queue.h"
 #include "base/clock.h"
 #include "features/navigation/infrastructure/navigation_module_storage.h"
@@ -129,6 +130,17 @@ NavSiteIconService& NavSiteIconService::shared() {
   return *service;
 }
 
+NavSiteIconService::NavSiteIconService() : fetchCancel_(new HttpFetchCancel(this)) {
+  addQuitCancel(this, [this] { stopAll(); });
+}
+
+void NavSiteIconService::stopAll() {
+  stopped_ = true;
+  for (const Job& job : pending_) queuedIcons_.remove(job.iconPath);
+  pending_.clear();
+  fetchCancel_->cancel();
+}
+
 void NavSiteIconService::reset() {
   pending_.clear();
   failedHosts_.clear();
@@ -136,11 +148,19 @@ void NavSiteIconService::reset() {
   busyHosts_.clear();
   running_ = 0;
   ++generation_;
+  stopped_ = false;
+  // Downloads of before are not waited for any more.
+  fetchCancel_->cancel();
+  fetchCancel_->deleteLater();
+  fetchCancel_ = new HttpFetchCancel(this);
 }
 
 void NavSiteIconService::request(const QString& root, const QString& itemId, const QString& target,
                                  const QString& iconPath) {
-  if (root.isEmpty() || iconPath.isEmpty() || queuedIcons_.contains(iconPath) || QFileInfo::exists(iconPath)) return;
+  if (stopped_ || root.isEmpty() || iconPath.isEmpty() || queuedIcons_.contains(iconPath) ||
+      QFileInfo::exists(iconPath)) {
+    return;
+  }
   const std::optional<QUrl> site = navNormalizeWebsiteUri(target);
   if (!site) return;
   if (failedHosts_.contains(originOf(*site).toLower())) return;
@@ -166,7 +186,9 @@ void NavSiteIconService::pump() {
     busyHosts_.insert(host);
     ++running_;
     const quint64 generation = generation_;
-    startDetached([](NavSiteIconService* self, Job job, HttpFetchLimits limits, quint64 generation) -> QCoro::Task<void> {
+    const QPointer<HttpFetchCancel> cancel(fetchCancel_);
+    startDetached([](NavSiteIconService* self, Job job, HttpFetchLimits limits, quint64 generation,
+                     QPointer<HttpFetchCancel> cancel) -> QCoro::Task<void> {
       bool stored = false;
       bool fetched = false;
       try {
@@ -177,8 +199,9 @@ void NavSiteIconService::pump() {
           if (leftMs <= 0) break;
           HttpFetchLimits each = limits;
           each.timeout = std::chrono::milliseconds(leftMs);
-          auto fetch = fetchCappedBytes(source, each, kUserAgent);
+          auto fetch = fetchCappedBytes(source, each, kUserAgent, cancel);
           const std::optional<QByteArray> bytes = co_await std::move(fetch);
+          if (!cancel || cancel->isCancelled()) break;
           if (!bytes || !navIconBytesUsable(*bytes)) continue;
           fetched = true;
           const QString root = job.root;
@@ -194,7 +217,7 @@ void NavSiteIconService::pump() {
         stored = false;  // nothing is reported: the fallback symbol stays
       }
       if (generation == self->generation_) self->finish(job, stored, fetched);
-    }(this, std::move(job), limits_, generation));
+    }(this, std::move(job), limits_, generation, cancel));
   }
 }
 
@@ -205,7 +228,7 @@ void NavSiteIconService::finish(const Job& job, bool stored, bool fetched) {
   --running_;
   if (stored) {
     Q_EMIT iconStored(job.iconPath);
-  } else if (!fetched) {
+  } else if (!fetched && !stopped_) {
     failedHosts_.insert(host);
   }
   pump();

@@ -41,19 +41,23 @@ bool navIconBytesUsable(const QByteArray& bytes);
 
 // Downloads missing site icons and stores them beside their link files. At most four
 // downloads run at once and at most one per site; a site whose every source failed is not
-// asked again while the program runs. Each icon gets 15 seconds and 1 MiB at most.
+// asked again while the program runs. Each icon gets 15 seconds and 1 MiB at most. A quit
+// stops them all: an icon only shows, so nothing of it is worth a wait.
 class NavSiteIconService : public QObject {
   Q_OBJECT
  public:
   static constexpr int kMaxRunning = 4;
   static NavSiteIconService& shared();
+  NavSiteIconService();
 
   // Asks for the icon of a link whose icon file is missing; nothing happens for a local
   // target, a site that failed before, or an icon already asked for and not yet done.
   void request(const QString& root, const QString& itemId, const QString& target, const QString& iconPath);
   // What each download may take (tests shorten it).
   HttpFetchLimits& limits() { return limits_; }
-  // Forgets the failed sites and the pending requests (tests).
+  // Ends the running downloads and drops the waiting ones; later requests do nothing.
+  void stopAll();
+  // Forgets the failed sites and the pending requests, and takes requests again (tests).
   void reset();
   int runningCount() const { return running_; }
 
@@ -77,5 +81,7 @@ class NavSiteIconService : public QObject {
   QSet<QString> queuedIcons_;
   int running_ = 0;
   quint64 generation_ = 0;
+  bool stopped_ = false;
+  HttpFetchCancel* fetchCancel_ = nullptr;
   HttpFetchLimits limits_{1024 * 1024, std::chrono::milliseconds(15000), std::chrono::milliseconds(6000)};
 };

@@ -19,7 +19,9 @@
 #include "app/storage/storage_fs.h"
 #include "app/storage/unwaited_pools.h"
 #include "app/storage/write_queue.h"
+#include "features/navigation/infrastructure/nav_site_icons.h"
 #include "kernel/ui/shell/shell_test_support.h"
+#include "support/local_http_server.h"
 
 namespace {
 
@@ -303,6 +305,34 @@ TEST_F(RunningProgram, TheDrainLeavesWorkThatWritesNothingAndWaitsForTheRest) {
   write.release();
   ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
   writing->waitForDone();
+}
+
+// A site icon on its way only shows something: a quit ends its download at once, whatever the
+// site does, and starts no other.
+TEST_F(RunningProgram, AQuitEndsTheSiteIconDownloadsAndStartsNoOther) {
+  NavSiteIconService& icons = NavSiteIconService::shared();
+  const HttpFetchLimits savedLimits = icons.limits();
+  icons.reset();
+  icons.limits().timeout = std::chrono::hours(1);
+  icons.limits().connectTimeout = std::nullopt;
+  LocalHttpServer silentSite(QByteArray(), 200, true);
+  icons.request(root, QStringLiteral("navigation/S/C/a.txt"), silentSite.url(QString()), home.path("a.png"));
+  ASSERT_TRUE(waitUntil([&] { return silentSite.requests().size() == 1; }));
+  ASSERT_EQ(icons.runningCount(), 1);
+
+  std::unique_ptr<QuitDrain> drain(makeAppQuitDrain(bootstrap, nullptr, kGenerousBoundMs));
+  QSignalSpy finished(drain.get(), &QuitDrain::finished);
+  drain->start();
+  ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kGenerousBoundMs));
+  EXPECT_TRUE(finished.first().first().toBool());
+  EXPECT_TRUE(waitUntil([&] { return icons.runningCount() == 0 && !silentSite.anyConnectionOpen(); }))
+      << "the download still runs after the quit";
+
+  icons.request(root, QStringLiteral("navigation/S/C/b.txt"), silentSite.url(QStringLiteral("/b")), home.path("b.png"));
+  EXPECT_EQ(icons.runningCount(), 0) << "a download started after the quit began";
+  EXPECT_FALSE(QFileInfo::exists(home.path("a.png")) || QFileInfo::exists(home.path("b.png")));
+  icons.reset();
+  icons.limits() = savedLimits;
 }
 
 }  // namespace
