@@ -738,6 +738,8 @@ class BoardCardGrip : public WorkspaceGripHandle {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setToolTip(QString());
     setMovesSideways(true);
+    // A click selects the board (the card takes it) and draws no focus ring on the title.
+    setFocusPolicy(Qt::TabFocus);
   }
   QSize sizeHint() const override { return QWidget::sizeHint(); }
 
