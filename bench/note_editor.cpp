@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,8 @@
 #include "model/notes/note_embeds.h"
 
 // A 5,000-line note in the editor: paragraphs with bold runs and images, headings, list and
-// check-list lines. Each measure sits beside a plain-text floor on the same text.
+// check-list lines. Each measure sits beside a plain-text floor on the same text; a keystroke
+// beside the same key in a bare text area of that plain text.
 namespace {
 constexpr int kBlocks = 5000;
 
@@ -110,6 +112,27 @@ void BM_NoteEditor_KeystrokeFloor_ToPlainText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NoteEditor_KeystrokeFloor_ToPlainText)->Unit(benchmark::kMicrosecond);
+
+// The same key pressed in a bare text area holding the note's plain text: what any editor of
+// that text must do for a key (insert it, lay its line out again), which the copy of the whole
+// text above does not.
+void BM_NoteEditor_KeystrokeFloor_PlainTextEdit(benchmark::State& state) {
+  QTextEdit edit;
+  edit.setPlainText(plainTextOf(largeDelta()));
+  edit.resize(900, 700);
+  edit.show();
+  QTextCursor cursor = edit.textCursor();
+  cursor.setPosition(edit.document()->characterCount() / 2);
+  edit.setTextCursor(cursor);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&edit, &release);
+  }
+}
+BENCHMARK(BM_NoteEditor_KeystrokeFloor_PlainTextEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_NoteEditor_Keystroke(benchmark::State& state) {
   ShownEditor shown;

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 #include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
@@ -118,6 +119,48 @@ TEST(StickiesModuleStorage, StateFileRoundTripsByteForByte) {
   EXPECT_EQ(readFileBytes(StickiesModuleStorage::stateFile(target.path())), QByteArray(kStateText));
   EXPECT_FALSE(StickiesModuleStorage::write(target.path(), read.snapshot.notes, read.snapshot.viewport));
   EXPECT_FALSE(StickiesModuleStorage::write(source.path(), read.snapshot.notes, read.snapshot.viewport));
+}
+
+// The file is built from each note's text as last encoded: every kind of change in a row of
+// saves must still give the text a whole encoding gives, and reach the file.
+TEST(StickiesModuleStorage, FileTextFollowsEveryChangeInARowOfSaves) {
+  auto note = [](const QString& id, const QString& text) {
+    StickyNote made;
+    made.id = id;
+    made.title = QStringLiteral("标题 ") + id;
+    made.text = text;
+    made.createdAt = QStringLiteral("2026-03-01T10:00:00.000Z");
+    made.updatedAt = made.createdAt;
+    return made;
+  };
+  std::vector<StickyNote> notes{note("a", "第一"), note("b", "second \"quoted\"\n行"), note("c", "三")};
+  StickyViewport viewport;
+  using Change = std::function<void()>;
+  const std::vector<std::pair<const char*, Change>> changes{
+      {"as it is", [] {}},
+      {"one character typed", [&] { notes[1].text += u'a'; }},
+      {"another character", [&] { notes[1].text += u'b'; }},
+      {"a title", [&] { notes[0].title = QStringLiteral("新\t标题"); }},
+      {"a position", [&] { notes[2].x = 12.5; notes[2].y = -3; }},
+      {"a size and depth", [&] { notes[2].width = 300; notes[2].zIndex = 7; }},
+      {"ticked", [&] { notes[0].checked = true; }},
+      {"time stamp", [&] { notes[1].updatedAt = QStringLiteral("2026-03-02T11:00:00.000Z"); }},
+      {"reordered", [&] { std::swap(notes[0], notes[2]); }},
+      {"one removed", [&] { notes.erase(notes.begin() + 1); }},
+      {"two with one id", [&] { notes.push_back(note("a", "同名")); }},
+      {"viewport", [&] { viewport.scale = 0.75; viewport.offsetX = 40; }},
+      {"none left", [&] { notes.clear(); }},
+      {"one added back", [&] { notes.push_back(note("d", "")); }},
+  };
+  TempRoot root;
+  for (const auto& [name, change] : changes) {
+    change();
+    const SharedList<StickyNote> list = makeSharedList(notes);
+    const std::string whole = dumpJson(StickiesModuleStorage::toFileJson(list, viewport));
+    EXPECT_EQ(StickiesModuleStorage::fileText(list, viewport), whole) << name;
+    StickiesModuleStorage::write(root.path(), list, viewport);
+    EXPECT_EQ(readFileBytes(StickiesModuleStorage::stateFile(root.path())), QByteArray::fromStdString(whole)) << name;
+  }
 }
 
 TEST(StickiesModuleStorage, ReadFallbacks) {

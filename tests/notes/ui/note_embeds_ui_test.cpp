@@ -21,6 +21,7 @@
 #include "model/notes/delta.h"
 #include "model/notes/note_embeds.h"
 #include "notes/ui/wait_support.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -228,6 +229,22 @@ TEST_F(EmbedEditorTest, AMissingPictureKeepsItsBoxAndLayoutsFollowTheEditor) {
   EXPECT_EQ(layout.controllerIdentity, identity);
   editor.reset();
   EXPECT_TRUE(notesEditorInlineImageLayouts().isEmpty()) << "a closed editor leaves no layouts behind";
+}
+
+TEST_F(EmbedEditorTest, AMissingPictureThatAppearsLaterIsShownOnceLookedForAgain) {
+  FakeClock clock;
+  open(document({Json("x"), attachment("n.assets/late.png", "g1", 300), Json("\n")}));
+  EXPECT_EQ(boxes()[0].imageRect.height(), NoteEmbedObject::missingImageHeight);
+  QImage picture(600, 300, QImage::Format_RGB32);
+  picture.fill(QColor(20, 40, 160));
+  ASSERT_TRUE(picture.save(folder.filePath("n.assets/late.png")));
+  // Just found missing: layouts in the meantime (each keystroke's) do not look for it again.
+  key(Qt::Key_End);
+  EXPECT_EQ(boxes()[0].imageRect.height(), NoteEmbedObject::missingImageHeight);
+  clock.advance(std::chrono::microseconds(NoteEmbedObject::missingImageRecheckMicros));
+  key(Qt::Key_A);
+  EXPECT_DOUBLE_EQ(boxes()[0].imageRect.height(), 150);
+  EXPECT_DOUBLE_EQ(shownWidth(0), 300);
 }
 
 TEST_F(EmbedEditorTest, AnImageDraggedOntoTheRightOfItselfAsksToMoveItThere) {

@@ -1,5 +1,8 @@
 #include "features/stickies/infrastructure/stickies_module_storage.h"
 
+#include <QHash>
+#include <string>
+
 #include "app/storage/ensure_folder.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/module_file_guard.h"
@@ -34,6 +37,66 @@ qint64 encodedTextBound(const QString& text) {
   return bytes;
 }
 
+// The text dumpJson gives a value nested `depth` levels deep: each line after the first
+// indented two spaces a level (strings hold no raw line breaks, so every one is the dump's).
+std::string nestedDump(const Json& value, int depth) {
+  const std::string flat = dumpJson(value);
+  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  std::string out;
+  out.reserve(flat.size() + flat.size() / 8);
+  for (const char c : flat) {
+    out.push_back(c);
+    if (c == '\n') {
+      out += indent;
+    }
+  }
+  return out;
+}
+
+bool sameNote(const StickyNote& a, const StickyNote& b) {
+  // Every field the file holds: a field added to the note must be compared here too.
+  static_assert(sizeof(StickyNote) == 5 * sizeof(QString) + 4 * sizeof(double) + sizeof(qint64) + sizeof(qint64),
+                "compare every field of StickyNote");
+  return a.id == b.id && a.title == b.title && a.text == b.text && a.x == b.x && a.y == b.y && a.width == b.width &&
+         a.height == b.height && a.zIndex == b.zIndex && a.checked == b.checked && a.createdAt == b.createdAt &&
+         a.updatedAt == b.updatedAt;
+}
+
+// The file's text for each note as last encoded on this thread: a typed character changes one
+// note, and only that one is encoded again.
+struct EncodedNote {
+  StickyNote note;
+  std::string text;
+};
+
+std::string encodeFile(const std::vector<StickyNote>& notes, const StickyViewport& viewport) {
+  thread_local QHash<QString, EncodedNote> cache;
+  QHash<QString, EncodedNote> next;
+  next.reserve(static_cast<qsizetype>(notes.size()));
+  std::string out = "{\n  \"schemaVersion\": " + dumpJson(Json(kSchemaVersion)) +
+                    ",\n  \"viewport\": " + nestedDump(viewport.toJson(), 1) + ",\n  \"notes\": ";
+  if (notes.empty()) {
+    out += "[]";
+  } else {
+    out += "[";
+    bool first = true;
+    for (const StickyNote& note : notes) {
+      auto known = cache.find(note.id);
+      if (known == cache.end() || !sameNote(known->note, note)) {
+        known = cache.insert(note.id, EncodedNote{note, nestedDump(note.toJson(), 2)});
+      }
+      out += first ? "\n    " : ",\n    ";
+      out += known->text;
+      first = false;
+      next.insert(note.id, *known);
+    }
+    out += "\n  ]";
+  }
+  out += "\n}";
+  cache = std::move(next);
+  return out;
+}
+
 }  // namespace
 
 bool StickiesModuleStorage::fitsFile(const SharedList<StickyNote>& notes, const StickyViewport& viewport) {
@@ -48,7 +111,11 @@ bool StickiesModuleStorage::fitsFile(const SharedList<StickyNote>& notes, const 
   if (ModuleFileGuard::withinLoadLimit(bound)) {
     return true;
   }
-  return ModuleFileGuard::withinLoadLimit(static_cast<qint64>(dumpJson(toFileJson(notes, viewport)).size()));
+  return ModuleFileGuard::withinLoadLimit(static_cast<qint64>(fileText(notes, viewport).size()));
+}
+
+std::string StickiesModuleStorage::fileText(const SharedList<StickyNote>& notes, const StickyViewport& viewport) {
+  return encodeFile(listItems(notes), viewport);
 }
 
 QString StickiesModuleStorage::stateFile(const QString& dataRoot) {
@@ -128,5 +195,6 @@ Json StickiesModuleStorage::toFileJson(const SharedList<StickyNote>& notes, cons
 bool StickiesModuleStorage::write(const QString& dataRoot, const SharedList<StickyNote>& notes,
                           const StickyViewport& viewport) {
   ensureFolder(stickiesDirectory(dataRoot));
-  return StorageFs::writeJsonIfChanged(stateFile(dataRoot), toFileJson(notes, viewport));
+  const std::string text = fileText(notes, viewport);
+  return StorageFs::writeJsonIfChanged(stateFile(dataRoot), Json(), [&text](const Json&) { return text; });
 }

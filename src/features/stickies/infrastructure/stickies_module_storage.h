@@ -39,4 +39,7 @@ class StickiesModuleStorage {
 
   static QString stateFile(const QString& dataRoot);
   static Json toFileJson(const SharedList<StickyNote>& notes, const StickyViewport& viewport);
+  // The file's text: dumpJson(toFileJson(...)) byte for byte, built from each note's text as
+  // this thread last encoded it, so a change to one note encodes that one alone.
+  static std::string fileText(const SharedList<StickyNote>& notes, const StickyViewport& viewport);
 };

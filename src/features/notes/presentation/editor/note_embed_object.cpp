@@ -14,6 +14,7 @@
 
 #include "app/diagnostics/detached_task.h"
 #include "app/shell/app_theme.h"
+#include "base/clock.h"
 #include "features/notes/clipboard/note_image_source.h"
 #include "features/notes/presentation/editor/delta_text_document.h"
 #include "features/notes/presentation/editor/note_editor_clipboard.h"
@@ -150,13 +151,21 @@ QSizeF NoteEmbedObject::naturalImageSize(const QString& source) {
   if (known != naturalSizes_.constEnd()) {
     return *known;
   }
+  // A missing file may appear later (a paste still being written), so it is looked for again;
+  // but not at every layout: each keystroke lays its line out again.
+  const qint64 now = currentStopwatchMicros();
+  const auto missing = missingSince_.constFind(source);
+  if (missing != missingSince_.constEnd() && now - *missing < missingImageRecheckMicros) {
+    return {};
+  }
   QImageReader reader(notesEditorResolvedImagePath(source, context_.assetBaseDirectory));
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (!size.isValid()) {
-    // A missing file may appear later (a paste still being written): not remembered.
+    missingSince_.insert(source, now);
     return {};
   }
+  missingSince_.remove(source);
   const QSizeF natural = (reader.transformation() & QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
   naturalSizes_.insert(source, natural);
   return natural;

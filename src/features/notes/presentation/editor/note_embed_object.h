@@ -31,6 +31,8 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   static constexpr qreal imagePaddingX = 7;
   static constexpr qreal imagePaddingY = 6;
   static constexpr qreal missingImageHeight = 64;
+  // How long a picture file found missing is taken as missing before it is looked for again.
+  static constexpr qint64 missingImageRecheckMicros = 1000000;
   static constexpr QRgb selectionBlue = AppColors::seed;
 
   NoteEmbedObject(QTextDocument* document, NoteEmbedContext context);
@@ -114,6 +116,7 @@ class NoteEmbedObject : public QObject, public QTextObjectInterface {
   NoteEmbedContext context_;
   QHash<QString, Shown> presentations_;
   QHash<QString, QSizeF> naturalSizes_;  // by source
+  QHash<QString, qint64> missingSince_;  // by source: the clock's stopwatch when last not found
   QHash<QString, QImage> networkImages_;
   QSet<QString> networkRequests_;
   QCache<QString, ScaledPicture> pixmaps_;  // by source

@@ -177,7 +177,7 @@ SecureBytes KdbxDatabase::buildPayload(ByteView innerStreamKey) const {
   }
   putInnerField(payload, 0, {});
   const auto stream = kdbx_file::innerStream(kChaCha20Stream, innerStreamKey);
-  appendBytes(payload, byteView(KdbxXmlAccess::write(*this, *stream)));
+  KdbxXmlAccess::write(*this, *stream, payload);
   return payload;
 }
 

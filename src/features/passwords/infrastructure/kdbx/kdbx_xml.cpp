@@ -2,12 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
-#include <set>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "base/clock.h"
 #include "features/passwords/infrastructure/kdbx/kdbx_error.h"
@@ -39,16 +38,6 @@ class WipedDocument {
   alignas(pugi::xml_document) unsigned char storage_[sizeof(pugi::xml_document)];
   pugi::xml_document* doc_;
 };
-
-std::string timeText(const QDateTime& time) {
-  qint64 seconds = time.toSecsSinceEpoch() + kSecondsFromYearOneToEpoch;
-  seconds = std::clamp<qint64>(seconds, 0, kLastSecondOfYear9999 + kSecondsFromYearOneToEpoch);
-  QByteArray raw(8, '\0');
-  for (int i = 0; i < 8; ++i) {
-    raw[i] = static_cast<char>((seconds >> (8 * i)) & 0xff);
-  }
-  return raw.toBase64().toStdString();
-}
 
 bool isProtectedValue(const pugi::xml_node& node) {
   return QByteArray(node.attribute("Protected").value()).trimmed().toLower() == "true";
@@ -84,248 +73,478 @@ void setPlainText(pugi::xml_node node, ByteView plain) {
   node.append_child(pugi::node_pcdata).set_value(reinterpret_cast<const char*>(terminated.data()));
 }
 
-void appendText(pugi::xml_node parent, const char* name, const std::string& value) {
-  parent.append_child(name).append_child(pugi::node_pcdata).set_value(value.c_str());
+void appendRaw(SecureBytes& out, const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + size);
 }
 
-// XML 1.0 allows neither most control characters nor lone surrogates; they are left out.
-std::string xmlSafe(const QString& value) {
-  QString clean;
-  clean.reserve(value.size());
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
-      clean.append(c);
-      clean.append(value[++i]);
-      continue;
-    }
-    const char16_t u = c.unicode();
-    if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)) {
-      continue;
-    }
-    clean.append(c);
-  }
-  return clean.toStdString();
-}
-
-void appendText(pugi::xml_node parent, const char* name, const QString& value) { appendText(parent, name, xmlSafe(value)); }
-
-void appendTime(pugi::xml_node parent, const char* name, const QDateTime& time) {
-  appendText(parent, name, timeText(time.isValid() ? time : currentUtcDateTime()));
-}
-
-void appendTimes(pugi::xml_node parent, const KdbxTimes& times) {
-  pugi::xml_node node = parent.append_child("Times");
-  appendTime(node, "CreationTime", times.creation);
-  appendTime(node, "LastModificationTime", times.lastModification);
-  appendTime(node, "LastAccessTime", times.lastAccess);
-  appendTime(node, "ExpiryTime", times.expiry);
-  appendText(node, "Expires", std::string(times.expires ? "True" : "False"));
-  appendText(node, "UsageCount", std::to_string(times.usageCount));
-  appendTime(node, "LocationChanged", times.locationChanged);
-}
-
-void appendCustomData(pugi::xml_node parent, const std::vector<KdbxCustomDataItem>& items) {
-  if (items.empty()) {
-    return;
-  }
-  pugi::xml_node node = parent.append_child("CustomData");
-  for (const KdbxCustomDataItem& item : items) {
-    pugi::xml_node itemNode = node.append_child("Item");
-    appendText(itemNode, "Key", item.key);
-    appendText(itemNode, "Value", item.value);
-    if (item.lastModification.isValid()) {
-      appendTime(itemNode, "LastModificationTime", item.lastModification);
-    }
-  }
-}
+void appendRaw(SecureBytes& out, std::string_view text) { appendRaw(out, text.data(), text.size()); }
 
 struct XmlStringSink : pugi::xml_writer {
-  SecureBytes out;
-  void write(const void* data, size_t size) override {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    appendBytes(out, ByteView(bytes, size));
+  SecureBytes& out;
+  explicit XmlStringSink(SecureBytes& target) : out(target) {}
+  void write(const void* data, size_t size) override { appendRaw(out, static_cast<const char*>(data), size); }
+};
+
+// Writes the document straight into the payload as it walks the model: no tree of nodes is
+// built, and each protected value takes the next stretch of the stream where it stands, which
+// is document order. The layout is one element a line, indented by tabs.
+class XmlOut {
+ public:
+  XmlOut(SecureBytes& out, kdbx_crypto::KeyStream& stream) : out_(out), stream_(stream) {}
+
+  void open(std::string_view name) {
+    indent();
+    out_.push_back('<');
+    appendRaw(out_, name);
+    appendRaw(out_, ">\n");
+    ++depth_;
   }
-};
-
-// An element the writer puts in when the file gave none of that name.
-struct Default {
-  const char* name;
-  std::function<void(pugi::xml_node parent)> write;
-};
-
-// The elements kept from the file, as they were, then each default that none of them replaces.
-void appendKept(pugi::xml_node parent, const KdbxXmlExtras& extras, std::initializer_list<Default> defaults = {}) {
-  std::set<std::string> names;
-  for (const QByteArray& extra : extras) {
+  void close(std::string_view name) {
+    --depth_;
+    indent();
+    appendRaw(out_, "</");
+    appendRaw(out_, name);
+    appendRaw(out_, ">\n");
+  }
+  void empty(std::string_view name) {
+    indent();
+    out_.push_back('<');
+    appendRaw(out_, name);
+    appendRaw(out_, " />\n");
+  }
+  // Text known to need no escaping: numbers, Base64, fixed words.
+  void plain(std::string_view name, std::string_view value) {
+    start(name);
+    appendRaw(out_, value);
+    end(name);
+  }
+  void text(std::string_view name, const QString& value) {
+    start(name);
+    escaped(value);
+    end(name);
+  }
+  void time(std::string_view name, const QDateTime& value) {
+    qint64 seconds = (value.isValid() ? value : currentUtcDateTime()).toSecsSinceEpoch() + kSecondsFromYearOneToEpoch;
+    seconds = std::clamp<qint64>(seconds, 0, kLastSecondOfYear9999 + kSecondsFromYearOneToEpoch);
+    std::uint8_t raw[8];
+    for (int i = 0; i < 8; ++i) {
+      raw[i] = static_cast<std::uint8_t>((seconds >> (8 * i)) & 0xff);
+    }
+    start(name);
+    base64(raw, sizeof(raw));
+    end(name);
+  }
+  void uuid(std::string_view name, const KdbxUuid& value) {
+    const QByteArray bytes = value.toBytes();
+    start(name);
+    base64(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    end(name);
+  }
+  // A protected value: its UTF-8 bytes through the stream, then Base64.
+  void protectedValue(std::string_view name, const QString& value) {
+    QByteArray utf8 = value.toUtf8();
+    SecureBytes bytes = secureCopy(byteView(utf8));
+    wipeMemory(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    stream_.apply(bytes);
+    indent();
+    out_.push_back('<');
+    appendRaw(out_, name);
+    appendRaw(out_, " Protected=\"True\">");
+    base64(bytes.data(), bytes.size());
+    end(name);
+  }
+  // A kept element as the reader held it. One holding protected text (marked by the reader)
+  // goes through a small document so that text takes its stretch of the stream; the rest is
+  // already escaped XML and goes in as it stands.
+  void kept(const QByteArray& element) {
+    if (!element.contains(KdbxXmlAccess::kPlainMarker)) {
+      indent();
+      appendRaw(out_, element.constData(), static_cast<std::size_t>(element.size()));
+      out_.push_back('\n');
+      return;
+    }
+    WipedDocument doc;
     const pugi::xml_parse_result parsed =
-        parent.append_buffer(extra.constData(), static_cast<size_t>(extra.size()),
-                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+        doc->append_buffer(element.constData(), static_cast<size_t>(element.size()),
+                           pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed) {
       throw KdbxError(KdbxErrorKind::Damaged, "kept element does not parse");
     }
-    names.insert(parent.last_child().name());
-  }
-  for (const Default& fallback : defaults) {
-    if (names.count(fallback.name) == 0) {
-      fallback.write(parent);
+    protectKept(*doc);
+    XmlStringSink sink(out_);
+    for (pugi::xml_node node = doc->first_child(); node; node = node.next_sibling()) {
+      node.print(sink, "\t", pugi::format_default, pugi::encoding_utf8, static_cast<unsigned>(depth_));
     }
   }
+  void reference(std::string_view name, int index) {
+    indent();
+    out_.push_back('<');
+    appendRaw(out_, name);
+    appendRaw(out_, " Ref=\"");
+    appendRaw(out_, std::to_string(index));
+    appendRaw(out_, "\" />\n");
+  }
+  void declaration() { appendRaw(out_, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"); }
+
+ private:
+  void indent() { out_.insert(out_.end(), static_cast<std::size_t>(depth_), '\t'); }
+  void start(std::string_view name) {
+    indent();
+    out_.push_back('<');
+    appendRaw(out_, name);
+    out_.push_back('>');
+  }
+  void end(std::string_view name) {
+    appendRaw(out_, "</");
+    appendRaw(out_, name);
+    appendRaw(out_, ">\n");
+  }
+  void base64(const std::uint8_t* data, std::size_t size) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+      const std::uint32_t n = (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
+      const char four[4] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
+      appendRaw(out_, four, 4);
+    }
+    if (i < size) {
+      const bool two = i + 1 < size;
+      const std::uint32_t n = (std::uint32_t(data[i]) << 16) | (two ? std::uint32_t(data[i + 1]) << 8 : 0);
+      const char four[4] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], two ? kAlphabet[(n >> 6) & 63] : '=', '='};
+      appendRaw(out_, four, 4);
+    }
+  }
+  // UTF-8 of the text, escaped for element content. XML 1.0 allows neither most control
+  // characters nor lone surrogates; they are left out.
+  void escaped(const QString& value) {
+    const qsizetype size = value.size();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(value.constData());
+    for (qsizetype i = 0; i < size; ++i) {
+      const char16_t u = chars[i];
+      if (u < 0x80) {
+        switch (u) {
+          case '&':
+            appendRaw(out_, "&amp;");
+            break;
+          case '<':
+            appendRaw(out_, "&lt;");
+            break;
+          case '>':
+            appendRaw(out_, "&gt;");
+            break;
+          case '\r':
+            appendRaw(out_, "&#13;");
+            break;
+          default:
+            if (u >= 0x20 || u == '\t' || u == '\n') {
+              out_.push_back(static_cast<std::uint8_t>(u));
+            }
+        }
+        continue;
+      }
+      char32_t code = u;
+      if (QChar::isHighSurrogate(u)) {
+        if (i + 1 >= size || !QChar::isLowSurrogate(chars[i + 1])) {
+          continue;
+        }
+        code = QChar::surrogateToUcs4(u, chars[++i]);
+      } else if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+        continue;
+      }
+      std::uint8_t bytes[4];
+      std::size_t count = 0;
+      if (code < 0x800) {
+        bytes[count++] = static_cast<std::uint8_t>(0xC0 | (code >> 6));
+      } else if (code < 0x10000) {
+        bytes[count++] = static_cast<std::uint8_t>(0xE0 | (code >> 12));
+        bytes[count++] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+      } else {
+        bytes[count++] = static_cast<std::uint8_t>(0xF0 | (code >> 18));
+        bytes[count++] = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
+        bytes[count++] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+      }
+      bytes[count++] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+      out_.insert(out_.end(), bytes, bytes + count);
+    }
+  }
+  void protectKept(pugi::xml_document& doc) {
+    forEachProtected(doc, [&](pugi::xml_node node) {
+      SecureBytes value;
+      if (pugi::xml_attribute marker = node.attribute(KdbxXmlAccess::kPlainMarker)) {
+        node.remove_attribute(marker);
+        QByteArray plain = QByteArray::fromBase64(QByteArray(node.child_value()));
+        value = secureCopy(byteView(plain));
+        wipeMemory(plain.data(), static_cast<std::size_t>(plain.size()));
+      } else {
+        value = secureCopy(
+            ByteView(reinterpret_cast<const std::uint8_t*>(node.child_value()), std::strlen(node.child_value())));
+      }
+      stream_.apply(value);
+      const QByteArray encoded = toByteArray(byteView(value)).toBase64();
+      setPlainText(node, byteView(encoded));
+    });
+  }
+
+  SecureBytes& out_;
+  kdbx_crypto::KeyStream& stream_;
+  int depth_ = 0;
+};
+
+// The first element name of a kept element.
+std::string_view keptName(const QByteArray& element) {
+  const qsizetype from = element.indexOf('<') + 1;
+  qsizetype to = from;
+  while (to < element.size() && element[to] != ' ' && element[to] != '>' && element[to] != '/' && element[to] != '\t' &&
+         element[to] != '\n' && element[to] != '\r') {
+    ++to;
+  }
+  return std::string_view(element.constData() + from, static_cast<std::size_t>(to - from));
 }
 
-std::string uuidText(const KdbxUuid& uuid) { return uuid.toBytes().toBase64().toStdString(); }
-
-Default emptyElement(const char* name) {
-  return {name, [name](pugi::xml_node parent) { parent.append_child(name); }};
+// The elements kept from the file, as they were; then each default whose name none of them
+// took, in the order given.
+template <typename WriteDefault>
+void writeKept(XmlOut& xml, const KdbxXmlExtras& extras, std::initializer_list<std::string_view> defaults,
+               WriteDefault writeDefault) {
+  std::uint32_t given = 0;
+  for (const QByteArray& extra : extras) {
+    xml.kept(extra);
+    const std::string_view name = keptName(extra);
+    std::size_t index = 0;
+    for (const std::string_view fallback : defaults) {
+      if (fallback == name) {
+        given |= 1u << index;
+      }
+      ++index;
+    }
+  }
+  std::size_t index = 0;
+  for (const std::string_view fallback : defaults) {
+    if ((given & (1u << index)) == 0) {
+      writeDefault(fallback);
+    }
+    ++index;
+  }
 }
 
-Default textElement(const char* name, std::string value) {
-  return {name, [name, value](pugi::xml_node parent) { appendText(parent, name, value); }};
+void writeKept(XmlOut& xml, const KdbxXmlExtras& extras) {
+  writeKept(xml, extras, {}, [](std::string_view) {});
 }
 
-Default timeElement(const char* name, QDateTime time) {
-  return {name, [name, time](pugi::xml_node parent) { appendTime(parent, name, time); }};
+void writeTimes(XmlOut& xml, const KdbxTimes& times) {
+  xml.open("Times");
+  xml.time("CreationTime", times.creation);
+  xml.time("LastModificationTime", times.lastModification);
+  xml.time("LastAccessTime", times.lastAccess);
+  xml.time("ExpiryTime", times.expiry);
+  xml.plain("Expires", times.expires ? "True" : "False");
+  xml.plain("UsageCount", std::to_string(times.usageCount));
+  xml.time("LocationChanged", times.locationChanged);
+  xml.close("Times");
+}
+
+void writeCustomData(XmlOut& xml, const std::vector<KdbxCustomDataItem>& items) {
+  if (items.empty()) {
+    return;
+  }
+  xml.open("CustomData");
+  for (const KdbxCustomDataItem& item : items) {
+    xml.open("Item");
+    xml.text("Key", item.key);
+    xml.text("Value", item.value);
+    if (item.lastModification.isValid()) {
+      xml.time("LastModificationTime", item.lastModification);
+    }
+    xml.close("Item");
+  }
+  xml.close("CustomData");
+}
+
+// Room for the document, so the payload grows once: a generous guess from the texts it holds.
+std::size_t sizeGuess(const KdbxEntry& entry) {
+  std::size_t size = 1600 + static_cast<std::size_t>(entry.tags().join(u',').size()) * 3;
+  for (const KdbxStringField& field : entry.strings()) {
+    size += 64 + static_cast<std::size_t>(field.key.size() + field.value.size()) * 3;
+  }
+  for (const KdbxCustomDataItem& item : entry.customData()) {
+    size += 120 + static_cast<std::size_t>(item.key.size() + item.value.size()) * 3;
+  }
+  for (const QByteArray& extra : entry.extras()) {
+    size += 8 + static_cast<std::size_t>(extra.size()) * 2;
+  }
+  for (const KdbxEntry& old : entry.history()) {
+    size += sizeGuess(old);
+  }
+  return size;
 }
 
 }  // namespace
 
 struct KdbxEntryWriter {
-  static void write(pugi::xml_node parent, const KdbxEntry& entry, bool withHistory) {
-    pugi::xml_node node = parent.append_child("Entry");
-    appendText(node, "UUID", uuidText(entry.uuid_));
-    appendText(node, "IconID", std::to_string(entry.iconId_));
-    appendKept(node, entry.extras_,
-               {emptyElement("ForegroundColor"),
-                emptyElement("BackgroundColor"),
-                emptyElement("OverrideURL"),
-                {"AutoType", [](pugi::xml_node at) {
-                   pugi::xml_node autoType = at.append_child("AutoType");
-                   appendText(autoType, "Enabled", std::string("True"));
-                   appendText(autoType, "DataTransferObfuscation", std::string("0"));
-                 }}});
-    appendText(node, "Tags", entry.tags_.join(u','));
-    appendTimes(node, entry.times_);
+  static void write(XmlOut& xml, const KdbxEntry& entry, bool withHistory) {
+    xml.open("Entry");
+    xml.uuid("UUID", entry.uuid_);
+    xml.plain("IconID", std::to_string(entry.iconId_));
+    writeKept(xml, entry.extras_, {"ForegroundColor", "BackgroundColor", "OverrideURL", "AutoType"},
+              [&](std::string_view name) {
+                if (name == "AutoType") {
+                  xml.open("AutoType");
+                  xml.plain("Enabled", "True");
+                  xml.plain("DataTransferObfuscation", "0");
+                  xml.close("AutoType");
+                } else {
+                  xml.empty(name);
+                }
+              });
+    xml.text("Tags", entry.tags_.join(u','));
+    writeTimes(xml, entry.times_);
     for (const KdbxStringField& field : entry.strings_) {
-      pugi::xml_node fieldNode = node.append_child("String");
-      appendText(fieldNode, "Key", field.key);
-      pugi::xml_node value = fieldNode.append_child("Value");
+      xml.open("String");
+      xml.text("Key", field.key);
       if (field.isProtected) {
-        value.append_attribute("Protected").set_value("True");
-        // The plain text goes in as UTF-8 bytes; the protection pass replaces it.
-        const QByteArray utf8 = field.value.toUtf8();
-        value.append_child(pugi::node_pcdata).set_value(utf8.constData());
+        xml.protectedValue("Value", field.value);
       } else {
-        value.append_child(pugi::node_pcdata).set_value(xmlSafe(field.value).c_str());
+        xml.text("Value", field.value);
       }
+      xml.close("String");
     }
     for (const KdbxAttachment& attachment : entry.attachments_) {
-      pugi::xml_node binaryNode = node.append_child("Binary");
-      appendText(binaryNode, "Key", attachment.key);
-      binaryNode.append_child("Value").append_attribute("Ref").set_value(attachment.binaryIndex);
+      xml.open("Binary");
+      xml.text("Key", attachment.key);
+      xml.reference("Value", attachment.binaryIndex);
+      xml.close("Binary");
     }
-    appendCustomData(node, entry.customData_);
+    writeCustomData(xml, entry.customData_);
     if (withHistory) {
-      pugi::xml_node history = node.append_child("History");
-      for (const KdbxEntry& old : entry.history_) {
-        write(history, old, false);
+      if (entry.history_.empty()) {
+        xml.empty("History");
+      } else {
+        xml.open("History");
+        for (const KdbxEntry& old : entry.history_) {
+          write(xml, old, false);
+        }
+        xml.close("History");
       }
     }
+    xml.close("Entry");
   }
 };
 
-SecureBytes KdbxXmlAccess::write(const KdbxDatabase& db, kdbx_crypto::KeyStream& stream) {
+void KdbxXmlAccess::write(const KdbxDatabase& db, kdbx_crypto::KeyStream& stream, SecureBytes& out) {
   (void)kPugiHeapInstalled;
-  WipedDocument doc;
-  pugi::xml_node declaration = doc->append_child(pugi::node_declaration);
-  declaration.append_attribute("version").set_value("1.0");
-  declaration.append_attribute("encoding").set_value("utf-8");
-  declaration.append_attribute("standalone").set_value("yes");
-  pugi::xml_node file = doc->append_child("KeePassFile");
-  pugi::xml_node meta = file.append_child("Meta");
-  appendText(meta, "Generator", QStringLiteral("Verdalis"));
-  appendText(meta, "DatabaseName", db.name_);
-  appendTime(meta, "DatabaseNameChanged", db.nameChanged_);
-  appendText(meta, "DatabaseDescription", db.description_);
-  appendTime(meta, "DatabaseDescriptionChanged", db.descriptionChanged_);
-  appendText(meta, "DefaultUserName", db.defaultUserName_);
-  appendTime(meta, "MasterKeyChanged", db.masterKeyChanged_);
-  appendText(meta, "RecycleBinEnabled", std::string(db.recycleBinEnabled_ ? "True" : "False"));
-  appendText(meta, "RecycleBinUUID", uuidText(db.recycleBinUuid_));
-  appendTime(meta, "RecycleBinChanged", db.recycleBinChanged_);
-  appendTime(meta, "SettingsChanged", db.settingsChanged_);
-  appendKept(meta, db.metaExtras_,
-             {timeElement("DefaultUserNameChanged", db.settingsChanged_),
-              textElement("MaintenanceHistoryDays", "365"),
-              emptyElement("Color"),
-              textElement("MasterKeyChangeRec", "-1"),
-              textElement("MasterKeyChangeForce", "-1"),
-              {"MemoryProtection",
-               [](pugi::xml_node at) {
-                 pugi::xml_node protection = at.append_child("MemoryProtection");
-                 appendText(protection, "ProtectTitle", std::string("False"));
-                 appendText(protection, "ProtectUserName", std::string("False"));
-                 appendText(protection, "ProtectPassword", std::string("True"));
-                 appendText(protection, "ProtectURL", std::string("False"));
-                 appendText(protection, "ProtectNotes", std::string("False"));
-               }},
-              textElement("EntryTemplatesGroup", uuidText(KdbxUuid{})),
-              timeElement("EntryTemplatesGroupChanged", db.settingsChanged_),
-              textElement("LastSelectedGroup", uuidText(KdbxUuid{})),
-              textElement("LastTopVisibleGroup", uuidText(KdbxUuid{})),
-              textElement("HistoryMaxItems", "10"),
-              textElement("HistoryMaxSize", "6291456")});
-  appendCustomData(meta, db.metaCustomData_);
+  std::size_t guess = 8192;
+  for (const KdbxEntry* entry : db.root_ ? db.root_->allEntries() : std::vector<KdbxEntry*>{}) {
+    guess += sizeGuess(*entry);
+  }
+  for (const QByteArray& extra : db.metaExtras_) {
+    guess += static_cast<std::size_t>(extra.size()) * 2;
+  }
+  out.reserve(out.size() + guess + 600 * db.groups().size() + 200 * db.deletedObjects_.size());
 
-  pugi::xml_node root = file.append_child("Root");
+  XmlOut xml(out, stream);
+  xml.declaration();
+  xml.open("KeePassFile");
+  xml.open("Meta");
+  xml.text("Generator", QStringLiteral("Verdalis"));
+  xml.text("DatabaseName", db.name_);
+  xml.time("DatabaseNameChanged", db.nameChanged_);
+  xml.text("DatabaseDescription", db.description_);
+  xml.time("DatabaseDescriptionChanged", db.descriptionChanged_);
+  xml.text("DefaultUserName", db.defaultUserName_);
+  xml.time("MasterKeyChanged", db.masterKeyChanged_);
+  xml.plain("RecycleBinEnabled", db.recycleBinEnabled_ ? "True" : "False");
+  xml.uuid("RecycleBinUUID", db.recycleBinUuid_);
+  xml.time("RecycleBinChanged", db.recycleBinChanged_);
+  xml.time("SettingsChanged", db.settingsChanged_);
+  writeKept(xml, db.metaExtras_,
+            {"DefaultUserNameChanged", "MaintenanceHistoryDays", "Color", "MasterKeyChangeRec", "MasterKeyChangeForce",
+             "MemoryProtection", "EntryTemplatesGroup", "EntryTemplatesGroupChanged", "LastSelectedGroup",
+             "LastTopVisibleGroup", "HistoryMaxItems", "HistoryMaxSize"},
+            [&](std::string_view name) {
+              if (name == "DefaultUserNameChanged" || name == "EntryTemplatesGroupChanged") {
+                xml.time(name, db.settingsChanged_);
+              } else if (name == "MaintenanceHistoryDays") {
+                xml.plain(name, "365");
+              } else if (name == "Color") {
+                xml.empty(name);
+              } else if (name == "MasterKeyChangeRec" || name == "MasterKeyChangeForce") {
+                xml.plain(name, "-1");
+              } else if (name == "MemoryProtection") {
+                xml.open(name);
+                xml.plain("ProtectTitle", "False");
+                xml.plain("ProtectUserName", "False");
+                xml.plain("ProtectPassword", "True");
+                xml.plain("ProtectURL", "False");
+                xml.plain("ProtectNotes", "False");
+                xml.close(name);
+              } else if (name == "HistoryMaxItems") {
+                xml.plain(name, "10");
+              } else if (name == "HistoryMaxSize") {
+                xml.plain(name, "6291456");
+              } else {
+                xml.uuid(name, KdbxUuid{});
+              }
+            });
+  writeCustomData(xml, db.metaCustomData_);
+  xml.close("Meta");
+
+  xml.open("Root");
   if (db.root_) {
-    std::vector<std::pair<const KdbxGroup*, pugi::xml_node>> pending{{db.root_.get(), root}};
+    // Depth first without recursion: a group is closed once all it holds is written.
+    struct Step {
+      const KdbxGroup* group;
+      bool close;
+    };
+    std::vector<Step> pending{{db.root_.get(), false}};
     while (!pending.empty()) {
-      auto [group, parent] = pending.back();
+      const Step step = pending.back();
       pending.pop_back();
-      pugi::xml_node node = parent.append_child("Group");
-      appendText(node, "UUID", uuidText(group->uuid_));
-      appendText(node, "Name", group->name_);
-      appendText(node, "Notes", group->notes_);
-      appendText(node, "IconID", std::to_string(group->iconId_));
-      appendTimes(node, group->times_);
-      appendText(node, "IsExpanded", std::string(group->expanded_ ? "True" : "False"));
-      appendKept(node, group->extras_,
-                 {emptyElement("DefaultAutoTypeSequence"), textElement("EnableAutoType", "null"),
-                  textElement("EnableSearching", "null"), textElement("LastTopVisibleEntry", uuidText(KdbxUuid{}))});
+      if (step.close) {
+        xml.close("Group");
+        continue;
+      }
+      const KdbxGroup* group = step.group;
+      xml.open("Group");
+      xml.uuid("UUID", group->uuid_);
+      xml.text("Name", group->name_);
+      xml.text("Notes", group->notes_);
+      xml.plain("IconID", std::to_string(group->iconId_));
+      writeTimes(xml, group->times_);
+      xml.plain("IsExpanded", group->expanded_ ? "True" : "False");
+      writeKept(xml, group->extras_, {"DefaultAutoTypeSequence", "EnableAutoType", "EnableSearching", "LastTopVisibleEntry"},
+                [&](std::string_view name) {
+                  if (name == "DefaultAutoTypeSequence") {
+                    xml.empty(name);
+                  } else if (name == "LastTopVisibleEntry") {
+                    xml.uuid(name, KdbxUuid{});
+                  } else {
+                    xml.plain(name, "null");
+                  }
+                });
       for (const auto& entry : group->entries_) {
-        KdbxEntryWriter::write(node, *entry, true);
+        KdbxEntryWriter::write(xml, *entry, true);
       }
+      pending.push_back({group, true});
       for (auto it = group->children_.rbegin(); it != group->children_.rend(); ++it) {
-        pending.push_back({it->get(), node});
+        pending.push_back({it->get(), false});
       }
     }
   }
-  pugi::xml_node deleted = root.append_child("DeletedObjects");
-  for (const KdbxDeletedObject& object : db.deletedObjects_) {
-    pugi::xml_node node = deleted.append_child("DeletedObject");
-    appendText(node, "UUID", uuidText(object.uuid));
-    appendTime(node, "DeletionTime", object.deletionTime);
-  }
-  appendKept(root, db.rootExtras_);
-  appendKept(file, db.fileExtras_);
-
-  forEachProtected(*doc, [&](pugi::xml_node node) {
-    SecureBytes value;
-    if (pugi::xml_attribute marker = node.attribute(kPlainMarker)) {
-      // A kept element: its text is the Base64 of the plain bytes.
-      node.remove_attribute(marker);
-      const QByteArray plain = QByteArray::fromBase64(QByteArray(node.child_value()));
-      value = secureCopy(byteView(plain));
-    } else {
-      value = secureCopy(
-          ByteView(reinterpret_cast<const std::uint8_t*>(node.child_value()), std::strlen(node.child_value())));
+  if (db.deletedObjects_.empty()) {
+    xml.empty("DeletedObjects");
+  } else {
+    xml.open("DeletedObjects");
+    for (const KdbxDeletedObject& object : db.deletedObjects_) {
+      xml.open("DeletedObject");
+      xml.uuid("UUID", object.uuid);
+      xml.time("DeletionTime", object.deletionTime);
+      xml.close("DeletedObject");
     }
-    stream.apply(value);
-    const QByteArray encoded = toByteArray(byteView(value)).toBase64();
-    setPlainText(node, byteView(encoded));
-  });
-
-  XmlStringSink sink;
-  doc->save(sink, "\t", pugi::format_default, pugi::encoding_utf8);
-  return std::move(sink.out);
+    xml.close("DeletedObjects");
+  }
+  writeKept(xml, db.rootExtras_);
+  xml.close("Root");
+  writeKept(xml, db.fileExtras_);
+  xml.close("KeePassFile");
 }

@@ -21,5 +21,6 @@ struct KdbxXmlAccess {
   // the file carries one. Throws KdbxError.
   static void read(KdbxDatabase& db, SecureBytes& xml, kdbx_crypto::KeyStream* stream,
                    const std::optional<SecureBytes>& headerHash);
-  static SecureBytes write(const KdbxDatabase& db, kdbx_crypto::KeyStream& stream);
+  // Appends the document to out.
+  static void write(const KdbxDatabase& db, kdbx_crypto::KeyStream& stream, SecureBytes& out);
 };
