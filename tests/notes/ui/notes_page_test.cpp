@@ -501,13 +501,13 @@ TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   // Cut, written without it, pasted back.
   caret(3);
   QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
-  QTRY_VERIFY(!hasImage());
+  QTRY_TRUE(!hasImage());
   runDraftTimerNow();
   EXPECT_FALSE(stored());
   EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the cut";
   caret(2);
   QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
-  QTRY_VERIFY(hasImage());
+  QTRY_TRUE(hasImage());
   runDraftTimerNow();
   EXPECT_TRUE(stored());
   EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the paste";
@@ -521,7 +521,7 @@ TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   EXPECT_FALSE(stored());
   EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the delete";
   QTest::keyClick(edit(), Qt::Key_Z, Qt::ControlModifier);
-  QTRY_VERIFY(hasImage());
+  QTRY_TRUE(hasImage());
   runDraftTimerNow();
   EXPECT_TRUE(stored());
   EXPECT_TRUE(QFileInfo::exists(file(asset))) << "after the undo";
@@ -529,7 +529,7 @@ TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   // Cut and the note closed: the clipboard still holds it, so it stays for a paste.
   caret(3);
   QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
-  QTRY_VERIFY(!hasImage());
+  QTRY_TRUE(!hasImage());
   runDraftTimerNow();
   show(QStringLiteral("notes/second.note"));
   settle();
@@ -537,7 +537,7 @@ TEST_F(NotesPageTest, AnImageCutOrDeletedAndBroughtBackKeepsItsFile) {
   show(note);
   caret(2);
   QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
-  QTRY_VERIFY(hasImage());
+  QTRY_TRUE(hasImage());
   await(shell->services().flushForQuit());
   settle();
 
@@ -584,11 +584,11 @@ TEST_F(NotesPageTest, AnImageMovedToAnotherNoteSurvivesTheFirstNotesCleanUp) {
   show(from);
   caret(3);
   QTest::keyClick(edit(), Qt::Key_X, Qt::ControlModifier);
-  QTRY_VERIFY(!embedInsertMapAt(*edit()->document(), 2).has_value());
+  QTRY_TRUE(!embedInsertMapAt(*edit()->document(), 2).has_value());
   show(into);
   caret(0);
   QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
-  QTRY_VERIFY(embedInsertMapAt(*edit()->document(), 0).has_value());
+  QTRY_TRUE(embedInsertMapAt(*edit()->document(), 0).has_value());
   await(shell->services().flushForQuit());
   settle();
   const QString stored = plainTextOf(into);
@@ -623,7 +623,9 @@ TEST_F(NotesPageTest, ANoteWithAnOverlongParagraphOpensAsReadOnlyPlainText) {
   writeFileText(file(note), noteText(paragraph));
   await(NotesActions(controller).refreshNotes());
   NotesActions(controller).toggleNote(note);
-  QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("noteOverlongView")) != nullptr, 60000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page->findChild<QWidget*>(QStringLiteral("noteOverlongView")) != nullptr; }, 60000))
+      << "the note opened in the rich editor";
   EXPECT_EQ(page->editor(), nullptr);
   auto* message = page->findChild<QLabel*>(QStringLiteral("noteOverlongMessage"));
   ASSERT_NE(message, nullptr);
@@ -684,7 +686,7 @@ TEST_F(NotesPageTest, AnotherProgramsChangeIsKeptBesideAndTheUserIsTold) {
   QTRY_EQ(shell->services().toast().text(),
           QStringLiteral("文件已被其他程序修改，那一版本已另存为“") + kept.front() + QStringLiteral("”。"));
   // The kept version shows in the tree.
-  QTRY_VERIFY(std::any_of(listItems(controller.state().notes).begin(), listItems(controller.state().notes).end(),
+  QTRY_TRUE(std::any_of(listItems(controller.state().notes).begin(), listItems(controller.state().notes).end(),
                           [&](const NoteEntry& n) { return n.fileName == kept.front(); }));
 }
 
