@@ -16,16 +16,16 @@
 #include "app/storage/io_queues.h"
 
 namespace {
-// The toolkit's own dialogs and controls speak Chinese.
+// The toolkit's own dialogs and controls speak Chinese. Their texts are all in the base
+// catalogue; the "qt" catalogue would load it a second time beside modules the program lacks.
 void installToolkitTranslations(QApplication& app) {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const QString& name : {QStringLiteral("qtbase"), QStringLiteral("qt")}) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), name, QStringLiteral("_"), folder)) {
-      app.installTranslator(translator);
-    } else {
-      delete translator;
-    }
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       folder)) {
+    app.installTranslator(translator);
+  } else {
+    delete translator;
   }
 }
 

@@ -190,9 +190,12 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
         Qt::SingleShotConnection);
   }
 
-  // The notification permission is asked once per shell; clicks on delivered reminders reach
+  // The notification permission is asked once per shell, after its first frame: the host asks
+  // the session bus, which the first frame need not wait for. Clicks on delivered reminders reach
   // whichever module listens.
-  startDetached(requestSystemNotificationPermission());
+  connect(
+      services_, &ShellServices::firstFramePresented, this,
+      [] { startDetached(requestSystemNotificationPermission()); }, Qt::SingleShotConnection);
   QPointer<ShellServices> services = services_;
   registerSystemNotificationTapHandler([services](QString id) -> QCoro::Task<void> {
     if (services) {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -30,6 +31,25 @@ QFont textFont() {
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::PreferAntialias);
   return font;
+}
+
+// The icon font's plain TrueType file, when installed: the font database may otherwise pick one of
+// the compressed web font files of the same family beside it, which is unpacked at every start
+// before the first icon shows. Same glyphs either way.
+void preferPlainIconFontFile() {
+  static const bool added = [] {
+    const QString file = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation,
+        QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    if (file.isEmpty()) {
+      return false;
+    }
+    // The system's fonts first (the first text would read them anyway): a font added before
+    // them loses to their files of the same family.
+    Q_UNUSED(QFontDatabase::families());
+    return QFontDatabase::addApplicationFont(file) >= 0;
+  }();
+  Q_UNUSED(added);
 }
 
 }  // namespace
@@ -100,8 +120,10 @@ AppTheme buildAppTheme() {
 
 void applyAppTheme(QApplication& app) {
   const AppTheme theme = buildAppTheme();
-  if (QStyleFactory::keys().contains(QStringLiteral("Fusion"))) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  preferPlainIconFontFile();
+  // Asked by name: listing every style would scan the style plugins first.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    app.setStyle(fusion);
   }
   app.setPalette(theme.palette);
   app.setFont(theme.font);

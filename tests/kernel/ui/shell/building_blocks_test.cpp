@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QStyle>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -433,6 +436,30 @@ TEST(DisplayBlocks, ShowTheirTextsWithAccessibleNames) {
   MacOSTitlebarExclusionRegion region(QStringLiteral("stickies-toolbar-create"), button);
   EXPECT_EQ(region.regionId(), QStringLiteral("stickies-toolbar-create"));
   EXPECT_EQ(button->parentWidget(), &region);
+}
+
+// The theme takes the icon font from its plain TrueType file where one is installed; the icons
+// still come from the icon family and draw their glyph.
+TEST(AppThemeIcons, IconsDrawFromTheIconFamilyOnceTheThemeIsOn) {
+  const QString style = QApplication::style()->name();
+  const QPalette palette = QApplication::palette();
+  const QFont font = QApplication::font();
+  applyAppTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+  EXPECT_EQ(QFontInfo(iconFont(18)).family(), iconFontFamily());
+  const QImage drawn = glyphIcon(QStringLiteral("folder_open"), Qt::black, 24).pixmap(24, 24).toImage();
+  int inked = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+    }
+  }
+  // One folder glyph: far more than a dot, far less than a box or a word in small letters.
+  EXPECT_GT(inked, 60);
+  EXPECT_LT(inked, 400);
+  qApp->setStyleSheet(QString());
+  QApplication::setStyle(style);
+  QApplication::setPalette(palette);
+  QApplication::setFont(font);
 }
 
 }  // namespace

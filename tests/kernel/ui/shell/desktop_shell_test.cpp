@@ -44,6 +44,34 @@ TEST(DrawnList, OnlyAnotherListObjectCountsAsAChange) {
   EXPECT_EQ(drawn.drawn(), equalButNew);
 }
 
+// The host answers the notification question over the session bus: the shell asks it once, after
+// its first frame, never before.
+TEST(DesktopShellStart, TheNotificationPermissionIsAskedOnceAfterTheFirstFrame) {
+  TempHome home;
+  int asked = 0;
+  const QString channel = QStringLiteral("orvik.systemNotifications");
+  HostChannels::shared().setHostHandler(channel, [&asked](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    asked += call.method == QStringLiteral("requestPermission") ? 1 : 0;
+    co_return HostAnswer::ofValue(true);
+  });
+  {
+    WorkspaceController controller;
+    QMainWindow window;
+    DesktopShell* shell = putShell(controller, window);
+    QSignalSpy frames(&shell->services(), &ShellServices::firstFramePresented);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 0) << "nothing drawn yet";
+    showShellWindow(controller, window);
+    QTRY_COMPARE(frames.count(), 1);
+    QTRY_COMPARE(asked, 1);
+    shell->repaint();
+    controller.setRoute(WorkspaceRoute::settings);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+  }
+  HostChannels::shared().setHostHandler(channel, {});
+}
+
 class DesktopShellTest : public ::testing::Test {
  protected:
   void SetUp() override { shell = showShell(controller, window, {.size = {1280, 820}}); }
