@@ -1,7 +1,5 @@
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include "features/it_tools/domain/image_transformer.h"
@@ -12,22 +10,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// A phone's 48-megapixel photo: four colour blocks, 8064 × 6048 pixels.
-QString writeLargePhoto(const QString& folder) {
-  QImage photo(8064, 6048, QImage::Format_RGB32);
-  photo.fill(QColor(30, 110, 200));
-  {
-    QPainter painter(&photo);
-    painter.fillRect(0, 0, 4032, 3024, QColor(220, 60, 40));
-    painter.fillRect(4032, 3024, 4032, 3024, QColor(40, 170, 80));
-  }
-  const QString path = folder + QStringLiteral("/phone-photo.jpg");
-  QImageWriter writer(path, "jpeg");
-  writer.setQuality(80);
-  EXPECT_TRUE(writer.write(photo)) << writer.errorString().toStdString();
-  return path;
-}
 
 // A JPEG whose header claims one frame of 16385 × 16384 pixels, just past the 2^28 bound.
 QString writePastTheBound(const QString& folder) {
@@ -50,7 +32,7 @@ class LargePhotoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new QTemporaryDir;
-    photo_ = new QString(writeLargePhoto(folder_->path()));
+    photo_ = new QString(writeLargeTestPhoto(folder_->path()));
     pastTheBound_ = new QString(writePastTheBound(folder_->path()));
   }
   static void TearDownTestSuite() {

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QStringList>
 #include <QtEndian>
 #include <cstdlib>
@@ -20,6 +22,22 @@ inline QByteArray encodedTestImage(const char* format, QSize size = QSize(8, 6),
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
   return bytes;
+}
+
+// A phone's 48-megapixel photo: four colour blocks, 8064 × 6048 pixels, as a JPEG in folder.
+inline QString writeLargeTestPhoto(const QString& folder) {
+  QImage photo(8064, 6048, QImage::Format_RGB32);
+  photo.fill(QColor(30, 110, 200));
+  {
+    QPainter painter(&photo);
+    painter.fillRect(0, 0, 4032, 3024, QColor(220, 60, 40));
+    painter.fillRect(4032, 3024, 4032, 3024, QColor(40, 170, 80));
+  }
+  const QString path = folder + QStringLiteral("/phone-photo.jpg");
+  QImageWriter writer(path, "jpeg");
+  writer.setQuality(80);
+  EXPECT_TRUE(writer.write(photo)) << writer.errorString().toStdString();
+  return path;
 }
 
 // Lossy encoders move colours a little; each channel may differ by the tolerance.

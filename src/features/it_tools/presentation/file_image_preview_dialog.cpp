@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "app/shell/app_style_sheet.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/shell_services.h"
+#include "features/it_tools/presentation/file_tool_card_parts.h"
 #include "features/it_tools/presentation/file_tool_export.h"
 
 namespace {
@@ -46,9 +46,7 @@ FileImagePreviewCanvas::FileImagePreviewCanvas(QWidget* parent) : QWidget(parent
 }
 
 bool FileImagePreviewCanvas::setImagePath(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  image_ = reader.read();
+  image_ = readPreviewImage(path, kFileToolZoomPreviewBound);
   resetTransform();
   return !image_.isNull();
 }

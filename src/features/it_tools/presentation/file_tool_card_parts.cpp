@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QPointer>
 #include <QLabel>
 #include <QListWidget>
@@ -153,6 +154,15 @@ QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* pare
   return field;
 }
 
+QImage readPreviewImage(const QString& path, QSize bound) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize stored = reader.size();
+  if (stored.isValid() && (stored.width() > bound.width() || stored.height() > bound.height()))
+    reader.setScaledSize(stored.scaled(bound, Qt::KeepAspectRatio));
+  return reader.read();
+}
+
 FileToolResultImage::FileToolResultImage(const QString& accessibleName, QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setMinimumSize(160, 120);
@@ -164,7 +174,7 @@ FileToolResultImage::FileToolResultImage(const QString& accessibleName, QWidget*
 
 bool FileToolResultImage::setImagePath(const QString& path) {
   path_ = path;
-  pixmap_ = path.isEmpty() ? QPixmap() : QPixmap(path);
+  pixmap_ = path.isEmpty() ? QPixmap() : QPixmap::fromImage(readPreviewImage(path, kFileToolPreviewBound));
   if (pixmap_.isNull()) {
     setPixmap(QPixmap());
     setText(path.isEmpty() ? QString() : QStringLiteral("无法预览图片。"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -72,6 +73,13 @@ QWidget* makeFileToolField(const QString& label, QWidget* control, QWidget* pare
 // A result image shown scaled to fit its room (following every resize) on the surface colour,
 // with a pointing-hand cursor: a click (or the press action) asks for the preview, a secondary
 // click for the image's context menu.
+// An image decoded for showing, no larger than bound. A large photo is read at a reduced
+// scale: Qt's reader refuses a whole frame over its allocation limit (about 33 million pixels).
+QImage readPreviewImage(const QString& path, QSize bound);
+// A card's view fits a window; the zoomable preview keeps more for its zoom.
+inline constexpr QSize kFileToolPreviewBound{2048, 2048};
+inline constexpr QSize kFileToolZoomPreviewBound{4096, 4096};
+
 class FileToolResultImage : public QLabel {
   Q_OBJECT
  public:

@@ -351,7 +351,7 @@ void ImageMetadataCard::showSelected() {
   const QString path = previewPath();
   if (path != shownPath_ || shownPixmap_.isNull()) {
     shownPath_ = path;
-    shownPixmap_ = QPixmap(path);
+    shownPixmap_ = QPixmap::fromImage(readPreviewImage(path, kFileToolPreviewBound));
   }
   if (shownPixmap_.isNull()) {
     image_->setPixmap(QPixmap());
