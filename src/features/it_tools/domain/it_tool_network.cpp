@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include "app/storage/io_queues.h"
+#include "app/storage/unwaited_pools.h"
 #include "base/clock.h"
 
 ItToolArmTimer realItToolTimer() {
@@ -37,7 +38,8 @@ QList<QHostAddress> resolveWithSystem(const QString& host) {
 }
 
 QThreadPool* itToolLookupPool() {
-  static QThreadPool* const lookups = makeWorkerPool(QStringLiteral("it-tools-lookup"), 2);
+  // A lookup writes nothing, and one held by a silent resolver must not hold a quit.
+  static QThreadPool* const lookups = makeUnwaitedWorkerPool(QStringLiteral("it-tools-lookup"), 2);
   return lookups;
 }
 

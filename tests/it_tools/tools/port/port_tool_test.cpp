@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "app/storage/io_queues.h"
 #include "features/it_tools/tools/port/port_probe.h"
 #include "support/test_support.h"
 
@@ -217,6 +218,22 @@ TEST(PortProbeLookup, LookupsLeftHangingNeverHoldBackLaterProbes) {
   const QStringList asked = hung.names();
   EXPECT_EQ(asked.back(), QStringLiteral("ok.test"));
   EXPECT_FALSE(asked.contains(QStringLiteral("127.0.0.1"))) << "a literal went to the resolver";
+}
+
+// A quit waits for work that writes; a lookup still waiting on its resolver writes nothing.
+TEST(PortProbeLookup, ALookupInFlightDoesNotHoldAQuit) {
+  const PortTestResolver hung;
+  PortProbeEnv env;
+  env.resolver = hung.resolver();
+  env.armTimer = [](QObject*, const char*, int, std::function<void()>) {};
+  QCoro::Task<PortQueryResult> probing = probePort(QStringLiteral("tcp"), QStringLiteral("hung.test"), 80, env, kPortTestRunning);
+  QTRY_TRUE(hung.names().size() == 1);
+  EXPECT_FALSE(busyWorkerPools().contains(QStringLiteral("it-tools-lookup")));
+  hung.release->store(true);
+  try {
+    await(std::move(probing));
+  } catch (const ItToolNetworkError&) {
+  }
 }
 
 TEST(PortProbeStop, AStopEndsAWaitingProbeAtOnce) {
