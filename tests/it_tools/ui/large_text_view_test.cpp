@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -95,6 +96,33 @@ TEST(ItToolLargeTextView, SelectsAndCopiesWithKeysAndMouse) {
   EXPECT_GT(view.verticalScrollBar()->maximum(), 4900);
   QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, QPoint(area->width() - 2, area->height() - 2));
   EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("第 4999 行 line\n")));
+}
+
+// A reader reads the whole text and selects in it as in a read-only text box.
+TEST(ItToolLargeTextView, ReadersReadAndSelectTheText) {
+  QString text;
+  for (int i = 0; i < 3000; ++i) text += QStringLiteral("第 %1 行 line\n").arg(i);
+  ItToolLargeTextView view;
+  view.setAccessibleName(QStringLiteral("输出结果"));
+  view.resize(500, 300);
+  view.setText(text);
+  view.show();
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(reader, nullptr);
+  QAccessibleTextInterface* textOf = reader->textInterface();
+  ASSERT_NE(textOf, nullptr);
+  EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("输出结果"));
+  EXPECT_TRUE(reader->state().readOnly);
+  EXPECT_EQ(textOf->characterCount(), text.size());
+  EXPECT_EQ(textOf->text(0, int(text.size())), text);
+  EXPECT_EQ(textOf->text(2, 4), text.mid(2, 2));
+
+  textOf->setSelection(0, 0, 12);
+  EXPECT_EQ(view.selectedText(), text.left(12));
+  EXPECT_EQ(textOf->selectionCount(), 1);
+  textOf->removeSelection(0);
+  EXPECT_EQ(textOf->selectionCount(), 0);
+  EXPECT_TRUE(view.selectedText().isEmpty());
 }
 
 // A formatted document of megabytes goes to the view over the output, never into the editor:

@@ -1,5 +1,6 @@
 #include "features/it_tools/presentation/it_tool_large_text_view.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -24,7 +25,76 @@ constexpr qsizetype kRowsPerPiece = 4;
 
 }  // namespace
 
+// A reader reads the view as it reads a read-only text box: its text, its cursor and selection.
+class ItToolLargeTextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit ItToolLargeTextViewAccessible(ItToolLargeTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+  }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Value ? view()->text_ : QAccessibleWidget::text(kind);
+  }
+
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || view()->anchor_ == view()->cursor_) return;
+    *start = int(std::min(view()->anchor_, view()->cursor_));
+    *end = int(std::max(view()->anchor_, view()->cursor_));
+  }
+  int selectionCount() const override { return view()->anchor_ == view()->cursor_ ? 0 : 1; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) view()->setCursorOffset(view()->cursor_, false);
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index != 0) return;
+    view()->setCursorOffset(start, false);
+    view()->setCursorOffset(end, true);
+  }
+  int cursorPosition() const override { return int(view()->cursor_); }
+  void setCursorPosition(int position) override { view()->setCursorOffset(position, false); }
+  QString text(int start, int end) const override {
+    const qsizetype from = std::clamp<qsizetype>(start, 0, view()->text_.size());
+    const qsizetype to = std::clamp<qsizetype>(end, from, view()->text_.size());
+    return view()->text_.mid(from, to - from);
+  }
+  int characterCount() const override { return int(view()->text_.size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint& point) const override {
+    return int(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+  }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  ItToolLargeTextView* view() const { return static_cast<ItToolLargeTextView*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* largeTextViewAccessible(const QString& key, QObject* object) {
+  auto* view = qobject_cast<ItToolLargeTextView*>(object);
+  return view && key == QLatin1String("ItToolLargeTextView") ? new ItToolLargeTextViewAccessible(view) : nullptr;
+}
+
+}  // namespace
+
 ItToolLargeTextView::ItToolLargeTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  static const bool readable = (QAccessible::installFactory(largeTextViewAccessible), true);
+  Q_UNUSED(readable);
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -44,6 +44,7 @@ class ItToolLargeTextView : public QAbstractScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class ItToolLargeTextViewAccessible;
   // A line longer than one piece, with the pieces it adds and those added before it.
   struct LongLine {
     qsizetype line = 0;
