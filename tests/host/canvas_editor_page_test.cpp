@@ -48,6 +48,16 @@ std::optional<QJsonObject> asObject(const QString& text) {
   return document.object();
 }
 
+// Presses at from, moves to to in ten steps and lets go there.
+void dragWithTheMouse(QWidget* surface, QPoint from, QPoint to) {
+  QTest::mouseMove(surface, from);
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 10; ++step) {
+    QTest::mouseMove(surface, from + (to - from) * step / 10);
+  }
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 }  // namespace
 
 TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt) {
@@ -159,14 +169,7 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   const QPoint tool(centre[0].toInt(), centre[1].toInt());
   QTest::mouseMove(surface, tool);
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, tool);
-  const QPoint from(420, 320);
-  const QPoint to(620, 470);
-  QTest::mouseMove(surface, from);
-  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-  for (int step = 1; step <= 10; ++step) {
-    QTest::mouseMove(surface, from + (to - from) * step / 10);
-  }
-  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+  dragWithTheMouse(surface, QPoint(420, 320), QPoint(620, 470));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
@@ -250,14 +253,7 @@ TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
   ASSERT_NE(surface, nullptr);
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-  const QPoint from(500, 375);
-  const QPoint to(650, 375);
-  QTest::mouseMove(surface, from);
-  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-  for (int step = 1; step <= 10; ++step) {
-    QTest::mouseMove(surface, from + (to - from) * step / 10);
-  }
-  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+  dragWithTheMouse(surface, QPoint(500, 375), QPoint(650, 375));
   QJsonArray reported;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
