@@ -91,10 +91,19 @@ for (const file of result.outputFiles) {
 if (!script) {
   throw new Error("the bundle produced no script");
 }
-// The parts host.js imports at start, fetched beside it rather than after it is read.
+const partName = (output) => path.relative(bundleRoot, path.resolve(process.cwd(), output)).split(path.sep).join("/");
+// The parts host.js imports at start, fetched beside it rather than after it is read; and the
+// page's language, which the editor imports before it draws anything but its loading text.
 const startParts = result.metafile.outputs[path.relative(process.cwd(), path.join(bundleRoot, "host.js"))].imports
   .filter((entry) => entry.kind === "import-statement")
-  .map((entry) => path.relative(bundleRoot, path.resolve(process.cwd(), entry.path)).split(path.sep).join("/"));
+  .map((entry) => partName(entry.path));
+const languagePart = Object.entries(result.metafile.outputs).find(([, output]) =>
+  Object.keys(output.inputs).some((input) => /[\\/]locales[\\/]zh-CN-[A-Za-z0-9]+\.js$/.test(input)),
+);
+if (!languagePart) {
+  throw new Error("the bundle has no part for the page's language (zh-CN)");
+}
+startParts.push(partName(languagePart[0]));
 const preloads = startParts.map((name) => `<link rel="modulepreload" href="${name}">`).join("\n");
 const scripts = [script, ...parts.filter(([name]) => name.endsWith(".js")).map(([, file]) => file.text)];
 if (scripts.some((text) => text.includes("./fonts/"))) {
@@ -125,8 +134,9 @@ const fetchShim = `(function () {
   };
 })();`;
 
-// The initial scene is the one value the program fills in per page: a marker in a small inline
-// script, read by host.js.
+// The initial scene is the one value the program fills in per page: a marker in the last inline
+// script, read by host.js. The script is loaded async, so the editor starts while a large scene
+// still arrives.
 const page = `<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -137,12 +147,12 @@ const page = `<!DOCTYPE html>
 <style>html,body,#root{margin:0;padding:0;width:100%;height:100%;overflow:hidden}</style>
 <link rel="stylesheet" href="host.css">
 ${preloads}
-<script>window.OrvikInitialSceneBase64 = "__ORVIK_INITIAL_SCENE_BASE64_VALUE__";</script>
 <script>${fetchShim}</script>
 </head>
 <body>
 <div id="root"></div>
-<script type="module" src="host.js"></script>
+<script type="module" async src="host.js"></script>
+<script>window.OrvikInitialSceneBase64 = "__ORVIK_INITIAL_SCENE_BASE64_VALUE__";</script>
 </body>
 </html>
 `;

@@ -1,7 +1,8 @@
 // Loading the drawing editor page in the canvas web view up to its "ready", beside the floor:
 // a blank page of as many bytes as the page and every file of its own it loaded up to "ready"
-// (its script and the script's parts, stylesheet, fonts), loaded to "hostLoaded". Target: at
-// most 1.5x. Run under a display:
+// (its script and the script's parts, stylesheet, fonts), loaded to "hostLoaded". At "ready" the
+// page must show its toolbar and have mounted the scene's 5,000 shapes. Target: at most 1.5x.
+// Run under a display:
 //   xvfb-run -a bench_canvas_host_load <host.html> [runs]
 #include <QApplication>
 #include <QDir>
@@ -19,11 +20,15 @@
 
 namespace {
 
+constexpr int kElements = 5000;
+
 struct PageLoad {
   double untilMs = -1;   // to the awaited message
   double loadedMs = -1;  // to "hostLoaded"
   QList<QUrl> requested;
   QString timeline;  // the page's own account of its load's steps, in ms from its start
+  bool toolbarShown = false;  // when it said "ready"
+  int elementsMounted = -1;   // as the page marked them then
 };
 
 PageLoad loadPage(const QString& html, const QString& assets, const QString& until, int viewId) {
@@ -45,11 +50,27 @@ PageLoad loadPage(const QString& html, const QString& assets, const QString& unt
   if (!QTest::qWaitFor([&] { return reached; }, 180000)) return load;
   load.untilMs = double(timer.nsecsElapsed()) / 1e6;
   load.requested = view.requestedUrls();
-  bool told = false;
+  bool checked = false;
   view.webView()->page()->runJavaScript(
-      "(function(){var n=performance.getEntriesByType('navigation')[0]||{};var t=function(v){return Math.round(v||0);};"
-      "var out='response '+t(n.responseEnd)+', interactive '+t(n.domInteractive)+', content loaded '+"
-      "t(n.domContentLoadedEventEnd)+', load '+t(n.loadEventStart)+', now '+t(performance.now());return out;})()",
+      "(function(){var m=performance.getEntriesByName('scene-mounted')[0];"
+      "return [!!document.querySelector('[data-testid=\"toolbar-rectangle\"]'),m?m.detail:-1];})()",
+      [&](const QVariant& value) {
+        const QVariantList shown = value.toList();
+        load.toolbarShown = shown.value(0).toBool();
+        load.elementsMounted = shown.value(1, -1).toInt();
+        checked = true;
+      });
+  if (!QTest::qWaitFor([&] { return checked; }, 10000)) return load;
+  bool told = false;
+  // The page's steps: its response and parse, its own marks (its script running, the scene read,
+  // the editor made, the scene mounted) and its first paint.
+  view.webView()->page()->runJavaScript(
+      "(function(){var t=function(v){return Math.round(v||0);};var n=performance.getEntriesByType('navigation')[0]||{};"
+      "var out=['response '+t(n.responseEnd),'interactive '+t(n.domInteractive),"
+      "'content loaded '+t(n.domContentLoadedEventEnd),'load '+t(n.loadEventStart)];"
+      "performance.getEntriesByType('mark').concat(performance.getEntriesByType('paint'))"
+      ".forEach(function(m){out.push(m.name+' '+t(m.startTime));});"
+      "out.push('now '+t(performance.now()));return out.join(', ');})()",
       [&](const QVariant& value) {
         load.timeline = value.toString();
         told = true;
@@ -75,7 +96,7 @@ int main(int argc, char** argv) {
   const QByteArray asset = file.readAll();
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   Json scene = Json::parse(R"({"type":"excalidraw","version":2,"elements":[],"appState":{},"files":{}})");
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < kElements; ++i) {
     scene["elements"].push_back(Json{{"id", std::string("e").append(std::to_string(i))}, {"type", "rectangle"}, {"x", i % 400 * 10},
                                      {"y", i / 400 * 10}, {"width", 8}, {"height", 8}, {"version", 1},
                                      {"versionNonce", i}, {"seed", i}, {"isDeleted", false}});
@@ -105,9 +126,15 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     const PageLoad page = loadPage(html, assets, QStringLiteral("\"ready\""), ++id);
     const PageLoad floor = loadPage(blank, assets, QStringLiteral("hostLoaded"), ++id);
+    if (!page.toolbarShown || page.elementsMounted != kElements) {
+      std::fprintf(stderr, "run %d: at \"ready\" the page showed no toolbar or not the scene (%d elements)\n", run + 1,
+                   page.elementsMounted);
+      return 1;
+    }
     std::printf("run %d: page to ready %.0f ms (loaded at %.0f ms), blank page of the same size to hostLoaded %.0f ms, "
                 "ratio %.2fx\n",
                 run + 1, page.untilMs, page.loadedMs, floor.untilMs, floor.untilMs > 0 ? page.untilMs / floor.untilMs : 0.0);
+    std::printf("  its steps: %s\n  the floor's: %s\n", qPrintable(page.timeline), qPrintable(floor.timeline));
     std::fflush(stdout);
   }
   return 0;

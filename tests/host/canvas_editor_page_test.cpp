@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 #include <QWebEngineView>
@@ -47,6 +48,16 @@ std::optional<QJsonObject> asObject(const QString& text) {
   return document.object();
 }
 
+// Presses at from, moves to to in ten steps and lets go there.
+void dragWithTheMouse(QWidget* surface, QPoint from, QPoint to) {
+  QTest::mouseMove(surface, from);
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 10; ++step) {
+    QTest::mouseMove(surface, from + (to - from) * step / 10);
+  }
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 }  // namespace
 
 TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt) {
@@ -54,7 +65,13 @@ TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt)
   ASSERT_FALSE(page.isEmpty());
   EXPECT_LT(page.size(), 4096);
   EXPECT_EQ(page.count("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), 1);
-  EXPECT_TRUE(page.contains("<script type=\"module\" src=\"host.js\"></script>"));
+  // The editor's script starts as soon as it is loaded; the scene's script comes last, so a large
+  // scene still arriving holds up nothing but the scene itself.
+  const qsizetype script = page.indexOf("<script type=\"module\" async src=\"host.js\"></script>");
+  EXPECT_GE(script, 0);
+  EXPECT_GT(page.indexOf("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), script);
+  // The page's language, which the editor waits for before it draws, is fetched beside the script.
+  EXPECT_TRUE(page.contains("<link rel=\"modulepreload\" href=\"chunks/zh-CN-"));
   EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"host.css\">"));
   ASSERT_FALSE(readFileBytes(builtFile("host.js")).isEmpty());
   // The parts the editor loads on demand (languages, diagram import) are files of their own.
@@ -152,14 +169,7 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   const QPoint tool(centre[0].toInt(), centre[1].toInt());
   QTest::mouseMove(surface, tool);
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, tool);
-  const QPoint from(420, 320);
-  const QPoint to(620, 470);
-  QTest::mouseMove(surface, from);
-  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-  for (int step = 1; step <= 10; ++step) {
-    QTest::mouseMove(surface, from + (to - from) * step / 10);
-  }
-  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+  dragWithTheMouse(surface, QPoint(420, 320), QPoint(620, 470));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
@@ -194,4 +204,75 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   if (!qEnvironmentVariableIsEmpty("VERDALIS_CANVAS_SHOT")) {
     view.grab().save(qEnvironmentVariable("VERDALIS_CANVAS_SHOT"));
   }
+}
+
+// "ready" comes once the editor shows its toolbar and has the scene it was given, as it was given:
+// asked at that moment it has nothing of its own to report, and the given shapes are there to move.
+TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
+  HostChannels channels;
+  QStringList messages;
+  QVariant atReady;
+  OrvikCanvasPlatformView view(2, channels, std::nullopt);
+  view.resize(1100, 760);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  channels.setLibraryHandler(view.channelName(), [&](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    const QString text = call.value.toString();
+    messages.append(text);
+    const auto object = asObject(text);
+    if (object && object->value("type").toString() == "ready") {
+      view.webView()->page()->runJavaScript(
+          "(function(){var h=window.OrvikCanvasHost;"
+          "return [!!document.querySelector('[data-testid=\"toolbar-rectangle\"]'),"
+          "h?h.takePendingScene():'no host'];})()",
+          [&atReady](const QVariant& value) { atReady = value; });
+    }
+    co_return HostAnswer::ofValue();
+  });
+  // Shapes as a hand-written scene has them, without the fields the editor fills in itself.
+  const Json scene = Json::parse(R"({"type":"excalidraw","version":2,"elements":[
+      {"id":"moved","type":"rectangle","x":400,"y":300,"width":200,"height":150,"backgroundColor":"#ffc9c9",
+       "fillStyle":"solid","version":1,"versionNonce":1,"seed":1,"isDeleted":false},
+      {"id":"left","type":"rectangle","x":100,"y":560,"width":60,"height":40,"version":1,"versionNonce":2,"seed":2,
+       "isDeleted":false},
+      {"id":"right","type":"ellipse","x":820,"y":560,"width":60,"height":40,"version":1,"versionNonce":3,"seed":3,
+       "isDeleted":false}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
+  await(channels.callHost(
+      view.channelName(),
+      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), scene))},
+                                           {"assets", builtFile(".")}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return atReady.isValid(); }, kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
+  const QVariantList shown = atReady.toList();
+  ASSERT_EQ(shown.size(), 2) << messages.join('\n').toStdString();
+  EXPECT_TRUE(shown[0].toBool());
+  EXPECT_TRUE(shown[1].isNull()) << shown[1].toString().left(200).toStdString();
+
+  // The filled rectangle, dragged with the mouse, comes back beside the other two.
+  QWidget* surface = view.webView()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  dragWithTheMouse(surface, QPoint(500, 375), QPoint(650, 375));
+  QJsonArray reported;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const QString& text : messages) {
+          const auto object = asObject(text);
+          if (object && object->value("type").toString() == "sceneChanged") {
+            reported = object->value("scene").toObject().value("elements").toArray();
+          }
+        }
+        return !reported.isEmpty();
+      },
+      kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
+  QMap<QString, double> xs;
+  for (const QJsonValue& element : reported) {
+    xs.insert(element.toObject().value("id").toString(), element.toObject().value("x").toDouble());
+  }
+  EXPECT_EQ(xs.keys(), (QStringList{"left", "moved", "right"}));
+  EXPECT_GT(xs.value("moved"), 500);
+  EXPECT_EQ(xs.value("left"), 100);
+  EXPECT_EQ(xs.value("right"), 820);
 }

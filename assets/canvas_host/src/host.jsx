@@ -10,11 +10,10 @@ import {
   serializeAsJSON,
 } from "@excalidraw/excalidraw";
 import "@excalidraw/excalidraw/index.css";
+// The editor's own package for the shapes' order keys (its dependency, pinned by the lockfile).
+import { generateNKeysBetween } from "fractional-indexing";
 
-// The page's inline script carries the Base64 of the initial scene's UTF-8 JSON, put there by
-// the application in place of its marker.
-const INITIAL_SCENE_BASE64 =
-  typeof window.OrvikInitialSceneBase64 === "string" ? window.OrvikInitialSceneBase64 : "-";
+performance.mark("editor-script");
 
 // How long the drawing must rest before its scene is reported.
 const CHANGE_PAUSE_MS = 400;
@@ -37,42 +36,75 @@ function errorText(error) {
   return String(error);
 }
 
+// The page's last inline script carries the Base64 of the initial scene's UTF-8 JSON, put there
+// by the application in place of its marker. This script runs as soon as it is loaded, so the
+// editor starts while the rest of the page (the scene) still arrives: the scene is read once the
+// page has been read to its end.
+function initialSceneBase64() {
+  return new Promise((resolve) => {
+    const take = () =>
+      resolve(typeof window.OrvikInitialSceneBase64 === "string" ? window.OrvikInitialSceneBase64 : "-");
+    if (document.readyState === "loading") {
+      document.addEventListener("DOMContentLoaded", take, { once: true });
+    } else {
+      take();
+    }
+  });
+}
+
 // The initial scene, or null when the page was given none (the marker was left as it was).
-function decodeInitialScene() {
+function decodeInitialScene(base64) {
   let binary;
   try {
-    binary = atob(INITIAL_SCENE_BASE64);
+    binary = atob(base64);
   } catch (_) {
     return null;
   }
-  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  // A plain loop: a scene of megabytes is copied many times faster than through an iterator.
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    bytes[i] = binary.charCodeAt(i);
+  }
   return JSON.parse(new TextDecoder("utf-8").decode(bytes));
+}
+
+// Shapes of a scene written before shapes carried order keys, keyed in their order with the keys
+// the editor itself would give them: the editor's own repair looks through all later shapes for
+// each shape without a key, which takes long for thousands of shapes.
+function withOrderKeys(elements) {
+  if (elements.length === 0 || elements.some((element) => !element || typeof element !== "object" || element.index)) {
+    return elements;
+  }
+  const keys = generateNKeysBetween(null, null, elements.length);
+  return elements.map((element, i) => ({ ...element, index: keys[i] }));
+}
+
+// What the editor takes from a scene object in the scene file format, as the editor restores it
+// itself from its initial data.
+function editorInput(scene) {
+  const source = scene && typeof scene === "object" && !Array.isArray(scene) ? scene : {};
+  return {
+    elements: Array.isArray(source.elements) ? withOrderKeys(source.elements) : [],
+    appState: source.appState && typeof source.appState === "object" ? source.appState : {},
+    files: source.files && typeof source.files === "object" ? source.files : {},
+  };
 }
 
 // What the editor takes from a scene object in the scene file format.
 function editorData(scene) {
-  const source = scene && typeof scene === "object" && !Array.isArray(scene) ? scene : {};
-  const restored = restore(
-    {
-      elements: Array.isArray(source.elements) ? source.elements : [],
-      appState: source.appState && typeof source.appState === "object" ? source.appState : {},
-      files: source.files && typeof source.files === "object" ? source.files : {},
-    },
-    null,
-    null,
-  );
-  return restored;
+  return restore(editorInput(scene), null, null);
 }
 
 function serialize(elements, appState, files) {
   return serializeAsJSON(elements, appState, files, "local");
 }
 
-function CanvasHost({ initialScene }) {
+// initialData: a promise of the initial scene's editor input (or null), which the editor awaits
+// after it has drawn its interface.
+function CanvasHost({ initialData }) {
   const apiRef = useRef(null);
   const lastSceneText = useRef(null);
   const timer = useRef(null);
-  const initialData = useRef(initialScene ? editorData(initialScene) : null);
   // Which of the application's canvases the page shows: given with each scene, carried back on
   // every report, so a report never lands on a canvas the page has since left.
   const sceneTag = useRef(0);
@@ -103,6 +135,7 @@ function CanvasHost({ initialScene }) {
       return;
     }
     apiRef.current = api;
+    performance.mark("editor-made");
     window.OrvikCanvasHost = {
       // The drawing not yet reported (its report waits for a pause), as JSON text, reported
       // now; null when the host has it already. The host asks before it quits or closes.
@@ -154,9 +187,15 @@ function CanvasHost({ initialScene }) {
         });
       },
     };
-    // The editor has the initial scene now; what it would report is what it was given.
-    lastSceneText.current = serialize(api.getSceneElementsIncludingDeleted(), api.getAppState(), api.getFiles());
-    post({ type: "ready" });
+    // The editor tells its first change once it has mounted the initial scene, its toolbar shown:
+    // only then is it ready, and what it would report is what it was given. Both happen in one
+    // task, so whatever the host sends in answer to "ready" finds the baseline set.
+    const stopWaiting = api.onChange((elements) => {
+      stopWaiting();
+      performance.mark("scene-mounted", { detail: elements.length });
+      post({ type: "ready" });
+      lastSceneText.current = serialize(api.getSceneElementsIncludingDeleted(), api.getAppState(), api.getFiles());
+    });
   }, [report]);
 
   useEffect(() => () => timer.current !== null && clearTimeout(timer.current), []);
@@ -172,7 +211,7 @@ function CanvasHost({ initialScene }) {
   return (
     <Excalidraw
       excalidrawAPI={onApi}
-      initialData={initialData.current}
+      initialData={initialData}
       onChange={onChange}
       onLinkOpen={onLinkOpen}
       langCode="zh-CN"
@@ -212,22 +251,27 @@ class Boundary extends React.Component {
 }
 
 function start() {
-  let initialScene = null;
-  try {
-    initialScene = decodeInitialScene();
-  } catch (error) {
-    post({ type: "error", message: "The initial scene cannot be read: " + errorText(error) });
-    return;
-  }
   // The host's "Hide" pill lies over the page's top right corner: the editor's own buttons
   // there (the library) keep clear of it.
   const style = document.createElement("style");
   style.textContent = ".excalidraw .layer-ui__wrapper__top-right { padding-right: 96px; box-sizing: border-box; }";
   document.head.appendChild(style);
-  const container = document.getElementById("root");
-  createRoot(container).render(
+  const root = createRoot(document.getElementById("root"));
+  // A scene that cannot be read leaves no editor: the editor never gets it, and goes.
+  const initialData = initialSceneBase64()
+    .then((base64) => {
+      const scene = decodeInitialScene(base64);
+      performance.mark("scene-read");
+      return scene ? editorInput(scene) : null;
+    })
+    .catch((error) => {
+      post({ type: "error", message: "The initial scene cannot be read: " + errorText(error) });
+      root.unmount();
+      return new Promise(() => {});
+    });
+  root.render(
     <Boundary>
-      <CanvasHost initialScene={initialScene} />
+      <CanvasHost initialData={initialData} />
     </Boundary>,
   );
 }
