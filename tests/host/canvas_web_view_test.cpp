@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QAccessible>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
 
 #include "app/platform/host_channels.h"
 #include "app/platform/host_views.h"
+#include "app/shell/painted_item_view.h"
+#include "app/shell/pressable_row.h"
 #include "host/canvas_web_view.h"
 #include "support/test_support.h"
 
@@ -160,6 +164,28 @@ TEST(CanvasWebView, ThePageReachesNothingOutside) {
   EXPECT_TRUE(view.opened.isEmpty());
   // The interceptor saw the outside requests (and refused them).
   EXPECT_TRUE(view.view->requestedUrls().contains(QUrl("http://127.0.0.1:9/x")));
+}
+
+// Readers (and the web engine itself, when its page takes the focus) ask about the page's own
+// widgets, whose classes carry no type information: the program's reader factories must leave
+// them to Qt without casting them.
+TEST(CanvasWebView, ReadersAskingAboutThePagesWidgetsGetQtsAnswer) {
+  struct PaintedList : PaintedItemView {
+    void pressAccessibleItem(int) override {}
+  } paintedList;
+  QListWidget rowList;
+  makePressableRowList(&rowList);
+  ViewUnderTest view(109);
+  view.reload(page(kPost + "post('shown');"));
+  WAIT_FOR(view.count("shown") == 1);
+  view.view->webView()->setFocus();
+  const QList<QWidget*> inside = view.view->findChildren<QWidget*>();
+  ASSERT_FALSE(inside.isEmpty());
+  for (QWidget* widget : inside) {
+    QAccessibleInterface* answer = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->object(), widget);
+  }
 }
 
 TEST(CanvasWebView, OnlyAUserClickOnAWebLinkGoesToTheSystem) {

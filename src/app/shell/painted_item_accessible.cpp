@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -225,8 +226,16 @@ class PaintedListInterface : public QAccessibleWidget {
   mutable QAccessible::Id trailer_ = 0;
 };
 
+// The widgets that are painted lists. Readers ask the factory about every object, the web
+// engine's too, whose classes carry no type information: casting one of those crashes, so the
+// factory looks an object up here before it touches it.
+QSet<const QObject*>& paintedLists() {
+  static QSet<const QObject*> lists;
+  return lists;
+}
+
 QAccessibleInterface* paintedListFactory(const QString&, QObject* object) {
-  if (!object || !object->isWidgetType()) return nullptr;
+  if (!paintedLists().contains(object)) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (auto* list = dynamic_cast<PaintedItemList*>(widget)) return new PaintedListInterface(widget, list);
   return nullptr;
@@ -242,8 +251,15 @@ int PaintedItemList::accessibleMenuPart(int index) const {
   return -1;
 }
 
+static void installPaintedItemAccessibility();
+
 void adoptPaintedItemAccessibility(QWidget* widget) {
   installPaintedItemAccessibility();
+  const QObject* object = widget;
+  if (!paintedLists().contains(object)) {
+    paintedLists().insert(object);
+    QObject::connect(widget, &QObject::destroyed, [object] { paintedLists().remove(object); });
+  }
   QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
   if (cached && !dynamic_cast<PaintedListInterface*>(cached)) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
@@ -286,7 +302,7 @@ int PaintedItemList::accessibleItemAt(const QPoint& local) const {
   return -1;
 }
 
-void installPaintedItemAccessibility() {
+static void installPaintedItemAccessibility() {
   static const bool installed = (QAccessible::installFactory(paintedListFactory), true);
   (void)installed;
 }

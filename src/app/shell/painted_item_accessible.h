@@ -47,16 +47,13 @@ class PaintedItemList {
   virtual int accessibleItemAt(const QPoint& local) const;
 };
 
-// Makes every widget that is a PaintedItemList answer with its items; once per process.
-void installPaintedItemAccessibility();
-
 class QKeyEvent;
 class QPainter;
 class QRectF;
 class QWidget;
 
-// Makes the widget's items answer readers even when it was asked about before it became a
-// PaintedItemList (a base class's constructor may have been).
+// Makes the widget, which is a PaintedItemList, answer readers with its items; also when it was
+// asked about before it became one (a base class's constructor may have been).
 void adoptPaintedItemAccessibility(QWidget* widget);
 
 // The keyboard's ring around a control or an item.

@@ -141,8 +141,9 @@ class PressableRowListAccessible : public QAccessibleWidget {
   }
 };
 
+// Readers ask about every object, the web engine's too, whose classes carry no type information:
+// only Qt's own casts look at one.
 QAccessibleInterface* kitFactory(const QString&, QObject* object) {
-  if (!object || !object->isWidgetType()) return nullptr;
   if (auto* list = qobject_cast<QListWidget*>(object); list && list->property("pressableRowList").toBool()) {
     return new PressableRowListAccessible(list);
   }

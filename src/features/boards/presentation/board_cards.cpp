@@ -194,7 +194,7 @@ void PassiveHoverPreview::place() {
 // --- task list -------------------------------------------------------------------------------
 
 BoardTaskListView::BoardTaskListView(QWidget* parent) : QWidget(parent), hover_(this) {
-  installPaintedItemAccessibility();
+  adoptPaintedItemAccessibility(this);
   setObjectName(QStringLiteral("boardTaskList"));
   setAccessibleName(QStringLiteral("任务"));
   setMouseTracking(true);

@@ -61,7 +61,7 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 // --- task list -------------------------------------------------------------------------------
 
 QuadrantTaskListView::QuadrantTaskListView(QWidget* parent) : QWidget(parent), hover_(this) {
-  installPaintedItemAccessibility();
+  adoptPaintedItemAccessibility(this);
   setObjectName(QStringLiteral("quadrantTaskList"));
   setAccessibleName(QStringLiteral("任务"));
   setAccessibleDescription(dropAreaText());

@@ -165,7 +165,7 @@ const NavTileSprites& navTileSprites(qreal ratio, const QFont& starFont) {
 }  // namespace
 
 NavTilesView::NavTilesView(QWidget* parent) : QWidget(parent) {
-  installPaintedItemAccessibility();
+  adoptPaintedItemAccessibility(this);
   setObjectName(QStringLiteral("navTilesView"));
   setAccessibleName(QStringLiteral("链接"));
   setMouseTracking(true);
