@@ -80,24 +80,26 @@ inline void runUnlockFloor(benchmark::State& state, const StoreRoot& store) {
   }
 }
 
-// The floor of saving one vault: building its database and saving it with its reused key; with
-// safeWrite, also one write of those bytes the way every data file is written (a temporary
-// sibling, synced, renamed over the file), beside the store's folder on the same disk.
+// The floor of saving one vault after one of its entries changed, the work no such save can
+// skip: a copy of the vault's database as its file holds it (a save keeps what other tools put
+// in the file, so it changes a copy of the file's content rather than writing the state anew),
+// the entry's new password, and the KDBX save with the reused key; with safeWrite, also one
+// write of those bytes the way every data file is written (a temporary sibling, synced, renamed
+// over the file), beside the store's folder on the same disk.
 inline void runReusedKeySaveFloor(benchmark::State& state, const StoreRoot& store, int vaultIndex,
                                   bool safeWrite = false) {
-  PasswordVaultIndexRecord record;
-  record.id = store.vaults[vaultIndex].id;
-  record.name = store.vaults[vaultIndex].name;
-  std::vector<const PasswordEntry*> own;
-  for (const PasswordEntry& entry : store.entries) {
-    if (entry.vaultId == record.id) own.push_back(&entry);
-  }
-  KdbxDatabase database = PasswordsModuleStorage::buildVaultDatabase(record, own, kMaster);
-  database.save();
-  const KdbxDerivedKey key = *database.derivedKey();
+  const PasswordVault& vault = store.vaults[vaultIndex];
+  const QString file = PasswordsModuleStorage::secureRootPath(store.root) + u'/' +
+                       PasswordsModuleStorage::vaultFileNameFor(vault);
+  const KdbxDatabase opened = KdbxDatabase::open(fileBytes(file), KdbxCredentials::fromPassword(kMaster));
+  const KdbxDerivedKey key = *opened.derivedKey();
   const QString written = store.dir.path() + QStringLiteral("/floor-write.kdbx");
+  int round = 0;
   for (auto _ : state) {
-    const QByteArray bytes = PasswordsModuleStorage::buildVaultDatabase(record, own, kMaster).save(key);
+    KdbxDatabase database = opened.clone();
+    database.rootGroup()->allEntries()[500]->setString(QStringLiteral("Password"),
+                                                      QStringLiteral("floor-%1").arg(++round), true);
+    const QByteArray bytes = database.save(key);
     if (safeWrite) {
       StorageFs::writeBytesFile(written, bytes, StorageFs::kPrivateFileMode);
     }

@@ -24,9 +24,10 @@
 // key derivation, each operation beside its floor:
 // - "解锁" confirmed in the unlock dialog until the page lists the 1,000 entries, beside the
 //   bcrypt check plus one bare derivation (target: within 1.1x);
-// - "保存" in the entry editor until the vault's file is replaced, beside the KDBX save of the
-//   vault with its reused key plus one safe write of its bytes, the file work no save can skip
-//   (target: within 1.3x); the save without the write is kept as the earlier, in-memory floor;
+// - "保存" in the entry editor until the vault's file is replaced, beside the save of one
+//   changed password: a copy of the vault's database as its file holds it, the KDBX save with
+//   its reused key and one safe write of its bytes, the file work no save can skip (target:
+//   within 1.3x); the save without the write is kept as the earlier, in-memory floor;
 // - during both, the longest gap of a 10 ms timer on the UI thread (maxTimerGapMs, target:
 //   at most 50 ms), and the most CPU time the UI thread spent between two ticks
 //   (maxTimerGapUiCpuMs).

@@ -19,7 +19,8 @@
 // - unlocking a root with one 1,000-entry vault until the state holds it, beside the bcrypt
 //   check plus one bare derivation (target: within 1.1x);
 // - with three such vaults, a persist after one entry changed (only its file is written),
-//   beside the KDBX save of one vault with its reused key (target: within 1.1x);
+//   beside the save of one vault with that entry changed: a copy of its database as its file
+//   holds it, saved with its reused key (target: within 1.1x);
 // - a persist without a change of the module writes no vault file (see filesWrittenPerPersist).
 namespace {
 

@@ -1,12 +1,43 @@
 #include <QSignalSpy>
+#include <functional>
+#include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "app/state/workspace_controller.h"
+#include "app/storage/storage_fs.h"
 #include "features/passwords/passwords_actions.h"
 #include "passwords_store_fixture.h"
 
 namespace {
 
 using Actions = PasswordsActions;
+
+// Counts the times a file is opened, through the kernel's notices; each open is followed by its
+// close, so no two notices in a row are alike and none is merged with the one before.
+class FileOpenCounter {
+ public:
+  explicit FileOpenCounter(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE), 0);
+  }
+  ~FileOpenCounter() { ::close(fd_); }
+  int opens() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        opens_ += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
 using Session = PasswordsModuleSession;
 
 class PasswordsControllerTest : public PasswordsStoreTest {
@@ -256,6 +287,58 @@ TEST_F(PasswordsControllerTest, AReloadKeepsTheSelectionWhereItCan) {
   controller_.replaceState(next);
   await(passwords().reloadPasswordsFromStorage(false));
   EXPECT_EQ(state().activePasswordEntryId, listItems(state().passwordEntries).front().id);
+}
+
+// Unlocking, and loading with the module unlocked, read each vault file at most once: the
+// store's read decodes it and what follows (the reload of the state) takes what that read
+// kept while the file keeps its stamp.
+TEST_F(PasswordsControllerTest, EachVaultFileIsReadAtMostOncePerLoadOrUnlock) {
+  setUpHome();
+  const QString file = secure(vaultFiles().first());
+  const auto addElsewhere = [&] {
+    KdbxDatabase database = KdbxDatabase::open(readFileBytes(file), KdbxCredentials::fromPassword(kMaster));
+    database.createEntry(database.rootGroup())->setString(QStringLiteral("Title"), QStringLiteral("Added elsewhere"));
+    StorageFs::writeBytesFile(file, database.save(*database.derivedKey()));
+  };
+  const auto titlesOf = [](const WorkspaceState& state) {
+    QStringList titles;
+    for (const PasswordEntry& entry : *state.passwordEntries) titles.append(entry.title);
+    titles.sort();
+    return titles;
+  };
+  const QStringList both{QStringLiteral("Added elsewhere"), QStringLiteral("GitHub")};
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::function<WorkspaceState()> run;
+    int opens;
+    QStringList titles;
+  };
+  std::vector<std::unique_ptr<WorkspaceController>> loaded;
+  const auto load = [&] {
+    loaded.push_back(std::make_unique<WorkspaceController>());
+    await(loaded.back()->load());
+    return loaded.back()->state();
+  };
+  const std::vector<Case> cases = {
+      {"a load, the file as the session wrote it", [] {}, load, 0, {QStringLiteral("GitHub")}},
+      {"a load after another tool changed the file", addElsewhere, load, 1, both},
+      {"an unlock",
+       [&] { await(passwords().lockPasswordModule()); },
+       [&] {
+         EXPECT_TRUE(await(passwords().unlockPasswordModule(QString::fromLatin1(kMaster))));
+         return state();
+       },
+       1, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    FileOpenCounter counter(file);
+    const WorkspaceState after = c.run();
+    EXPECT_EQ(counter.opens(), c.opens);
+    EXPECT_EQ(titlesOf(after), c.titles);
+  }
 }
 
 }  // namespace

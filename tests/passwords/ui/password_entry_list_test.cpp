@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -82,6 +83,48 @@ TEST(PasswordEntryListRefresh, RepaintsOnlyTheChangedRowsAndKeepsTheScroll) {
     }
     EXPECT_EQ(scroll->value(), scrolled);
   }
+}
+
+// Rows are drawn from pictures kept between redraws: what shows is always the rows as they are
+// now, after a row changed, after all rows were replaced, and at another width.
+TEST(PasswordEntryListRefresh, RedrawsShowTheRowsAsTheyAreNow) {
+  PasswordEntryList list;
+  list.resize(400, 500);
+  list.show();
+  list.setRows(entryListRows(100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualRect(list.model()->index(3, 0)).isValid(); }));
+  const auto rowPicture = [&](int row) {
+    return list.viewport()->grab(list.visualRect(list.model()->index(row, 0))).toImage();
+  };
+  // The same rows drawn fresh, without any kept picture: a list of its own.
+  const auto freshPicture = [&](const std::vector<PasswordEntryRow>& rows, int row) {
+    PasswordEntryList fresh;
+    fresh.resize(list.size());
+    fresh.show();
+    fresh.setRows(rows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.visualRect(fresh.model()->index(row, 0)).isValid(); }));
+    return fresh.viewport()->grab(fresh.visualRect(fresh.model()->index(row, 0))).toImage();
+  };
+  const QImage first = rowPicture(1);
+  const QImage third = rowPicture(3);
+
+  std::vector<PasswordEntryRow> next = entryListRows(100);
+  next[3].title = QStringLiteral("Renamed entry");
+  next[3].healthLabel = QStringLiteral("弱密码");
+  next[3].selected = true;
+  list.replaceRows(next, true);
+  EXPECT_EQ(rowPicture(1), first);
+  EXPECT_NE(rowPicture(3), third);
+  EXPECT_EQ(rowPicture(3), freshPicture(next, 3));
+
+  std::vector<PasswordEntryRow> other = entryListRows(100);
+  for (PasswordEntryRow& row : other) row.account = QStringLiteral("someone else");
+  list.replaceRows(other, false);
+  EXPECT_EQ(rowPicture(1), freshPicture(other, 1));
+
+  list.resize(300, 500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualRect(list.model()->index(1, 0)).width() < 300; }));
+  EXPECT_EQ(rowPicture(1), freshPicture(other, 1));
 }
 
 // To a screen reader each entry is an item named by its title, described by its account and

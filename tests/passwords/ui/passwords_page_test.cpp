@@ -336,6 +336,71 @@ TEST_F(PasswordsModulePageTest, CopiedPasswordClearsItselfUnlessReplaced) {
   showShell();
 }
 
+// A save through the entry dialog shows its outcome in the list, the detail, the pane and the
+// toast, and keeps the pane's vault rows (only their figures are written again).
+TEST_F(PasswordsModulePageTest, ASavedEditShowsEverywhereAndKeepsThePaneRows) {
+  ASSERT_TRUE(settle([&] { return page->listedTitles().size() == 3; }));
+  select(QStringLiteral("b"));
+  EXPECT_EQ(detailValue(QStringLiteral("安全评分")), QStringLiteral("100 / 100"));
+  QWidget* pane = shell->middlePaneFor(WorkspaceRoute::passwords);
+  ASSERT_TRUE(settle([&] { return hasLabel(pane, QStringLiteral("3 条目 / 1 收藏")); }));
+  const QList<QWidget*> rowsBefore = pane->findChildren<QWidget*>(QStringLiteral("passwordVaultRow"));
+  ASSERT_EQ(rowsBefore.size(), 1);
+
+  startDetached(page->promptEditPasswordEntry(entryId(QStringLiteral("b"))));
+  QDialog* shown = nullptr;
+  ASSERT_TRUE(settle([&] {
+    shown = window->findChild<QDialog*>(QStringLiteral("passwordEntryDialog"));
+    return shown && shown->isVisible();
+  }));
+  type(shown, QStringLiteral("标题"), QStringLiteral("Bravo"));
+  type(shown, QStringLiteral("密码"), QStringLiteral("short"));
+  auto* favorite = findButton<QAbstractButton>(shown, QStringLiteral("收藏"));
+  ASSERT_NE(favorite, nullptr);
+  favorite->click();
+  click(shown, QStringLiteral("保存"));
+
+  ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已更新密码条目：Bravo"); }));
+  ASSERT_TRUE(settle([&] {
+    return page->listedTitles() == QStringList{QStringLiteral("A"), QStringLiteral("Bravo"), QStringLiteral("a")};
+  }));
+  ASSERT_TRUE(settle([&] { return detail() && detail()->accessibleName() == QStringLiteral("Bravo"); }));
+  // A new pill shows with the next turn of the event loop.
+  EXPECT_TRUE(settle([&] { return hasLabel(detail(), QStringLiteral("弱密码")); }));
+  EXPECT_EQ(detailValue(QStringLiteral("安全评分")), QStringLiteral("65 / 100"));
+  EXPECT_TRUE(settle([&] { return hasLabel(pane, QStringLiteral("3 条目 / 2 收藏")); }));
+  EXPECT_EQ(pane->findChildren<QWidget*>(QStringLiteral("passwordVaultRow")), rowsBefore);
+  await(controller.waitForPersistIdle());
+  const auto saved = PasswordsActions(controller).passwordEntryById(entryId(QStringLiteral("Bravo")));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->password, QStringLiteral("short"));
+  EXPECT_TRUE(saved->favorite);
+}
+
+// The page takes its size from the page it shows: the hidden gate pages, whose wrapped texts
+// would need more height at a narrow width, are not asked.
+TEST_F(PasswordsModulePageTest, OnlyTheShownPageSizesThePage) {
+  auto* stack = page->findChild<QWidget*>(QStringLiteral("passwordsPageStack"));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->layout(), nullptr);
+  QWidget* shown = nullptr;
+  int hiddenMost = 0;
+  const int width = 40;
+  for (QWidget* child : stack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->isVisibleTo(stack)) {
+      shown = child;
+    } else if (child->hasHeightForWidth()) {
+      hiddenMost = std::max(hiddenMost, child->heightForWidth(width));
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  const int shownHeight = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->minimumSizeHint().height();
+  // Were the hidden pages asked, the stack would need their height.
+  ASSERT_GT(hiddenMost, shownHeight);
+  EXPECT_LT(stack->layout()->totalHeightForWidth(width), hiddenMost);
+  EXPECT_EQ(stack->sizeHint(), QWidgetItem(shown).sizeHint());
+}
+
 TEST_F(PasswordsModulePageTest, EntryDialogCreatesEditsAndDeletes) {
   click(page, QStringLiteral("新建条目"));
   QDialog* shown = nullptr;

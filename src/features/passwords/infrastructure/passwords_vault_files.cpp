@@ -205,16 +205,28 @@ std::vector<Opened> openFiles(const QString& secureDir, const std::vector<Passwo
       if (!PasswordsModuleStorage::isPlainFileName(record.fileName) || !QFileInfo(path).isFile()) {
         return;
       }
+      const auto before = earlier.find(record.fileName.toLower());
+      const std::optional<VaultFileMemo> memo = PasswordsModuleSession::memoFor(record.fileName);
+      // Not written by anyone since an earlier pass or the session read or wrote it: the file
+      // holds what they decoded, and reading it again would only repeat their work.
+      if (const std::optional<FileChangeStamp> now = fileChangeStampOf(path)) {
+        if (before != earlier.end() && before->second.present && before->second.stamp == now) {
+          out = before->second;
+          return;
+        }
+        if (memo && memo->database && memo->stamp == now) {
+          out = Opened{memo->database, memo->key, memo->fingerprint, memo->stamp, nullptr, true};
+          return;
+        }
+      }
       std::optional<FileChangeStamp> stamp;
       const QByteArray bytes = readFileBytes(path, &stamp);
       const QByteArray fingerprint = fingerprintOf(bytes);
-      const auto before = earlier.find(record.fileName.toLower());
       if (before != earlier.end() && before->second.present && before->second.fingerprint == fingerprint) {
         out = before->second;
         out.stamp = stamp;
         return;
       }
-      const std::optional<VaultFileMemo> memo = PasswordsModuleSession::memoFor(record.fileName);
       if (memo && memo->database && memo->fingerprint == fingerprint) {
         out = Opened{memo->database, memo->key, fingerprint, stamp, nullptr, true};
         return;

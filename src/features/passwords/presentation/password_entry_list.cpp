@@ -3,9 +3,11 @@
 #include "app/shell/app_theme.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -95,6 +97,15 @@ RowLayout rowLayout(const QRect& rect) {
   return layout;
 }
 
+// A row's picture: text shaping made most of the cost of drawing a row, and every redraw of the
+// window (a dialog's scrim going away after a save) drew the visible rows again.
+struct EntryRowPicture {
+  QPixmap pixmap;
+  QSize size;
+  qreal ratio = 0;
+  QFont font;
+};
+
 class EntryDelegate : public QStyledItemDelegate {
  public:
   EntryDelegate(const EntryModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
@@ -105,15 +116,45 @@ class EntryDelegate : public QStyledItemDelegate {
     if (index.row() >= int(model_.rows().size())) {
       return;
     }
-    const PasswordEntryRow& row = model_.rows()[index.row()];
-    const RowLayout layout = rowLayout(option.rect);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QSize size = option.rect.size();
+    auto found = pictures_.find(index.row());
+    if (found == pictures_.end() || found->size != size || found->ratio != ratio || found->font != option.font) {
+      if (found == pictures_.end() && pictures_.size() >= kKeptPictures) {
+        pictures_.clear();
+      }
+      EntryRowPicture picture{QPixmap(size * ratio), size, ratio, option.font};
+      picture.pixmap.setDevicePixelRatio(ratio);
+      picture.pixmap.fill(Qt::transparent);
+      QPainter into(&picture.pixmap);
+      paintRow(&into, QRect(QPoint(0, 0), size), option.font, model_.rows()[index.row()]);
+      into.end();
+      found = pictures_.insert(index.row(), std::move(picture));
+    }
+    painter->drawPixmap(option.rect.topLeft(), found->pixmap);
+  }
+
+  // Rows whose content changed, or every row.
+  void forget(int first, int last) const {
+    for (int row = first; row <= last; ++row) {
+      pictures_.remove(row);
+    }
+  }
+  void forgetAll() const { pictures_.clear(); }
+
+ private:
+  // About two screens of rows.
+  static constexpr qsizetype kKeptPictures = 24;
+
+  static void paintRow(QPainter* painter, const QRect& rect, const QFont& font, const PasswordEntryRow& row) {
+    const RowLayout layout = rowLayout(rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(QColor::fromRgba(row.selected ? kSelectedBorder : kBorder), 1));
     painter->setBrush(row.selected ? QColor::fromRgba(kSelectedFill) : QColor(Qt::white));
     painter->drawRoundedRect(layout.box, 10, 10);
 
-    QFont base = option.font;
+    QFont base = font;
     QFont bold = base;
     bold.setBold(true);
     QFont small = base;
@@ -175,8 +216,8 @@ class EntryDelegate : public QStyledItemDelegate {
     painter->restore();
   }
 
- private:
   const EntryModel& model_;
+  mutable QHash<int, EntryRowPicture> pictures_;
 };
 
 }  // namespace
@@ -186,7 +227,11 @@ PasswordEntryList::PasswordEntryList(QWidget* parent) : PaintedItemView(parent) 
   setAccessibleName(QStringLiteral("密码条目"));
   auto* model = new EntryModel(this);
   setModel(model);
-  setItemDelegate(new EntryDelegate(*model, this));
+  auto* delegate = new EntryDelegate(*model, this);
+  setItemDelegate(delegate);
+  connect(model, &QAbstractItemModel::dataChanged, this,
+          [delegate](const QModelIndex& first, const QModelIndex& last) { delegate->forget(first.row(), last.row()); });
+  connect(model, &QAbstractItemModel::modelReset, this, [delegate] { delegate->forgetAll(); });
   setUniformItemSizes(true);
   setSpacing(rowGap / 2);
   setSelectionMode(QAbstractItemView::NoSelection);

@@ -53,7 +53,10 @@ PasswordEntryDetail listingDetailOf(const PasswordEntry& entry, const QSet<QStri
 
 PasswordEntryListing buildPasswordEntryListing(const SharedList<PasswordEntry>& entries, const QString& vaultId,
                                                const QString& activeVaultId, const QString& activeEntryId,
-                                               const QString& query, const QDateTime& now) {
+                                               const QString& query, const QDateTime& localNow) {
+  // Every entry's age is taken from this one instant: a local time would go through the C
+  // library's zone conversion, and its look at the zone file, once per entry.
+  const QDateTime now = localNow.toUTC();
   PasswordEntryListing listing;
   const QSet<QString> reused = reusedPasswordEntryIds(entries);
   const std::vector<PasswordEntry> listed = passwordEntriesForVault(entries, vaultId, query);

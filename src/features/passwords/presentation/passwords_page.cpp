@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/diagnostics/detached_task.h"
@@ -109,6 +109,22 @@ class OneRowWhenRoom : public QWidget {
   int spacing_;
 };
 
+// Sized by the page it shows alone. Qt's stack asks every page, the hidden gate pages too,
+// whose wrapped texts were then laid out again at every relayout of the window.
+class ShownPageStackLayout : public QStackedLayout {
+ public:
+  using QStackedLayout::QStackedLayout;
+
+  QSize sizeHint() const override { return currentWidget() ? QWidgetItem(currentWidget()).sizeHint() : QSize(0, 0); }
+  QSize minimumSize() const override {
+    return currentWidget() ? QWidgetItem(currentWidget()).minimumSize() : QSize(0, 0);
+  }
+  bool hasHeightForWidth() const override { return currentWidget() && currentWidget()->hasHeightForWidth(); }
+  int heightForWidth(int width) const override {
+    return hasHeightForWidth() ? std::max(currentWidget()->heightForWidth(width), minimumSize().height()) : -1;
+  }
+};
+
 }  // namespace
 
 PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPage(parent), services_(services) {
@@ -130,10 +146,13 @@ PasswordsPage::PasswordsPage(ShellServices& services, QWidget* parent) : ShellPa
   problemsLayout->addWidget(problems_);
   problemsBox_->hide();
   outer->addWidget(problemsBox_);
-  stack_ = new QStackedWidget(this);
-  outer->addWidget(stack_);
+  stackHost_ = new QWidget(this);
+  stackHost_->setObjectName(QStringLiteral("passwordsPageStack"));
+  stack_ = new ShownPageStackLayout(stackHost_);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(stackHost_);
 
-  progress_ = new QWidget(stack_);
+  progress_ = new QWidget(stackHost_);
   auto* progressLayout = new QVBoxLayout(progress_);
   auto* spinner = new QProgressBar(progress_);
   spinner->setRange(0, 0);
@@ -163,7 +182,7 @@ PasswordsPage::~PasswordsPage() { clipboard_->clearNow(); }
 
 PasswordsPage::GatePage PasswordsPage::buildGatePage(const QString& title, const QStringList& texts) {
   GatePage gate;
-  gate.page = new QWidget(stack_);
+  gate.page = new QWidget(stackHost_);
   auto* centre = new QVBoxLayout(gate.page);
   auto* card = new QFrame(gate.page);
   card->setObjectName(QStringLiteral("passwordGateCard"));
@@ -253,7 +272,7 @@ void PasswordsPage::buildMigrationPage() {
 }
 
 void PasswordsPage::buildModulePage() {
-  module_ = new QWidget(stack_);
+  module_ = new QWidget(stackHost_);
   auto* column = new QVBoxLayout(module_);
   column->setContentsMargins(24, 16, 24, 16);
   auto* toolbarRow = new QWidget(module_);
@@ -627,7 +646,10 @@ void PasswordsPage::showListing(const ListingInputs& inputs, PasswordEntryListin
     buildColumns();
   }
   ModuleColumns& parts = *parts_;
-  parts.row->setSpacing(inputs.width >= 760 ? 12 : 8);
+  // Setting a layout's spacing lays the whole window out again, even to the same value.
+  if (const int spacing = inputs.width >= 760 ? 12 : 8; parts.row->spacing() != spacing) {
+    parts.row->setSpacing(spacing);
+  }
   setPasswordsLabelText(parts.count, QStringLiteral("%1 条").arg(listing.rows.size()));
   const bool sameList = parts.listVaultId == inputs.vaultId && parts.listQuery == inputs.query;
   parts.listVaultId = inputs.vaultId;

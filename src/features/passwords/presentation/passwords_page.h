@@ -27,7 +27,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class QStackedLayout;
 class QVBoxLayout;
 class ShellServices;
 
@@ -112,7 +112,8 @@ class PasswordsPage : public ShellPage {
   bool busy_ = false;
   QString error_;
 
-  QStackedWidget* stack_ = nullptr;
+  QWidget* stackHost_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
   QFrame* problemsBox_ = nullptr;
   QLabel* problems_ = nullptr;
   QWidget* progress_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -82,10 +83,41 @@ void PasswordsVaultPane::syncCreateAction() {
   createRegion_->setVisible(PasswordsUiState::of(services_).hasSecureStore());
 }
 
+namespace {
+
+// "<entries> 条目 / <favorites> 收藏" of every vault, in one pass over the entries.
+QHash<QString, QString> vaultSummaries(const WorkspaceState& state) {
+  QHash<QString, std::pair<int, int>> figures;
+  for (const PasswordEntry& entry : *state.passwordEntries) {
+    auto& [entries, favorites] = figures[entry.vaultId];
+    ++entries;
+    favorites += entry.favorite ? 1 : 0;
+  }
+  QHash<QString, QString> summaries;
+  for (const PasswordVault& vault : *state.passwordVaults) {
+    const auto [entries, favorites] = figures.value(vault.id);
+    summaries.insert(vault.id, QStringLiteral("%1 条目 / %2 收藏").arg(entries).arg(favorites));
+  }
+  return summaries;
+}
+
+}  // namespace
+
 void PasswordsVaultPane::sync(const WorkspaceState& state) {
   const bool vaultsChanged = drawnVaults_.take(state.passwordVaults);
   const bool entriesChanged = drawnEntries_.take(state.passwordEntries);
-  if (!vaultsChanged && !entriesChanged && drawnActive_ == state.activePasswordVaultId) {
+  if (!vaultsChanged && drawnActive_ == state.activePasswordVaultId) {
+    // Only entries changed (a save of one): the rows stay and only a figure that moved is
+    // written, so the window is neither rebuilt nor laid out again.
+    if (entriesChanged) {
+      const QHash<QString, QString> summaries = vaultSummaries(state);
+      for (std::size_t i = 0; i < std::min(rowSummaries_.size(), state.passwordVaults->size()); ++i) {
+        const QString text = summaries.value(state.passwordVaults->at(i).id);
+        if (rowSummaries_[i]->text() != text) {
+          rowSummaries_[i]->setText(text);
+        }
+      }
+    }
     return;
   }
   drawnActive_ = state.activePasswordVaultId;
@@ -107,8 +139,10 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
   }
   const auto current = currentPasswordVault(state.passwordVaults, state.activePasswordVaultId);
   rowWidgets_.clear();
+  rowSummaries_.clear();
+  const QHash<QString, QString> summaries = vaultSummaries(state);
   for (const PasswordVault& vault : *state.passwordVaults) {
-    QWidget* row = buildRow(state, vault, current && current->id == vault.id);
+    QWidget* row = buildRow(vault, summaries.value(vault.id), current && current->id == vault.id);
     rows_->addWidget(row);
     rowWidgets_.push_back(row);
     row->show();
@@ -116,7 +150,7 @@ void PasswordsVaultPane::sync(const WorkspaceState& state) {
   rows_->addStretch();
 }
 
-QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const PasswordVault& vault, bool selected) {
+QWidget* PasswordsVaultPane::buildRow(const PasswordVault& vault, const QString& summaryText, bool selected) {
   const QString id = vault.id;
   auto* row =
       new ClickableRow([this, id] { PasswordsActions(services_.controller()).selectPasswordVault(id); }, rowsHost_);
@@ -141,17 +175,10 @@ QWidget* PasswordsVaultPane::buildRow(const WorkspaceState& state, const Passwor
     setStyleRole(description, QStringLiteral("secondary"));
     texts->addWidget(description);
   }
-  int entries = 0;
-  int favorites = 0;
-  for (const PasswordEntry& entry : *state.passwordEntries) {
-    if (entry.vaultId == vault.id) {
-      ++entries;
-      favorites += entry.favorite ? 1 : 0;
-    }
-  }
-  auto* summary = new QLabel(QStringLiteral("%1 条目 / %2 收藏").arg(entries).arg(favorites), row);
+  auto* summary = new QLabel(summaryText, row);
   setStyleRole(summary, QStringLiteral("caption"));
   texts->addWidget(summary);
+  rowSummaries_.push_back(summary);
   line->addLayout(texts, 1);
   auto* menuButton = new QToolButton(row);
   menuButton->setText(QStringLiteral("⋯"));

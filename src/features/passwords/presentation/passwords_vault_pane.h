@@ -61,7 +61,7 @@ class PasswordsVaultPane : public ShellPage {
     int grabOffset = 0;
   };
 
-  QWidget* buildRow(const WorkspaceState& state, const PasswordVault& vault, bool selected);
+  QWidget* buildRow(const PasswordVault& vault, const QString& summaryText, bool selected);
   void syncCreateAction();
   void beginDrag(QWidget* row, int index, QPoint global);
   void moveDrag(QPoint global);
@@ -72,6 +72,8 @@ class PasswordsVaultPane : public ShellPage {
   ShellServices& services_;
   MacOSTitlebarExclusionRegion* createRegion_ = nullptr;
   std::vector<QWidget*> rowWidgets_;
+  // Each row's "条目 / 收藏" figures, in row order.
+  std::vector<QLabel*> rowSummaries_;
   Drag drag_;
   QLabel* count_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
