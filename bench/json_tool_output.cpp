@@ -155,7 +155,7 @@ void BM_OutputDisplay_WholeTextIntoEditor(benchmark::State& state) {
 
 void BM_OutputDisplay_LargeTextView(benchmark::State& state) {
   runDisplay(state, [](QPlainTextEdit* editor, const QString& text) {
-    if (!showItToolReadOnlyText(editor, text)) editor->setPlainText(text);
+    if (!showItToolLargeText(editor, text)) editor->setPlainText(text);
   });
 }
 

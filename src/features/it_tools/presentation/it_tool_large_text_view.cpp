@@ -275,6 +275,15 @@ void ItToolLargeTextView::setCursorOffset(qsizetype offset, bool keepAnchor) {
   viewport()->update();
 }
 
+void ItToolLargeTextView::setCaret(qsizetype offset) {
+  setCursorOffset(offset, false);
+  const qsizetype shown = pieceAt(cursor_);
+  QScrollBar* bar = verticalScrollBar();
+  // A piece fills one to a few rows: the pieces surely on screen are a page of rows in pieces.
+  const int surelyShown = std::max(1, bar->pageStep() / int(kRowsPerPiece));
+  if (shown < bar->value() || shown >= bar->value() + surelyShown) bar->setValue(int(std::min<qsizetype>(shown, bar->maximum())));
+}
+
 QString ItToolLargeTextView::selectedText() const {
   const qsizetype from = std::min(anchor_, cursor_);
   return text_.mid(from, std::max(anchor_, cursor_) - from);
@@ -355,8 +364,8 @@ ItToolLargeTextView* itToolLargeTextViewOf(const QPlainTextEdit* editor) {
   return editor->viewport()->findChild<ItToolLargeTextView*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-bool showItToolReadOnlyText(QPlainTextEdit* editor, const QString& text) {
-  if (!editor->isReadOnly() || text.size() <= kItToolLargeTextChars) {
+bool showItToolLargeText(QPlainTextEdit* editor, const QString& text) {
+  if (text.size() <= kItToolLargeTextChars) {
     hideItToolLargeTextView(editor);
     return false;
   }
