@@ -70,18 +70,13 @@ std::optional<QString> clampItToolNumericText(const QString& text, const ItToolN
 }
 
 QString itToolPlainPastedText(QString text) {
-  const auto kept = [](QChar ch) {
-    const char16_t unit = ch.unicode();
-    return unit != u'\r' && unit != QChar::LineSeparator && unit != QChar::ParagraphSeparator && unit != QChar::Nbsp;
-  };
-  // Most texts need no change: they stay shared with the clipboard's copy.
-  if (std::all_of(text.cbegin(), text.cend(), kept)) return text;
+  // Most texts need no change and stay shared with the clipboard's copy; each search is one
+  // vectorised pass.
+  const QChar changed[] = {u'\r', QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar(QChar::Nbsp)};
+  if (std::none_of(std::begin(changed), std::end(changed), [&](QChar ch) { return text.contains(ch); })) return text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  for (QChar& ch : text) {
-    if (kept(ch)) continue;
-    ch = ch == QChar(QChar::Nbsp) ? u' ' : u'\n';
-  }
-  return text;
+  text.replace(u'\r', u'\n').replace(QChar(QChar::LineSeparator), u'\n').replace(QChar(QChar::ParagraphSeparator), u'\n');
+  return text.replace(QChar(QChar::Nbsp), u' ');
 }
 
 ItToolEditors::ItToolEditors(ItToolsUiState& tools, QString toolId)
@@ -188,9 +183,14 @@ bool ItToolEditors::insertLargeText(Binding& binding, const QMimeData& source) {
   const QString pasted = itToolPlainPastedText(source.text());
   if (!viewShown && shownChars - (to - from) + pasted.size() <= kItToolLargeTextChars) return false;
   const QString before = viewShown ? view->text() : editor->toPlainText();
+  // A paste over the whole text (or into an empty one) is the text as it stands, not a copy.
   QString whole;
-  whole.reserve(before.size() - (to - from) + pasted.size());
-  whole.append(before.constData(), from).append(pasted).append(before.constData() + to, before.size() - to);
+  if (from == 0 && to == before.size()) {
+    whole = pasted;
+  } else {
+    whole.reserve(before.size() - (to - from) + pasted.size());
+    whole.append(before.constData(), from).append(pasted).append(before.constData() + to, before.size() - to);
+  }
   binding.beforeLargePaste = before;
   binding.caretBeforeLargePaste = from;
   binding.largePaste = whole;

@@ -113,11 +113,14 @@ ItToolLargeTextView::ItToolLargeTextView(QWidget* parent) : QAbstractScrollArea(
 
 void ItToolLargeTextView::setText(const QString& text) {
   text_ = text;
-  lineStarts_.clear();
-  lineStarts_.push_back(0);
-  const char16_t* data = reinterpret_cast<const char16_t*>(text_.constData());
-  const char16_t* end = data + text_.size();
-  for (const char16_t* at = data; (at = std::find(at, end, u'\n')) != end; ++at) lineStarts_.push_back(at - data + 1);
+  // The index of an earlier, larger text is let go, not kept as spare capacity.
+  lineStarts_ = std::vector<qsizetype>{0};
+  // A vectorised search per line; the index grows in large steps, so it is seldom moved.
+  const QStringView view(text_);
+  for (qsizetype at = 0; (at = view.indexOf(u'\n', at)) >= 0;) {
+    if (lineStarts_.size() == lineStarts_.capacity()) lineStarts_.reserve(lineStarts_.size() + view.size() / 16 + 1024);
+    lineStarts_.push_back(++at);
+  }
   anchor_ = cursor_ = 0;
   rebuildPieces();
   verticalScrollBar()->setValue(0);
