@@ -1,22 +1,14 @@
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
 
-#include "app/desktop/desktop_shell.h"
-#include "app/state/workspace_controller.h"
-#include "app/state/workspace_store.h"
-#include "bench_data_root.h"
-#include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/it_tool_editors.h"
 #include "features/it_tools/presentation/it_tool_text_card.h"
-#include "features/it_tools/presentation/it_tools_page.h"
-#include "features/it_tools/presentation/it_tools_ui_state.h"
+#include "it_tool_bench_shell.h"
 #include "timer_gap_probe.h"
 
 // A large text pasted from the clipboard into a tool's input on the UI thread, the longest gap
@@ -56,14 +48,6 @@ const QString& pastedText(int kind) {
   return texts[kind];
 }
 
-void waitUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 double residentMb() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -73,36 +57,14 @@ double residentMb() {
   return 0;
 }
 
-// The shell on a new data root with one tool open.
-struct ShownToolCard {
-  QTemporaryDir home;
-  WorkspaceController controller;
-  QMainWindow window;
-  DesktopShell* shell = nullptr;
+// The shell with one tool open and its input found.
+struct ShownToolCard : ItToolBenchShell {
   ItToolEditors* editors = nullptr;
   QPlainTextEdit* input = nullptr;
 
-  ShownToolCard(const QString& toolId, const QString& inputName) {
-    qunsetenv("USERPROFILE");
-    qputenv("HOME", home.path().toUtf8());
-    const QString root = home.path() + QStringLiteral("/data");
-    WorkspaceStore::ensureRootStructureNow(root);
-    waitForTask(WorkspaceStore::configureRoot(root, std::nullopt));
-    waitForTask(controller.load());
-    window.resize(1280, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    controller.setRoute(WorkspaceRoute::itTools);
-    ItToolsUiState& tools = ItToolsUiState::of(shell->services());
-    waitUntil([&] { return tools.tabs().restoredRoot() == root; });
-    ItToolsActions(controller).selectItTool(toolId);
-    auto* page = qobject_cast<ItToolsPage*>(shell->pageFor(WorkspaceRoute::itTools));
-    waitUntil([&] {
-      input = page->findChild<QPlainTextEdit*>(inputName);
-      return input && input->isVisible();
-    });
-    editors = tools.editors(toolId);
+  ShownToolCard(const QString& toolId, const QString& inputName) : ItToolBenchShell(toolId) {
+    input = page->findChild<QPlainTextEdit*>(inputName);
+    editors = tools().editors(toolId);
     settle();
   }
 };

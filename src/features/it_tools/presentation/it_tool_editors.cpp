@@ -70,10 +70,15 @@ std::optional<QString> clampItToolNumericText(const QString& text, const ItToolN
 }
 
 QString itToolPlainPastedText(QString text) {
-  // Most texts need no change and stay shared with the clipboard's copy; each search is one
-  // vectorised pass.
-  const QChar changed[] = {u'\r', QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar(QChar::Nbsp)};
-  if (std::none_of(std::begin(changed), std::end(changed), [&](QChar ch) { return text.contains(ch); })) return text;
+  // Most texts need no change and stay shared with the clipboard's copy. One pass with no early
+  // exit, which the compiler turns into vector compares.
+  bool changes = false;
+  const char16_t* units = QStringView(text).utf16();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = units[i];
+    changes |= (unit == u'\r') | (unit == QChar::LineSeparator) | (unit == QChar::ParagraphSeparator) | (unit == QChar::Nbsp);
+  }
+  if (!changes) return text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n').replace(QChar(QChar::LineSeparator), u'\n').replace(QChar(QChar::ParagraphSeparator), u'\n');
   return text.replace(QChar(QChar::Nbsp), u' ');

@@ -113,14 +113,13 @@ ItToolLargeTextView::ItToolLargeTextView(QWidget* parent) : QAbstractScrollArea(
 
 void ItToolLargeTextView::setText(const QString& text) {
   text_ = text;
-  // The index of an earlier, larger text is let go, not kept as spare capacity.
-  lineStarts_ = std::vector<qsizetype>{0};
-  // A vectorised search per line; the index grows in large steps, so it is seldom moved.
+  // The index is sized once (an earlier, larger one is let go) and filled by vectorised searches.
   const QStringView view(text_);
-  for (qsizetype at = 0; (at = view.indexOf(u'\n', at)) >= 0;) {
-    if (lineStarts_.size() == lineStarts_.capacity()) lineStarts_.reserve(lineStarts_.size() + view.size() / 16 + 1024);
-    lineStarts_.push_back(++at);
-  }
+  const auto lines = std::count(view.utf16(), view.utf16() + view.size(), u'\n');
+  lineStarts_ = std::vector<qsizetype>();
+  lineStarts_.reserve(static_cast<std::size_t>(lines) + 1);
+  lineStarts_.push_back(0);
+  for (qsizetype at = 0; (at = view.indexOf(u'\n', at)) >= 0;) lineStarts_.push_back(++at);
   anchor_ = cursor_ = 0;
   rebuildPieces();
   verticalScrollBar()->setValue(0);
