@@ -1,23 +1,13 @@
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <functional>
 
-#include "app/desktop/desktop_shell.h"
-#include "app/shell/shell_services.h"
-#include "app/state/workspace_controller.h"
-#include "app/state/workspace_store.h"
-#include "bench_data_root.h"
-#include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/it_tool_large_text_view.h"
 #include "features/it_tools/presentation/it_tool_text_card.h"
-#include "features/it_tools/presentation/it_tools_page.h"
-#include "features/it_tools/presentation/it_tools_ui_state.h"
 #include "features/it_tools/tools/json/presentation/json_tool_card.h"
 #include "features/it_tools/tools/json/presentation/json_tool_editors.h"
+#include "it_tool_bench_shell.h"
 #include "timer_gap_probe.h"
 
 // A formatted JSON result of about 5 MB shown on the UI thread, the longest gap of a 10 ms timer
@@ -51,44 +41,14 @@ const std::pair<QString, QString>& documents() {
   return both;
 }
 
-void waitUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-// The shell on a new data root with the JSON tool open.
-struct ShownJsonCard {
-  QTemporaryDir home;
-  WorkspaceController controller;
-  QMainWindow window;
-  DesktopShell* shell = nullptr;
+// The shell with the JSON tool open, a minified document in its input.
+struct ShownJsonCard : ItToolBenchShell {
   JsonToolCard* card = nullptr;
   JsonToolEditors* editors = nullptr;
 
-  ShownJsonCard() {
-    qunsetenv("USERPROFILE");
-    qputenv("HOME", home.path().toUtf8());
-    const QString root = home.path() + QStringLiteral("/data");
-    WorkspaceStore::ensureRootStructureNow(root);
-    waitForTask(WorkspaceStore::configureRoot(root, std::nullopt));
-    waitForTask(controller.load());
-    window.resize(1280, 900);
-    shell = new DesktopShell(controller, DesktopShellConfig{}, &window);
-    window.setCentralWidget(shell);
-    window.show();
-    controller.setRoute(WorkspaceRoute::itTools);
-    ItToolsUiState& tools = ItToolsUiState::of(shell->services());
-    waitUntil([&] { return tools.tabs().restoredRoot() == root; });
-    ItToolsActions(controller).selectItTool(QStringLiteral("tool-json"));
-    auto* page = qobject_cast<ItToolsPage*>(shell->pageFor(WorkspaceRoute::itTools));
-    waitUntil([&] {
-      card = qobject_cast<JsonToolCard*>(page->currentCard());
-      return card && card->isVisible();
-    });
-    editors = tools.editorsAs<JsonToolEditors>(QStringLiteral("tool-json"));
+  ShownJsonCard() : ItToolBenchShell(QStringLiteral("tool-json")) {
+    card = qobject_cast<JsonToolCard*>(page->currentCard());
+    editors = tools().editorsAs<JsonToolEditors>(QStringLiteral("tool-json"));
     editors->input->setPlainText(documents().first);
     settle();
   }
@@ -155,7 +115,7 @@ void BM_OutputDisplay_WholeTextIntoEditor(benchmark::State& state) {
 
 void BM_OutputDisplay_LargeTextView(benchmark::State& state) {
   runDisplay(state, [](QPlainTextEdit* editor, const QString& text) {
-    if (!showItToolReadOnlyText(editor, text)) editor->setPlainText(text);
+    if (!showItToolLargeText(editor, text)) editor->setPlainText(text);
   });
 }
 

@@ -10,24 +10,9 @@
 #include "features/it_tools/tools/json/presentation/json_tool_card.h"
 #include "features/it_tools/tools/json/presentation/json_tool_editors.h"
 #include "it_tools/ui/it_tools_page_fixture.h"
+#include "it_tools/ui/json_array_texts.h"
 
 namespace {
-
-// An array of n small objects a line each, and the same formatted with two-space indentation.
-std::pair<QString, QString> jsonArrayOf(int n) {
-  QString compact = QStringLiteral("[");
-  QString formatted = QStringLiteral("[\n");
-  for (int i = 0; i < n; ++i) {
-    const QString id = QString::number(i);
-    const QString separator = i + 1 < n ? QStringLiteral(",") : QString();
-    compact += QStringLiteral("{\"id\":") + id + QStringLiteral(",\"name\":\"工具") + id + QStringLiteral("\"}") + separator + u'\n';
-    formatted += QStringLiteral("  {\n    \"id\": ") + id + QStringLiteral(",\n    \"name\": \"工具") + id +
-                 QStringLiteral("\"\n  }") + separator + u'\n';
-  }
-  compact += u']';
-  formatted += u']';
-  return {compact, formatted};
-}
 
 // Every piece of the view, joined, is the text; no piece starts inside a surrogate pair.
 void expectPiecesCover(const ItToolLargeTextView& view) {

@@ -2,12 +2,15 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "features/it_tools/domain/it_tool_tab_state.h"
 #include "features/it_tools/presentation/it_tool_large_text_view.h"
@@ -19,6 +22,27 @@ QHash<QString, ItToolEditorsFactory>& editorsFactories() {
   static QHash<QString, ItToolEditorsFactory> factories;
   return factories;
 }
+
+// A long-text editor whose paste, drop and undo its editor set may take over.
+class ItToolInputEdit : public QPlainTextEdit {
+ public:
+  std::function<bool(const QMimeData&)> insertLarge;
+  std::function<bool()> undoLarge;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && insertLarge && insertLarge(*source)) return;
+    QPlainTextEdit::insertFromMimeData(source);
+  }
+  // The view over the editor passes on the keys it leaves, undo among them.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Undo) && undoLarge && undoLarge()) {
+      event->accept();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+};
 
 }  // namespace
 
@@ -45,6 +69,21 @@ std::optional<QString> clampItToolNumericText(const QString& text, const ItToolN
   return QString::number(std::clamp<qint64>(value, clamp.min, clamp.max));
 }
 
+QString itToolPlainPastedText(QString text) {
+  // Most texts need no change and stay shared with the clipboard's copy. One pass with no early
+  // exit, which the compiler turns into vector compares.
+  bool changes = false;
+  const char16_t* units = QStringView(text).utf16();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = units[i];
+    changes |= (unit == u'\r') | (unit == QChar::LineSeparator) | (unit == QChar::ParagraphSeparator) | (unit == QChar::Nbsp);
+  }
+  if (!changes) return text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n').replace(QChar(QChar::LineSeparator), u'\n').replace(QChar(QChar::ParagraphSeparator), u'\n');
+  return text.replace(QChar(QChar::Nbsp), u' ');
+}
+
 ItToolEditors::ItToolEditors(ItToolsUiState& tools, QString toolId)
     : QObject(&tools), tools_(tools), toolId_(std::move(toolId)) {}
 
@@ -56,7 +95,7 @@ ItToolEditors::~ItToolEditors() {
 }
 
 QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QString& label, Field field, Listen listen) {
-  auto* editor = new QPlainTextEdit;
+  auto* editor = new ItToolInputEdit;
   editor->setObjectName(objectName);
   // A line with no break point (Base64, a minified file) laid out at word boundaries takes
   // minutes; breaking anywhere keeps it at a second.
@@ -68,6 +107,8 @@ QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QStr
   auto binding = std::make_unique<Binding>(Binding{editor, std::move(field), listen, std::nullopt, true});
   Binding* raw = binding.get();
   bindings_.push_back(std::move(binding));
+  editor->insertLarge = [this, raw](const QMimeData& source) { return insertLargeText(*raw, source); };
+  editor->undoLarge = [this, raw] { return undoLargePaste(*raw); };
   if (listen != Listen::none) {
     // The text is read from the editor only when the record needs it.
     connect(editor->document(), &QTextDocument::contentsChanged, this, [this, raw] { onEdited(*raw); });
@@ -85,6 +126,7 @@ QPlainTextEdit* ItToolEditors::addLongText(const QString& objectName, const QStr
       const ItToolLargeTextView* view = itToolLargeTextViewOf(editor);
       if (loading_ || !view || view->isHidden()) return;
       hideItToolLargeTextView(editor);
+      forgetLargePaste(*raw);
       onEdited(*raw);
     });
   }
@@ -129,6 +171,73 @@ void ItToolEditors::onEdited(Binding& binding) {
   }
   edited(binding.editor);
   requestSave();
+}
+
+// A paste that leaves the text large is put together here and shown by the view at once: the
+// text box would take it for seconds and hold tens of times its size. The view's selection is
+// what a paste into it replaces.
+bool ItToolEditors::insertLargeText(Binding& binding, const QMimeData& source) {
+  auto* editor = qobject_cast<QPlainTextEdit*>(binding.editor.data());
+  if (!editor || editor->isReadOnly() || !source.hasText()) return false;
+  const ItToolLargeTextView* view = itToolLargeTextViewOf(editor);
+  const bool viewShown = view && !view->isHidden();
+  const QTextCursor cursor = editor->textCursor();
+  const qsizetype from = viewShown ? view->selectionStart() : cursor.selectionStart();
+  const qsizetype to = viewShown ? view->selectionEnd() : cursor.selectionEnd();
+  const qsizetype shownChars = viewShown ? view->text().size() : editor->document()->characterCount() - 1;
+  const QString pasted = itToolPlainPastedText(source.text());
+  if (!viewShown && shownChars - (to - from) + pasted.size() <= kItToolLargeTextChars) return false;
+  const QString before = viewShown ? view->text() : editor->toPlainText();
+  // A paste over the whole text (or into an empty one) is the text as it stands, not a copy.
+  QString whole;
+  if (from == 0 && to == before.size()) {
+    whole = pasted;
+  } else {
+    whole.reserve(before.size() - (to - from) + pasted.size());
+    whole.append(before.constData(), from).append(pasted).append(before.constData() + to, before.size() - to);
+  }
+  binding.beforeLargePaste = before;
+  binding.caretBeforeLargePaste = from;
+  binding.largePaste = whole;
+  replaceEditedText(binding, editor, whole, from + pasted.size());
+  return true;
+}
+
+bool ItToolEditors::undoLargePaste(Binding& binding) {
+  auto* editor = qobject_cast<QPlainTextEdit*>(binding.editor.data());
+  const ItToolLargeTextView* view = editor ? itToolLargeTextViewOf(editor) : nullptr;
+  if (!view || view->isHidden() || binding.largePaste.isNull() ||
+      view->text().constData() != binding.largePaste.constData()) {
+    return false;
+  }
+  const QString before = binding.beforeLargePaste;
+  forgetLargePaste(binding);
+  replaceEditedText(binding, editor, before, binding.caretBeforeLargePaste);
+  return true;
+}
+
+void ItToolEditors::forgetLargePaste(Binding& binding) {
+  binding.beforeLargePaste = QString();
+  binding.largePaste = QString();
+}
+
+void ItToolEditors::replaceEditedText(Binding& binding, QPlainTextEdit* editor, const QString& text, qsizetype caret) {
+  const bool wasLoading = loading_;
+  loading_ = true;
+  const ItToolLargeTextView* shown = itToolLargeTextViewOf(editor);
+  const bool focused = editor->hasFocus() || (shown && shown->hasFocus());
+  if (showItToolLargeText(editor, text)) {
+    itToolLargeTextViewOf(editor)->setCaret(caret);
+  } else {
+    editor->setPlainText(text);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(int(std::min(caret, text.size())));
+    editor->setTextCursor(cursor);
+  }
+  // The keyboard stays with the text: on the view, or on the text box it gave back.
+  if (focused) editor->setFocus(Qt::OtherFocusReason);
+  loading_ = wasLoading;
+  onEdited(binding);
 }
 
 ItToolTabState* ItToolEditors::currentRecord() const {
@@ -206,6 +315,7 @@ void ItToolEditors::load(const QString& tabId, const std::shared_ptr<ItToolTabSt
       line->setCursorPosition(caret >= 0 ? std::min(caret, static_cast<int>(text.size())) : static_cast<int>(text.size()));
     }
     binding->dirty = false;
+    forgetLargePaste(*binding);
     dropClosedTabDocuments(*binding);
   }
   shownError_ = record->error;
@@ -236,7 +346,7 @@ void ItToolEditors::showTabDocument(Binding& binding, QPlainTextEdit* editor, co
     entry.document = document;
   }
   if (editor->document() != entry.document) editor->setDocument(entry.document);
-  if (showItToolReadOnlyText(editor, text)) {
+  if (showItToolLargeText(editor, text)) {
     entry.synced = text;
     return;
   }
@@ -285,7 +395,7 @@ void ItToolEditors::setEditorText(QWidget* editor, const QString& text) {
   const bool wasLoading = loading_;
   loading_ = true;
   if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
-    if (!showItToolReadOnlyText(plain, text)) {
+    if (!showItToolLargeText(plain, text)) {
       plain->setPlainText(text);
       plain->moveCursor(QTextCursor::End);
       plain->verticalScrollBar()->setValue(0);

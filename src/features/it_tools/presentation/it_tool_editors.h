@@ -12,6 +12,7 @@
 class ItToolTabState;
 class ItToolsUiState;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QTextDocument;
 class QWidget;
@@ -25,12 +26,17 @@ struct ItToolNumericClamp {
 };
 std::optional<QString> clampItToolNumericText(const QString& text, const ItToolNumericClamp& clamp);
 
+// A pasted text as a plain text editor keeps it: line and paragraph breaks (CR LF, CR, U+2028,
+// U+2029) become LF, a no-break space a space.
+QString itToolPlainPastedText(QString text);
+
 // The editors and shown values of one tab tool, one set per shell shared by all of the tool's
 // tabs. Loading shows a tab's record (texts set once, caret where the user left that tab, at
 // the end for a tab not shown before); listeners write each edit back into the record of the
 // current tab and ask for a runtime save. A long text is handed to the record lazily (before
-// a save or a switch), so typing never copies a large text per keystroke. The tool's card
-// places the editors in its layout and shows the shown values.
+// a save or a switch), so typing never copies a large text per keystroke. A paste or drop that
+// makes a long text large puts the whole text in the view over the editor at once (one undo
+// takes it back); the tool's card places the editors in its layout and shows the shown values.
 class ItToolEditors : public QObject {
   Q_OBJECT
  public:
@@ -107,10 +113,20 @@ class ItToolEditors : public QObject {
       QString synced;
     };
     QHash<QString, TabDocument> documents;
+    // The text before the last paste the view took, and the text that paste made: an undo while
+    // the view still shows the latter puts the former back.
+    QString beforeLargePaste;
+    QString largePaste;
+    qsizetype caretBeforeLargePaste = 0;
   };
   void showTabDocument(Binding& binding, QPlainTextEdit* editor, const QString& tabId, const QString& text);
   void dropClosedTabDocuments(Binding& binding);
   void onEdited(Binding& binding);
+  bool insertLargeText(Binding& binding, const QMimeData& source);
+  bool undoLargePaste(Binding& binding);
+  static void forgetLargePaste(Binding& binding);
+  // Shows text as the editor's whole text by an edit of the user (the listeners run once).
+  void replaceEditedText(Binding& binding, QPlainTextEdit* editor, const QString& text, qsizetype caret);
   void rememberCarets();
 
   ItToolsUiState& tools_;

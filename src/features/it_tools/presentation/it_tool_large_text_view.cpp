@@ -113,11 +113,13 @@ ItToolLargeTextView::ItToolLargeTextView(QWidget* parent) : QAbstractScrollArea(
 
 void ItToolLargeTextView::setText(const QString& text) {
   text_ = text;
-  lineStarts_.clear();
+  // The index is sized once (an earlier, larger one is let go) and filled by vectorised searches.
+  const QStringView view(text_);
+  const auto lines = std::count(view.utf16(), view.utf16() + view.size(), u'\n');
+  lineStarts_ = std::vector<qsizetype>();
+  lineStarts_.reserve(static_cast<std::size_t>(lines) + 1);
   lineStarts_.push_back(0);
-  const char16_t* data = reinterpret_cast<const char16_t*>(text_.constData());
-  const char16_t* end = data + text_.size();
-  for (const char16_t* at = data; (at = std::find(at, end, u'\n')) != end; ++at) lineStarts_.push_back(at - data + 1);
+  for (qsizetype at = 0; (at = view.indexOf(u'\n', at)) >= 0;) lineStarts_.push_back(++at);
   anchor_ = cursor_ = 0;
   rebuildPieces();
   verticalScrollBar()->setValue(0);
@@ -275,6 +277,15 @@ void ItToolLargeTextView::setCursorOffset(qsizetype offset, bool keepAnchor) {
   viewport()->update();
 }
 
+void ItToolLargeTextView::setCaret(qsizetype offset) {
+  setCursorOffset(offset, false);
+  const qsizetype shown = pieceAt(cursor_);
+  QScrollBar* bar = verticalScrollBar();
+  // A piece fills one to a few rows: the pieces surely on screen are a page of rows in pieces.
+  const int surelyShown = std::max(1, bar->pageStep() / int(kRowsPerPiece));
+  if (shown < bar->value() || shown >= bar->value() + surelyShown) bar->setValue(int(std::min<qsizetype>(shown, bar->maximum())));
+}
+
 QString ItToolLargeTextView::selectedText() const {
   const qsizetype from = std::min(anchor_, cursor_);
   return text_.mid(from, std::max(anchor_, cursor_) - from);
@@ -355,8 +366,8 @@ ItToolLargeTextView* itToolLargeTextViewOf(const QPlainTextEdit* editor) {
   return editor->viewport()->findChild<ItToolLargeTextView*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-bool showItToolReadOnlyText(QPlainTextEdit* editor, const QString& text) {
-  if (!editor->isReadOnly() || text.size() <= kItToolLargeTextChars) {
+bool showItToolLargeText(QPlainTextEdit* editor, const QString& text) {
+  if (text.size() <= kItToolLargeTextChars) {
     hideItToolLargeTextView(editor);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 class QPlainTextEdit;
@@ -20,6 +21,11 @@ class ItToolLargeTextView : public QAbstractScrollArea {
   void setText(const QString& text);
   const QString& text() const { return text_; }
   QString selectedText() const;
+  // The selected range (start <= end); both are the caret when nothing is selected.
+  qsizetype selectionStart() const { return std::min(anchor_, cursor_); }
+  qsizetype selectionEnd() const { return std::max(anchor_, cursor_); }
+  // Puts the caret at offset, scrolled into view.
+  void setCaret(qsizetype offset);
   void selectAll();
   void copy() const;
   // A run of one line that is laid out on its own.
@@ -69,15 +75,16 @@ class ItToolLargeTextView : public QAbstractScrollArea {
   qsizetype cursor_ = 0;
 };
 
-// The read-only editors' texts past this many chars are shown in a large-text view laid over
-// the editor instead of the editor's own document.
+// An editor's text past this many chars is shown in a large-text view laid over the editor
+// instead of the editor's own document: a text box takes a few megabytes for seconds and holds
+// tens of times their size, and one line of this length already costs it a frame to lay out.
 constexpr qsizetype kItToolLargeTextChars = 32 * 1024;
 
-// The view over a read-only editor, when one was made for it.
+// The view over an editor, when one was made for it.
 ItToolLargeTextView* itToolLargeTextViewOf(const QPlainTextEdit* editor);
-// Shows text in a read-only editor: a large text in the view laid over it (the editor's own
-// document emptied), any other in the editor. True when the view shows it.
-bool showItToolReadOnlyText(QPlainTextEdit* editor, const QString& text);
+// Shows text in an editor: a large text in the view laid over it (the editor's own document
+// emptied), any other in the editor. True when the view shows it.
+bool showItToolLargeText(QPlainTextEdit* editor, const QString& text);
 // Hides the view over the editor (the editor shows its own document again).
 void hideItToolLargeTextView(QPlainTextEdit* editor);
 // The text the editor shows: the view's while it is shown, else the editor's own.

@@ -119,7 +119,7 @@ void UrlToolCard::swapUrlTool() {
   auto record = shownRecord<UrlToolTabState>();
   const QString input = urlEditors_->textOf(urlEditors_->input);
   const QString output = urlEditors_->textOf(urlEditors_->output);
-  setEditorTextAtEnd(urlEditors_->input, output);
+  urlEditors_->showEditorText(urlEditors_->input, output);
   urlEditors_->showEditorText(urlEditors_->output, input);
   if (record) {
     record->input = output;
