@@ -97,6 +97,17 @@ SharedList<TaskWorkspace> spaces() {
   return makeSharedList(std::vector<TaskWorkspace>{space});
 }
 
+// The counts must be those of the visible list, type by type.
+void expectCountsOfTheList(const SharedList<ScheduleEvent>& events, const SharedList<TaskWorkspace>& boards,
+                           const ScheduleEventFilter& filter, const char* when) {
+  const std::vector<ScheduleEvent> visible = visibleScheduleEvents(events, boards, filter);
+  QHash<QString, int> byType;
+  for (const ScheduleEvent& e : visible) ++byType[e.type];
+  const ScheduleVisibleCounts counts = visibleScheduleEventCounts(events, boards, filter);
+  EXPECT_EQ(counts.total, int(visible.size())) << when;
+  EXPECT_TRUE(counts.byType == byType) << when;
+}
+
 TEST_F(ClockTest, VisibleEventsAndTaskDueEntries) {
   ScheduleEvent past = timed("past", "2024-05-06", "08:00", "09:00");
   past.autoCompleteWhenPastEnd = true;
@@ -127,6 +138,7 @@ TEST_F(ClockTest, VisibleEventsAndTaskDueEntries) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(idsOf(visibleScheduleEvents(events, spaces(), c.filter)), c.expected) << c.name;
+    expectCountsOfTheList(events, spaces(), c.filter, c.name);
   }
 
   const ScheduleEvent entry = visibleScheduleEvents({}, spaces(), {.includeTaskDueItems = true}).front();
@@ -178,6 +190,7 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
   const SharedList<TaskWorkspace> boards = spaces();
   const auto compareMonth = [&](const char* when) {
     for (const ScheduleEventFilter& filter : filters) {
+      expectCountsOfTheList(events, boards, filter, when);
       for (const QDate& day : scheduleCalendarDays(QDate(2024, 5, 1))) {
         const ScheduleEventFilter f = filter;
         std::vector<ScheduleEvent> answer = scheduleEventsForDate(events, boards, day, f);

@@ -217,7 +217,11 @@ DesktopShell::DesktopShell(WorkspaceController& controller, DesktopShellConfig c
   connect(services_, &ShellServices::updateStatusChanged, this, &DesktopShell::rebuild);
   connect(services_, &ShellServices::quickCreateHandlerChanged, this,
           [this] { header_->setQuickCreateHandler(services_->quickCreateHandler()); });
+  // What the hooks announce is shown by the one rebuild below, not by a whole rebuild of the
+  // page each before the first frame.
+  holdRebuilds_ = true;
   runShellStartHooks(*services_);
+  holdRebuilds_ = false;
   rebuild();
 }
 
@@ -254,6 +258,9 @@ ShellPage* DesktopShell::middlePaneFor(WorkspaceRoute route) const {
 }
 
 void DesktopShell::rebuild() {
+  if (holdRebuilds_) {
+    return;
+  }
   const WorkspaceState state = controller_.state();
   syncControllers(state);
   scheduleUpdateBadgeRead(state.route);

@@ -98,6 +98,7 @@ class DesktopShell : public QWidget {
   double middlePaneWidth_ = defaultMiddlePaneWidth;
   std::optional<WorkspaceRoute> lastSyncedRoute_;
   bool updateBadgeReadScheduled_ = false;
+  bool holdRebuilds_ = false;
   QStringList unsavedToldOf_;
   QString unsavedMessage_;
   bool firstFrameSeen_ = false;

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace stale_temporary_files {
 namespace {
 
@@ -40,7 +43,10 @@ struct Walk {
     if (handle == nullptr) {
       return;
     }
-    std::vector<QByteArray> names;
+    // The entry's own type as the directory gives it: a root of years of data is swept without
+    // a stat per file; only a temporary file's name, or a type the file system leaves unknown,
+    // costs one.
+    std::vector<std::pair<QByteArray, unsigned char>> entries;
     while (const dirent* entry = ::readdir(handle)) {
       const QByteArray name(entry->d_name);
       if (name == "." || name == "..") {
@@ -49,20 +55,27 @@ struct Walk {
       if (++seen > kMaxEntries) {
         break;
       }
-      names.push_back(name);
+      entries.emplace_back(name, entry->d_type);
     }
     ::closedir(handle);
-    for (const QByteArray& name : names) {
+    for (const auto& [name, type] : entries) {
+      const bool maybeTemporary = name.endsWith(".tmp");
+      if (type != DT_UNKNOWN && type != DT_DIR && !(type == DT_REG && maybeTemporary)) {
+        continue;
+      }
       const QByteArray path = directory + '/' + name;
       struct stat st {};
-      if (::lstat(path.constData(), &st) != 0) {
+      if (type == DT_DIR) {
+        st.st_mode = S_IFDIR;
+      } else if (::lstat(path.constData(), &st) != 0) {
         continue;
       }
       if (S_ISDIR(st.st_mode)) {
         if (depth < kMaxDepth) {
           folder(path, depth + 1);
         }
-      } else if (S_ISREG(st.st_mode) && isStale(QFile::decodeName(name), st) && ::unlink(path.constData()) == 0) {
+      } else if (S_ISREG(st.st_mode) && maybeTemporary && isStale(QFile::decodeName(name), st) &&
+                 ::unlink(path.constData()) == 0) {
         removed.append(QFile::decodeName(path));
       }
     }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "base/date_time.h"
@@ -148,21 +149,51 @@ bool wantsTaskDue(const ScheduleEventFilter& filter) {
   return filter.includeTaskDueItems && filter.categoryFilter == kAllCategories;
 }
 
-std::vector<ScheduleEvent> taskDueEntries(const SharedList<TaskWorkspace>& workspaces, const QString& query,
-                                          const ScheduleEventFilter& filter) {
-  std::vector<ScheduleEvent> out;
+// The board tasks whose task-due entry passes the filter. Such an entry is never cancelled and
+// completes only when its task does, so this test is the whole of whether it shows.
+template <typename Visit>
+void forEachShownTaskDue(const SharedList<TaskWorkspace>& workspaces, const QString& query,
+                         const ScheduleEventFilter& filter, Visit&& visit) {
+  // Many tasks share a due text, and reading one costs a pattern match and a local-time lookup.
+  QHash<QString, bool> dueTexts;
+  const auto hasDueDate = [&](const TaskItem& task) {
+    const auto known = dueTexts.constFind(task.due);
+    return known != dueTexts.cend() ? *known : *dueTexts.insert(task.due, taskHasDueDate(task));
+  };
   for (const TaskWorkspace& space : listItems(workspaces)) {
     for (const TaskBoard& board : space.boards) {
       const QString owner = space.name + QStringLiteral(" / ") + board.name;
       for (const TaskItem& task : board.tasks) {
-        if (taskHasDueDate(task) && (filter.showCompleted || !isTaskCompleted(task)) &&
+        if (hasDueDate(task) && (filter.showCompleted || !isTaskCompleted(task)) &&
             matchesQuery(query, task.title, owner, task.description)) {
-          out.push_back(scheduleTaskDueEvent(space, board, task));
+          visit(space, board, task);
         }
       }
     }
   }
+}
+
+std::vector<ScheduleEvent> taskDueEntries(const SharedList<TaskWorkspace>& workspaces, const QString& query,
+                                          const ScheduleEventFilter& filter) {
+  std::vector<ScheduleEvent> out;
+  forEachShownTaskDue(workspaces, query, filter,
+                      [&](const TaskWorkspace& space, const TaskBoard& board, const TaskItem& task) {
+                        out.push_back(scheduleTaskDueEvent(space, board, task));
+                      });
   return out;
+}
+
+// Stored events that pass the filter, in list order. The clock is read once: each local-time
+// reading costs a look at the zone file.
+template <typename Visit>
+void forEachShownStored(const SharedList<ScheduleEvent>& events, const QString& query,
+                        const ScheduleEventFilter& filter, Visit&& visit) {
+  const qint64 now = filter.showCompleted ? 0 : referenceMillis(scheduleNow());
+  for (const ScheduleEvent& event : listItems(events)) {
+    if (passesStatic(event, query, filter) && (filter.showCompleted || now < completesAt(event))) {
+      visit(event);
+    }
+  }
 }
 
 bool sameFilter(const ScheduleEventFilter& a, const ScheduleEventFilter& b) {
@@ -283,21 +314,35 @@ std::vector<ScheduleEvent> visibleScheduleEvents(const SharedList<ScheduleEvent>
                                                  const SharedList<TaskWorkspace>& workspaces,
                                                  const ScheduleEventFilter& filter) {
   const QString query = filter.search.trimmed().toLower();
-  const QDateTime now = scheduleNow();
-  const auto shows = [&](const ScheduleEvent& event) {
-    return passesStatic(event, query, filter) && (filter.showCompleted || !scheduleEventIsCompleted(event, now));
-  };
   // Only what shows is copied: with years of events, a full copy first cost more than the filter.
   std::vector<ScheduleEvent> visible;
-  for (const ScheduleEvent& event : listItems(events)) {
-    if (shows(event)) visible.push_back(event);
-  }
+  forEachShownStored(events, query, filter, [&](const ScheduleEvent& event) { visible.push_back(event); });
   if (wantsTaskDue(filter)) {
-    for (ScheduleEvent& event : taskDueEntries(workspaces, query, filter)) {
-      if (shows(event)) visible.push_back(std::move(event));
-    }
+    std::vector<ScheduleEvent> taskDue = taskDueEntries(workspaces, query, filter);
+    std::move(taskDue.begin(), taskDue.end(), std::back_inserter(visible));
   }
   return visible;
+}
+
+ScheduleVisibleCounts visibleScheduleEventCounts(const SharedList<ScheduleEvent>& events,
+                                                 const SharedList<TaskWorkspace>& workspaces,
+                                                 const ScheduleEventFilter& filter) {
+  const QString query = filter.search.trimmed().toLower();
+  ScheduleVisibleCounts counts;
+  forEachShownStored(events, query, filter, [&](const ScheduleEvent& event) {
+    ++counts.total;
+    ++counts.byType[event.type];
+  });
+  if (wantsTaskDue(filter)) {
+    int taskDue = 0;
+    forEachShownTaskDue(workspaces, query, filter,
+                        [&](const TaskWorkspace&, const TaskBoard&, const TaskItem&) { ++taskDue; });
+    if (taskDue > 0) {
+      counts.total += taskDue;
+      counts.byType[QStringLiteral("task_due")] += taskDue;
+    }
+  }
+  return counts;
 }
 
 std::vector<ScheduleEvent> scheduleEventsForDate(const SharedList<ScheduleEvent>& events,

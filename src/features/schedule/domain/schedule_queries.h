@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -62,6 +63,14 @@ struct ScheduleEventFilter {
 // Stored events, then (when wanted and the filter is "all") the task-due entries, that pass
 // the filter; tombstones never show.
 std::vector<ScheduleEvent> visibleScheduleEvents(const SharedList<ScheduleEvent>& events,
+                                                 const SharedList<TaskWorkspace>& workspaces,
+                                                 const ScheduleEventFilter& filter);
+// How many of visibleScheduleEvents there would be, by their type text as held; nothing copied.
+struct ScheduleVisibleCounts {
+  int total = 0;
+  QHash<QString, int> byType;
+};
+ScheduleVisibleCounts visibleScheduleEventCounts(const SharedList<ScheduleEvent>& events,
                                                  const SharedList<TaskWorkspace>& workspaces,
                                                  const ScheduleEventFilter& filter);
 // The visible events whose date text is the day's, in schedule order. The views ask once per

@@ -138,18 +138,19 @@ std::vector<ScheduleCategoryTileModel> scheduleCategoryTiles(const QStringList& 
                                                              const SharedList<TaskWorkspace>& workspaces,
                                                              const QString& searchText, bool showCompleted,
                                                              bool showTaskDueItems) {
-  const std::vector<ScheduleEvent> counted =
-      visibleScheduleEvents(events, workspaces,
-                            ScheduleEventFilter{searchText, showCompleted, QStringLiteral("all"), showTaskDueItems});
+  const ScheduleVisibleCounts counted = visibleScheduleEventCounts(
+      events, workspaces, ScheduleEventFilter{searchText, showCompleted, QStringLiteral("all"), showTaskDueItems});
+  // Types held as typed: each distinct text is normalised once.
+  QHash<QString, int> byNormalized;
+  for (auto it = counted.byType.cbegin(); it != counted.byType.cend(); ++it) {
+    byNormalized[normalizeScheduleEventType(it.key())] += it.value();
+  }
   std::vector<ScheduleCategoryTileModel> tiles;
-  tiles.push_back({QStringLiteral("all"), QStringLiteral("全部"), int(counted.size()), std::nullopt, false, {}, {}});
+  tiles.push_back({QStringLiteral("all"), QStringLiteral("全部"), counted.total, std::nullopt, false, {}, {}});
   for (const QString& entry : categories) {
     const QString name = entry.section(QStringLiteral("::"), 0, 0).trimmed();
     const QString normalized = normalizeScheduleCategoryName(name);
-    int count = 0;
-    for (const ScheduleEvent& event : counted) {
-      count += (normalized == QLatin1String("all") || normalizeScheduleEventType(event.type) == normalized) ? 1 : 0;
-    }
+    const int count = normalized == QLatin1String("all") ? counted.total : byNormalized.value(normalized);
     tiles.push_back({name, scheduleEventTypeLabel(name), count, scheduleColorForType(categories, name), true,
                      scheduleCategoryEntryName(entry), scheduleCategoryEntryColorHex(entry)});
   }
