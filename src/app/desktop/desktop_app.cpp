@@ -158,14 +158,12 @@ QCoro::Task<void> OrvikBootstrap::bootstrap() {
   std::optional<QString> manifestUrl;
   std::optional<QDateTime> lastCheck;
   try {
-    auto readPath = WorkspaceStore::configuredRootPath();
-    configuredPath = co_await std::move(readPath);
-    auto readBookmark = WorkspaceStore::configuredRootBookmarkBase64();
-    configuredBookmark = co_await std::move(readBookmark);
-    auto readUrl = WorkspaceStore::configuredUpdateManifestUrl();
-    manifestUrl = co_await std::move(readUrl);
-    auto readCheck = WorkspaceStore::configuredLastUpdateCheckAt();
-    lastCheck = co_await std::move(readCheck);
+    auto reading = WorkspaceStore::configuredLauncherValues();
+    WorkspaceStore::LauncherValues launcher = co_await std::move(reading);
+    configuredPath = std::move(launcher.rootPath);
+    configuredBookmark = std::move(launcher.rootBookmarkBase64);
+    manifestUrl = std::move(launcher.updateManifestUrl);
+    lastCheck = std::move(launcher.lastUpdateCheckAt);
     if (!self) {
       co_return;
     }

@@ -168,7 +168,10 @@ void WorkspaceStore::writeConfiguredRoot(const QString& normalizedPath, const st
 }
 
 std::optional<QString> WorkspaceStore::launcherText(const char* key) {
-  const Json map = readLauncherConfigJson();
+  return launcherText(readLauncherConfigJson(), key);
+}
+
+std::optional<QString> WorkspaceStore::launcherText(const Json& map, const char* key) {
   const Json* value = jsonField(map, key);
   if (value == nullptr || !value->is_string()) {
     return std::nullopt;
@@ -176,8 +179,8 @@ std::optional<QString> WorkspaceStore::launcherText(const char* key) {
   return nonBlankTrimmed(fromJsonString(*value));
 }
 
-std::optional<QString> WorkspaceStore::configuredRootPathNow() {
-  const std::optional<QString> stored = launcherText("rootPath");
+std::optional<QString> WorkspaceStore::rootPathFrom(const Json& map) {
+  const std::optional<QString> stored = launcherText(map, "rootPath");
   if (!stored) {
     return std::nullopt;
   }
@@ -185,6 +188,8 @@ std::optional<QString> WorkspaceStore::configuredRootPathNow() {
   rememberRoot(normalized);
   return normalized;
 }
+
+std::optional<QString> WorkspaceStore::configuredRootPathNow() { return rootPathFrom(readLauncherConfigJson()); }
 
 bool WorkspaceStore::isRootStructurallyValidNow(const QString& path) {
   const QString root = normalizeRootPath(path);
@@ -239,14 +244,25 @@ QCoro::Task<std::optional<QString>> WorkspaceStore::configuredRootBookmarkBase64
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceStore::configuredUpdateManifestUrl() {
-  auto reading = WriteQueue::run(launcherConfigFile(), [] { return launcherText("updateManifestUrl"); });
-  co_return co_await std::move(reading);
+  auto reading = configuredLauncherValues();
+  co_return (co_await std::move(reading)).updateManifestUrl;
 }
 
 QCoro::Task<std::optional<QDateTime>> WorkspaceStore::configuredLastUpdateCheckAt() {
-  auto reading = WriteQueue::run(launcherConfigFile(), []() -> std::optional<QDateTime> {
-    const std::optional<QString> text = launcherText("lastUpdateCheckAt");
-    return text ? parseIso8601(*text) : std::nullopt;
+  auto reading = configuredLauncherValues();
+  co_return (co_await std::move(reading)).lastUpdateCheckAt;
+}
+
+QCoro::Task<WorkspaceStore::LauncherValues> WorkspaceStore::configuredLauncherValues() {
+  auto reading = WriteQueue::run(launcherConfigFile(), [] {
+    const Json map = readLauncherConfigJson();
+    LauncherValues values;
+    values.rootPath = rootPathFrom(map);
+    values.rootBookmarkBase64 = launcherText(map, "rootBookmarkBase64");
+    values.updateManifestUrl = launcherText(map, "updateManifestUrl");
+    const std::optional<QString> lastCheck = launcherText(map, "lastUpdateCheckAt");
+    values.lastUpdateCheckAt = lastCheck ? parseIso8601(*lastCheck) : std::nullopt;
+    return values;
   });
   co_return co_await std::move(reading);
 }

@@ -52,6 +52,14 @@ struct WorkspaceLoad {
 // other's keys.
 class WorkspaceStore {
  public:
+  // Every launcher value a start needs, as one read of the launcher file gives them.
+  struct LauncherValues {
+    std::optional<QString> rootPath;
+    std::optional<QString> rootBookmarkBase64;
+    std::optional<QString> updateManifestUrl;
+    std::optional<QDateTime> lastUpdateCheckAt;
+  };
+
   // The folders of a new root that the registered modules name, in the order they are created.
   static const QStringList& rootFolders();
   // The ones a root must hold to be accepted.
@@ -63,6 +71,8 @@ class WorkspaceStore {
   static QCoro::Task<std::optional<QString>> configuredRootBookmarkBase64();
   static QCoro::Task<std::optional<QString>> configuredUpdateManifestUrl();
   static QCoro::Task<std::optional<QDateTime>> configuredLastUpdateCheckAt();
+  // All of the above but the root's validity, from one read.
+  static QCoro::Task<LauncherValues> configuredLauncherValues();
 
   // Creates the root's structure, then stores "rootPath" and the bookmark (a blank bookmark
   // removes the key). A failure while creating folders leaves the launcher file unchanged.
@@ -126,6 +136,8 @@ class WorkspaceStore {
   static void writeConfiguredRoot(const QString& normalizedPath, const std::optional<QString>& bookmark);
   static void writeJsonFile(const QString& file, const Json& map);
   static std::optional<QString> launcherText(const char* key);
+  static std::optional<QString> launcherText(const Json& map, const char* key);
   static std::optional<QString> configuredRootPathNow();
+  static std::optional<QString> rootPathFrom(const Json& map);
   static void rememberRoot(const QString& path);
 };

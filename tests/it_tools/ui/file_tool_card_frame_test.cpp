@@ -231,12 +231,12 @@ TEST_F(FileToolCardFrameTest, AnExportKeepsItsActionBusyUntilItsWorkIsDone) {
         return QStringLiteral("已导出。");
       },
       QStringLiteral("导出失败。"));
-  QTRY_VERIFY(card->exporting());
+  QTRY_TRUE(card->exporting());
   EXPECT_TRUE(card->exportButton()->isBusy());
   EXPECT_EQ(card->exportButton()->text(), QStringLiteral("导出中..."));
   EXPECT_FALSE(card->exportButton()->isEnabled());
   release->release();
-  QTRY_VERIFY(!card->exporting());
+  QTRY_TRUE(!card->exporting());
   EXPECT_EQ(finishedWith, exports.path());
   EXPECT_EQ(card->exportButton()->text(), QStringLiteral("导出"));
   EXPECT_TRUE(card->exportButton()->isEnabled());

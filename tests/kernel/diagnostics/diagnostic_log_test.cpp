@@ -11,6 +11,7 @@
 #include "support/env_guard.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "support/json_text.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ std::vector<Json> readRecords(const QString& file) {
     }
   }
   return records;
-}
-
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    keys.push_back(it.key());
-  }
-  return keys;
 }
 
 class DiagnosticLogTest : public ::testing::Test {

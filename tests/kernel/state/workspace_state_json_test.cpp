@@ -4,16 +4,11 @@
 #include "features/it_tools/domain/it_tool_registry.h"
 #include "kernel/state/state_fixtures.h"
 #include "support/test_support.h"
+#include "support/json_text.h"
 
 namespace {
 
 using namespace state_fixtures;
-
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 std::vector<R> routes(const SharedList<R>& list) { return listItems(list); }
 

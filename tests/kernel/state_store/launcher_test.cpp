@@ -186,6 +186,32 @@ TEST_F(LauncherTest, LastUpdateCheckIsStoredInUtcAndReadBackAsTheSameInstant) {
   EXPECT_EQ(await(WorkspaceStore::configuredLastUpdateCheckAt()), std::nullopt);
 }
 
+// The start reads every launcher value at once; each must be what its own read gives.
+TEST_F(LauncherTest, OneReadGivesWhatEachValueReadsOnItsOwn) {
+  const QString files[] = {
+      QStringLiteral("{\"rootPath\": \" /data/r/ \", \"rootBookmarkBase64\": \" bm== \", "
+                     "\"updateManifestUrl\": \"https://u/m.json\", \"lastUpdateCheckAt\": \"2026-03-21T02:58:03.123Z\"}"),
+      QStringLiteral("{\"rootPath\": \"  \", \"rootBookmarkBase64\": 7, \"lastUpdateCheckAt\": \"yesterday\"}"),
+      QStringLiteral("{broken"),
+  };
+  for (const QString& file : files) {
+    writeFileText(launcherFile(), file);
+    const WorkspaceStore::LauncherValues values = await(WorkspaceStore::configuredLauncherValues());
+    EXPECT_EQ(values.rootPath, await(WorkspaceStore::configuredRootPath())) << file.toStdString();
+    EXPECT_EQ(values.rootBookmarkBase64, await(WorkspaceStore::configuredRootBookmarkBase64()));
+    EXPECT_EQ(values.updateManifestUrl, await(WorkspaceStore::configuredUpdateManifestUrl()));
+    EXPECT_EQ(values.lastUpdateCheckAt, await(WorkspaceStore::configuredLastUpdateCheckAt()));
+  }
+  writeFileText(launcherFile(), files[0]);
+  const WorkspaceStore::LauncherValues values = await(WorkspaceStore::configuredLauncherValues());
+  EXPECT_EQ(values.rootPath, QStringLiteral("/data/r"));
+  EXPECT_EQ(WorkspaceStore::rememberedRootPath(), QStringLiteral("/data/r"));
+  EXPECT_EQ(values.rootBookmarkBase64, QStringLiteral("bm=="));
+  ASSERT_TRUE(values.lastUpdateCheckAt.has_value());
+  EXPECT_EQ(values.lastUpdateCheckAt->toMSecsSinceEpoch(),
+            QDateTime(QDate(2026, 3, 21), QTime(2, 58, 3, 123), Qt::UTC).toMSecsSinceEpoch());
+}
+
 TEST_F(LauncherTest, OverlappingWritesAllLand) {
   // Started together and awaited afterwards: each is a read-modify-write of the whole file.
   std::vector<QCoro::Task<void>> writes;

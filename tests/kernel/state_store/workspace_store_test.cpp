@@ -9,18 +9,11 @@
 #include "features/resources/infrastructure/resources_module_storage.h"
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
+#include "support/json_text.h"
 
 namespace {
 
 using WorkspaceStoreTest = DataRootTest;
-
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    keys.push_back(it.key());
-  }
-  return keys;
-}
 
 StickyNote stickyNote(const QString& id, const QString& text) {
   StickyNote note;

@@ -332,8 +332,8 @@ TEST_F(NoteFileViewersTest, LargeJsonPreviewsAreBuiltAsideAndDeepNestingIsUnread
   const qsizetype depth = 200000;
   auto deep = previewOf(QString(depth, u'[') + QString(depth, u']'));
   deep->setShowPreview(true);
-  QTRY_VERIFY(qobject_cast<QLabel*>(deep->previewContent()) &&
-              qobject_cast<QLabel*>(deep->previewContent())->text() == QStringLiteral("JSON 解析失败"));
+  QTRY_TRUE(qobject_cast<QLabel*>(deep->previewContent()) &&
+            qobject_cast<QLabel*>(deep->previewContent())->text() == QStringLiteral("JSON 解析失败"));
 
   // A large readable file is re-indented aside and then shown.
   QStringList items;
@@ -344,7 +344,7 @@ TEST_F(NoteFileViewersTest, LargeJsonPreviewsAreBuiltAsideAndDeepNestingIsUnread
   ASSERT_GT(large.size(), ExternalTextFileEditor::largePreviewSize);
   auto big = previewOf(large);
   big->setShowPreview(true);
-  QTRY_VERIFY(qobject_cast<QPlainTextEdit*>(big->previewContent()) != nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QPlainTextEdit*>(big->previewContent()) != nullptr; }));
   EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(big->previewContent())
                   ->toPlainText()
                   .startsWith(QStringLiteral("[\n  {\n    \"n\": 0\n  },")));

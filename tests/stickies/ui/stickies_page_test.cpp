@@ -247,7 +247,7 @@ TEST_F(StickiesPageTest, AMegabyteOnOneLineIsShownAndEditedLikeAShortNote) {
   typeInto("a", "z");
   ASSERT_NE(card->bodyEditor(), nullptr);
   EXPECT_EQ(card->bodyEditor()->document()->defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
-  QTRY_VERIFY_WITH_TIMEOUT(storedText("a") == line + "z", 60000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedText("a") == line + "z"; }, 60000));
 
   // Text with blanks wraps at words as ever.
   EXPECT_EQ(StickyTextItem::bodyWrapMode(QStringLiteral("two words")), QTextOption::WrapAtWordBoundaryOrAnywhere);

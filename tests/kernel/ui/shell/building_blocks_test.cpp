@@ -325,7 +325,7 @@ std::optional<QString> refuseBadName(const QString& text) {
 // next turns of the event loop).
 void pressAndWait(QAbstractButton* button) {
   pressAccessibly(button);
-  QTRY_VERIFY(!button->isDown());
+  QTRY_TRUE(!button->isDown());
 }
 
 }  // namespace
@@ -353,13 +353,14 @@ TEST(AskText, ShowsARefusalOnItsErrorLineAndAnswersOnlyAConfirmedText) {
                                     .validator = refuseBadName,
                                     .fieldObjectName = QStringLiteral("askTextField")});
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = window.findChild<QDialog*>(QStringLiteral("askTextTest"))) && dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = window.findChild<QDialog*>(QStringLiteral("askTextTest"))) && dialog->isVisible(); }));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("重命名"));
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("askTextField"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->accessibleName(), QStringLiteral("名称"));
     EXPECT_EQ(field->selectedText(), QStringLiteral("旧名"));
-    QTRY_VERIFY(field->hasFocus());
+    QTRY_TRUE(field->hasFocus());
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("askTextError"));
     ASSERT_NE(error, nullptr);
     EXPECT_FALSE(error->isVisible());

@@ -185,8 +185,8 @@ TEST_F(DataRootFaultsShellTest, ARootWhoseFileSystemKeepsNoLocksOpensAndTellsThe
   } noLocks;
   startProgram();
   EXPECT_TRUE(WorkspaceRootLock::isOpenWithoutLock(root));
-  QTRY_COMPARE(shell->services().toast().text(),
-               QStringLiteral("未能锁定数据目录：另一个同时运行的程序可能会覆盖这里的更改。"));
+  QTRY_EQ(shell->services().toast().text(),
+          QStringLiteral("未能锁定数据目录：另一个同时运行的程序可能会覆盖这里的更改。"));
   // The workspace works as ever: a change still reaches the disk.
   clickRoute(WorkspaceRoute::stickies);
   EXPECT_EQ(routeOnDisk(), "stickies");

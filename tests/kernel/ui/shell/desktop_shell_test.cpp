@@ -62,8 +62,8 @@ TEST(DesktopShellStart, TheNotificationPermissionIsAskedOnceAfterTheFirstFrame) 
     QApplication::processEvents();
     EXPECT_EQ(asked, 0) << "nothing drawn yet";
     showShellWindow(controller, window);
-    QTRY_COMPARE(frames.count(), 1);
-    QTRY_COMPARE(asked, 1);
+    QTRY_EQ(frames.count(), 1);
+    QTRY_EQ(asked, 1);
     shell->repaint();
     controller.setRoute(WorkspaceRoute::settings);
     QApplication::processEvents();

@@ -20,7 +20,7 @@ class HashCardTest : public GeneratorCardTest {
   // Presses the run button and waits for the job to end.
   void runAndWait() {
     press(button(runText()));
-    QTRY_VERIFY(!hash->busy());
+    QTRY_TRUE(!hash->busy());
     QApplication::processEvents();
   }
   QString runText() const {
@@ -61,7 +61,7 @@ TEST_F(HashCardTest, BcryptHashVerifyAndAHashKeptThroughAModeSwitchKeepsItsCase)
   runButton->click();
   EXPECT_TRUE(hash->busy());
   EXPECT_FALSE(runButton->isEnabled());
-  QTRY_VERIFY(!hash->busy());
+  QTRY_TRUE(!hash->busy());
   const QString made = editors->output->toPlainText();
   EXPECT_TRUE(made.startsWith("$2b$08$"));
   EXPECT_EQ(made.size(), 60);

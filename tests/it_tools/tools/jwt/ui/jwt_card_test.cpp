@@ -88,12 +88,13 @@ TEST_F(JwtCardTest, InputAndResultStandSideBySideOnlyWhenWide) {
     return shown;
   };
   window.resize(1600, 900);
-  QTRY_COMPARE(shownCards().size(), 2);
-  QTRY_VERIFY(jwt->width() - 32 >= JwtToolCard::kSideBySideWidth);
-  QTRY_COMPARE(shownCards()[0]->y(), shownCards()[1]->y());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownCards().size() == 2; }));
+  QTRY_TRUE(jwt->width() - 32 >= JwtToolCard::kSideBySideWidth);
+  QTRY_EQ(shownCards()[0]->y(), shownCards()[1]->y());
   window.resize(1000, 800);
-  QTRY_VERIFY(jwt->width() - 32 < JwtToolCard::kSideBySideWidth);
-  QTRY_VERIFY(shownCards()[0]->y() != shownCards()[1]->y());
+  QTRY_TRUE(jwt->width() - 32 < JwtToolCard::kSideBySideWidth);
+  ASSERT_EQ(shownCards().size(), 2);
+  QTRY_TRUE(shownCards()[0]->y() != shownCards()[1]->y());
 }
 
 }  // namespace
