@@ -66,6 +66,25 @@ void dragWithTheMouse(QWidget* surface, QPoint from, QPoint to) {
   QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
 }
 
+// Shows the view and keeps every message its page posts.
+void showRecording(OrvikCanvasPlatformView& view, HostChannels& channels, QStringList& messages) {
+  view.resize(1100, 760);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    messages.append(call.value.toString());
+    co_return HostAnswer::ofValue();
+  });
+}
+
+// Loads the built page with the scene in it.
+void loadPage(OrvikCanvasPlatformView& view, HostChannels& channels, const Json& scene) {
+  await(channels.callHost(
+      view.channelName(),
+      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), scene))},
+                                           {"assets", builtFile(".")}}}));
+}
+
 // What the page's script returns, once it has run.
 QVariant pageValue(OrvikCanvasPlatformView& view, const QString& script) {
   std::optional<QVariant> result;
@@ -179,18 +198,10 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   HostChannels channels;
   QStringList messages;
   OrvikCanvasPlatformView view(1, channels, std::nullopt);
-  view.resize(1100, 760);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-    messages.append(call.value.toString());
-    co_return HostAnswer::ofValue();
-  });
+  ASSERT_NO_FATAL_FAILURE(showRecording(view, channels, messages));
   const Json scene = Json::parse(R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com",
       "name":"Plan","elements":[],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})");
-  const QString html = QString::fromUtf8(renderCanvasHostPage(builtPage(), scene));
-  await(channels.callHost(view.channelName(),
-                          HostMethodCall{"reload", QVariantMap{{"html", html}, {"assets", builtFile(".")}}}));
+  loadPage(view, channels, scene);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "ready") == 1 || ofType(messages, "error") > 0; },
                               kEditorPageWaitMs))
       << messages.join('\n').toStdString();
@@ -271,10 +282,7 @@ TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
        "isDeleted":false},
       {"id":"right","type":"ellipse","x":820,"y":560,"width":60,"height":40,"version":1,"versionNonce":3,"seed":3,
        "isDeleted":false}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
-  await(channels.callHost(
-      view.channelName(),
-      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), scene))},
-                                           {"assets", builtFile(".")}}}));
+  loadPage(view, channels, scene);
   ASSERT_TRUE(QTest::qWaitFor([&] { return atReady.isValid(); }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
   const QVariantList shown = atReady.toList();
@@ -309,13 +317,7 @@ TEST(CanvasEditorPage, NoUndoStepOfTheCanvasLeftReachesTheNextOne) {
   HostChannels channels;
   QStringList messages;
   OrvikCanvasPlatformView view(3, channels, std::nullopt);
-  view.resize(1100, 760);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-    messages.append(call.value.toString());
-    co_return HostAnswer::ofValue();
-  });
+  ASSERT_NO_FATAL_FAILURE(showRecording(view, channels, messages));
   const auto scene = [](const QString& elements) {
     return Json::parse(QStringLiteral(R"({"type":"excalidraw","version":2,"elements":[%1],)"
                                       R"("appState":{"viewBackgroundColor":"#ffffff"},"files":{}})")
@@ -335,10 +337,7 @@ TEST(CanvasEditorPage, NoUndoStepOfTheCanvasLeftReachesTheNextOne) {
   const Json first = scene(filled("shared", 400, 300, 200, 150));
   const Json second = scene(filled("shared", 100, 560, 60, 40) + "," + filled("copied", 700, 250, 150, 100));
   const Json third = scene(filled("copied", 200, 200, 150, 100));
-  await(channels.callHost(
-      view.channelName(),
-      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), first))},
-                                           {"assets", builtFile(".")}}}));
+  loadPage(view, channels, first);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "ready") == 1 || ofType(messages, "error") > 0; },
                               kEditorPageWaitMs))
       << messages.join('\n').toStdString();
