@@ -48,6 +48,14 @@ std::optional<QJsonObject> asObject(const QString& text) {
   return document.object();
 }
 
+// How many of the page's messages are of the type.
+qsizetype ofType(const QStringList& messages, const QString& type) {
+  return std::count_if(messages.begin(), messages.end(), [&type](const QString& text) {
+    const auto object = asObject(text);
+    return object && object->value("type").toString() == type;
+  });
+}
+
 // Presses at from, moves to to in ten steps and lets go there.
 void dragWithTheMouse(QWidget* surface, QPoint from, QPoint to) {
   QTest::mouseMove(surface, from);
@@ -56,6 +64,72 @@ void dragWithTheMouse(QWidget* surface, QPoint from, QPoint to) {
     QTest::mouseMove(surface, from + (to - from) * step / 10);
   }
   QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Shows the view and keeps every message its page posts.
+void showRecording(OrvikCanvasPlatformView& view, HostChannels& channels, QStringList& messages) {
+  view.resize(1100, 760);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
+    messages.append(call.value.toString());
+    co_return HostAnswer::ofValue();
+  });
+}
+
+// Loads the built page with the scene in it.
+void loadPage(OrvikCanvasPlatformView& view, HostChannels& channels, const Json& scene) {
+  await(channels.callHost(
+      view.channelName(),
+      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), scene))},
+                                           {"assets", builtFile(".")}}}));
+}
+
+// What the page's script returns, once it has run.
+QVariant pageValue(OrvikCanvasPlatformView& view, const QString& script) {
+  std::optional<QVariant> result;
+  view.webView()->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, kEditorPageWaitMs)) << script.toStdString();
+  return result.value_or(QVariant());
+}
+
+// The centre of the page's element that the selector names, in the view's coordinates.
+std::optional<QPoint> centreOf(OrvikCanvasPlatformView& view, const QString& selector) {
+  const QVariantList centre =
+      pageValue(view, QStringLiteral("(function(){var b=document.querySelector('%1');if(!b)return null;"
+                                     "var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                          .arg(selector))
+          .toList();
+  if (centre.size() != 2) {
+    return std::nullopt;
+  }
+  return QPoint(centre[0].toInt(), centre[1].toInt());
+}
+
+// Waits until a timer the page starts now has fired: the page's own timers run in order, so every
+// report a change made before still had waiting for its pause has been posted by then.
+void letThePageSettle(OrvikCanvasPlatformView& view, const QStringList& messages) {
+  const qsizetype before = messages.count("settled");
+  view.webView()->page()->runJavaScript(
+      "setTimeout(function(){window.webkit.messageHandlers.orvikCanvasHost.postMessage('settled');}, 1000);");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count("settled") > before; }, kEditorPageWaitMs));
+}
+
+// The page's scene reports, from the index'th message on.
+QList<QJsonObject> sceneReports(const QStringList& messages, qsizetype from = 0) {
+  QList<QJsonObject> reports;
+  for (qsizetype i = from; i < messages.size(); ++i) {
+    const auto object = asObject(messages[i]);
+    if (object && object->value("type").toString() == "sceneChanged") reports.append(*object);
+  }
+  return reports;
+}
+
+QJsonObject elementOf(const QJsonObject& report, const QString& id) {
+  for (const QJsonValue& element : report.value("scene").toObject().value("elements").toArray()) {
+    if (element.toObject().value("id").toString() == id) return element.toObject();
+  }
+  return {};
 }
 
 }  // namespace
@@ -124,31 +198,18 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   HostChannels channels;
   QStringList messages;
   OrvikCanvasPlatformView view(1, channels, std::nullopt);
-  view.resize(1100, 760);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  channels.setLibraryHandler(view.channelName(), [&messages](HostMethodCall call) -> QCoro::Task<HostAnswer> {
-    messages.append(call.value.toString());
-    co_return HostAnswer::ofValue();
-  });
+  ASSERT_NO_FATAL_FAILURE(showRecording(view, channels, messages));
   const Json scene = Json::parse(R"({"type":"excalidraw","version":2,"source":"https://excalidraw.com",
       "name":"Plan","elements":[],"appState":{"viewBackgroundColor":"#ffffff","gridSize":null},"files":{}})");
-  const QString html = QString::fromUtf8(renderCanvasHostPage(builtPage(), scene));
-  await(channels.callHost(view.channelName(),
-                          HostMethodCall{"reload", QVariantMap{{"html", html}, {"assets", builtFile(".")}}}));
-  auto hasType = [&messages](const QString& type) {
-    return std::count_if(messages.begin(), messages.end(), [&type](const QString& text) {
-      const auto object = asObject(text);
-      return object && object->value("type").toString() == type;
-    });
-  };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("ready") == 1 || hasType("error") > 0; }, kEditorPageWaitMs))
+  loadPage(view, channels, scene);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "ready") == 1 || ofType(messages, "error") > 0; },
+                              kEditorPageWaitMs))
       << messages.join('\n').toStdString();
-  ASSERT_EQ(hasType("error"), 0) << messages.join('\n').toStdString();
+  ASSERT_EQ(ofType(messages, "error"), 0) << messages.join('\n').toStdString();
   // The page's script may report "ready" before the web view reports the load finished.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("hostLoaded") > 0; }, kEditorPageWaitMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "hostLoaded") > 0; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
-  EXPECT_EQ(hasType("hostLoaded"), 1);
+  EXPECT_EQ(ofType(messages, "hostLoaded"), 1);
   // The scene pushed on "ready" is the one the page shows: it reports nothing back.
   await(channels.callHost(view.channelName(), HostMethodCall{"setScene", std::nullopt, canvasSceneJsonText(scene)}));
 
@@ -158,34 +219,18 @@ TEST(CanvasEditorPage, ARectangleDrawnWithTheMouseComesBackAsOneSceneReport) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   surface->setFocus();
   // The rectangle tool, chosen with the mouse in the editor's toolbar.
-  QVariant toolCentre;
-  view.webView()->page()->runJavaScript(
-      "(function(){var b=document.querySelector('[data-testid=\"toolbar-rectangle\"]');"
-      "if(!b)return null;var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
-      [&toolCentre](const QVariant& value) { toolCentre = value.isNull() ? QVariant(QVariantList{}) : value; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCentre.isValid(); }, kEditorPageWaitMs));
-  const QVariantList centre = toolCentre.toList();
-  ASSERT_EQ(centre.size(), 2);
-  const QPoint tool(centre[0].toInt(), centre[1].toInt());
+  const std::optional<QPoint> toolAt = centreOf(view, R"([data-testid=\"toolbar-rectangle\"])");
+  ASSERT_TRUE(toolAt.has_value());
+  const QPoint tool = *toolAt;
   QTest::mouseMove(surface, tool);
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, tool);
   dragWithTheMouse(surface, QPoint(420, 320), QPoint(620, 470));
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hasType("sceneChanged") >= 1; }, kEditorPageWaitMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "sceneChanged") >= 1; }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
-  // A timer the page starts now fires after any report the drawing still had pending (the
-  // page's own timers run in order), so once it has posted, no further report is on its way.
-  view.webView()->page()->runJavaScript(
-      "setTimeout(function(){window.webkit.messageHandlers.orvikCanvasHost.postMessage('settled');}, 1000);");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("settled"); }, kEditorPageWaitMs));
-  ASSERT_EQ(hasType("sceneChanged"), 1) << messages.join('\n').toStdString();
-  QJsonObject reported;
-  for (const QString& text : messages) {
-    const auto object = asObject(text);
-    if (object && object->value("type").toString() == "sceneChanged") {
-      reported = object->value("scene").toObject();
-    }
-  }
+  letThePageSettle(view, messages);
+  ASSERT_EQ(ofType(messages, "sceneChanged"), 1) << messages.join('\n').toStdString();
+  const QJsonObject reported = sceneReports(messages)[0].value("scene").toObject();
   const QJsonArray elements = reported.value("elements").toArray();
   ASSERT_EQ(elements.size(), 1) << QJsonDocument(reported).toJson().toStdString();
   EXPECT_EQ(elements[0].toObject().value("type").toString(), "rectangle");
@@ -237,10 +282,7 @@ TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
        "isDeleted":false},
       {"id":"right","type":"ellipse","x":820,"y":560,"width":60,"height":40,"version":1,"versionNonce":3,"seed":3,
        "isDeleted":false}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
-  await(channels.callHost(
-      view.channelName(),
-      HostMethodCall{"reload", QVariantMap{{"html", QString::fromUtf8(renderCanvasHostPage(builtPage(), scene))},
-                                           {"assets", builtFile(".")}}}));
+  loadPage(view, channels, scene);
   ASSERT_TRUE(QTest::qWaitFor([&] { return atReady.isValid(); }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
   const QVariantList shown = atReady.toList();
@@ -254,19 +296,9 @@ TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   dragWithTheMouse(surface, QPoint(500, 375), QPoint(650, 375));
-  QJsonArray reported;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (const QString& text : messages) {
-          const auto object = asObject(text);
-          if (object && object->value("type").toString() == "sceneChanged") {
-            reported = object->value("scene").toObject().value("elements").toArray();
-          }
-        }
-        return !reported.isEmpty();
-      },
-      kEditorPageWaitMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sceneReports(messages).isEmpty(); }, kEditorPageWaitMs))
       << messages.join('\n').toStdString();
+  const QJsonArray reported = sceneReports(messages).last().value("scene").toObject().value("elements").toArray();
   QMap<QString, double> xs;
   for (const QJsonValue& element : reported) {
     xs.insert(element.toObject().value("id").toString(), element.toObject().value("x").toDouble());
@@ -275,4 +307,106 @@ TEST(CanvasEditorPage, IsReadyOnlyOnceItsToolbarAndTheGivenSceneAreShown) {
   EXPECT_GT(xs.value("moved"), 500);
   EXPECT_EQ(xs.value("left"), 100);
   EXPECT_EQ(xs.value("right"), 820);
+}
+
+// Each canvas keeps its own undo steps: after a switch neither Ctrl+Z nor the toolbar's undo button
+// applies a step of the canvas left, not even to a shape both share (a copied canvas keeps its
+// shapes' ids), whether the switch comes after the left canvas's report or while that report still
+// waits for its pause, with Ctrl+Z then pressed before the page has run anything else.
+TEST(CanvasEditorPage, NoUndoStepOfTheCanvasLeftReachesTheNextOne) {
+  HostChannels channels;
+  QStringList messages;
+  OrvikCanvasPlatformView view(3, channels, std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(showRecording(view, channels, messages));
+  const auto scene = [](const QString& elements) {
+    return Json::parse(QStringLiteral(R"({"type":"excalidraw","version":2,"elements":[%1],)"
+                                      R"("appState":{"viewBackgroundColor":"#ffffff"},"files":{}})")
+                           .arg(elements)
+                           .toStdString());
+  };
+  const auto filled = [](const char* id, int x, int y, int width, int height) {
+    return QStringLiteral(R"({"id":"%1","type":"rectangle","x":%2,"y":%3,"width":%4,"height":%5,)"
+                          R"("backgroundColor":"#a5d8ff","fillStyle":"solid","version":1,"versionNonce":1,"seed":1,)"
+                          R"("isDeleted":false})")
+        .arg(QLatin1String(id))
+        .arg(x)
+        .arg(y)
+        .arg(width)
+        .arg(height);
+  };
+  const Json first = scene(filled("shared", 400, 300, 200, 150));
+  const Json second = scene(filled("shared", 100, 560, 60, 40) + "," + filled("copied", 700, 250, 150, 100));
+  const Json third = scene(filled("copied", 200, 200, 150, 100));
+  loadPage(view, channels, first);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ofType(messages, "ready") == 1 || ofType(messages, "error") > 0; },
+                              kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
+  ASSERT_EQ(ofType(messages, "error"), 0) << messages.join('\n').toStdString();
+  const auto show = [&](const Json& shown, int tag) {
+    await(channels.callHost(view.channelName(),
+                            HostMethodCall{"setScene", QVariantMap{{"tag", tag}}, canvasSceneJsonText(shown)}));
+  };
+  const auto undoShowsDisabled = [&] {
+    return pageValue(view, "document.querySelector('[data-testid=\"button-undo\"]').disabled").toBool();
+  };
+  const auto shownAsGiven = [&] { return pageValue(view, "window.OrvikCanvasHost.takePendingScene()").isNull(); };
+  // What reaches the page from the keyboard and mouse: keys with Ctrl, and the mouse let go.
+  view.webView()->page()->runJavaScript(
+      "(function(){var post=function(text){window.webkit.messageHandlers.orvikCanvasHost.postMessage(text);};"
+      "document.addEventListener('keydown',function(e){if(e.ctrlKey&&e.isTrusted)post('ctrl '+e.key);},true);"
+      "window.addEventListener('pointerup',function(){post('let go');},true);})()");
+  show(first, 1);
+
+  QWidget* surface = view.webView()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  surface->setFocus();
+  // The first canvas gets an undo step: its shape moved right.
+  dragWithTheMouse(surface, QPoint(500, 375), QPoint(650, 375));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sceneReports(messages).isEmpty(); }, kEditorPageWaitMs))
+      << messages.join('\n').toStdString();
+  ASSERT_EQ(sceneReports(messages).size(), 1) << messages.join('\n').toStdString();
+  EXPECT_EQ(sceneReports(messages)[0].value("tag").toInt(), 1);
+  EXPECT_GT(elementOf(sceneReports(messages)[0], "shared").value("x").toDouble(), 500);
+
+  // The switch after the report: nothing to undo, and the toolbar says so.
+  show(second, 2);
+  letThePageSettle(view, messages);
+  const qsizetype atSecond = messages.size();
+  EXPECT_TRUE(undoShowsDisabled());
+  QTest::keyClick(surface, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("ctrl z"); }, kEditorPageWaitMs));
+  const std::optional<QPoint> undo = centreOf(view, R"([data-testid=\"button-undo\"])");
+  ASSERT_TRUE(undo.has_value());
+  const qsizetype letGo = messages.count("let go");
+  QTest::mouseMove(surface, *undo);
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, *undo);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count("let go") > letGo; }, kEditorPageWaitMs));
+  letThePageSettle(view, messages);
+  EXPECT_TRUE(sceneReports(messages, atSecond).isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_TRUE(shownAsGiven());
+  EXPECT_TRUE(undoShowsDisabled());
+
+  // The second canvas gets an undo step of its own, and the switch comes the moment the mouse is let
+  // go, its report still waiting; Ctrl+Z comes before the page runs anything else.
+  view.webView()->page()->runJavaScript(
+      QStringLiteral("window.addEventListener('pointerup',function(){setTimeout(function(){"
+                     "window.OrvikCanvasHost.setScene(JSON.stringify(%1),3);"
+                     "document.querySelector('.excalidraw-container').dispatchEvent(new KeyboardEvent('keydown',"
+                     "{key:'z',code:'KeyZ',ctrlKey:true,bubbles:true,cancelable:true}));"
+                     "window.webkit.messageHandlers.orvikCanvasHost.postMessage('switched');},0);},"
+                     "{capture:true,once:true});")
+          .arg(canvasSceneJsonText(third)));
+  letThePageSettle(view, messages);
+  dragWithTheMouse(surface, QPoint(775, 300), QPoint(775, 420));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("switched"); }, kEditorPageWaitMs));
+  letThePageSettle(view, messages);
+  const QList<QJsonObject> reports = sceneReports(messages, atSecond);
+  ASSERT_EQ(reports.size(), 1) << messages.join('\n').toStdString();
+  EXPECT_EQ(reports[0].value("tag").toInt(), 2);
+  EXPECT_GT(elementOf(reports[0], "copied").value("y").toDouble(), 300);
+  EXPECT_EQ(elementOf(reports[0], "shared").value("x").toDouble(), 100);
+  EXPECT_TRUE(shownAsGiven());
+  EXPECT_TRUE(undoShowsDisabled());
 }

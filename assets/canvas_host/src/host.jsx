@@ -99,6 +99,17 @@ function serialize(elements, appState, files) {
   return serializeAsJSON(elements, appState, files, "local");
 }
 
+// Empties the editor's undo and redo steps at once, before a key pressed meanwhile can apply one
+// to the scene set next (which the editor then takes without a step of its own). The editor's
+// history has no call that tells its undo and redo buttons; an undo with nothing to undo does, and
+// changes nothing.
+function forgetUndoSteps(api) {
+  api.history.clear();
+  document
+    .querySelector(".excalidraw-container")
+    ?.dispatchEvent(new KeyboardEvent("keydown", { key: "z", code: "KeyZ", ctrlKey: true, bubbles: true, cancelable: true }));
+}
+
 // initialData: a promise of the initial scene's editor input (or null), which the editor awaits
 // after it has drawn its interface.
 function CanvasHost({ initialData }) {
@@ -161,7 +172,7 @@ function CanvasHost({ initialData }) {
             report();
           }
           sceneTag.current = tag;
-          setTimeout(() => api.history.clear(), 0);
+          forgetUndoSteps(api);
         }
         const data = editorData(scene);
         const text = serialize(data.elements, data.appState, data.files);
