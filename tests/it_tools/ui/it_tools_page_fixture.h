@@ -111,6 +111,22 @@ class ItToolsPageTest : public DataRootTest {
     QTRY_TRUE(menuRow(title) != nullptr);
     click(menuRow(title));
   }
+  // A tool opened from the menu: its card, its editors, and its current tab with that tab's
+  // record (null where one is missing).
+  template <typename Card, typename Editors, typename Record>
+  struct OpenedTool {
+    Card* card;
+    Editors* editors;
+    QString tabId;
+    Record* record;
+  };
+  template <typename Card, typename Editors, typename Record>
+  OpenedTool<Card, Editors, Record> openTool(const QString& category, const QString& title, const char* toolId) {
+    openFromMenu(category, title);
+    const QString tabId = tools().tabs().currentTabId().value_or(QString());
+    return {qobject_cast<Card*>(page->currentCard()), tools().editorsAs<Editors>(toolId), tabId,
+            tabId.isEmpty() ? nullptr : tools().tabs().recordAs<Record>(tabId)};
+  }
 
   WorkspaceController controller;
   QMainWindow window;

@@ -94,12 +94,9 @@ TEST_F(ItToolsPageTest, LargePasteIntoEveryToolInputIsTakenWholeAtOnce) {
 // it, a newer paste over the selected text leaves only the newer text, 清空 empties the tab,
 // and the tab's text after a restart is the whole text, shown by the view.
 TEST_F(ItToolsPageTest, MegabytesOfJsonPastedGoThroughTheToolAndARestart) {
-  openFromMenu("通用", "JSON");
-  auto* card = qobject_cast<JsonToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<JsonToolEditors>("tool-json");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<JsonToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<JsonToolCard, JsonToolEditors, JsonToolTabState>(
+      "通用", "JSON", "tool-json");
+  ASSERT_TRUE(card && editors && record);
   const auto [lines, formatted] = jsonArrayOf(50000);
   ASSERT_GT(formatted.size(), 2'000'000);
 

@@ -113,13 +113,9 @@ TEST(ItToolLargeTextView, ReadersReadAndSelectTheText) {
 // A formatted document of megabytes goes to the view over the output, never into the editor:
 // shown whole, copied whole, the record's one copy shared; a smaller result takes the editor back.
 TEST_F(ItToolsPageTest, LargeJsonOutputIsShownByTheViewOverTheRecordsText) {
-  openFromMenu("通用", "JSON");
-  auto* card = qobject_cast<JsonToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<JsonToolEditors>("tool-json");
-  ASSERT_TRUE(card && editors);
-  const QString first = *tools().tabs().currentTabId();
-  auto* record = tools().tabs().recordAs<JsonToolTabState>(first);
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, first, record] = openTool<JsonToolCard, JsonToolEditors, JsonToolTabState>(
+      "通用", "JSON", "tool-json");
+  ASSERT_TRUE(card && editors && record);
 
   const auto [compact, formatted] = jsonArrayOf(50000);
   ASSERT_GT(formatted.size(), 2'000'000);

@@ -11,12 +11,9 @@
 namespace {
 
 TEST_F(ItToolsPageTest, Base64EncodesDecodesAndCopies) {
-  openFromMenu("安全", "Base64");
-  auto* card = qobject_cast<Base64ToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<Base64ToolEditors>("tool-base64");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<Base64ToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<Base64ToolCard, Base64ToolEditors, Base64ToolTabState>(
+      "安全", "Base64", "tool-base64");
+  ASSERT_TRUE(card && editors && record);
 
   press(card->encodeButton());
   EXPECT_EQ(card->errorBox()->text(), "请输入文本。");

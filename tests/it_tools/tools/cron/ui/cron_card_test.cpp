@@ -13,12 +13,9 @@ namespace {
 TEST_F(ItToolsPageTest, CronExampleRunsAndErrorsShow) {
   const LocalZone zone("UTC0");
   const FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
-  openFromMenu("通用", "Cron 表达式");
-  auto* card = qobject_cast<CronToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<CronToolEditors>("tool-cron");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<CronToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<CronToolCard, CronToolEditors, CronToolTabState>(
+      "通用", "Cron 表达式", "tool-cron");
+  ASSERT_TRUE(card && editors && record);
 
   click(findButton(card, "每15分钟"));
   QTRY_EQ(record->resultLabel, "解析完成");

@@ -10,13 +10,9 @@
 namespace {
 
 TEST_F(ItToolsPageTest, JsonActionsRunOffTheWindowAndLandInTheirTab) {
-  openFromMenu("通用", "JSON");
-  auto* card = qobject_cast<JsonToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<JsonToolEditors>("tool-json");
-  ASSERT_TRUE(card && editors);
-  const QString first = *tools().tabs().currentTabId();
-  auto* record = tools().tabs().recordAs<JsonToolTabState>(first);
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, first, record] = openTool<JsonToolCard, JsonToolEditors, JsonToolTabState>(
+      "通用", "JSON", "tool-json");
+  ASSERT_TRUE(card && editors && record);
 
   editors->input->setFocus();
   typeText(editors->input, "{ \"b\": 1, \"a\": [1, 2] }");

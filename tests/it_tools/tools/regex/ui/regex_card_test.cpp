@@ -11,12 +11,9 @@
 namespace {
 
 TEST_F(ItToolsPageTest, RegexPreviewFollowsTypingAndRunRecords) {
-  openFromMenu("通用", "正则表达式");
-  auto* card = qobject_cast<RegexToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<RegexToolEditors>("tool-regex");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<RegexToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<RegexToolCard, RegexToolEditors, RegexToolTabState>(
+      "通用", "正则表达式", "tool-regex");
+  ASSERT_TRUE(card && editors && record);
 
   editors->sample->setFocus();
   typeText(editors->sample, "banana");
@@ -56,13 +53,9 @@ TEST_F(ItToolsPageTest, RegexPreviewFollowsTypingAndRunRecords) {
 // A search that backtracks for hours runs beside the window and ends at once on a newer pattern,
 // on "停止" and when its tab closes; past the (test's short) threshold it says it still runs.
 TEST_F(ItToolsPageTest, RegexRunawaySearchStopsAtOnce) {
-  openFromMenu("通用", "正则表达式");
-  auto* card = qobject_cast<RegexToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<RegexToolEditors>("tool-regex");
-  ASSERT_TRUE(card && editors);
-  const QString tabId = *tools().tabs().currentTabId();
-  auto* record = tools().tabs().recordAs<RegexToolTabState>(tabId);
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<RegexToolCard, RegexToolEditors, RegexToolTabState>(
+      "通用", "正则表达式", "tool-regex");
+  ASSERT_TRUE(card && editors && record);
   const QString key = "tool-regex-preview:" + tabId;
   QAbstractButton* stop = findButton(card, "停止");
   ASSERT_NE(stop, nullptr);

@@ -13,12 +13,9 @@ namespace {
 TEST_F(ItToolsPageTest, TimeParsesAsTypedAndAdjusts) {
   const LocalZone zone("CST-8");
   const FakeClock clock(QDateTime(QDate(2026, 4, 13), QTime(15, 30, 45)));
-  openFromMenu("通用", "时间工具");
-  auto* card = qobject_cast<TimeToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<TimeToolEditors>("tool-time");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<TimeToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<TimeToolCard, TimeToolEditors, TimeToolTabState>(
+      "通用", "时间工具", "tool-time");
+  ASSERT_TRUE(card && editors && record);
   EXPECT_EQ(card->currentTimeTiles(), (QStringList{"2026-04-13 15:30:45", "2026-04-13 07:30:45", "1776065445", "1776065445000"}));
 
   editors->input->setFocus();

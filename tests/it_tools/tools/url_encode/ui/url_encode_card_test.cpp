@@ -10,12 +10,9 @@
 namespace {
 
 TEST_F(ItToolsPageTest, UrlEncodesSwapsAndClears) {
-  openFromMenu("通用", "URL Encode");
-  auto* card = qobject_cast<UrlToolCard*>(page->currentCard());
-  auto* editors = tools().editorsAs<UrlToolEditors>("tool-url-encode");
-  ASSERT_TRUE(card && editors);
-  auto* record = tools().tabs().recordAs<UrlToolTabState>(*tools().tabs().currentTabId());
-  ASSERT_NE(record, nullptr);
+  const auto [card, editors, tabId, record] = openTool<UrlToolCard, UrlToolEditors, UrlToolTabState>(
+      "通用", "URL Encode", "tool-url-encode");
+  ASSERT_TRUE(card && editors && record);
   EXPECT_TRUE(card->usage()->text().startsWith("当前模式：URL 组件"));
 
   editors->input->setFocus();
