@@ -132,6 +132,17 @@ bool WorkspaceState::sameField(WorkspaceStateField field, const WorkspaceState& 
   return false;
 }
 
+void WorkspaceState::takeField(WorkspaceStateField field, WorkspaceState& from, WorkspaceState& to) {
+  switch (field) {
+#define VERDALIS_TAKE_FIELD(type, name, value) \
+  case WorkspaceStateField::name:              \
+    to.name = std::move(from.name);            \
+    return;
+    VERDALIS_WORKSPACE_STATE_FIELDS(VERDALIS_TAKE_FIELD)
+#undef VERDALIS_TAKE_FIELD
+  }
+}
+
 QList<TaskBoard> WorkspaceState::boards() const {
   QList<TaskBoard> result;
   for (const TaskWorkspace& space : listItems(workspaces)) result.append(space.boards);

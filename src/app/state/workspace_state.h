@@ -40,6 +40,8 @@ struct WorkspaceState {
   // Whether the field holds the very same value in both states: a list the same object, any
   // other value an equal one.
   static bool sameField(WorkspaceStateField field, const WorkspaceState& a, const WorkspaceState& b);
+  // Moves one field's value from one state into another.
+  static void takeField(WorkspaceStateField field, WorkspaceState& from, WorkspaceState& to);
 
   // The built-in workspace a controller starts from (WorkspaceSeed::build).
   static WorkspaceState initial();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -348,6 +349,45 @@ void noteRowRead(const WorkspaceModuleRow& row, const QStringList& keptAside, co
   }
 }
 
+struct RowRead {
+  WorkspaceRead read;
+  QStringList keptAside;
+  std::exception_ptr failure;
+};
+
+QThreadPool* rowReadPool() {
+  static QThreadPool* pool = makeWorkerPool(QStringLiteral("verdalis-row-read"),
+                                            std::clamp(QThread::idealThreadCount(), 1, 4));
+  return pool;
+}
+
+// Each row on a pool thread, into its own copy of the fallbacks; a row's exception is kept for
+// the caller, which stops at the first in table order as a load one row after another did.
+std::vector<RowRead> readRowsSideBySide(const std::vector<WorkspaceModuleRow>& table, const QString& root,
+                                        const WorkspaceRead& fallbacks) {
+  std::vector<RowRead> rows(table.size(), RowRead{fallbacks, {}, {}});
+  std::vector<QFuture<void>> running;
+  running.reserve(table.size());
+  for (std::size_t at = 0; at < table.size(); ++at) {
+    if (table[at].read == nullptr) {
+      continue;
+    }
+    RowRead* part = &rows[at];
+    const WorkspaceModuleRow* row = &table[at];
+    running.push_back(QtConcurrent::run(rowReadPool(), [part, row, &root] {
+      try {
+        part->keptAside = row->read(root, part->read);
+      } catch (...) {
+        part->failure = std::current_exception();
+      }
+    }));
+  }
+  for (QFuture<void>& future : running) {
+    future.waitForFinished();
+  }
+  return rows;
+}
+
 QString describeFailure(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -546,14 +586,32 @@ std::optional<WorkspaceLoad> WorkspaceStore::loadNow() {
   WorkspaceState seed = WorkspaceSeed::build();
   seed.storage = defaultStorageProfile(root);
 
-  // Every row in table order, each with the built-in lists as its fallbacks.
+  // A row reads only its own files into its own fields, so the rows read side by side, each
+  // into a copy of the built-in state (its fallbacks); their fields are gathered in table order.
+  const std::vector<WorkspaceModuleRow>& table = workspaceModuleTable();
+  const WorkspaceRead untouched{seed};
+  std::vector<RowRead> rows = readRowsSideBySide(table, root, untouched);
   WorkspaceRead read{seed};
-  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
-    if (row.read != nullptr) {
-      read.leftUnread.clear();
-      const QStringList keptAside = row.read(root, read);
-      noteRowRead(row, keptAside, read.leftUnread, load.notices);
+  for (std::size_t at = 0; at < table.size(); ++at) {
+    const WorkspaceModuleRow& row = table[at];
+    RowRead& part = rows[at];
+    if (row.read == nullptr) {
+      continue;
     }
+    if (part.failure) {
+      std::rethrow_exception(part.failure);
+    }
+    for (const WorkspaceStateField field : row.fields) {
+      WorkspaceState::takeField(field, part.read.state, read.state);
+    }
+    // The settings rows hand on the file they read.
+    if (part.read.preferences != untouched.preferences) {
+      read.preferences = std::move(part.read.preferences);
+    }
+    if (part.read.uiState != untouched.uiState) {
+      read.uiState = std::move(part.read.uiState);
+    }
+    noteRowRead(row, part.keptAside, part.read.leftUnread, load.notices);
   }
   read.state.storage = defaultStorageProfile(root);
   load.state = restoreSettingsState(read.state, read.preferences, read.uiState);

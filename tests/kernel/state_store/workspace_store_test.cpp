@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 
+#include "app/state/workspace_module_table.h"
 #include "app/state/workspace_seed.h"
 #include "app/state/workspace_store.h"
 #include "app/state/workspace_write_scope.h"
@@ -368,6 +370,37 @@ TEST_F(WorkspaceStoreTest, RegisterIsWrittenOnlyWhenItsScopeIsSet) {
   EXPECT_FALSE(QFileInfo::exists(ResourcesModuleStorage::stateFile(root())));
   await(WorkspaceStore::write(state));
   EXPECT_EQ(readJsonFile(ResourcesModuleStorage::stateFile(root()))["hosts"][0]["name"], "db-1");
+}
+
+// A load reads the rows side by side, each into a copy of the built-in state, and keeps of
+// each copy only the row's own fields: a row that set any other field would lose it.
+TEST_F(WorkspaceStoreTest, EachRowReadsOnlyIntoItsOwnFields) {
+  WorkspaceState state = *await(WorkspaceStore::read());
+  state.stickyNotes = makeSharedList(std::vector<StickyNote>{stickyNote(QStringLiteral("s1"), QStringLiteral("便签"))});
+  state.resourceHosts = makeSharedList(std::vector<ResourceHost>{host(QStringLiteral("h1"), QStringLiteral("db-1"))});
+  state.route = WorkspaceRoute::schedule;
+  state.preferences.compactSidebar = true;
+  await(WorkspaceStore::write(state));
+
+  const WorkspaceRead fallbacks{WorkspaceSeed::build()};
+  for (const WorkspaceModuleRow& row : workspaceModuleTable()) {
+    if (row.read == nullptr) {
+      continue;
+    }
+    WorkspaceRead part = fallbacks;
+    row.read(root(), part);
+    for (const WorkspaceStateField field : WorkspaceState::fields()) {
+      if (std::find(row.fields.begin(), row.fields.end(), field) == row.fields.end()) {
+        EXPECT_TRUE(WorkspaceState::sameField(field, part.state, fallbacks.state))
+            << row.name << " set " << WorkspaceState::fieldName(field).toStdString();
+      }
+    }
+  }
+  const WorkspaceState read = *await(WorkspaceStore::read());
+  EXPECT_EQ(listItems(read.stickyNotes).size(), 1u);
+  EXPECT_EQ(listItems(read.resourceHosts).size(), 1u);
+  EXPECT_EQ(read.route, WorkspaceRoute::schedule);
+  EXPECT_TRUE(read.preferences.compactSidebar);
 }
 
 }  // namespace
