@@ -13,6 +13,7 @@
 #include "app/diagnostics/diagnostic_startup.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/uncaught_errors.h"
+#include "app/state/workspace_store.h"
 #include "app/storage/io_queues.h"
 
 namespace {
@@ -57,6 +58,8 @@ void verdalisAppQuit() {
 bool verdalisAppStopWorkers(int timeoutMs) { return stopWorkerPools(timeoutMs); }
 
 void verdalisAppMain(QMainWindow* window) {
+  // The data root is read while the window and its theme are being made.
+  WorkspaceStore::prefetchLoad();
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app) {
     applyAppTheme(*app);

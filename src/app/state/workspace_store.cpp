@@ -349,6 +349,17 @@ void noteRowRead(const WorkspaceModuleRow& row, const QStringList& keptAside, co
   }
 }
 
+// Touched only on the root I/O queue, whose single thread runs its jobs in order.
+struct PrefetchedLoad {
+  QString configuredRoot;  // as the launcher named it
+  WorkspaceLoad load;
+};
+std::optional<PrefetchedLoad>& prefetchedLoad() {
+  static std::optional<PrefetchedLoad> held;
+  return held;
+}
+std::optional<PrefetchedLoad> takePrefetchedLoad() { return std::exchange(prefetchedLoad(), std::nullopt); }
+
 struct RowRead {
   WorkspaceRead read;
   QStringList keptAside;
@@ -619,6 +630,8 @@ std::optional<WorkspaceLoad> WorkspaceStore::loadNow() {
 }
 
 void WorkspaceStore::writeNow(const WorkspaceState& state, const WorkspaceWriteScope& scope) {
+  // A load read before this write would bring back what it replaces.
+  takePrefetchedLoad();
   // The snapshot's own root: a write queued before a root switch must not land in the new root.
   const QString root = state.storage.path.trimmed();
   if (root.isEmpty() || !isRootStructurallyValidNow(root)) {
@@ -652,8 +665,32 @@ QCoro::Task<std::optional<WorkspaceState>> WorkspaceStore::read() {
 }
 
 QCoro::Task<std::optional<WorkspaceLoad>> WorkspaceStore::load() {
-  auto reading = runOn(rootIoQueue(), [] { return loadNow(); });
+  auto reading = runOn(rootIoQueue(), [] {
+    std::optional<PrefetchedLoad> early = takePrefetchedLoad();
+    if (early && configuredRootPathNow() == early->configuredRoot) {
+      return std::optional<WorkspaceLoad>(std::move(early->load));
+    }
+    early.reset();  // its root's lock goes before the root is read again
+    return loadNow();
+  });
   co_return co_await std::move(reading);
+}
+
+QFuture<void> WorkspaceStore::prefetchLoad() {
+  return QtConcurrent::run(rootIoQueue(), [] {
+    const std::optional<QString> configured = configuredRootPathNow();
+    std::optional<WorkspaceLoad> early;
+    try {
+      early = loadNow();
+    } catch (...) {
+      // The load proper meets the same failure and reports it.
+      return;
+    }
+    // Kept only when the launcher named the same root all along.
+    if (early && configured && configuredRootPathNow() == configured) {
+      prefetchedLoad() = PrefetchedLoad{*configured, std::move(*early)};
+    }
+  });
 }
 
 QCoro::Task<void> WorkspaceStore::write(WorkspaceState state, WorkspaceWriteScope scope) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -95,6 +96,10 @@ class WorkspaceStore {
   // The same, with the notices of the read and the root's lock, which the caller keeps for as
   // long as it works on the root.
   static QCoro::Task<std::optional<WorkspaceLoad>> load();
+  // Queues a load of the configured root now, while the program is still starting; the next
+  // load() takes it when the launcher still names that root and nothing was written since.
+  // The future ends when that load has been read.
+  static QFuture<void> prefetchLoad();
   // Writes the state's groups into its own root (state.storage.path), never into whatever
   // root the launcher file names by then. A root that is not a valid data root gets nothing
   // and the write fails with WorkspaceRootError. Each row is written on its own: a failing row

@@ -1,6 +1,8 @@
 #include <QDir>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "app/state/workspace_module_table.h"
@@ -401,6 +403,44 @@ TEST_F(WorkspaceStoreTest, EachRowReadsOnlyIntoItsOwnFields) {
   EXPECT_EQ(listItems(read.resourceHosts).size(), 1u);
   EXPECT_EQ(read.route, WorkspaceRoute::schedule);
   EXPECT_TRUE(read.preferences.compactSidebar);
+}
+
+// The start reads the root while the window is made; a load takes that read only while it still
+// stands for the launcher's root and nothing was written after it.
+TEST_F(WorkspaceStoreTest, APrefetchedLoadIsTakenOnlyWhileItStillHolds) {
+  const auto prefetched = [] {
+    const QFuture<void> early = WorkspaceStore::prefetchLoad();
+    return QTest::qWaitFor([&] { return early.isFinished(); }, 30000);
+  };
+  const QString uiState = file(QStringLiteral("settings/ui_state.json"));
+  WorkspaceState state = *await(WorkspaceStore::read());
+  state.route = WorkspaceRoute::stickies;
+  await(WorkspaceStore::write(state));
+  std::atomic<int> uiStateReads = 0;
+  detail::setFsFaultInjector([&](detail::FsStep step, const QString& path) {
+    if (step == detail::FsStep::Read && path == uiState) {
+      ++uiStateReads;
+    }
+    return 0;
+  });
+
+  ASSERT_TRUE(prefetched());
+  EXPECT_EQ(await(WorkspaceStore::read())->route, WorkspaceRoute::stickies);
+  EXPECT_EQ(uiStateReads, 1);  // the load took what the start read
+
+  ASSERT_TRUE(prefetched());
+  state.route = WorkspaceRoute::notes;
+  await(WorkspaceStore::write(state));
+  EXPECT_EQ(await(WorkspaceStore::read())->route, WorkspaceRoute::notes);
+
+  ASSERT_TRUE(prefetched());
+  const QString second = homeDir_.file(QStringLiteral("second"));
+  await(WorkspaceStore::configureRoot(second, std::nullopt));
+  EXPECT_EQ(await(WorkspaceStore::read())->storage.path.toStdString(),
+            WorkspaceStore::defaultStorageProfile(second).path.toStdString());
+  // The root left behind is free again for whoever opens it next.
+  await(WorkspaceStore::configureRoot(root(), std::nullopt));
+  EXPECT_EQ(await(WorkspaceStore::read())->route, WorkspaceRoute::notes);
 }
 
 }  // namespace
