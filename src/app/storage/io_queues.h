@@ -3,11 +3,15 @@
 #include <QFuture>
 #include <QStringList>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstddef>
 #include <exception>
+#include <numeric>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -39,6 +43,28 @@ struct Outcome<void> {
   std::exception_ptr error;
 };
 }  // namespace detail
+
+// work(0) .. work(count - 1) on the file workers and the calling thread together, for a read
+// whose parts are independent; returns when all have run. The first failure, in index order,
+// is rethrown as it was thrown.
+template <typename Work>
+void runSideBySide(std::size_t count, Work work) {
+  std::vector<std::exception_ptr> failures(count);
+  std::vector<std::size_t> parts(count);
+  std::iota(parts.begin(), parts.end(), std::size_t{0});
+  QtConcurrent::blockingMap(fileIoPool(), parts, [&](std::size_t at) {
+    try {
+      work(at);
+    } catch (...) {
+      failures[at] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+}
 
 // Runs f on a pool thread and resumes the awaiting coroutine on its own thread with
 // f's result; an exception thrown by f is rethrown to the awaiting coroutine.

@@ -15,6 +15,7 @@
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/storage/ensure_folder.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "model/boards/task_values.h"
@@ -163,27 +164,49 @@ QFileInfoList listFolders(const QString& folder, const ReadNotes& notes) {
   return folders;
 }
 
+// What one part of a read that runs beside the others notes (each board is such a part: its
+// tasks are most of a tree's files), kept apart and added to the shared lists in tree order
+// once all parts are done.
+struct OwnNotes {
+  QStringList keptAside;
+  QStringList leftUnread;
+
+  ReadNotes like(const ReadNotes& shared) {
+    return {shared.keptAside ? &keptAside : nullptr, shared.leftUnread ? &leftUnread : nullptr};
+  }
+  void addTo(const ReadNotes& shared) const {
+    if (shared.keptAside) *shared.keptAside += keptAside;
+    if (shared.leftUnread) *shared.leftUnread += leftUnread;
+  }
+};
+
 struct ScanLevel {
   QString root;
-  ReadNotes notes;
   QHash<QString, QString> knownIds[3];  // folder -> id this process last knew there
 
   // depth: 0 spaces, 1 boards, 2 tasks.
-  std::vector<DiskNode> nodes(const QString& folder, int depth) const {
-    std::vector<DiskNode> out;
-    for (const QFileInfo& info : listFolders(folder, notes)) {
-      DiskNode node;
-      node.folder = info.absoluteFilePath();
-      node.name = info.fileName();
+  std::vector<DiskNode> nodes(const QString& folder, int depth, const ReadNotes& notes) const {
+    const QFileInfoList folders = listFolders(folder, notes);
+    std::vector<DiskNode> out(static_cast<std::size_t>(folders.size()));
+    const auto readNode = [&](std::size_t at, const ReadNotes& into) {
+      DiskNode& node = out[at];
+      node.folder = folders[static_cast<qsizetype>(at)].absoluteFilePath();
+      node.name = folders[static_cast<qsizetype>(at)].fileName();
       bool metaLeftUnread = false;
-      node.meta = readMeta(node.folder, notes, metaLeftUnread);
+      node.meta = readMeta(node.folder, into, metaLeftUnread);
       // A meta.json that cannot be read hides the id: the folder keeps the one known for it.
       const QString fallback = metaLeftUnread ? knownIds[depth].value(node.folder) : QString();
       node.id =
           metaText(node.meta, "id", fallback.isEmpty() ? StorageFs::relativePathFromRoot(root, node.folder) : fallback);
-      if (depth < 2) node.children = nodes(node.folder, depth + 1);
-      out.push_back(std::move(node));
+      if (depth < 2) node.children = nodes(node.folder, depth + 1, into);
+    };
+    if (depth != 1) {
+      for (std::size_t at = 0; at < out.size(); ++at) readNode(at, notes);
+      return out;
     }
+    std::vector<OwnNotes> own(out.size());
+    runSideBySide(out.size(), [&](std::size_t at) { readNode(at, own[at].like(notes)); });
+    for (const OwnNotes& part : own) part.addTo(notes);
     return out;
   }
 };
@@ -222,13 +245,13 @@ QString boardsFolderOf(const QString& root) { return PathUtils::join(root, kBoar
 std::vector<DiskNode> scan(const QString& root, const ReadNotes& notes, const TreeKnowledge& known) {
   const QString boards = boardsFolderOf(root);
   ensureFolder(boards);
-  ScanLevel level{QFileInfo(root).absoluteFilePath(), notes, {}};
+  ScanLevel level{QFileInfo(root).absoluteFilePath(), {}};
   for (int depth = 0; depth < 3; ++depth) {
     for (auto it = known.folders[depth].begin(); it != known.folders[depth].end(); ++it) {
       level.knownIds[depth].insert(it.value(), it.key());
     }
   }
-  std::vector<DiskNode> nodes = level.nodes(QFileInfo(boards).absoluteFilePath(), 0);
+  std::vector<DiskNode> nodes = level.nodes(QFileInfo(boards).absoluteFilePath(), 0, notes);
   separateRepeatedIds(level.root, nodes, known);
   return nodes;
 }
@@ -333,24 +356,31 @@ TaskItem taskFrom(const DiskNode& node, const BoardsModuleStorage::TaskContent& 
   return task;
 }
 
-TaskItem readTask(const DiskNode& node, const ReadNotes& notes, TreeKnowledge& known) {
+using TaskFileRecords = std::vector<std::pair<QString, TaskFileRecord>>;
+
+TaskItem readTask(const DiskNode& node, const ReadNotes& notes, TaskFileRecords& records) {
   const ContentText content = readContentText(PathUtils::join(node.folder, kContentFile), notes);
   TaskItem task = taskFrom(node, BoardsModuleStorage::parseTaskContent(content.text));
-  TaskFileRecord& record = known.tasks[task.id];
+  TaskFileRecord record;
   record.diskHash =
       content.leftUnread ? std::nullopt : std::optional<std::size_t>(hashOf(content.bytes.value_or(QByteArray())));
   record.builtHash = hashOf(BoardsModuleStorage::buildTaskContent(task).toUtf8());
+  records.emplace_back(task.id, record);
   return task;
 }
 
-TaskBoard readBoard(const DiskNode& node, const ReadNotes& notes, TreeKnowledge& known) {
+TaskBoard readBoard(const DiskNode& node, const ReadNotes& notes, TaskFileRecords& records) {
   TaskBoard board;
   board.id = node.id;
   board.name = metaText(node.meta, "name", node.name);
   board.focus = metaText(node.meta, "focus");
   board.team = metaText(node.meta, "team");
-  for (const DiskNode* task : orderNodes(node.children, readStringList(jsonField(node.meta, "taskOrder")))) {
-    board.tasks.append(readTask(*task, notes, known));
+  const std::vector<const DiskNode*> tasks =
+      orderNodes(node.children, readStringList(jsonField(node.meta, "taskOrder")));
+  board.tasks.reserve(static_cast<qsizetype>(tasks.size()));
+  records.reserve(records.size() + tasks.size());
+  for (const DiskNode* task : tasks) {
+    board.tasks.append(readTask(*task, notes, records));
   }
   return board;
 }
@@ -370,7 +400,19 @@ TaskWorkspace readWorkspace(const DiskNode& node, const ReadNotes& notes, TreeKn
   space.id = node.id;
   space.name = metaText(node.meta, "name", node.name);
   space.description = metaText(node.meta, "description");
-  for (const DiskNode* board : orderNodes(node.children, order)) space.boards.append(readBoard(*board, notes, known));
+  // The boards side by side, each into lists of its own; what they learnt is kept in tree order.
+  const std::vector<const DiskNode*> boards = orderNodes(node.children, order);
+  std::vector<TaskBoard> read(boards.size());
+  std::vector<OwnNotes> own(boards.size());
+  std::vector<TaskFileRecords> records(boards.size());
+  runSideBySide(boards.size(),
+                [&](std::size_t at) { read[at] = readBoard(*boards[at], own[at].like(notes), records[at]); });
+  space.boards.reserve(static_cast<qsizetype>(boards.size()));
+  for (std::size_t at = 0; at < boards.size(); ++at) {
+    own[at].addTo(notes);
+    for (auto& [id, record] : records[at]) known.tasks.insert(id, record);
+    space.boards.append(std::move(read[at]));
+  }
   space.boardColumns = normalizeTaskBoardColumns(stored, space.boards);
   return space;
 }
