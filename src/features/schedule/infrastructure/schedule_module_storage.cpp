@@ -1,10 +1,13 @@
 #include "features/schedule/infrastructure/schedule_module_storage.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/storage/ensure_folder.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/module_file_guard.h"
 #include "app/storage/storage_fs.h"
@@ -72,17 +75,34 @@ ScheduleEventsRead ScheduleModuleStorage::read(const QString& root, const std::v
   result.events = readArrayFile<std::vector<ScheduleEvent>>(
       root, eventsFile(root), sortScheduleEvents(fallback), {}, result.keptAsidePaths, result.leftUnread,
       [&damagedElements](const Json& array) -> std::optional<std::vector<ScheduleEvent>> {
-        std::vector<ScheduleEvent> events;
-        events.reserve(array.size());
-        for (const Json& element : array) {
-          // One bad record costs only itself: without a text id and title it is skipped, and
-          // any other member of the wrong kind reads as absent.
-          if (!element.is_object() || !jsonFieldIsText(element, "id") || !jsonFieldIsText(element, "title")) {
-            damagedElements = true;
-            continue;
+        // The records are read in blocks side by side, each into its own places.
+        constexpr std::size_t kBlock = 256;
+        const std::size_t count = array.size();
+        const std::size_t blocks = (count + kBlock - 1) / kBlock;
+        std::vector<std::optional<ScheduleEvent>> read(count);
+        std::vector<char> damaged(blocks, 0);
+        runSideBySide(blocks, [&](std::size_t block) {
+          for (std::size_t at = block * kBlock; at < std::min(count, (block + 1) * kBlock); ++at) {
+            const Json& element = array[at];
+            // One bad record costs only itself: without a text id and title it is skipped, and
+            // any other member of the wrong kind reads as absent.
+            if (!element.is_object() || !jsonFieldIsText(element, "id") || !jsonFieldIsText(element, "title")) {
+              damaged[block] = 1;
+              continue;
+            }
+            if (!ScheduleEvent::canReadJson(element)) {
+              damaged[block] = 1;
+            }
+            read[at] = ScheduleEvent::fromJson(element);
           }
-          damagedElements = damagedElements || !ScheduleEvent::canReadJson(element);
-          events.push_back(ScheduleEvent::fromJson(element));
+        });
+        damagedElements = std::find(damaged.begin(), damaged.end(), 1) != damaged.end();
+        std::vector<ScheduleEvent> events;
+        events.reserve(count);
+        for (std::optional<ScheduleEvent>& event : read) {
+          if (event) {
+            events.push_back(std::move(*event));
+          }
         }
         return sortScheduleEvents(events);
       },
