@@ -9,6 +9,7 @@
 
 #include "app/diagnostics/diagnostic_log.h"
 #include "app/storage/ensure_folder.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/path_utils.h"
 #include "app/storage/storage_fs.h"
 #include "features/navigation/infrastructure/navigation_module_storage.h"
@@ -59,6 +60,7 @@ bool skipLinkedFolder(const QString& path) {
 NavigationSnapshot assemble(const QString& root, const Json& metadata) {
   const QString navRoot = NavigationModuleStorage::navigationRootPath(root);
   std::vector<NavCategory> categories;
+  QStringList folders;  // of each category
   QStringList linkedSpaces;
   for (const QString& space : listFolders(navRoot)) {
     const QString spaceDir = PathUtils::join(navRoot, space);
@@ -72,20 +74,25 @@ NavigationSnapshot assemble(const QString& root, const Json& metadata) {
       category.id = QStringLiteral("navigation/") + space + u'/' + name;
       category.name = name;
       category.description = entryText(entryOf(metadata, "categories", category.id), "description").trimmed();
-      const QString dir = PathUtils::join(spaceDir, name);
-      std::vector<NavItem> items;
-      for (const QString& file : listFiles(dir)) {
-        if (!NavigationModuleStorage::isNavigationItemFile(file)) continue;
-        if (std::optional<NavItem> item =
-                NavigationModuleStorage::readItem(PathUtils::join(dir, file), category.id + u'/' + file, metadata)) {
-          items.push_back(std::move(*item));
-        }
-      }
-      category.items = NavigationModuleStorage::sortItemsForCategory(
-          items, NavigationModuleStorage::normalizedItemOrderForCategory(metadata, root, category.id));
       categories.push_back(std::move(category));
+      folders.append(PathUtils::join(spaceDir, name));
     }
   }
+  // The link files are most of the tree: the categories read them side by side.
+  runSideBySide(categories.size(), [&](std::size_t at) {
+    NavCategory& category = categories[at];
+    const QString& dir = folders[static_cast<qsizetype>(at)];
+    std::vector<NavItem> items;
+    for (const QString& file : listFiles(dir)) {
+      if (!NavigationModuleStorage::isNavigationItemFile(file)) continue;
+      if (std::optional<NavItem> item =
+              NavigationModuleStorage::readItem(PathUtils::join(dir, file), category.id + u'/' + file, metadata)) {
+        items.push_back(std::move(*item));
+      }
+    }
+    category.items = NavigationModuleStorage::sortItemsForCategory(
+        items, NavigationModuleStorage::normalizedItemOrderForCategory(metadata, root, category.id));
+  });
   const QStringList order = NavigationModuleStorage::normalizedCategoryOrder(metadata, root);
   std::stable_sort(categories.begin(), categories.end(), [&order](const NavCategory& a, const NavCategory& b) {
     const qsizetype ia = order.indexOf(a.id);
