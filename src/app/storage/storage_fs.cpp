@@ -240,7 +240,8 @@ StorageFs::FileRead StorageFs::readRegularFile(const QString& file, qint64 limit
   if (!ModuleFileGuard::withinLoadLimit(st.st_size, limit)) {
     return finish(FileRead::Status::tooLarge);
   }
-  out.bytes.resize(static_cast<qsizetype>(std::max<off_t>(st.st_size, 0)));
+  // One byte more than its size, so the read that finds its end needs no larger buffer.
+  out.bytes.resize(static_cast<qsizetype>(std::max<off_t>(st.st_size, 0)) + 1);
   qsizetype filled = 0;
   for (;;) {
     if (filled == out.bytes.size()) {
