@@ -515,6 +515,26 @@ TEST_F(ScheduleActionsTest, ReminderDeliveryIsRecorded) {
   EXPECT_EQ(findEvent(state(), "a")->updatedAt, "2024-05-06 08:00");
 }
 
+// A range once filled is filled again whenever the list is another one, even one that was
+// shown before the fill, and for another range of the same list.
+TEST_F(ScheduleActionsTest, ARangeIsFilledAgainForAnotherList) {
+  const std::vector<ScheduleEvent> master = {series(ScheduleRepeat::weekly).front()};
+  setEvents(master);
+  const SharedList<ScheduleEvent> before = state().events;
+  schedule().ensureRecurringEventsForRange(QDate(2024, 5, 1), QDate(2024, 6, 10));
+  EXPECT_EQ(listed(),
+            QStringList({"m@05-06", "m-r1@05-13g", "m-r2@05-20g", "m-r3@05-27g", "m-r4@06-03g", "m-r5@06-10g"}));
+
+  controller_.replaceState(state().copyWith({.events = before}));
+  schedule().ensureRecurringEventsForRange(QDate(2024, 5, 1), QDate(2024, 6, 10));
+  EXPECT_EQ(listed().size(), 6);
+  setEvents(master);
+  schedule().ensureRecurringEventsForRange(QDate(2024, 5, 1), QDate(2024, 6, 10));
+  EXPECT_EQ(listed().size(), 6);
+  schedule().ensureRecurringEventsForRange(QDate(2024, 6, 1), QDate(2024, 6, 30));
+  EXPECT_EQ(listed().last(), "m-r7@06-24g");
+}
+
 TEST_F(ScheduleActionsTest, CallsWithNothingToDoKeepTheVeryStateAndWriteNothing) {
   std::vector<ScheduleEvent> events = series(ScheduleRepeat::weekly);
   events.push_back(single("s", "2024-05-08"));

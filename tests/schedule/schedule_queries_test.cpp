@@ -177,9 +177,10 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
     list.push_back(e);
   }
   SharedList<ScheduleEvent> events = makeSharedList(list);
+  SharedList<TaskWorkspace> boards = spaces();
   const auto walk = [&](const QDate& day, const ScheduleEventFilter& filter) {
     std::vector<ScheduleEvent> onDay;
-    for (const ScheduleEvent& e : visibleScheduleEvents(events, spaces(), filter)) {
+    for (const ScheduleEvent& e : visibleScheduleEvents(events, boards, filter)) {
       if (e.date == formatScheduleDate(day)) onDay.push_back(e);
     }
     return idsOf(sortScheduleEvents(onDay));
@@ -187,7 +188,6 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
   const std::vector<ScheduleEventFilter> filters = {
       {}, {.showCompleted = false}, {.search = "周", .includeTaskDueItems = true},
       {.categoryFilter = "Work"}, {.showCompleted = false, .includeTaskDueItems = true}};
-  const SharedList<TaskWorkspace> boards = spaces();
   const auto compareMonth = [&](const char* when) {
     for (const ScheduleEventFilter& filter : filters) {
       expectCountsOfTheList(events, boards, filter, when);
@@ -204,6 +204,12 @@ TEST_F(ClockTest, DayQueriesAnswerExactlyAsTheWalk) {
   list.erase(list.begin(), list.begin() + 50);
   events = makeSharedList(list);
   compareMonth("changed list");
+  // A board task moved to another day and one added: the days answer from the new tasks.
+  std::vector<TaskWorkspace> changed = listItems(boards);
+  changed[0].boards[0].tasks[0].due = "2024-05-09";
+  changed[0].boards[0].tasks.push_back(task("t5", "2024-05-20"));
+  boards = makeSharedList(changed);
+  compareMonth("changed boards");
 }
 
 TEST(ScheduleQueries, FreeSlotsConflictsBusyMinutesAndLoad) {

@@ -94,10 +94,12 @@ void OrvikBootstrap::disposeController(WorkspaceController* controller) {
 
 void OrvikBootstrap::setStage(BootstrapStage stage) {
   stage_ = stage;
+  // Each screen is made inside the scope that shows it: moved there after it was built, its
+  // whole tree would take the window's style a second time.
   QWidget* next = nullptr;
   switch (stage) {
     case BootstrapStage::loading:
-      next = new BootstrapLoadingScreen;
+      next = new BootstrapLoadingScreen(scope_);
       break;
     case BootstrapStage::selectRoot: {
       QPointer<OrvikBootstrap> self = this;
@@ -109,7 +111,7 @@ void OrvikBootstrap::setStage(BootstrapStage stage) {
               co_await std::move(configure);
             }
           },
-          message_);
+          message_, scope_);
       break;
     }
     case BootstrapStage::ready: {
@@ -135,7 +137,7 @@ void OrvikBootstrap::setStage(BootstrapStage stage) {
           co_await std::move(run);
         }
       };
-      next = new DesktopShell(*controller_, std::move(config));
+      next = new DesktopShell(*controller_, std::move(config), scope_);
       break;
     }
   }

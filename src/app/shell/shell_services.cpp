@@ -18,10 +18,19 @@ ShellServices::ShellServices(WorkspaceController& controller, QWidget* window, D
       clockNow_(currentLocalDateTime()) {
   searchField_ = new QLineEdit(window);
   searchField_->setObjectName(QStringLiteral("sharedSearchField"));
-  searchField_->setClearButtonEnabled(true);
   searchField_->hide();
   connect(searchField_, &QLineEdit::textChanged, this, &ShellServices::onSearchFieldNotified);
   connect(searchField_, &QLineEdit::cursorPositionChanged, this, &ShellServices::onSearchFieldNotified);
+}
+
+QLineEdit* ShellServices::searchField() {
+  // The clear button comes when a page first takes the field: its icon is a theme lookup that
+  // the first frame of a route without the field need not wait for. The field itself is made
+  // with the shell, which keeps its place in the Tab order.
+  if (!searchField_->isClearButtonEnabled()) {
+    searchField_->setClearButtonEnabled(true);
+  }
+  return searchField_;
 }
 
 void ShellServices::setUpdaterValues(std::optional<QString> updateManifestUrl,

@@ -55,7 +55,7 @@ class ShellServices : public QObject {
   MenuPosition menuPosition(const QWidget* context, const QPoint& globalPosition) const;
 
   // The one search field: the pages and panes that search place it in their layouts.
-  QLineEdit* searchField() const { return searchField_; }
+  QLineEdit* searchField();
   // Its text without leading or trailing blanks.
   const QString& searchQuery() const { return searchQuery_; }
 

@@ -98,7 +98,11 @@ void WorkspaceHeader::placeInTitleBarRegion(bool inRegion) {
     outer->removeWidget(content_);
     region_ = new MacOSTitlebarDoubleClickRegion(QStringLiteral("workspace-header-region"), content_, this);
     outer->addWidget(region_);
-    region_->show();
+    // A header not on screen shows the region with itself; shown now, it would be laid out for
+    // nothing on the routes without a header.
+    if (isVisible()) {
+      region_->show();
+    }
   } else if (!inRegion && region_) {
     outer->removeWidget(region_);
     outer->addWidget(content_);

@@ -52,6 +52,24 @@ QSet<QString> idsOf(const Events& events) {
   return ids;
 }
 
+// The events list last known to hold every occurrence of a range. Lists never change in place, so
+// the same list asked for the same range again has nothing to add; a weak pointer never takes a
+// newer list at a freed one's address for it.
+struct FilledRange {
+  std::weak_ptr<const Events> events;
+  QDate start;
+  QDate end;
+
+  bool covers(const SharedList<ScheduleEvent>& list, const QDate& from, const QDate& to) const {
+    return list && events.lock() == list && start == from && end == to;
+  }
+};
+
+FilledRange& lastFilledRange() {
+  thread_local FilledRange filled;
+  return filled;
+}
+
 // Appends the occurrences whose ids no event holds yet.
 void appendMissing(Events& events, const Events& occurrences) {
   const QSet<QString> taken = idsOf(events);
@@ -138,15 +156,17 @@ class ScheduleSeriesEdit {
       out.push_back(master);
       appendMissing(out, Actions::buildGeneratedRecurringEvents(master));
     }
-    return sortScheduleEvents(out);
+    return sortScheduleEvents(std::move(out));
   }
 };
 
 const WorkspaceState& ScheduleActions::state() const { return controller_.state(); }
 
-void ScheduleActions::commitEvents(Events events) {
-  controller_.replaceState(state().copyWith({.events = makeSharedList(std::move(events))}));
+SharedList<ScheduleEvent> ScheduleActions::commitEvents(Events events) {
+  SharedList<ScheduleEvent> committed = makeSharedList(std::move(events));
+  controller_.replaceState(state().copyWith({.events = committed}));
   controller_.notifyAndPersist();
+  return committed;
 }
 
 // --- pure helpers ----------------------------------------------------------------------------
@@ -192,9 +212,12 @@ QString ScheduleActions::normalizeOwner(const QString& text) {
 
 QString ScheduleActions::shiftReminderAt(const ScheduleEvent& event, const QString& newDate, const QString& newTime) {
   const std::optional<QDateTime> reminder = reminderDateTimeFromString(event.reminderAt);
+  if (!reminder) {
+    return QString();
+  }
   const std::optional<QDateTime> start = eventStartDateTime(event);
   const std::optional<QDate> date = scheduleDateFromString(newDate);
-  if (!reminder || !start || !date) {
+  if (!start || !date) {
     return QString();
   }
   const auto [hour, minute] = event.allDay ? std::pair<int, int>(0, 0) : timePartsFromString(newTime);
@@ -212,8 +235,9 @@ QString ScheduleActions::shiftEventEndDate(const ScheduleEvent& event, const QSt
   return formatTaskDate(date->addDays(std::max<qint64>(0, start->daysTo(*end))));
 }
 
-std::vector<ScheduleEvent> ScheduleActions::buildGeneratedRecurringEvents(
-    const ScheduleEvent& event, const std::optional<ScheduleDateRange>& range) {
+std::vector<ScheduleEvent> ScheduleActions::buildGeneratedRecurringEvents(const ScheduleEvent& event,
+                                                                          const std::optional<ScheduleDateRange>& range,
+                                                                          const QSet<QString>& leaveOut) {
   if (event.generated || event.repeat == ScheduleRepeat::none) {
     return {};
   }
@@ -240,10 +264,16 @@ std::vector<ScheduleEvent> ScheduleActions::buildGeneratedRecurringEvents(
   }
   const QString key = seriesKey(event);
   std::vector<ScheduleEvent> out;
-  out.reserve(static_cast<size_t>(last - first + 1));
+  if (leaveOut.isEmpty()) {
+    out.reserve(static_cast<size_t>(last - first + 1));
+  }
   for (qint64 n = first; n <= last; ++n) {
+    QString id = key + QStringLiteral("-r") + QString::number(n);
+    if (leaveOut.contains(id)) {
+      continue;
+    }
     ScheduleEvent occurrence = event;
-    occurrence.id = key + QStringLiteral("-r") + QString::number(n);
+    occurrence.id = std::move(id);
     occurrence.seriesId = key;
     occurrence.date = formatTaskDate(start->addDays(n * period));
     occurrence.endDate = shiftEventEndDate(event, occurrence.date);
@@ -262,24 +292,31 @@ void ScheduleActions::ensureRecurringEventsForRange(const QDate& rangeStart, con
   if (!rangeStart.isValid() || !rangeEnd.isValid() || rangeEnd < rangeStart) {
     return;
   }
+  if (lastFilledRange().covers(state().events, rangeStart, rangeEnd)) {
+    return;
+  }
   const Events& events = listItems(state().events);
   QSet<QString> taken = idsOf(events);
   Events collected;
   for (const ScheduleEvent& event : events) {
     if (event.generated || event.repeat == ScheduleRepeat::none) continue;
-    for (ScheduleEvent& occurrence : buildGeneratedRecurringEvents(event, ScheduleDateRange{rangeStart, rangeEnd})) {
-      if (!taken.contains(occurrence.id)) {
-        taken.insert(occurrence.id);
-        collected.push_back(std::move(occurrence));
-      }
+    // Occurrences an event already holds the id of are not even built: most of the range is
+    // usually there.
+    for (ScheduleEvent& occurrence :
+         buildGeneratedRecurringEvents(event, ScheduleDateRange{rangeStart, rangeEnd}, taken)) {
+      taken.insert(occurrence.id);
+      collected.push_back(std::move(occurrence));
     }
   }
   if (collected.empty()) {
+    lastFilledRange() = {state().events, rangeStart, rangeEnd};
     return;
   }
-  Events next = events;
+  Events next;
+  next.reserve(events.size() + collected.size());
+  next.insert(next.end(), events.begin(), events.end());
   next.insert(next.end(), std::make_move_iterator(collected.begin()), std::make_move_iterator(collected.end()));
-  commitEvents(sortScheduleEvents(next));
+  lastFilledRange() = {commitEvents(sortScheduleEvents(std::move(next))), rangeStart, rangeEnd};
 }
 
 void ScheduleActions::updateEvent(const QString& eventId, ScheduleRecurringEditScope scope,
@@ -333,7 +370,7 @@ void ScheduleActions::updateEvent(const QString& eventId, ScheduleRecurringEditS
     edited.recurrenceException = true;
     Events next = events;
     next[*targetIndex] = edited;
-    commitEvents(sortScheduleEvents(next));
+    commitEvents(sortScheduleEvents(std::move(next)));
     return;
   }
   if (split) {
@@ -364,7 +401,7 @@ void ScheduleActions::updateEvent(const QString& eventId, ScheduleRecurringEditS
     next.push_back(newMaster);
     const Events occurrences = buildGeneratedRecurringEvents(newMaster);
     next.insert(next.end(), occurrences.begin(), occurrences.end());
-    commitEvents(sortScheduleEvents(next));
+    commitEvents(sortScheduleEvents(std::move(next)));
     return;
   }
   if (detach) {
@@ -387,7 +424,7 @@ void ScheduleActions::updateEvent(const QString& eventId, ScheduleRecurringEditS
     }
   }
   appendMissing(next, buildGeneratedRecurringEvents(edited));
-  commitEvents(sortScheduleEvents(next));
+  commitEvents(sortScheduleEvents(std::move(next)));
 }
 
 void ScheduleActions::deleteEvent(const QString& eventId, ScheduleRecurringDeleteScope scope) {
@@ -428,7 +465,7 @@ void ScheduleActions::deleteEvent(const QString& eventId, ScheduleRecurringDelet
           next.push_back(*it);
         }
       }
-      commitEvents(sortScheduleEvents(next));
+      commitEvents(sortScheduleEvents(std::move(next)));
       return;
     }
     // A tombstone keeps the occurrence from being generated again.
@@ -482,7 +519,7 @@ void ScheduleActions::createEvent(const ScheduleEventDraft& draft) {
   next.push_back(event);
   const Events occurrences = buildGeneratedRecurringEvents(event);
   next.insert(next.end(), occurrences.begin(), occurrences.end());
-  commitEvents(sortScheduleEvents(next));
+  commitEvents(sortScheduleEvents(std::move(next)));
 }
 
 void ScheduleActions::toggleEventDone(bool done, const QString& eventId) {
@@ -498,7 +535,7 @@ void ScheduleActions::toggleEventDone(bool done, const QString& eventId) {
   event.updatedAt = scheduleNowTimestamp();
   const QString taskId = event.linkedTaskId.trimmed();
   WorkspaceStateChanges changes;
-  changes.events = makeSharedList(sortScheduleEvents(next));
+  changes.events = makeSharedList(sortScheduleEvents(std::move(next)));
   if (!taskId.isEmpty()) {
     changes.workspaces = BoardsActions::applyTaskCompletionToWorkspaces(state().workspaces, done, taskId);
   }
@@ -535,7 +572,7 @@ void ScheduleActions::moveEventToDate(const QString& date, const QString& eventI
   if (!moved.generated) {
     appendMissing(next, buildGeneratedRecurringEvents(copy));
   }
-  commitEvents(sortScheduleEvents(next));
+  commitEvents(sortScheduleEvents(std::move(next)));
 }
 
 void ScheduleActions::markEventReminderNotified(const QString& eventId, const QString& instant) {
@@ -548,7 +585,7 @@ void ScheduleActions::markEventReminderNotified(const QString& eventId, const QS
   Events next = events;
   next[*index].reminderNotifiedAt = notified;
   next[*index].updatedAt = scheduleNowTimestamp();
-  commitEvents(sortScheduleEvents(next));
+  commitEvents(sortScheduleEvents(std::move(next)));
 }
 
 // --- categories ------------------------------------------------------------------------------

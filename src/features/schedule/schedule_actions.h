@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -29,9 +30,11 @@ class ScheduleActions {
 
   // --- series ------------------------------------------------------------------------------
   // The occurrences of a master: six daily or four weekly without a range, else those whose
-  // dates fall in the range; never past a repeatUntil date.
+  // dates fall in the range; never past a repeatUntil date. Occurrences whose id is in
+  // leaveOut are not built.
   static std::vector<ScheduleEvent> buildGeneratedRecurringEvents(
-      const ScheduleEvent& event, const std::optional<ScheduleDateRange>& range = std::nullopt);
+      const ScheduleEvent& event, const std::optional<ScheduleDateRange>& range = std::nullopt,
+      const QSet<QString>& leaveOut = {});
   // Adds the occurrences of every master for the range that no event holds the id of yet.
   void ensureRecurringEventsForRange(const QDate& rangeStart, const QDate& rangeEnd);
   void updateEvent(const QString& eventId, ScheduleRecurringEditScope scope, const ScheduleEventDraft& draft);
@@ -70,7 +73,8 @@ class ScheduleActions {
   static QString normalizeOwner(const QString& text);
 
   const WorkspaceState& state() const;
-  void commitEvents(std::vector<ScheduleEvent> events);
+  // The list it made the state's.
+  SharedList<ScheduleEvent> commitEvents(std::vector<ScheduleEvent> events);
 
   WorkspaceController& controller_;
 };

@@ -233,6 +233,10 @@ QString normalizeScheduleEventType(const QString& value) {
 }
 
 std::vector<ScheduleEvent> sortScheduleEvents(const std::vector<ScheduleEvent>& events) {
+  return sortScheduleEvents(std::vector<ScheduleEvent>(events));
+}
+
+std::vector<ScheduleEvent> sortScheduleEvents(std::vector<ScheduleEvent>&& events) {
   struct Keyed {
     qint64 date;
     bool done;
@@ -251,10 +255,23 @@ std::vector<ScheduleEvent> sortScheduleEvents(const std::vector<ScheduleEvent>& 
     return std::tie(a.date, a.done, a.timed, a.minute, a.position) <
            std::tie(b.date, b.done, b.timed, b.minute, b.position);
   });
-  std::vector<ScheduleEvent> sorted;
-  sorted.reserve(events.size());
-  for (const Keyed& entry : keyed) {
-    sorted.push_back(events[entry.position]);
+  // Each record moves to its place along the cycles of the order, inside the list itself: with
+  // thousands of records a second list costs more in fresh memory than the moves do.
+  std::vector<ScheduleEvent> sorted = std::move(events);
+  std::vector<bool> placed(sorted.size(), false);
+  for (std::size_t start = 0; start < sorted.size(); ++start) {
+    if (placed[start]) {
+      continue;
+    }
+    ScheduleEvent held = std::move(sorted[start]);
+    std::size_t at = start;
+    while (keyed[at].position != start) {
+      sorted[at] = std::move(sorted[keyed[at].position]);
+      placed[at] = true;
+      at = keyed[at].position;
+    }
+    sorted[at] = std::move(held);
+    placed[at] = true;
   }
   return sorted;
 }

@@ -59,6 +59,8 @@ QString normalizeScheduleEventType(const QString& value);
 // A new list in schedule order: start date, open before done, all-day before timed, start
 // minute, then input position.
 std::vector<ScheduleEvent> sortScheduleEvents(const std::vector<ScheduleEvent>& events);
+// The same, reusing the records of a list the caller no longer needs instead of copying them.
+std::vector<ScheduleEvent> sortScheduleEvents(std::vector<ScheduleEvent>&& events);
 
 namespace detail {
 // Minutes since midnight of a start time normalised as timed ("09:00" when invalid).

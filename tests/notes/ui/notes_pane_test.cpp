@@ -131,6 +131,7 @@ TEST_F(NotesPaneTest, RowsSelectionPillAndActivation) {
   EXPECT_EQ(shell->services().searchField()->placeholderText(), "搜索目录/文件/正文");
   EXPECT_EQ(shell->services().searchField()->accessibleName(), "搜索目录/文件/正文");
   EXPECT_TRUE(shell->services().searchField()->isVisible());
+  EXPECT_TRUE(shell->findChild<QLineEdit*>(QStringLiteral("sharedSearchField"))->isClearButtonEnabled());
 
   click("note:notes/a.note");
   EXPECT_EQ(controller.state().activeNoteId, "notes/a.note");

@@ -257,6 +257,37 @@ TEST_F(SchedulePageTest, RecurringOccurrencesFillAfterTheFrameForTheVisibleRange
   EXPECT_EQ(stored("s-r35"), nullptr);
 }
 
+// A shell that opens on the schedule builds its month once, with the range's occurrences
+// already filled: they are in the cells before any event is processed.
+TEST_F(SchedulePageTest, AShellOpeningOnTheScheduleShowsTheFilledRangeInItsFirstBuild) {
+  delete shell;
+  shell = nullptr;
+  page = nullptr;
+  ScheduleEvent standup = event("s", "2026-03-02", "09:00", "09:30", "Standup");
+  standup.seriesId = "s";
+  standup.repeat = ScheduleRepeat::weekly;
+  setEvents({standup});
+  ASSERT_EQ(controller.state().route, WorkspaceRoute::schedule);
+
+  QMainWindow other;
+  DesktopShell* opened = putShell(controller, other, {.size = {1400, 900}});
+  ASSERT_NE(stored("s-r4"), nullptr);
+  EXPECT_EQ(stored("s-r4")->date, "2026-03-30");
+  EXPECT_EQ(stored("s-r5"), nullptr) << "the month grid ends on 2026-04-05";
+  auto* month = qobject_cast<ScheduleDayGridView*>(
+      qobject_cast<SchedulePage*>(opened->pageFor(WorkspaceRoute::schedule))->calendarView(Mode::month));
+  ASSERT_NE(month, nullptr);
+  for (const auto& [day, id] : {std::pair{QDate(2026, 3, 2), "s"}, std::pair{QDate(2026, 3, 23), "s-r3"}}) {
+    const ScheduleDayCell* cell = month->cellFor(day);
+    ASSERT_NE(cell, nullptr) << day.toString().toStdString();
+    const std::vector<ScheduleEvent>& events = cell->model().events;
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const ScheduleEvent& e) { return e.id == id; }))
+        << day.toString().toStdString();
+  }
+  await(controller.waitForPersistIdle());
+  EXPECT_EQ(readJsonFile(file("schedule/events.json")).size(), 5u);
+}
+
 TEST_F(SchedulePageTest, PopoverShowsTheEventAndOpensItsTask) {
   ScheduleEvent plain = event("plain", "2026-03-18", "09:00", "10:00", "设计同步", "重要");
   plain.description = "对齐范围";

@@ -95,20 +95,19 @@ struct IndexEntry {
 
 IndexEntry indexEntry(const ScheduleEvent& event, size_t position) { return {&event, position}; }
 
-// Events by their date text. A text in the form formatScheduleDate writes for years 1000 to
+// Entries by their date text. A text in the form formatScheduleDate writes for years 1000 to
 // 9999 is held under its Julian day, so a day is found without writing its text; any other
 // text (it can only match a day outside those years) is held as it is.
+template <typename Bucket>
 class DayBuckets {
  public:
-  void add(const IndexEntry& entry) {
-    const QString& text = entry.event->date;
+  Bucket& at(const QString& text) {
     if (const std::optional<qint64> day = canonicalDay(text)) {
-      byDay_[*day].push_back(entry);
-    } else {
-      byText_[text].push_back(entry);
+      return byDay_[*day];
     }
+    return byText_[text];
   }
-  std::vector<IndexEntry>* find(const QDate& day) {
+  Bucket* find(const QDate& day) {
     if (day.year() >= 1000 && day.year() <= 9999) {
       const auto it = byDay_.find(day.toJulianDay());
       return it == byDay_.end() ? nullptr : &*it;
@@ -135,8 +134,8 @@ class DayBuckets {
     return QDate(value[0], value[1], value[2]).toJulianDay();
   }
 
-  QHash<qint64, std::vector<IndexEntry>> byDay_;
-  QHash<QString, std::vector<IndexEntry>> byText_;
+  QHash<qint64, Bucket> byDay_;
+  QHash<QString, Bucket> byText_;
 };
 
 // Everything of the filter that decides, apart from the clock, whether an event shows.
@@ -207,14 +206,41 @@ bool sameFilter(const ScheduleEventFilter& a, const ScheduleEventFilter& b) {
 struct StoredIndex {
   SharedList<ScheduleEvent> events;
   ScheduleEventFilter filter;
-  DayBuckets buckets;
+  DayBuckets<std::vector<IndexEntry>> buckets;
+};
+
+// The board tasks of one due day; their entries are made the first time the day is asked for,
+// since only the shown days' tasks are ever looked at.
+struct TaskDueDay {
+  struct Source {
+    const TaskWorkspace* space;
+    const TaskBoard* board;
+    const TaskItem* task;
+    size_t position;  // counts from 0 here, after the stored events
+  };
+  std::vector<Source> sources;
+  std::vector<ScheduleEvent> events;
+  std::vector<IndexEntry> entries;
+  bool made = false;
+
+  std::vector<IndexEntry>& madeEntries() {
+    if (!made) {
+      made = true;
+      events.reserve(sources.size());
+      entries.reserve(sources.size());
+      for (const Source& source : sources) {
+        events.push_back(scheduleTaskDueEvent(*source.space, *source.board, *source.task));
+        entries.push_back(indexEntry(events.back(), source.position));
+      }
+    }
+    return entries;
+  }
 };
 
 struct TaskDueIndex {
   SharedList<TaskWorkspace> workspaces;
   ScheduleEventFilter filter;
-  std::vector<ScheduleEvent> entries;  // positions count from 0 here, after the stored events
-  DayBuckets buckets;
+  DayBuckets<TaskDueDay> buckets;
 };
 
 StoredIndex& storedIndex(const SharedList<ScheduleEvent>& events, const ScheduleEventFilter& filter) {
@@ -228,7 +254,7 @@ StoredIndex& storedIndex(const SharedList<ScheduleEvent>& events, const Schedule
   const std::vector<ScheduleEvent>& items = listItems(events);
   for (size_t i = 0; i < items.size(); ++i) {
     if (everything ? !items[i].cancelled : passesStatic(items[i], query, filter)) {
-      index.buckets.add(indexEntry(items[i], i));
+      index.buckets.at(items[i].date).push_back(indexEntry(items[i], i));
     }
   }
   return index;
@@ -241,12 +267,14 @@ TaskDueIndex& taskDueIndex(const SharedList<TaskWorkspace>& workspaces, const Sc
     return index;
   }
   built = true;
-  index = TaskDueIndex{workspaces, filter, {}, {}};
+  index = TaskDueIndex{workspaces, filter, {}};
   if (wantsTaskDue(filter)) {
-    index.entries = taskDueEntries(workspaces, filter.search.trimmed().toLower(), filter);
-    for (size_t i = 0; i < index.entries.size(); ++i) {
-      index.buckets.add(indexEntry(index.entries[i], i));
-    }
+    size_t position = 0;
+    forEachShownTaskDue(workspaces, filter.search.trimmed().toLower(), filter,
+                        [&](const TaskWorkspace& space, const TaskBoard& board, const TaskItem& task) {
+                          // The entry's date is the due text trimmed, as scheduleTaskDueEvent writes it.
+                          index.buckets.at(task.due.trimmed()).sources.push_back({&space, &board, &task, position++});
+                        });
   }
   return index;
 }
@@ -349,7 +377,8 @@ std::vector<ScheduleEvent> scheduleEventsForDate(const SharedList<ScheduleEvent>
                                                  const SharedList<TaskWorkspace>& workspaces, const QDate& date,
                                                  const ScheduleEventFilter& filter) {
   std::vector<IndexEntry>* stored = storedIndex(events, filter).buckets.find(date);
-  std::vector<IndexEntry>* taskDue = taskDueIndex(workspaces, filter).buckets.find(date);
+  TaskDueDay* taskDueDay = taskDueIndex(workspaces, filter).buckets.find(date);
+  std::vector<IndexEntry>* taskDue = taskDueDay ? &taskDueDay->madeEntries() : nullptr;
   std::optional<qint64> now;  // the clock is read only for a day that holds an event completing by itself
   const auto shows = [&](IndexEntry& entry) {
     if (entry.minute == kMinuteNotYetKnown) {

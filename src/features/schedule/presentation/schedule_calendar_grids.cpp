@@ -531,11 +531,12 @@ void ScheduleDayGridView::sync(const ScheduleViewInputs& inputs) {
                                  day == inputs.today,
                                  day.year() == inputs.selectedDate.year() && day.month() == inputs.selectedDate.month(),
                                  index++};
-    auto* cell = new ScheduleDayCell(kind_, model, this);
+    auto* cell = new ScheduleDayCell(kind_, std::move(model), this);
     connect(cell, &ScheduleDayCell::previewCreated, this, [this](ScheduleMonthEventPreview* p) { wireEventItem(p); });
-    const std::vector<ScheduleEvent> events = model.events;
-    connect(cell, &ScheduleDayCell::tapped, this, [this, day, events] {
-      tap_.tap([this, day, events] {
+    // The day's events are taken from the cell when it is tapped (it sends the signal, so it is
+    // there), not copied for every cell of every sync.
+    connect(cell, &ScheduleDayCell::tapped, this, [this, day, cell] {
+      tap_.tap([this, day, events = cell->model().events] {
         host_.selectScheduleDate(day);
         if (!events.empty()) {
           startDetached(openDayList(this, &host_, &controller_, day, events));

@@ -33,7 +33,14 @@ ScheduleDateChosen selectChosenDay(ShellServices& services) {
 }
 
 void startSchedule(ShellServices& services) {
-  ScheduleUiState::of(services);
+  const ScheduleUiState& ui = ScheduleUiState::of(services);
+  // A shell that opens on the schedule fills the shown range now, before its one rebuild after
+  // the start: filled by the page after its first render, the page would be built twice before
+  // the first frame.
+  if (services.controller().state().route == WorkspaceRoute::schedule) {
+    const ScheduleVisibleRange range = scheduleVisibleRange(ui.scheduleViewMode(), ui.scheduleSelectedDate());
+    ScheduleActions(services.controller()).ensureRecurringEventsForRange(range.first, range.last);
+  }
   QPointer<ShellServices> shell = &services;
   BoardsUiState::of(services).setScheduleTaskAction(
       [shell](QWidget* context, TaskWorkspace space, QString boardId, TaskItem task) -> QCoro::Task<void> {

@@ -180,6 +180,15 @@ TEST(WorkspaceHeader, OnlyTheOverviewHeaderIsATitleBarDoubleClickArea) {
     EXPECT_TRUE(header.titleLabel()->isVisible());
     EXPECT_TRUE(header.isAncestorOf(header.titleLabel()));
   }
+  // The overview entered while the header is off screen (the shell shows it after the route):
+  // its texts come back with it.
+  header.showRoute(WorkspaceRoute::settings);
+  header.hide();
+  header.showRoute(WorkspaceRoute::overview);
+  header.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return regions.blankRects().contains(name); }, 5000));
+  EXPECT_TRUE(header.titleLabel()->isVisible());
+  EXPECT_TRUE(header.quickCreateButton()->isVisible());
   regions.resetForTests();
 }
 
