@@ -476,4 +476,41 @@ TEST(BoardsModuleStorage, DamagedFilesAreKeptAsideAndTheLoadGoesOn) {
   EXPECT_EQ(folderEntries(root.file("boards/S/B/One")).filter(".corrupt-").size(), 1);
 }
 
+// The boards of a tree are read side by side: what each keeps aside still comes in tree order,
+// and every board keeps its own tasks in its own order.
+TEST(BoardsModuleStorage, ManyBoardsReadSideBySideKeepTheTreesOrder) {
+  TempRoot root;
+  std::vector<TaskWorkspace> spaces;
+  QStringList damaged;  // in tree order
+  for (int s = 0; s < 2; ++s) {
+    QList<TaskBoard> boards;
+    for (int b = 0; b < 8; ++b) {
+      const QString board = QStringLiteral("b%1-%2").arg(s).arg(b);
+      boards.append(makeBoard(board, board, {makeTask(board + "-t1", "One"), makeTask(board + "-t2", "Two")}));
+      if (b % 3 == 1) {
+        damaged.append(QStringLiteral("boards/S%1/%2/Two/meta.json").arg(s).arg(board));
+      }
+    }
+    spaces.push_back(makeSpace(QStringLiteral("w%1").arg(s), QStringLiteral("S%1").arg(s), boards));
+  }
+  Storage::write(root.path(), spaces);
+  for (const QString& file : damaged) {
+    writeFileText(root.file(file), "{\"id\": oops");
+  }
+  const BoardsRead read = Storage::read(root.path());
+  ASSERT_EQ(read.keptAsidePaths.size(), damaged.size());
+  for (qsizetype at = 0; at < damaged.size(); ++at) {
+    EXPECT_TRUE(read.keptAsidePaths[at].startsWith(root.file(damaged[at]) + ".corrupt-"))
+        << read.keptAsidePaths[at].toStdString();
+  }
+  ASSERT_EQ(read.workspaces.size(), 2u);
+  for (const TaskWorkspace& space : read.workspaces) {
+    ASSERT_EQ(space.boards.size(), 8);
+    for (const TaskBoard& board : space.boards) {
+      EXPECT_EQ(taskTitles(board), (QStringList{"One", "Two"})) << board.id.toStdString();
+      EXPECT_EQ(board.tasks[0].id, board.id + "-t1");
+    }
+  }
+}
+
 }  // namespace

@@ -62,7 +62,8 @@ struct WorkspaceModuleRow {
   const char* damagedLog = nullptr;
   // Reads the row's files under root, with read.state's lists as the fallbacks; returns the
   // copies of damaged files it kept aside and adds the files it left unread to read.leftUnread.
-  // Runs on the root I/O queue.
+  // Runs on a load worker beside the other rows' reads, each into a copy of the built-in state
+  // of its own: it touches only its own files and fields.
   QStringList (*read)(const QString& root, WorkspaceRead& read) = nullptr;
   void (*write)(const QString& root, const WorkspaceState& state) = nullptr;
   std::vector<WorkspaceRootFolder> folders;
