@@ -9,10 +9,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "app/desktop/desktop_shell.h"
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "features/it_tools/domain/it_tool_registry.h"
+#include "features/it_tools/it_tools_actions.h"
 #include "features/it_tools/presentation/it_tool_catalogue_card.h"
 #include "features/it_tools/presentation/it_tool_tab_bar.h"
 #include "features/it_tools/presentation/it_tools_page.h"
@@ -96,6 +99,23 @@ class ItToolsPageTest : public DataRootTest {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
     QApplication::processEvents();
+  }
+  // Opens every tool of the catalogue in turn and hands each of its shown, editable text boxes to
+  // visit; answers how many it handed over.
+  int forEachEditableToolBox(const std::function<void(const ITToolItem&, QPlainTextEdit*)>& visit) {
+    int seen = 0;
+    for (const ITToolCategory& category : builtInItToolCatalogue()) {
+      for (const ITToolItem& tool : category.tools) {
+        ItToolsActions(controller).selectItTool(tool.id);
+        QTRY_TRUE(page->currentCard() != nullptr && page->currentCard()->isVisible());
+        for (QPlainTextEdit* editor : page->currentCard()->findChildren<QPlainTextEdit*>()) {
+          if (editor->isReadOnly() || !editor->isVisible() || !editor->isEnabled()) continue;
+          ++seen;
+          visit(tool, editor);
+        }
+      }
+    }
+    return seen;
   }
   // The category card's header of that name, expanding it when asked.
   QAbstractButton* categoryHeader(const QString& name) const { return findButton(pane, name); }

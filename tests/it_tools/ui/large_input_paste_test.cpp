@@ -48,44 +48,35 @@ TEST(ItToolPlainPastedText, KeepsWhatAPlainEditorKeeps) {
 TEST_F(ItToolsPageTest, LargePasteIntoEveryToolInputIsTakenWholeAtOnce) {
   const QString pasted = largeLines();
   QStringList faults;
-  int seen = 0;
-  for (const ITToolCategory& category : builtInItToolCatalogue()) {
-    for (const ITToolItem& tool : category.tools) {
-      ItToolsActions(controller).selectItTool(tool.id);
-      QTRY_TRUE(page->currentCard() != nullptr && page->currentCard()->isVisible());
-      ItToolEditors* editors = tools().editors(tool.id);
-      if (!editors) continue;
-      for (QPlainTextEdit* editor : page->currentCard()->findChildren<QPlainTextEdit*>()) {
-        if (editor->isReadOnly() || !editor->isVisible() || !editor->isEnabled()) continue;
-        ++seen;
-        const QString where = tool.id + u'/' + editor->objectName() + u' ';
-        QApplication::setActiveWindow(&window);
-        editor->setFocus(Qt::OtherFocusReason);
-        QTRY_TRUE(editor->hasFocus());
-        editor->selectAll();
-        typeText(editor, QStringLiteral("ab"));
-        editor->moveCursor(QTextCursor::PreviousCharacter);
-        pasteWithKeys(editor, pasted);
-        const QString whole = u'a' + pasted + u'b';
-        ItToolLargeTextView* view = itToolLargeTextViewOf(editor);
-        if (!view || !view->isVisible() || !editor->document()->isEmpty()) {
-          faults.append(where + QStringLiteral("the text box took the text"));
-          continue;
-        }
-        if (itToolShownText(editor) != whole || editors->textOf(editor) != whole) faults.append(where + QStringLiteral("text"));
-        if (view->accessibleName() != editor->accessibleName()) faults.append(where + QStringLiteral("name"));
-        if (QApplication::focusWidget() != view) faults.append(where + QStringLiteral("focus"));
-        QTest::keyClick(view, Qt::Key_Tab);
-        if (QApplication::focusWidget() == view) faults.append(where + QStringLiteral("Tab"));
-        view->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        if (view->isVisible() || editor->toPlainText() != QStringLiteral("ab") || editors->textOf(editor) != QStringLiteral("ab")) {
-          faults.append(where + QStringLiteral("undo"));
-        }
-        editor->clear();
-      }
+  const int seen = forEachEditableToolBox([&](const ITToolItem& tool, QPlainTextEdit* editor) {
+    ItToolEditors* editors = tools().editors(tool.id);
+    if (!editors) return;
+    const QString where = tool.id + u'/' + editor->objectName() + u' ';
+    QApplication::setActiveWindow(&window);
+    editor->setFocus(Qt::OtherFocusReason);
+    QTRY_TRUE(editor->hasFocus());
+    editor->selectAll();
+    typeText(editor, QStringLiteral("ab"));
+    editor->moveCursor(QTextCursor::PreviousCharacter);
+    pasteWithKeys(editor, pasted);
+    const QString whole = u'a' + pasted + u'b';
+    ItToolLargeTextView* view = itToolLargeTextViewOf(editor);
+    if (!view || !view->isVisible() || !editor->document()->isEmpty()) {
+      faults.append(where + QStringLiteral("the text box took the text"));
+      return;
     }
-  }
+    if (itToolShownText(editor) != whole || editors->textOf(editor) != whole) faults.append(where + QStringLiteral("text"));
+    if (view->accessibleName() != editor->accessibleName()) faults.append(where + QStringLiteral("name"));
+    if (QApplication::focusWidget() != view) faults.append(where + QStringLiteral("focus"));
+    QTest::keyClick(view, Qt::Key_Tab);
+    if (QApplication::focusWidget() == view) faults.append(where + QStringLiteral("Tab"));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    if (view->isVisible() || editor->toPlainText() != QStringLiteral("ab") || editors->textOf(editor) != QStringLiteral("ab")) {
+      faults.append(where + QStringLiteral("undo"));
+    }
+    editor->clear();
+  });
   EXPECT_GE(seen, 10);
   EXPECT_TRUE(faults.isEmpty()) << faults.join(", ").toStdString();
 }

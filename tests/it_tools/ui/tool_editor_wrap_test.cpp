@@ -34,34 +34,25 @@ TEST_F(ItToolsPageTest, EveryToolEditorBreaksLinesAnywhere) {
 // that takes Tab as text holds the keyboard for good.
 TEST_F(ItToolsPageTest, TabLeavesEveryToolEditor) {
   QStringList trapped;
-  int seen = 0;
-  for (const ITToolCategory& category : builtInItToolCatalogue()) {
-    for (const ITToolItem& tool : category.tools) {
-      ItToolsActions(controller).selectItTool(tool.id);
-      QTRY_TRUE(page->currentCard() != nullptr && page->currentCard()->isVisible());
-      for (QPlainTextEdit* editor : page->currentCard()->findChildren<QPlainTextEdit*>()) {
-        if (editor->isReadOnly() || !editor->isVisible() || !editor->isEnabled()) continue;
-        ++seen;
-        const QString where = tool.id + u'/' + editor->objectName();
-        const QString text = editor->toPlainText();
-        QApplication::setActiveWindow(&window);
-        editor->setFocus(Qt::OtherFocusReason);
-        QTRY_TRUE(editor->hasFocus());
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QWidget* next = QApplication::focusWidget();
-        if (next == editor || editor->toPlainText() != text) {
-          trapped.append(where + QStringLiteral(" (Tab)"));
-          continue;
-        }
-        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
-        if (QApplication::focusWidget() != editor) trapped.append(where + QStringLiteral(" (Shift+Tab)"));
-        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
-        if (QApplication::focusWidget() == editor || editor->toPlainText() != text) {
-          trapped.append(where + QStringLiteral(" (Shift+Tab out)"));
-        }
-      }
+  const int seen = forEachEditableToolBox([&](const ITToolItem& tool, QPlainTextEdit* editor) {
+    const QString where = tool.id + u'/' + editor->objectName();
+    const QString text = editor->toPlainText();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus(Qt::OtherFocusReason);
+    QTRY_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    if (next == editor || editor->toPlainText() != text) {
+      trapped.append(where + QStringLiteral(" (Tab)"));
+      return;
     }
-  }
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (QApplication::focusWidget() != editor) trapped.append(where + QStringLiteral(" (Shift+Tab)"));
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (QApplication::focusWidget() == editor || editor->toPlainText() != text) {
+      trapped.append(where + QStringLiteral(" (Shift+Tab out)"));
+    }
+  });
   EXPECT_GE(seen, 10);
   EXPECT_TRUE(trapped.isEmpty()) << trapped.join(", ").toStdString();
 }
