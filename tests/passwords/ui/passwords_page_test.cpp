@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QStackedLayout>
 #include <QTest>
 #include <QClipboard>
 #include <QMimeData>
@@ -382,22 +383,28 @@ TEST_F(PasswordsModulePageTest, ASavedEditShowsEverywhereAndKeepsThePaneRows) {
 TEST_F(PasswordsModulePageTest, OnlyTheShownPageSizesThePage) {
   auto* stack = page->findChild<QWidget*>(QStringLiteral("passwordsPageStack"));
   ASSERT_NE(stack, nullptr);
-  ASSERT_NE(stack->layout(), nullptr);
-  QWidget* shown = nullptr;
-  int hiddenMost = 0;
+  auto* layout = qobject_cast<QStackedLayout*>(stack->layout());
+  ASSERT_NE(layout, nullptr);
   const int width = 40;
-  for (QWidget* child : stack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (child->isVisibleTo(stack)) {
-      shown = child;
-    } else if (child->hasHeightForWidth()) {
-      hiddenMost = std::max(hiddenMost, child->heightForWidth(width));
-    }
+  const auto heightOf = [width](QWidget* widget) {
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->minimumSizeHint().height();
+  };
+  // The lowest page is shown, whichever the page's state put up: a hidden page asked would raise
+  // the height.
+  QWidget* shown = nullptr;
+  for (int at = 0; at < layout->count(); ++at) {
+    QWidget* candidate = layout->widget(at);
+    if (!shown || heightOf(candidate) < heightOf(shown)) shown = candidate;
   }
   ASSERT_NE(shown, nullptr);
-  const int shownHeight = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->minimumSizeHint().height();
-  // Were the hidden pages asked, the stack would need their height.
-  ASSERT_GT(hiddenMost, shownHeight);
-  EXPECT_LT(stack->layout()->totalHeightForWidth(width), hiddenMost);
+  layout->setCurrentWidget(shown);
+  int hiddenMost = 0;
+  for (int at = 0; at < layout->count(); ++at) {
+    QWidget* hidden = layout->widget(at);
+    if (hidden != shown && hidden->hasHeightForWidth()) hiddenMost = std::max(hiddenMost, hidden->heightForWidth(width));
+  }
+  ASSERT_GT(hiddenMost, heightOf(shown));
+  EXPECT_LT(layout->totalHeightForWidth(width), hiddenMost);
   EXPECT_EQ(stack->sizeHint(), QWidgetItem(shown).sizeHint());
 }
 
