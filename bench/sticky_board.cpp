@@ -102,8 +102,12 @@ void BM_StickyBoard_Floor_WriteStateFile(benchmark::State& state) {
 }
 BENCHMARK(BM_StickyBoard_Floor_WriteStateFile)->Unit(benchmark::kMillisecond);
 
-// One character typed into a note's body, handed on (the pause skipped) and persisted.
+// One character typed into a note's body, handed on (the pause skipped) and written: the wait
+// ends when the save that the keystroke started has reached the file. Every kTypedRun characters
+// the typed run is taken out again with the clock stopped, so the note keeps the size of a real
+// one instead of growing with the iteration count (a longer paragraph lays out longer).
 void BM_StickyBoard_TypeOneCharacterToFile(benchmark::State& state) {
+  constexpr int kTypedRun = 32;
   BoardFixture fixture;
   waitForTask(fixture.controller.persist());
   StickiesPage page(fixture.services);
@@ -114,18 +118,32 @@ void BM_StickyBoard_TypeOneCharacterToFile(benchmark::State& state) {
                    [&] { page.sync(fixture.controller.state()); });
   StickyTextItem* body = page.cardFor(QStringLiteral("sticky-0"))->bodyField()->enter(Qt::OtherFocusReason);
   body->setCaret(1 << 20);
+  const QString typing = QStringLiteral("note ");
+  int typed = 0;
   for (auto _ : state) {
+    if (typed == kTypedRun) {
+      state.PauseTiming();
+      QTextCursor run = body->textCursor();
+      run.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, kTypedRun);
+      run.removeSelectedText();
+      body->setTextCursor(run);
+      page.flushPendingSaves();
+      waitForTask(fixture.controller.whenPersisted());
+      typed = 0;
+      state.ResumeTiming();
+    }
     // The character goes in where a key press puts it: at the field's caret, in its document.
     QTextCursor caret = body->textCursor();
-    caret.insertText(QStringLiteral("a"));
+    caret.insertText(typing.at(typed++ % typing.size()));
     body->setTextCursor(caret);
     page.flushPendingSaves();
-    waitForTask(fixture.controller.persist());
+    waitForTask(fixture.controller.whenPersisted());
   }
   QFile written(StickiesModuleStorage::stateFile(BenchRoot::instance().root()));
   const std::optional<Json> file = written.open(QIODevice::ReadOnly) ? parseJson(written.readAll()) : std::nullopt;
-  const QString typed = listItems(fixture.controller.state().stickyNotes).front().text;
-  if (!typed.endsWith(u'a') || !file || (*file)["notes"][0]["text"] != typed.toStdString()) {
+  const QString text = listItems(fixture.controller.state().stickyNotes).front().text;
+  if (typed == 0 || !text.endsWith(typing.at((typed - 1) % typing.size())) || !file ||
+      (*file)["notes"][0]["text"] != text.toStdString()) {
     state.SkipWithError("the typed text did not reach the file");
   }
 }
