@@ -65,14 +65,27 @@ QSizeF clampStickySize(QPointF position, QSizeF size) {
           clampOrLow(size.height(), kMinNoteHeight, kHeight - position.y())};
 }
 
-std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes) {
-  std::vector<StickyNote> ordered = notes;
-  std::stable_sort(ordered.begin(), ordered.end(), [](const StickyNote& a, const StickyNote& b) {
-    if (a.zIndex != b.zIndex) {
-      return a.zIndex < b.zIndex;
+std::vector<const StickyNote*> stickyDrawingOrder(const std::vector<StickyNote>& notes) {
+  std::vector<const StickyNote*> ordered;
+  ordered.reserve(notes.size());
+  for (const StickyNote& note : notes) {
+    ordered.push_back(&note);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const StickyNote* a, const StickyNote* b) {
+    if (a->zIndex != b->zIndex) {
+      return a->zIndex < b->zIndex;
     }
-    return a.createdAt < b.createdAt;
+    return a->createdAt < b->createdAt;
   });
+  return ordered;
+}
+
+std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes) {
+  std::vector<StickyNote> ordered;
+  ordered.reserve(notes.size());
+  for (const StickyNote* note : stickyDrawingOrder(notes)) {
+    ordered.push_back(*note);
+  }
   return ordered;
 }
 

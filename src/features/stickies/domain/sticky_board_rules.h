@@ -42,6 +42,8 @@ QSizeF clampStickySize(QPointF position, QSizeF size);
 
 // Drawing order: z-index ascending, then creation time as text; later notes lie above.
 std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes);
+// The same order without copying the notes; the pointers hold while `notes` does.
+std::vector<const StickyNote*> stickyDrawingOrder(const std::vector<StickyNote>& notes);
 
 // Past this many characters without a blank or a line break, wrapping at word boundaries costs
 // time that grows with the square of the length: such a text wraps anywhere instead.

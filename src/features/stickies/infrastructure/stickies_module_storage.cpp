@@ -71,29 +71,35 @@ struct EncodedNote {
 
 std::string encodeFile(const std::vector<StickyNote>& notes, const StickyViewport& viewport) {
   thread_local QHash<QString, EncodedNote> cache;
+  thread_local std::size_t lastSize = 0;
   QHash<QString, EncodedNote> next;
   next.reserve(static_cast<qsizetype>(notes.size()));
-  std::string out = "{\n  \"schemaVersion\": " + dumpJson(Json(kSchemaVersion)) +
-                    ",\n  \"viewport\": " + nestedDump(viewport.toJson(), 1) + ",\n  \"notes\": ";
+  std::string out;
+  out.reserve(lastSize + 4096);
+  out += "{\n  \"schemaVersion\": " + dumpJson(Json(kSchemaVersion)) +
+         ",\n  \"viewport\": " + nestedDump(viewport.toJson(), 1) + ",\n  \"notes\": ";
   if (notes.empty()) {
     out += "[]";
   } else {
     out += "[";
     bool first = true;
     for (const StickyNote& note : notes) {
-      auto known = cache.find(note.id);
-      if (known == cache.end() || !sameNote(known->note, note)) {
-        known = cache.insert(note.id, EncodedNote{note, nestedDump(note.toJson(), 2)});
-      }
+      // Each entry moves on to the next save's cache; a second note of the same id misses and is
+      // encoded on its own.
+      const auto known = cache.find(note.id);
+      const bool same = known != cache.end() && sameNote(known->note, note);
+      EncodedNote entry = same ? std::move(*known) : EncodedNote{note, nestedDump(note.toJson(), 2)};
+      if (known != cache.end()) cache.erase(known);
       out += first ? "\n    " : ",\n    ";
-      out += known->text;
+      out += entry.text;
       first = false;
-      next.insert(note.id, *known);
+      next.emplace(note.id, std::move(entry));
     }
     out += "\n  ]";
   }
   out += "\n}";
   cache = std::move(next);
+  lastSize = out.size();
   return out;
 }
 

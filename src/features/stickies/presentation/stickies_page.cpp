@@ -457,10 +457,11 @@ void StickiesPage::cacheCardPainting() {
 }
 
 void StickiesPage::syncCards() {
-  const std::vector<StickyNote> ordered = orderedStickyNotes(listItems(notes_));
+  const std::vector<const StickyNote*> ordered = stickyDrawingOrder(listItems(notes_));
   QSet<QString> wanted;
-  for (const StickyNote& note : ordered) {
-    if (note.id != focusedId_) wanted.insert(note.id);
+  wanted.reserve(qsizetype(ordered.size()));
+  for (const StickyNote* note : ordered) {
+    if (note->id != focusedId_) wanted.insert(note->id);
   }
   for (auto it = cards_.begin(); it != cards_.end();) {
     if (wanted.contains(it->first)) {
@@ -471,7 +472,8 @@ void StickiesPage::syncCards() {
     }
   }
   int depth = 0;
-  for (const StickyNote& note : ordered) {
+  for (const StickyNote* shown : ordered) {
+    const StickyNote& note = *shown;
     if (!wanted.contains(note.id)) continue;
     StickyCardItem*& card = cards_[note.id];
     if (!card) card = makeCard(note.id, false);
