@@ -6,6 +6,7 @@
 
 #include "app/shell/shell_services.h"
 #include "app/state/workspace_controller.h"
+#include "app/storage/io_queues.h"
 #include "app/storage/storage_fs.h"
 #include "bench_data_root.h"
 #include "features/stickies/infrastructure/stickies_module_storage.h"
@@ -27,6 +28,9 @@ struct BoardFixture {
   BoardFixture() {
     BenchRoot::instance();
     waitForTask(controller.load());
+    // The load leaves a sweep for stale temporary files walking the root on the file workers; on
+    // two cores it would share the measured loops.
+    fileIoPool()->waitForDone();
     controller.replaceState(controller.state().copyWith({.stickyViewport = StickyViewport{kScale, 0, 0}}));
   }
   WorkspaceController controller;
