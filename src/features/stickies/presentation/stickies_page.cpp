@@ -457,7 +457,9 @@ void StickiesPage::cacheCardPainting() {
 }
 
 void StickiesPage::syncCards() {
-  const std::vector<const StickyNote*> ordered = stickyDrawingOrder(listItems(notes_));
+  // Held here: a card's update can reach a sync that replaces notes_ while these point into it.
+  const SharedList<StickyNote> shown = notes_;
+  const std::vector<const StickyNote*> ordered = stickyDrawingOrder(listItems(shown));
   QSet<QString> wanted;
   wanted.reserve(qsizetype(ordered.size()));
   for (const StickyNote* note : ordered) {
