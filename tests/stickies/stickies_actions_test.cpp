@@ -191,10 +191,10 @@ TEST_F(StickiesActionsTest, AStackAtTheTopOfTheRangeIsNumberedAgain) {
     setNotes({note("high", 0, 0, top), note("low", 0, 0, -7), note("mid", 0, 0, top - 1)});
     const QString made = c.act(actions);
     QStringList order;
-    for (const StickyNote& n : orderedStickyNotes(notes())) {
-      order.append(n.id == made ? QStringLiteral("*") : n.id);
-      EXPECT_GT(n.zIndex, 0) << c.what;
-      EXPECT_LT(n.zIndex, kStickyZIndexCeiling) << c.what;
+    for (const StickyNote* n : stickyDrawingOrder(notes())) {
+      order.append(n->id == made ? QStringLiteral("*") : n->id);
+      EXPECT_GT(n->zIndex, 0) << c.what;
+      EXPECT_LT(n->zIndex, kStickyZIndexCeiling) << c.what;
     }
     EXPECT_EQ(order, c.order) << c.what;
     // What was stored reads back as the same stack.
@@ -271,10 +271,10 @@ TEST(StickyBoardRules, ViewportAndOrder) {
   EXPECT_DOUBLE_EQ(zoomedStickyViewport({2.5, 0, 0}, {800, 600}, 0.1).scale, 2.5);
   EXPECT_DOUBLE_EQ(zoomedStickyViewport({0.55, 0, 0}, {800, 600}, -0.1).scale, 0.5);
 
-  const std::vector<StickyNote> ordered = orderedStickyNotes(
-      {note("late", 0, 0, 2, "2026-01-02 08:00"), note("top", 0, 0, 5), note("early", 0, 0, 2, "2026-01-01 08:00")});
+  const std::vector<StickyNote> unordered = {note("late", 0, 0, 2, "2026-01-02 08:00"), note("top", 0, 0, 5),
+                                             note("early", 0, 0, 2, "2026-01-01 08:00")};
   QStringList ids;
-  for (const StickyNote& n : ordered) ids.append(n.id);
+  for (const StickyNote* n : stickyDrawingOrder(unordered)) ids.append(n->id);
   EXPECT_EQ(ids, QStringList({"early", "late", "top"}));
   EXPECT_EQ(nextStickyZIndex({}), 1);
   EXPECT_EQ(nextStickyZIndex({note("a", 0, 0, -3)}), 1);

@@ -27,8 +27,8 @@ std::vector<StickyNote> stickyStackWithRoom(std::vector<StickyNote> notes) {
   }
   QHash<QString, qint64> places;
   qint64 place = 0;
-  for (const StickyNote& note : orderedStickyNotes(notes)) {
-    places.insert(note.id, ++place);
+  for (const StickyNote* note : stickyDrawingOrder(notes)) {
+    places.insert(note->id, ++place);
   }
   for (StickyNote& note : notes) {
     note.zIndex = places.value(note.id, note.zIndex);
@@ -77,15 +77,6 @@ std::vector<const StickyNote*> stickyDrawingOrder(const std::vector<StickyNote>&
     }
     return a->createdAt < b->createdAt;
   });
-  return ordered;
-}
-
-std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes) {
-  std::vector<StickyNote> ordered;
-  ordered.reserve(notes.size());
-  for (const StickyNote* note : stickyDrawingOrder(notes)) {
-    ordered.push_back(*note);
-  }
   return ordered;
 }
 

@@ -40,9 +40,8 @@ QPointF clampStickyPosition(QSizeF size, QPointF position);
 // right and bottom edges (never below the minimum, however far out the note lies).
 QSizeF clampStickySize(QPointF position, QSizeF size);
 
-// Drawing order: z-index ascending, then creation time as text; later notes lie above.
-std::vector<StickyNote> orderedStickyNotes(const std::vector<StickyNote>& notes);
-// The same order without copying the notes; the pointers hold while `notes` does.
+// Drawing order: z-index ascending, then creation time as text; later notes lie above. The
+// pointers hold while `notes` does.
 std::vector<const StickyNote*> stickyDrawingOrder(const std::vector<StickyNote>& notes);
 
 // Past this many characters without a blank or a line break, wrapping at word boundaries costs
