@@ -68,6 +68,14 @@ TEST(HashTool, ALongTextHashedInSlicesGivesTheWholeTextsDigest) {
   // A stop ends it early, with the helper thread done with the buffers before the answer.
   const std::atomic<bool> stop{true};
   EXPECT_TRUE(hashToolDigestHex("sha256", text, &stop).hex.isEmpty());
+  // The next long texts reuse the buffers the earlier ones wrote: shorter ones with other bytes,
+  // one ending in a slice of five characters.
+  for (const qsizetype size : {(qsizetype(2) << 20) + 5, qsizetype(3) << 20}) {
+    const QString other(size, u'y');
+    EXPECT_EQ(hashToolDigestHex("sha256", other).hex,
+              QCryptographicHash::hash(other.toUtf8(), QCryptographicHash::Sha256).toHex())
+        << size;
+  }
 }
 
 TEST(HashTool, DigestRunsShowLabelsBytesAndTheCaseChip) {

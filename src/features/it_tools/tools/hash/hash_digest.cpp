@@ -11,6 +11,8 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "app/security/bcrypt_hash.h"
 
@@ -42,6 +44,45 @@ QThreadPool& digestConverterPool() {
   }();
   return *pool;
 }
+
+// The two slice buffers of a long digest, taken from the last long digest when it has ended.
+// Fresh buffers cost a page fault for every 4 KiB the first slices write: several milliseconds
+// for each long text, against a digest of about a hundred. A digest running beside another
+// one makes its own.
+class DigestSliceBuffers {
+ public:
+  explicit DigestSliceBuffers(qsizetype bytes) {
+    {
+      const std::lock_guard lock(spareMutex());
+      if (spare().has_value()) {
+        buffers_ = std::move(*spare());
+        spare().reset();
+      }
+    }
+    for (QByteArray& buffer : buffers_) {
+      if (buffer.size() != bytes) buffer.resize(bytes);
+    }
+  }
+  ~DigestSliceBuffers() {
+    const std::lock_guard lock(spareMutex());
+    if (!spare().has_value()) spare() = std::move(buffers_);
+  }
+  DigestSliceBuffers(const DigestSliceBuffers&) = delete;
+  DigestSliceBuffers& operator=(const DigestSliceBuffers&) = delete;
+
+  char* data(int buffer) { return buffers_[std::size_t(buffer)].data(); }
+
+ private:
+  static std::mutex& spareMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::optional<std::array<QByteArray, 2>>& spare() {
+    static std::optional<std::array<QByteArray, 2>> kept;
+    return kept;
+  }
+  std::array<QByteArray, 2> buffers_;
+};
 
 struct HashToolDigestContext {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -134,10 +175,9 @@ HashToolDigest hashToolDigestHex(const QString& mode, QStringView text, const st
   // buffers used in turn (no allocation per slice). A slice never ends inside a surrogate
   // pair, so the slices' bytes are the whole text's.
   QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-  std::array<QByteArray, 2> buffers;
-  for (QByteArray& buffer : buffers) buffer.resize(encoder.requiredSpace(kDigestSliceChars));
+  DigestSliceBuffers buffers(encoder.requiredSpace(kDigestSliceChars));
   const auto convert = [&encoder, &buffers, text](int buffer, qsizetype from, qsizetype to) -> qsizetype {
-    char* start = buffers[std::size_t(buffer)].data();
+    char* start = buffers.data(buffer);
     return encoder.appendToBuffer(start, text.sliced(from, to - from)) - start;
   };
   const auto sliceEnd = [text](qsizetype from) {
@@ -154,7 +194,7 @@ HashToolDigest hashToolDigestHex(const QString& mode, QStringView text, const st
     const qsizetype nextEnd = sliceEnd(end);
     if (end < text.size()) next = QtConcurrent::run(&digestConverterPool(), convert, 1 - current, end, nextEnd);
     total += size;
-    const bool hashed = EVP_DigestUpdate(digestContext.context, buffers[std::size_t(current)].constData(),
+    const bool hashed = EVP_DigestUpdate(digestContext.context, buffers.data(current),
                                          static_cast<std::size_t>(size)) == 1;
     if (next.isValid()) size = next.result();  // the helper is done with the buffers
     if (!hashed) throw std::runtime_error("digest failed");
