@@ -104,7 +104,9 @@ if (!languagePart) {
   throw new Error("the bundle has no part for the page's language (zh-CN)");
 }
 startParts.push(partName(languagePart[0]));
-const preloads = startParts.map((name) => `<link rel="modulepreload" href="${name}">`).join("\n");
+// host.js itself too: as an async script in the body it is fetched at low priority, only once
+// the head's files have arrived.
+const preloads = ["host.js", ...startParts].map((name) => `<link rel="modulepreload" href="${name}">`).join("\n");
 const scripts = [script, ...parts.filter(([name]) => name.endsWith(".js")).map(([, file]) => file.text)];
 if (scripts.some((text) => text.includes("./fonts/"))) {
   throw new Error("a font is still referenced by a relative path");

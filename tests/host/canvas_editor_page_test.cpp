@@ -144,8 +144,12 @@ TEST(CanvasEditorPage, IsASmallPageThatNamesItsScriptStylesheetAndFontsBesideIt)
   const qsizetype script = page.indexOf("<script type=\"module\" async src=\"host.js\"></script>");
   EXPECT_GE(script, 0);
   EXPECT_GT(page.indexOf("\"__ORVIK_INITIAL_SCENE_BASE64_VALUE__\""), script);
-  // The page's language, which the editor waits for before it draws, is fetched beside the script.
+  // The page's language, which the editor waits for before it draws, is fetched beside the script,
+  // and the script itself with the head's files, not after them.
   EXPECT_TRUE(page.contains("<link rel=\"modulepreload\" href=\"chunks/zh-CN-"));
+  const qsizetype preload = page.indexOf("<link rel=\"modulepreload\" href=\"host.js\">");
+  EXPECT_GE(preload, 0);
+  EXPECT_LT(preload, page.indexOf("</head>"));
   EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"host.css\">"));
   ASSERT_FALSE(readFileBytes(builtFile("host.js")).isEmpty());
   // The parts the editor loads on demand (languages, diagram import) are files of their own.
