@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/platform/host_channels.h"
 #include "features/canvases/infrastructure/canvas_host_page.h"
@@ -31,7 +32,57 @@ struct PageLoad {
   int elementsMounted = -1;   // as the page marked them then
 };
 
+// CPU time (ms) used so far by this process and the processes it started (the web engine's
+// zygotes and renderers).
+double busyMs() {
+  QHash<qint64, qint64> parentOf;
+  QHash<qint64, double> used;
+  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ... utime stime": the name may hold spaces, so read past its bracket.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) continue;
+    parentOf.insert(pid, fields[1].toLongLong());
+    used.insert(pid, (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK)));
+  }
+  const qint64 self = getpid();
+  double total = 0;
+  for (auto it = used.cbegin(); it != used.cend(); ++it) {
+    qint64 pid = it.key();
+    for (int depth = 0; pid > 1 && depth < 8; ++depth, pid = parentOf.value(pid, 0)) {
+      if (pid == self) {
+        total += it.value();
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+// Each load starts from a quiet state, as a first open does: the last view's teardown (its
+// renderer ending, the profile's release) goes on after the view has gone, and a load that
+// shares the cores with it is slower, so whichever load followed the editor page paid for it.
+void waitUntilQuiet() {
+  constexpr int kStepMs = 250;
+  constexpr double kQuietMs = 10;  // CPU used in one step
+  double last = busyMs();
+  for (int step = 0; step < 80; ++step) {
+    QTest::qWait(kStepMs);
+    const double now = busyMs();
+    if (now - last < kQuietMs) return;
+    last = now;
+  }
+  std::fprintf(stderr, "the process never became quiet; measuring anyway\n");
+}
+
 PageLoad loadPage(const QString& html, const QString& assets, const QString& until, int viewId) {
+  waitUntilQuiet();
   HostChannels channels;
   PageLoad load;
   bool reached = false;
