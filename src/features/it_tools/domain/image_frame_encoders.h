@@ -31,9 +31,12 @@ class ImageFrameEncoder {
   virtual QByteArray finish() = 0;
 };
 
-// PNG at compression level 6 with the Paeth filter on every row, ICC and text chunks written;
+// zlib's own default level.
+constexpr int kPngDefaultCompression = 6;
+// PNG with the Paeth filter on every row at the given zlib level, ICC and text chunks written;
 // several frames become an animated PNG.
-std::unique_ptr<ImageFrameEncoder> makePngFrameEncoder(ImageCarriedMetadata metadata);
+std::unique_ptr<ImageFrameEncoder> makePngFrameEncoder(ImageCarriedMetadata metadata,
+                                                       int compressionLevel = kPngDefaultCompression);
 // Baseline JPEG, 4:4:4, alpha blended over white, EXIF and ICC written, first frame only.
 std::unique_ptr<ImageFrameEncoder> makeJpegFrameEncoder(ImageCarriedMetadata metadata, int quality);
 // Lossy WebP, alpha only when some pixel is not opaque, EXIF and ICCP chunks written; several

@@ -18,6 +18,7 @@ struct PngStillJob {
   const QByteArray* icc = nullptr;
   std::vector<png_text>* texts = nullptr;
   QByteArray* out = nullptr;
+  int compressionLevel = kPngDefaultCompression;
 };
 
 void pngAppendBytes(png_structp png, png_bytep data, size_t length) {
@@ -40,7 +41,7 @@ bool writePngStill(const PngStillJob& job) {
     return false;
   }
   png_set_write_fn(png, job.out, pngAppendBytes, pngFlushNothing);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, job.compressionLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   const int width = job.frame->width();
   const int height = job.frame->height();
@@ -98,7 +99,8 @@ void appendPngChunk(QByteArray& out, const char* type, const QByteArray& data) {
 
 class PngFrameEncoder : public ImageFrameEncoder {
  public:
-  explicit PngFrameEncoder(ImageCarriedMetadata metadata) : metadata_(std::move(metadata)) {}
+  PngFrameEncoder(ImageCarriedMetadata metadata, int compressionLevel)
+      : metadata_(std::move(metadata)), compressionLevel_(compressionLevel) {}
 
   void addFrame(const QImage& frame, int delayMs) override {
     if (frames_ == 0) {
@@ -175,7 +177,7 @@ class PngFrameEncoder : public ImageFrameEncoder {
     const QImage matched = normal.hasAlphaChannel() == alpha_
                                ? normal
                                : normal.convertToFormat(alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    PngStillJob job{&matched, alpha_, withMetadata ? &metadata_.iccProfile : nullptr, &texts, &out};
+    PngStillJob job{&matched, alpha_, withMetadata ? &metadata_.iccProfile : nullptr, &texts, &out, compressionLevel_};
     if (!writePngStill(job)) throw std::runtime_error("PNG encoding failed");
     return out;
   }
@@ -207,6 +209,7 @@ class PngFrameEncoder : public ImageFrameEncoder {
   }
 
   ImageCarriedMetadata metadata_;
+  int compressionLevel_;
   QSize size_;
   bool alpha_ = false;
   int frames_ = 0;
@@ -219,6 +222,6 @@ class PngFrameEncoder : public ImageFrameEncoder {
 
 }  // namespace
 
-std::unique_ptr<ImageFrameEncoder> makePngFrameEncoder(ImageCarriedMetadata metadata) {
-  return std::make_unique<PngFrameEncoder>(std::move(metadata));
+std::unique_ptr<ImageFrameEncoder> makePngFrameEncoder(ImageCarriedMetadata metadata, int compressionLevel) {
+  return std::make_unique<PngFrameEncoder>(std::move(metadata), compressionLevel);
 }
