@@ -458,8 +458,8 @@ void StickiesPage::cacheCardPainting() {
 
 void StickiesPage::syncCards() {
   // Held here: a card's update can reach a sync that replaces notes_ while these point into it.
-  const SharedList<StickyNote> shown = notes_;
-  const std::vector<const StickyNote*> ordered = stickyDrawingOrder(listItems(shown));
+  const SharedList<StickyNote> held = notes_;
+  const std::vector<const StickyNote*> ordered = stickyDrawingOrder(listItems(held));
   QSet<QString> wanted;
   wanted.reserve(qsizetype(ordered.size()));
   for (const StickyNote* note : ordered) {
@@ -474,8 +474,8 @@ void StickiesPage::syncCards() {
     }
   }
   int depth = 0;
-  for (const StickyNote* shown : ordered) {
-    const StickyNote& note = *shown;
+  for (const StickyNote* entry : ordered) {
+    const StickyNote& note = *entry;
     if (!wanted.contains(note.id)) continue;
     StickyCardItem*& card = cards_[note.id];
     if (!card) card = makeCard(note.id, false);
